@@ -1,0 +1,188 @@
+#include "platform/vx_defs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+namespace vx {
+
+TToolNumber current_tool_var = kToolBraidlet;
+std::uint8_t global_panic_state = 0;
+TYieldProc Global_YieldProcessProc = nullptr;
+
+namespace {
+
+struct ToolEntry {
+  const char* name;
+  const char* program;
+};
+
+// Tools of the suite by number. Only 1, 4 and 16 are used by this program.
+constexpr std::array<ToolEntry, kToolCount> kTools{{
+    {"Word List", "vxwordlist"},       // 0
+    {"Concordance", "vxconcordance"},  // 1
+    {"Keywords", "vxkeywords"},        // 2
+    {"Text Converter", "vxconverter"}, // 3
+    {"Braidlet", "vxbraidlet"},        // 4
+    {"Splitter", "vxsplitter"},        // 5
+    {"Viewer", "vxviewer"},            // 6
+    {"Aligner", "vxaligner"},          // 7
+    {"Tool 8", "vxtool8"},             // 8
+    {"Tool 9", "vxtool9"},             // 9
+    {"Tool 10", "vxtool10"},           // 10
+    {"Tool 11", "vxtool11"},           // 11
+    {"Tool 12", "vxtool12"},           // 12
+    {"Tool 13", "vxtool13"},           // 13
+    {"Tool 14", "vxtool14"},           // 14
+    {"Tool 15", "vxtool15"},           // 15
+    {"Controller", "vxshell"},         // 16
+    {"", ""},                          // 17: no tool
+}};
+
+struct ListEntry {
+  TVendraxilList kind;
+  const char* signature;
+  const char* ext;
+  TToolNumber tool;
+};
+
+constexpr ListEntry kLists[] = {
+    {kListStats, "VX32 statistics list", "stats", 0},
+    {kListPlainText, "VX32 plain text", "txt", kToolNone},
+    {kListWordIndex, "VX32 word index", "tokens", 0},
+    {kListNothing, "VX32 nothing", "", kToolNone},
+    {kListBraidlet, "VX32 braidlet result", "braidlets", kToolBraidlet},
+};
+
+constexpr std::uint32_t kSuiteSignature = 0x32335856u;  // "VX32" read as little-endian u32
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+void put_u32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+  p[2] = std::uint8_t(v >> 16);
+  p[3] = std::uint8_t(v >> 24);
+}
+
+std::string_view strip_dot(std::string_view ext) {
+  if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+  return ext;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string Tool_Name(TToolNumber tool) { return tool < kToolCount ? kTools[tool].name : ""; }
+std::string GetShortToolFilename(TToolNumber tool) { return tool < kToolCount ? kTools[tool].program : ""; }
+
+std::string GetFullToolFilename(TToolNumber tool) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::filesystem::path dir = ec ? std::filesystem::current_path() : self.parent_path();
+  return (dir / GetShortToolFilename(tool)).string();
+}
+
+std::string_view list_signature32(TVendraxilList kind) {
+  for (const auto& e : kLists)
+    if (e.kind == kind) return e.signature;
+  return {};
+}
+
+TVendraxilList ListTypeFromSignature(std::string_view signature) {
+  for (const auto& e : kLists)
+    if (signature == e.signature) return e.kind;
+  return kListNone;
+}
+
+TVendraxilList ListTypeFromFileExt(std::string_view ext) {
+  ext = strip_dot(ext);
+  if (iequals(ext, "types")) return kListWordIndex;
+  for (const auto& e : kLists)
+    if (*e.ext && iequals(ext, e.ext)) return e.kind;
+  return kListNone;
+}
+
+TToolNumber ToolTypeFromFileExt(std::string_view ext) { return ToolTypeFromListType(ListTypeFromFileExt(ext)); }
+
+TToolNumber ToolTypeFromListType(TVendraxilList kind) {
+  for (const auto& e : kLists)
+    if (e.kind == kind) return e.tool;
+  return kToolNone;
+}
+
+std::uint32_t TCheckSignature::Signature() const { return get_u32(&bytes[0]); }
+std::uint32_t TCheckSignature::Field4() const { return get_u32(&bytes[4]); }
+std::int32_t TCheckSignature::Field8() const { return std::int32_t(get_u32(&bytes[8])); }
+std::int32_t TCheckSignature::Field12() const { return std::int32_t(get_u32(&bytes[12])); }
+std::string TCheckSignature::ListSignature() const {
+  std::size_t n = std::min<std::size_t>(bytes[16], 40);
+  return std::string(reinterpret_cast<const char*>(&bytes[17]), n);
+}
+void TCheckSignature::SetSignature(std::uint32_t v) { put_u32(&bytes[0], v); }
+void TCheckSignature::SetField4(std::uint32_t v) { put_u32(&bytes[4], v); }
+void TCheckSignature::SetField8(std::int32_t v) { put_u32(&bytes[8], std::uint32_t(v)); }
+void TCheckSignature::SetField12(std::int32_t v) { put_u32(&bytes[12], std::uint32_t(v)); }
+void TCheckSignature::SetListSignature(std::string_view s) {
+  std::size_t n = std::min<std::size_t>(s.size(), 40);
+  std::fill(bytes.begin() + 16, bytes.end(), 0);
+  bytes[16] = std::uint8_t(n);
+  std::memcpy(&bytes[17], s.data(), n);
+}
+
+std::uint32_t CurrentSignature(TToolNumber) { return kSuiteSignature; }
+
+TVendraxilList DiskFileType(const TCheckSignature& block) {
+  if (block.Signature() != kSuiteSignature) return kListNone;
+  return ListTypeFromSignature(block.ListSignature());
+}
+
+TCheckSignature MakeSignatureBlock(TVendraxilList kind) {
+  TCheckSignature b;
+  b.SetSignature(CurrentSignature(current_tool_var));
+  b.SetListSignature(list_signature32(kind));
+  return b;
+}
+
+// ---- yield ----------------------------------------------------------------------------------
+namespace {
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_last_yield{};
+Clock::duration g_yield_interval = std::chrono::milliseconds(30);
+bool g_in_yield = false;
+
+void run_hook() {
+  if (!Global_YieldProcessProc || g_in_yield) return;
+  g_in_yield = true;
+  try {
+    Global_YieldProcessProc();
+  } catch (...) {
+    g_in_yield = false;
+    g_last_yield = Clock::now();
+    throw;
+  }
+  g_in_yield = false;
+  g_last_yield = Clock::now();
+}
+}  // namespace
+
+void SetYieldInterval(int milliseconds) { g_yield_interval = std::chrono::milliseconds(std::max(0, milliseconds)); }
+
+void MyYieldProcess() {
+  if (!Global_YieldProcessProc || g_in_yield) return;
+  if (Clock::now() - g_last_yield < g_yield_interval) return;
+  run_hook();
+}
+
+void ForceYieldProcess() { run_hook(); }
+
+}  // namespace vx

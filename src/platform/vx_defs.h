@@ -1,0 +1,102 @@
+// Suite definitions shared by every subsystem: tool numbers, list kinds, file signatures,
+// the token text-feature bits, the stop level and the shared yield procedure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// ---- Tool numbers -------------------------------------------------------------------------
+using TToolNumber = std::uint8_t;
+inline constexpr TToolNumber kToolConcordance = 1;   // the concordance tool
+inline constexpr TToolNumber kToolBraidlet = 4;      // this tool
+inline constexpr TToolNumber kToolController = 16;   // the suite controller
+inline constexpr TToolNumber kToolNone = 17;         // no tool
+inline constexpr int kToolCount = 18;                // tools 0..17
+
+// The tool number of this process (a byte). Set once at start-up; 4 for this program.
+extern TToolNumber current_tool_var;
+
+std::string Tool_Name(TToolNumber tool);              // display name, e.g. "Braidlet"
+std::string GetShortToolFilename(TToolNumber tool);   // short program file name, no folder
+std::string GetFullToolFilename(TToolNumber tool);    // program file beside this one
+
+// ---- List kinds ---------------------------------------------------------------------------
+using TVendraxilList = std::uint8_t;
+inline constexpr TVendraxilList kListNone = 0;
+inline constexpr TVendraxilList kListStats = 19;       // per-text statistics list
+inline constexpr TVendraxilList kListPlainText = 22;
+inline constexpr TVendraxilList kListWordIndex = 23;   // word index files
+inline constexpr TVendraxilList kListNothing = 25;     // nothing to open
+inline constexpr TVendraxilList kListBraidlet = 30;    // this tool's result
+inline constexpr int kListKindCount = 64;
+
+// List signature of a list kind (at most 39 characters, so it always fits the block).
+std::string_view list_signature32(TVendraxilList kind);
+// List kind whose signature equals the text, or kListNone.
+TVendraxilList ListTypeFromSignature(std::string_view signature);
+TVendraxilList ListTypeFromFileExt(std::string_view ext);  // ext with or without the dot
+TToolNumber ToolTypeFromFileExt(std::string_view ext);
+TToolNumber ToolTypeFromListType(TVendraxilList kind);
+
+// ---- File signature block -----------------------------------------------------------------
+// The 57-byte block that begins every suite file (little-endian):
+//   0 u32 suite file signature, 4 u32, 8 i32, 12 i32 (meaning set by the file),
+//   16 length byte, 17..56 up to 40 single-byte characters of the list signature.
+inline constexpr std::size_t kSignatureBlockSize = 57;
+struct TCheckSignature {
+  std::array<std::uint8_t, kSignatureBlockSize> bytes{};
+
+  std::uint32_t Signature() const;
+  std::uint32_t Field4() const;
+  std::int32_t Field8() const;
+  std::int32_t Field12() const;
+  std::string ListSignature() const;
+  void SetSignature(std::uint32_t v);
+  void SetField4(std::uint32_t v);
+  void SetField8(std::int32_t v);
+  void SetField12(std::int32_t v);
+  void SetListSignature(std::string_view s);  // cut to 40 characters
+  void Clear() { bytes.fill(0); }
+};
+
+// The suite file signature written by tool `tool` (one value for the whole suite).
+std::uint32_t CurrentSignature(TToolNumber tool);
+// The list kind a signature block names (kListNone when it names none).
+TVendraxilList DiskFileType(const TCheckSignature& block);
+// A block as a current suite writer makes it for `kind`.
+TCheckSignature MakeSignatureBlock(TVendraxilList kind);
+
+// ---- Token text-feature bits (high 4 bits of a token's type number) -----------------------
+inline constexpr std::uint32_t kTypeNumberMask = 0x0FFFFFFFu;
+inline constexpr std::uint32_t kFeaturePunctEnd = 1;     // punctuation follows the token
+inline constexpr std::uint32_t kFeatureSentEnd = 2;      // the token ends a sentence
+inline constexpr std::uint32_t kFeatureParaHeadEnd = 4;  // the token ends a paragraph or heading
+inline constexpr std::uint32_t kFeatureTextEnd = 8;      // the last token of a text
+inline constexpr std::uint32_t TypeRecWithoutTextMarker(std::uint32_t w) { return w & kTypeNumberMask; }
+inline constexpr std::uint32_t TypeRecFeatures(std::uint32_t w) { return w >> 28; }
+inline constexpr bool TypeRecIsPunctEnd(std::uint32_t w) { return (w >> 28) & kFeaturePunctEnd; }
+inline constexpr bool TypeRecIsSentEnd(std::uint32_t w) { return (w >> 28) & kFeatureSentEnd; }
+inline constexpr bool TypeRecIsParaHeadEnd(std::uint32_t w) { return (w >> 28) & kFeatureParaHeadEnd; }
+inline constexpr bool TypeRecIsTextEnd(std::uint32_t w) { return (w >> 28) & kFeatureTextEnd; }
+
+// ---- Stop level and shared yield ----------------------------------------------------------
+// 0 run, 1 stop at the end of the current file, 2 stop as soon as possible, 3 panic.
+extern std::uint8_t global_panic_state;
+
+// The hook the window layer installs: processes pending events. Null until the GUI exists.
+using TYieldProc = void (*)();
+extern TYieldProc Global_YieldProcessProc;
+// Minimum time between two runs of the hook, in milliseconds (default 30).
+void SetYieldInterval(int milliseconds);
+// Processes pending events at most every few tens of milliseconds; cheap enough to call per
+// item. A call made while the hook is already running returns at once.
+void MyYieldProcess();
+// Runs the hook now whatever the time since the last run (used where a window must repaint).
+void ForceYieldProcess();
+
+}  // namespace vx

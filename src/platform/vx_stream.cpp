@@ -1,0 +1,321 @@
+#include "platform/vx_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+std::string errno_text() { return std::strerror(errno); }
+}  // namespace
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+  std::size_t n = Read(buffer, count);
+  if (n != count) throw EStreamError("Stream read error: " + (Name().empty() ? std::string("stream") : Name()));
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+  std::size_t n = Write(buffer, count);
+  if (n != count) throw EStreamError("Stream write error: " + (Name().empty() ? std::string("stream") : Name()));
+}
+
+std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+  if (count < 0) count = source.Size() - source.Position();
+  std::vector<std::uint8_t> buf(std::min<std::int64_t>(count, 1 << 20) + 1);
+  std::int64_t left = count;
+  while (left > 0) {
+    std::size_t chunk = std::size_t(std::min<std::int64_t>(left, std::int64_t(buf.size())));
+    source.ReadBuffer(buf.data(), chunk);
+    WriteBuffer(buf.data(), chunk);
+    left -= std::int64_t(chunk);
+  }
+  return count;
+}
+
+// ---- TFileStream ---------------------------------------------------------------------------
+
+TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size)
+    : filename_(filename), buf_(std::max<std::size_t>(buffer_size, 4096)) {
+  int flags = O_CLOEXEC;
+  if ((mode & 0xFF00) == fmCreate) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    switch (mode & 0x3) {
+      case fmOpenWrite: flags |= O_WRONLY; break;
+      case fmOpenReadWrite: flags |= O_RDWR; break;
+      default: flags |= O_RDONLY; break;
+    }
+  }
+  fd_ = ::open(filename.c_str(), flags, 0644);
+  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + filename + "\". " + errno_text());
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw EFOpenError("Cannot open file \"" + filename + "\". It is a folder.");
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) {
+    try {
+      Flush();
+    } catch (...) {
+    }
+    ::close(fd_);
+  }
+}
+
+void TFileStream::drop_read_buffer() {
+  if (!writing_) buf_len_ = 0;
+}
+
+void TFileStream::Flush() {
+  if (writing_ && dirty_len_ > 0) {
+    std::size_t done = 0;
+    while (done < dirty_len_) {
+      ssize_t w = ::pwrite(fd_, buf_.data() + done, dirty_len_ - done, buf_start_ + std::int64_t(done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        dirty_len_ = 0;
+        writing_ = false;
+        throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
+      }
+      done += std::size_t(w);
+    }
+  }
+  dirty_len_ = 0;
+  writing_ = false;
+  buf_len_ = 0;
+}
+
+void TFileStream::Sync() {
+  Flush();
+  if (::fsync(fd_) != 0) throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+  if (writing_) Flush();
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t total = 0;
+  while (count > 0) {
+    if (pos_ >= buf_start_ && pos_ < buf_start_ + std::int64_t(buf_len_)) {
+      std::size_t off = std::size_t(pos_ - buf_start_);
+      std::size_t n = std::min(count, buf_len_ - off);
+      std::memcpy(out, buf_.data() + off, n);
+      out += n;
+      count -= n;
+      total += n;
+      pos_ += std::int64_t(n);
+      continue;
+    }
+    if (count >= buf_.size()) {  // large read: straight into the caller's buffer
+      ssize_t r = ::pread(fd_, out, count, pos_);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      out += r;
+      count -= std::size_t(r);
+      total += std::size_t(r);
+      pos_ += r;
+      continue;
+    }
+    ssize_t r = ::pread(fd_, buf_.data(), buf_.size(), pos_);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      buf_len_ = 0;
+      break;
+    }
+    buf_start_ = pos_;
+    buf_len_ = std::size_t(r);
+  }
+  return total;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  if (!writing_) {
+    buf_len_ = 0;
+    writing_ = true;
+    buf_start_ = pos_;
+    dirty_len_ = 0;
+  }
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  std::size_t total = 0;
+  try {
+    while (count > 0) {
+      if (pos_ != buf_start_ + std::int64_t(dirty_len_)) {  // not contiguous with the buffer
+        Flush();
+        writing_ = true;
+        buf_start_ = pos_;
+      }
+      std::size_t room = buf_.size() - dirty_len_;
+      if (room == 0) {
+        Flush();
+        writing_ = true;
+        buf_start_ = pos_;
+        continue;
+      }
+      std::size_t n = std::min(room, count);
+      std::memcpy(buf_.data() + dirty_len_, in, n);
+      dirty_len_ += n;
+      in += n;
+      count -= n;
+      total += n;
+      pos_ += std::int64_t(n);
+    }
+  } catch (const EStreamError&) {
+    return 0;
+  }
+  return total;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  std::int64_t target = offset;
+  if (origin == SeekOrigin::Current) target = pos_ + offset;
+  if (origin == SeekOrigin::End) target = Size() + offset;
+  if (target < 0) throw EStreamError("Stream seek error: " + filename_);
+  if (target != pos_ && writing_ && target != buf_start_ + std::int64_t(dirty_len_)) Flush();
+  pos_ = target;
+  return pos_;
+}
+
+std::int64_t TFileStream::Size() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw EStreamError("Stream error: " + filename_ + ". " + errno_text());
+  std::int64_t sz = st.st_size;
+  if (writing_) sz = std::max(sz, buf_start_ + std::int64_t(dirty_len_));
+  return sz;
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+  Flush();
+  if (::ftruncate(fd_, size) != 0) throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
+  if (pos_ > size) pos_ = size;
+}
+
+// ---- TMemoryStream -------------------------------------------------------------------------
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+  if (pos_ >= std::int64_t(data_.size())) return 0;
+  std::size_t n = std::min(count, data_.size() - std::size_t(pos_));
+  std::memcpy(buffer, data_.data() + pos_, n);
+  pos_ += std::int64_t(n);
+  return n;
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+  std::size_t end = std::size_t(pos_) + count;
+  if (end > data_.size()) data_.resize(end);
+  if (count) std::memcpy(data_.data() + pos_, buffer, count);
+  pos_ = std::int64_t(end);
+  return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+  std::int64_t target = offset;
+  if (origin == SeekOrigin::Current) target = pos_ + offset;
+  if (origin == SeekOrigin::End) target = std::int64_t(data_.size()) + offset;
+  if (target < 0) throw EStreamError("Stream seek error: memory stream");
+  pos_ = target;
+  return pos_;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+  data_.resize(std::size_t(size));
+  if (pos_ > size) pos_ = size;
+}
+
+void TMemoryStream::SaveToFile(const std::string& filename) const {
+  WriteFileAtomically(filename, data_.data(), data_.size());
+}
+
+void TMemoryStream::LoadFromFile(const std::string& filename) {
+  TFileStream f(filename, fmOpenRead | fmShareDenyNone);
+  std::int64_t sz = f.Size();
+  data_.resize(std::size_t(sz));
+  f.ReadBuffer(data_.data(), data_.size());
+  pos_ = 0;
+}
+
+// ---- TMappedFile ---------------------------------------------------------------------------
+
+TMappedFile::TMappedFile(const std::string& filename) {
+  int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + filename + "\". " + errno_text());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + filename + "\". " + errno_text());
+  }
+  size_ = std::size_t(st.st_size);
+  if (size_ > 0) {
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      ::close(fd);
+      throw EFOpenError("Cannot map file \"" + filename + "\". " + errno_text());
+    }
+    ::madvise(p, size_, MADV_SEQUENTIAL);
+    data_ = static_cast<const std::uint8_t*>(p);
+  }
+  ::close(fd);
+}
+
+TMappedFile::~TMappedFile() {
+  if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+// ---- atomic whole-file write ---------------------------------------------------------------
+
+void WriteFileAtomically(const std::string& filename, const void* data, std::size_t size, unsigned permissions) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(filename, ec)))
+    throw EStreamError("Refusing to write through a symbolic link: " + filename);
+  fs::path target(filename);
+  fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::random_device rd;
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+    tmp = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(rd()))).string();
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw EStreamError("Cannot create file \"" + filename + "\". " + errno_text());
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < size) {
+    ssize_t w = ::write(fd, p + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    done += std::size_t(w);
+  }
+  std::string why = ok ? "" : errno_text();
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    why = errno_text();
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    why = errno_text();
+  }
+  if (ok && ::rename(tmp.c_str(), filename.c_str()) != 0) {
+    ok = false;
+    why = errno_text();
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    throw EStreamError("Cannot write file \"" + filename + "\". " + why);
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,163 @@
+// Streams: the byte-level base that every stored file of the tool goes through.
+// All multi-byte values are little-endian. Positions and sizes are 64-bit.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// An input/output failure; the message names the file where one is known.
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// Opening or creating a file failed.
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Reads up to count bytes; returns the number read (0 at the end).
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  // Writes count bytes; returns the number written (less than count on failure).
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+  virtual std::int64_t Size() = 0;
+  virtual void SetSize(std::int64_t size) = 0;
+  virtual std::string Name() const { return {}; }
+
+  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(std::int64_t pos) { Seek(pos, SeekOrigin::Begin); }
+
+  // Whole reads and writes: throw EStreamError naming the stream when short.
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+
+  template <typename T>
+  T ReadValue() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v;
+    ReadBuffer(&v, sizeof v);
+    return v;
+  }
+  template <typename T>
+  void WriteValue(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    WriteBuffer(&v, sizeof v);
+  }
+  std::int32_t ReadI32() { return ReadValue<std::int32_t>(); }
+  std::uint32_t ReadU32() { return ReadValue<std::uint32_t>(); }
+  std::int64_t ReadI64() { return ReadValue<std::int64_t>(); }
+  std::uint8_t ReadU8() { return ReadValue<std::uint8_t>(); }
+  std::int16_t ReadI16() { return ReadValue<std::int16_t>(); }
+  double ReadDouble() { return ReadValue<double>(); }
+  void WriteI32(std::int32_t v) { WriteValue(v); }
+  void WriteU32(std::uint32_t v) { WriteValue(v); }
+  void WriteI64(std::int64_t v) { WriteValue(v); }
+  void WriteU8(std::uint8_t v) { WriteValue(v); }
+  void WriteI16(std::int16_t v) { WriteValue(v); }
+  void WriteDouble(double v) { WriteValue(v); }
+
+  // Copies count bytes (all that is left when count is negative) from source at its position.
+  std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+static_assert(std::endian::native == std::endian::little, "stored formats are little-endian");
+
+// File modes, as combinations of an open kind and a sharing kind.
+enum FileMode : unsigned {
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmCreate = 0xFF00,  // create or truncate, read and write
+  fmShareDenyNone = 0x0040,
+  fmShareDenyWrite = 0x0020,
+};
+
+// A buffered file stream. Reads and writes go through one buffer (default 1 MiB), so small
+// record reads cost no system call each.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size = 1 << 20);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override;
+  void SetSize(std::int64_t size) override;
+  std::string Name() const override { return filename_; }
+
+  // Writes buffered bytes to the file; throws EStreamError on failure.
+  void Flush();
+  // Flush and fsync: the data is on the disk when this returns.
+  void Sync();
+  int Handle() const { return fd_; }
+
+ private:
+  void drop_read_buffer();
+  std::string filename_;
+  int fd_ = -1;
+  std::vector<std::uint8_t> buf_;
+  std::int64_t pos_ = 0;          // logical position
+  std::int64_t buf_start_ = 0;    // file offset of buf_[0]
+  std::size_t buf_len_ = 0;       // valid bytes in buf_ (read mode)
+  std::size_t dirty_len_ = 0;     // bytes to write from buf_ (write mode)
+  bool writing_ = false;
+};
+
+// A growable stream in memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return std::int64_t(data_.size()); }
+  void SetSize(std::int64_t size) override;
+  const std::vector<std::uint8_t>& Data() const { return data_; }
+  std::vector<std::uint8_t>& Data() { return data_; }
+  void SaveToFile(const std::string& filename) const;  // through a temporary name and a rename
+  void LoadFromFile(const std::string& filename);
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::int64_t pos_ = 0;
+};
+
+// A read-only memory map of a whole file (empty for a zero-length file).
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& filename);
+  ~TMappedFile();
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Writes a whole file safely: the bytes go to a temporary file in the same folder, which is
+// synced and renamed over the target only when complete. Throws EStreamError on failure and
+// leaves no partial file behind. Refuses to write through a symbolic link at the target.
+void WriteFileAtomically(const std::string& filename, const void* data, std::size_t size,
+                         unsigned permissions = 0644);
+
+}  // namespace vx

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "platform/vx_defs.h"
+#include "platform/vx_stream.h"
+#include "support/test_support.h"
+
+using namespace vx;
+
+TEST(SignatureBlock, LayoutAndListKind) {
+  TCheckSignature b = MakeSignatureBlock(kListWordIndex);
+  b.SetField8(1);
+  b.SetField12(-1);
+  EXPECT_EQ(b.Signature(), CurrentSignature(current_tool_var));
+  EXPECT_EQ(b.bytes[16], list_signature32(kListWordIndex).size());
+  EXPECT_EQ(b.Field12(), -1);
+  EXPECT_EQ(b.bytes[12], 0xFF);
+  EXPECT_EQ(DiskFileType(b), kListWordIndex);
+  b.SetListSignature(std::string(60, 'x'));
+  EXPECT_EQ(b.bytes[16], 40);
+  EXPECT_EQ(b.ListSignature(), std::string(40, 'x'));
+  EXPECT_EQ(DiskFileType(b), kListNone);
+}
+
+TEST(SignatureBlock, EveryListSignatureFitsWithRoom) {
+  for (int k = 0; k < kListKindCount; ++k) EXPECT_LE(list_signature32(TVendraxilList(k)).size(), 39u) << k;
+}
+
+TEST(FileStream, BufferedReadWriteSeekAcrossBuffer) {
+  vxtest::TempDir dir;
+  std::string name = dir.file("s.bin");
+  {
+    TFileStream f(name, fmCreate, 4096);
+    for (std::int32_t i = 0; i < 10000; ++i) f.WriteI32(i);
+    f.SetPosition(4 * 5000);
+    f.WriteI32(-7);
+    EXPECT_EQ(f.Size(), 40000);
+    f.SetPosition(4 * 4999);
+    EXPECT_EQ(f.ReadI32(), 4999);
+    EXPECT_EQ(f.ReadI32(), -7);
+  }
+  TFileStream r(name, fmOpenRead, 4096);
+  EXPECT_EQ(r.Size(), 40000);
+  r.SetPosition(4 * 9999);
+  EXPECT_EQ(r.ReadI32(), 9999);
+  EXPECT_THROW(r.ReadI32(), EStreamError);
+}
+
+TEST(FileStream, MissingFileRaisesOpenErrorNamingIt) {
+  try {
+    TFileStream f("/nonexistent/dir/x.bin", fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/x.bin"), std::string::npos);
+  }
+}
+
+TEST(AtomicWrite, ReplacesWholeAndRefusesSymlink) {
+  vxtest::TempDir dir;
+  std::string name = dir.file("a.txt");
+  WriteFileAtomically(name, "hello", 5);
+  EXPECT_EQ(vxtest::ReadAll(name).size(), 5u);
+  std::string victim = dir.file("victim.txt");
+  vxtest::WriteText(victim, "keep");
+  std::filesystem::create_symlink(victim, dir.file("link.txt"));
+  EXPECT_THROW(WriteFileAtomically(dir.file("link.txt"), "x", 1), EStreamError);
+  EXPECT_EQ(vxtest::ReadAll(victim).size(), 4u);
+}
+
+namespace {
+int g_hook_calls = 0;
+void counting_hook() {
+  ++g_hook_calls;
+  MyYieldProcess();  // re-entry must return at once
+}
+}  // namespace
+
+TEST(Yield, NoOpWithoutHookThrottledWithHook) {
+  Global_YieldProcessProc = nullptr;
+  MyYieldProcess();
+  Global_YieldProcessProc = counting_hook;
+  SetYieldInterval(1000);
+  g_hook_calls = 0;
+  ForceYieldProcess();
+  for (int i = 0; i < 100000; ++i) MyYieldProcess();
+  EXPECT_EQ(g_hook_calls, 1);
+  SetYieldInterval(0);
+  MyYieldProcess();
+  EXPECT_EQ(g_hook_calls, 2);
+  Global_YieldProcessProc = nullptr;
+  SetYieldInterval(30);
+}
