@@ -1,0 +1,44 @@
+// Word comparison under a locale, and the ANSI code pages of the text languages.
+//
+// The suite names a text language by its Windows locale number (LCID), as the text settings
+// store it. Words are compared through ICU collation for that locale; one collator per locale
+// and thread is opened on first use and kept, so a comparison costs no allocation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+using TLCID = std::uint32_t;
+
+inline constexpr TLCID kLCID_EnglishUS = 0x0409;
+inline constexpr TLCID kLCID_UserDefault = 0x0400;
+inline constexpr TLCID kLCID_SystemDefault = 0x0800;
+
+// The ICU locale of a locale number. An unknown number answers the locale of another number
+// of the same primary language when the table has one, else "" (the root collation).
+std::string IcuLocaleOfLCID(TLCID lcid);
+// True when the table names this exact locale number.
+bool IsKnownLCID(TLCID lcid);
+// The ANSI code page that goes with a locale (1252 when the language is unknown).
+std::uint16_t CodePageOfLCID(TLCID lcid);
+
+// Compares two zero-terminated UTF-16 words under the locale: negative, 0 or positive.
+// Words that differ in any code unit never compare equal: where collation finds no difference
+// the code units decide, so a tree keyed by words never merges two distinct words.
+int CompareWordsW(TLCID lcid, const char16_t* a, const char16_t* b);
+int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b);
+// The same for zero-terminated 8-bit words in an ANSI code page (0: the locale's own).
+int CompareWordsA(TLCID lcid, std::uint16_t codepage, const char* a, const char* b);
+
+// ANSI <-> UTF-16 in a code page (0: 1252). Unmappable characters become '?' (to ANSI) or
+// U+FFFD (to UTF-16).
+std::u16string AnsiToUtf16(std::string_view s, std::uint16_t codepage);
+std::string Utf16ToAnsi(std::u16string_view s, std::uint16_t codepage);
+
+// Upper-cases a word under the locale's rules (Turkish dotted I and the like).
+std::u16string UpperCaseW(std::u16string_view s, TLCID lcid);
+
+}  // namespace vx

@@ -1,0 +1,259 @@
+#include "framework/work_base.h"
+
+#include <cstring>
+#include <exception>
+
+#include "framework/progress_link.h"
+#include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
+
+namespace vx {
+
+namespace {
+
+// Display names of the list kinds named in notes and settings lines.
+std::string ListTypeAsString(TVendraxilList kind) {
+  switch (kind) {
+    case kListStats: return ResStr("_VXListStatistics");
+    case kListWordIndex: return ResStr("_VXListWordIndex");
+    case kListBraidlet: return ResStr("_VXListBraidlets");
+    case kListPlainText: return ResStr("_VXListPlainText");
+    default: return ResStr("_VXListOther");
+  }
+}
+
+}  // namespace
+
+const char* ModifySourceTextsName(TModifySourceTexts how) {
+  static const char* const kNames[] = {"", "SET", "SEARCHWORD", "UNDO"};
+  return kNames[static_cast<int>(how) & 3];
+}
+
+int progress_show_in_Shell_threshold(TVendraxilList kind) {
+  // Statistics lists are small; word-sized lists move to the controller's window sooner.
+  return kind == kListStats ? 20000 : 50000;
+}
+
+TVXBaseLemmaMatchCapableList::TVXBaseLemmaMatchCapableList(TVXBaseHolder* APatrao, TEntriesClass TheEntriesClass,
+                                                           std::uint32_t ASignature, TVendraxilList AlistType,
+                                                           grid_alternatives AbaseGridKind)
+    : TVXBaseDataClass(APatrao, TheEntriesClass, AbaseGridKind, AlistType, ASignature) {
+  SetListKind(AlistType);
+}
+
+TVXBaseLemmaMatchCapableList::~TVXBaseLemmaMatchCapableList() { TVXBaseDataClass::Clear(); }
+
+bool TVXBaseLemmaMatchCapableList::ReportPercent(int percent) {
+  FwThisPercent(percent);
+  return true;
+}
+
+void TVXBaseLemmaMatchCapableList::ReportMessage(const std::string& text) { FwProgressShortMessage(text); }
+
+bool TVXBaseLemmaMatchCapableList::SaveToStream(TStream& s) {
+  bool result = TVXBaseDataClass::SaveToStream(s);
+  try {
+    fSortBlock[kSortSortedFlag] = 1;
+    std::int32_t levels;
+    std::memcpy(&levels, fSortBlock.data() + kSortLevels, 4);
+    if (levels < 1) levels = 1;
+    std::memcpy(fSortBlock.data() + kSortLevels, &levels, 4);
+    if (s.Write(fSortBlock.data(), kSortBlockSize) != kSortBlockSize) result = false;
+    std::uint8_t two[2] = {std::uint8_t(Holder() && Holder()->Unicode() ? 1 : 0), 0};
+    if (s.Write(two, 2) != 2) result = false;
+
+    const int count = Count();
+    std::int32_t written = 0;
+    for (int i = 0; i < count && result; ++i) {
+      MyYieldProcess();
+      current_entry_saving = i;
+      if (GetNotForSaving(i)) continue;
+      if (i % 1024 == 0) ReportPercent(int(std::int64_t(i) * 100 / count));
+      MyYieldProcess();
+      TVXBaseListObject* e = At(i);
+      if (!e->SaveToStream(s)) result = false;
+      ++written;
+      std::uint8_t has_private = e->PrivateObjExists() ? 1 : 0;
+      if (s.Write(&has_private, 1) != 1) result = false;
+      if (has_private && !e->SavePrivateToStream(s)) result = false;
+      std::uint8_t has_joined = e->GetHasJoined() ? 1 : 0;
+      if (s.Write(&has_joined, 1) != 1) result = false;
+      if (has_joined) {
+        const auto& joined = e->Private()->joined;
+        std::int32_t n = std::int32_t(joined.size());
+        if (s.Write(&n, 4) != 4) result = false;
+        for (const auto& j : joined)
+          if (!j->SaveToStream(s)) result = false;
+      }
+    }
+    if (fStored.entry_count - fStored.left_out != written) {
+      // The count as stored must be the count that follows, so the reader finds every entry
+      // and reads nothing beyond them.
+      fStored.entry_count = written;
+      fStored.left_out = 0;
+      if (!ResaveEntries(s)) result = false;
+    }
+  } catch (const std::exception&) {
+    result = false;
+  }
+  ReportPercent(0);
+  if (result) fStateWord = 0;
+  return result;
+}
+
+bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
+  bool result = false;
+  try {
+    result = TVXBaseDataClass::ReadFromStream(s);
+    if (result) {
+      if (s.Read(fSortBlock.data(), kSortBlockSize) != kSortBlockSize) result = false;
+      std::int32_t levels;
+      std::memcpy(&levels, fSortBlock.data() + kSortLevels, 4);
+      if (result && levels == 0) SetSortSettingsToDefault(false);
+    }
+    std::uint8_t two[2] = {0, 0};
+    if (result && s.Read(two, 2) != 2) result = false;
+    if (result) {
+      if (Holder()) Holder()->SetUnicode(two[0] != 0);
+      const std::int32_t stored = fStored.entry_count;
+      if (!FwProgressHidden() && FwProgressAtTool() && fOnGetCentreOfMainForm &&
+          stored >= progress_show_in_Shell_threshold(ListKind()))
+        FwMoveProgressToController(fOnGetCentreOfMainForm());
+      const std::int32_t n = fStored.entry_count - fStored.left_out;
+      for (std::int32_t i = 0; i < n && result; ++i) {
+        if (global_panic_state >= 2) {
+          fStateWord = 0;
+          return false;
+        }
+        if (i % 1024 == 0 && stored > 1023 && !FwProgressHidden())
+          ReportPercent(int(std::int64_t(i) * 100 / stored));
+        MyYieldProcess();
+        current_entry_loading = i;
+        std::unique_ptr<TVXBaseListObject> e = EntriesClass()(this, Holder());
+        bool ok = e->ReadFromStream(s);
+        std::uint8_t flag = 0;
+        if (ok && s.Read(&flag, 1) != 1) ok = false;
+        if (ok && flag) {
+          e->EnsurePrivate();
+          ok = e->ReadPrivateFromStream(s);
+        }
+        if (ok && s.Read(&flag, 1) != 1) ok = false;
+        if (ok && flag) {
+          e->EnsurePrivate();
+          std::int32_t nj = 0;
+          if (s.Read(&nj, 4) != 4 || nj < 0) ok = false;
+          for (std::int32_t j = 0; ok && j < nj; ++j) {
+            std::unique_ptr<TVXBaseListObject> je = EntriesClass()(this, Holder());
+            ok = je->ReadFromStream(s);
+            e->AddPrivateJoinInstance(std::move(je));
+          }
+        }
+        Add(std::move(e));
+        if (!ok) result = false;
+      }
+      if (result && global_panic_state == 0 && fSortBlock[kSortSortedFlag] == 0 && ListKind() != 2 &&
+          ListKind() != kListStats)
+        DoAlphabeticalAscendingSort();
+    }
+  } catch (const std::exception&) {
+    result = false;
+  }
+  fStateWord = 0;
+  return result;
+}
+
+std::vector<std::string> TVXBaseLemmaMatchCapableList::DetailsOfCurrentSettings() {
+  return {Format(ResStr("_VXCurrentXSettings"), {ListTypeAsString(ListKind())})};
+}
+
+int TVXBaseLemmaMatchCapableList::FilesStillExisting(bool) { return 0; }
+
+int TVXBaseLemmaMatchCapableList::ModifySourceTexts(TModifySourceTexts, char16_t, const std::u16string&, bool) {
+  return -1;
+}
+
+bool TVXBaseLemmaMatchCapableList::DonePreMergeChecks(TVXBaseLemmaMatchCapableList& another) {
+  return another.ListKind() == ListKind();
+}
+
+bool TVXBaseLemmaMatchCapableList::MergeWith(TVXBaseLemmaMatchCapableList& another) {
+  bool result = DonePreMergeChecks(another);
+  for (int i = 0; i < another.Count(); ++i) {
+    MyYieldProcess();
+    std::unique_ptr<TVXBaseListObject> e = another.Extract(i);
+    if (!e) continue;
+    e->SetParentAs(this);
+    Add(std::move(e));
+  }
+  another.Clear();
+  return result;
+}
+
+namespace {
+
+// Does the upper-cased text hold the upper-cased search word? A leading "*" lets the match
+// start anywhere, a trailing one lets it end anywhere; otherwise the whole text must match.
+bool word_matches(const std::u16string& text, std::u16string word) {
+  bool any_start = !word.empty() && word.front() == u'*';
+  if (any_start) word.erase(0, 1);
+  bool any_end = !word.empty() && word.back() == u'*';
+  if (any_end) word.pop_back();
+  if (word.empty()) return any_start || any_end || text.empty();
+  if (any_start && any_end) return text.find(word) != std::u16string::npos;
+  if (any_start) return text.size() >= word.size() && text.compare(text.size() - word.size(), word.size(), word) == 0;
+  if (any_end) return text.compare(0, word.size(), word) == 0;
+  return text == word;
+}
+
+}  // namespace
+
+std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const std::vector<std::u16string>& search_words,
+                                                                        TLCID lcid, int column,
+                                                                        bool including_deleted) {
+  std::vector<std::int32_t> result;
+  std::vector<std::u16string> words;
+  for (const auto& w : search_words)
+    if (!w.empty()) words.push_back(UpperCaseW(w, lcid));
+  const int count = Count();
+  for (int i = 0; i < count; ++i) {
+    MyYieldProcess();
+    if (GetDeleted(i) && !including_deleted) continue;
+    std::u16string text = UpperCaseW(At(i)->GetAWordAsString(column), lcid);
+    if (i % 1024 == 0) ReportPercent(int(std::int64_t(i) * 100 / count));
+    for (const auto& w : words)
+      if (word_matches(text, w)) {
+        result.push_back(i);
+        break;
+      }
+  }
+  return result;
+}
+
+std::pair<int, int> TVXBaseLemmaMatchCapableList::RemoveDuplicates(const std::function<void(int, bool)>& progress) {
+  int number = -1, total = 0;
+  DoAlphabeticalAscendingSort();
+  const int n = Count();
+  const int step = n / 100;
+  int i = 0;
+  while (i < n - 1) {
+    MyYieldProcess();
+    if (GetDeleted(i) || global_panic_state != 0) {
+      ++i;
+      continue;
+    }
+    if (step > 0 && progress && i % step == 0) progress(int(std::int64_t(i) * 100 / n), true);
+    int j = i + 1;
+    int last_dup = -1;
+    while (j < n && At(j)->IsDuplicateOf(*At(i))) {
+      SetDeleted(j, true);
+      ++total;
+      if (number < 0) number = i;
+      last_dup = j;
+      ++j;
+    }
+    i = last_dup >= 0 ? last_dup : i + 1;
+  }
+  return {number, total};
+}
+
+}  // namespace vx
