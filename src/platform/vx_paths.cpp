@@ -1,0 +1,101 @@
+#include "platform/vx_paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kSuiteFolder = "vendraxil";
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : std::string();
+}
+
+std::string home_folder() {
+  std::string h = env("HOME");
+  if (!h.empty()) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+// Absolute XDG folder from the variable, else the fallback under the home folder.
+std::string xdg(const char* var, const std::string& fallback_under_home) {
+  std::string v = env(var);
+  if (!v.empty() && v[0] == '/') return v;
+  return home_folder() + "/" + fallback_under_home;
+}
+
+std::string ensure_plain(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return path;
+}
+
+std::string private_or_empty(const std::string& path, std::string* why_not) {
+  if (EnsurePrivateFolder(path, why_not)) return path;
+  return {};
+}
+
+}  // namespace
+
+std::string SuiteHomeOverride() { return env("VX_SUITE_HOME"); }
+
+std::string UserConfigFolder() {
+  std::string base = SuiteHomeOverride();
+  if (!base.empty()) return ensure_plain(base + "/config");
+  return ensure_plain(xdg("XDG_CONFIG_HOME", ".config") + "/" + kSuiteFolder);
+}
+
+std::string UserReadWriteFolder() {
+  std::string base = SuiteHomeOverride();
+  if (!base.empty()) return ensure_plain(base + "/data");
+  return ensure_plain(xdg("XDG_DATA_HOME", ".local/share") + "/" + kSuiteFolder);
+}
+
+std::string PrivateTempFolder(std::string* why_not) {
+  std::string base = SuiteHomeOverride();
+  if (!base.empty()) return private_or_empty(base + "/tmp", why_not);
+  std::string run = env("XDG_RUNTIME_DIR");
+  if (!run.empty() && run[0] == '/') return private_or_empty(run + "/" + kSuiteFolder + "-tmp", why_not);
+  return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/tmp", why_not);
+}
+
+std::string RuntimeFolder(std::string* why_not) {
+  std::string base = SuiteHomeOverride();
+  if (!base.empty()) return private_or_empty(base + "/run", why_not);
+  std::string run = env("XDG_RUNTIME_DIR");
+  if (!run.empty() && run[0] == '/') return private_or_empty(run + "/" + kSuiteFolder, why_not);
+  return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/run", why_not);
+}
+
+bool EnsurePrivateFolder(const std::string& path, std::string* why_not) {
+  auto fail = [&](const std::string& why) {
+    if (why_not) *why_not = path + ": " + why;
+    return false;
+  };
+  if (path.empty()) return fail("no folder name");
+  std::error_code ec;
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) return fail("is a symbolic link, refused");
+  if (!S_ISDIR(st.st_mode)) return fail("is not a folder");
+  if (st.st_uid != ::geteuid()) return fail("belongs to another user, refused");
+  if ((st.st_mode & 077) != 0) {
+    // Our own folder with too wide a mode: narrow it rather than refuse it.
+    if (::chmod(path.c_str(), 0700) != 0) return fail("others may enter it and its mode cannot be narrowed");
+  }
+  return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,40 @@
+// The suite's folders on this machine. Every folder is made on first use.
+//
+// Normally they follow the XDG base-directory rules; when the environment variable
+// VX_SUITE_HOME is set, every folder lives under it instead (tests point it at a scratch
+// folder, so they never touch the real home and can run side by side):
+//
+//   folder              VX_SUITE_HOME set     otherwise
+//   user config         $VX_SUITE_HOME/config $XDG_CONFIG_HOME/vendraxil or ~/.config/vendraxil
+//   user read/write     $VX_SUITE_HOME/data   $XDG_DATA_HOME/vendraxil or ~/.local/share/vendraxil
+//   private temporary   $VX_SUITE_HOME/tmp    $XDG_RUNTIME_DIR/vendraxil-tmp or ~/.cache/vendraxil/tmp
+//   runtime (lock,      $VX_SUITE_HOME/run    $XDG_RUNTIME_DIR/vendraxil or ~/.cache/vendraxil/run
+//   sockets)
+//
+// The private temporary folder and the runtime folder are made with mode 0700 and checked
+// each time they are asked for: a symbolic link, a folder of another user or one that others
+// may enter is refused (the answer is then empty and the reason is given).
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// The folder the suite keeps its settings in (the shared-settings database).
+std::string UserConfigFolder();
+// The user's read/write folder: crash reports, per-window settings, user files.
+std::string UserReadWriteFolder();
+// A temporary folder of this user only (mode 0700). Empty when it cannot be made safe.
+std::string PrivateTempFolder(std::string* why_not = nullptr);
+// The folder of the controller's lock and of the message sockets (mode 0700). Empty when it
+// cannot be made safe.
+std::string RuntimeFolder(std::string* why_not = nullptr);
+
+// Makes `path` (and its parents) when missing; the last folder gets mode 0700. True when it
+// then is a real folder (no symbolic link) owned by this user that nobody else may enter.
+bool EnsurePrivateFolder(const std::string& path, std::string* why_not = nullptr);
+
+// The base of all suite folders when VX_SUITE_HOME is set, else empty.
+std::string SuiteHomeOverride();
+
+}  // namespace vx
