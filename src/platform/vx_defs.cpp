@@ -44,16 +44,27 @@ constexpr std::array<ToolEntry, kToolCount> kTools{{
 struct ListEntry {
   TVendraxilList kind;
   const char* signature;
-  const char* ext;
+  const char* ext;  // default extension, no dot
   TToolNumber tool;
+  const char* display;
 };
 
 constexpr ListEntry kLists[] = {
-    {kListStats, "VX32 statistics list", "stats", 0},
-    {kListPlainText, "VX32 plain text", "txt", kToolNone},
-    {kListWordIndex, "VX32 word index", "tokens", 0},
-    {kListNothing, "VX32 nothing", "", kToolNone},
-    {kListBraidlet, "VX32 braidlet result", "braidlets", kToolBraidlet},
+    {kListStats, "VX32 statistics list", "stats", 0, "statistics list"},
+    {kListPlainText, "VX32 plain text", "txt", kToolNone, "plain text"},
+    {kListWordIndex, "VX32 word index", "tokens", 0, "word index"},
+    {kListNothing, "VX32 nothing", "", kToolNone, "nothing"},
+    {kListBraidlet, "VX32 braidlet result", "base_pairs", kToolBraidlet, "braidlets"},
+};
+
+// Further extensions that name a list kind (besides the default ones above).
+struct ExtAlias {
+  const char* ext;
+  TVendraxilList kind;
+};
+constexpr ExtAlias kExtAliases[] = {
+    {"types", kListWordIndex},
+    {"braidlets", kListBraidlet},
 };
 
 constexpr std::uint32_t kSuiteSignature = 0x32335856u;  // "VX32" read as little-endian u32
@@ -106,7 +117,8 @@ TVendraxilList ListTypeFromSignature(std::string_view signature) {
 
 TVendraxilList ListTypeFromFileExt(std::string_view ext) {
   ext = strip_dot(ext);
-  if (iequals(ext, "types")) return kListWordIndex;
+  for (const auto& a : kExtAliases)
+    if (iequals(ext, a.ext)) return a.kind;
   for (const auto& e : kLists)
     if (*e.ext && iequals(ext, e.ext)) return e.kind;
   return kListNone;
@@ -118,6 +130,25 @@ TToolNumber ToolTypeFromListType(TVendraxilList kind) {
   for (const auto& e : kLists)
     if (e.kind == kind) return e.tool;
   return kToolNone;
+}
+
+std::string DefaultExtFromListType(TVendraxilList kind) {
+  for (const auto& e : kLists)
+    if (e.kind == kind) return *e.ext ? std::string(".") + e.ext : std::string();
+  return {};
+}
+
+std::string DefaultExtFromToolType(TToolNumber tool) {
+  // The main file of the word-list tool is the word index; each other tool's is its own result.
+  for (const auto& e : kLists)
+    if (e.tool == tool && e.kind != kListStats) return DefaultExtFromListType(e.kind);
+  return {};
+}
+
+std::string list_type_as_string(TVendraxilList kind) {
+  for (const auto& e : kLists)
+    if (e.kind == kind) return e.display;
+  return {};
 }
 
 std::uint32_t TCheckSignature::Signature() const { return get_u32(&bytes[0]); }
@@ -140,6 +171,7 @@ void TCheckSignature::SetListSignature(std::string_view s) {
 }
 
 std::uint32_t CurrentSignature(TToolNumber) { return kSuiteSignature; }
+bool IsOldSuiteSignature(std::uint32_t signature) { return signature == kOldSuiteSignature; }
 
 TVendraxilList DiskFileType(const TCheckSignature& block) {
   if (block.Signature() != kSuiteSignature) return kListNone;

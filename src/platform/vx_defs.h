@@ -42,6 +42,24 @@ TVendraxilList ListTypeFromSignature(std::string_view signature);
 TVendraxilList ListTypeFromFileExt(std::string_view ext);  // ext with or without the dot
 TToolNumber ToolTypeFromFileExt(std::string_view ext);
 TToolNumber ToolTypeFromListType(TVendraxilList kind);
+// The extension (with its dot) a file of the list kind gets, or "" for none.
+std::string DefaultExtFromListType(TVendraxilList kind);
+// The extension of the main files a tool opens (with its dot), or "".
+std::string DefaultExtFromToolType(TToolNumber tool);
+// Display name of a list kind ("word index"); "" for an unknown kind.
+std::string list_type_as_string(TVendraxilList kind);
+
+// ---- Stored-file record ---------------------------------------------------------------------
+// A file to open: its name and the kind of list it holds. A zeroed record names no file.
+struct TVXStored_File_rec {
+  std::string filename;           // the file's full name
+  std::int32_t batch_count = 0;   // files of the list kind in a batch zip (filled by the zip test)
+  TVendraxilList list_type = 0;   // the kind of list the file holds
+
+  void Clear() { *this = TVXStored_File_rec{}; }
+  bool IsZero() const { return filename.empty() && batch_count == 0 && list_type == 0; }
+  bool operator==(const TVXStored_File_rec&) const = default;
+};
 
 // ---- File signature block -----------------------------------------------------------------
 // The 57-byte block that begins every suite file (little-endian):
@@ -66,6 +84,10 @@ struct TCheckSignature {
 
 // The suite file signature written by tool `tool` (one value for the whole suite).
 std::uint32_t CurrentSignature(TToolNumber tool);
+// True for the suite file signature of an earlier version of the suite (files it can no longer
+// open).
+bool IsOldSuiteSignature(std::uint32_t signature);
+inline constexpr std::uint32_t kOldSuiteSignature = 0x31335856u;  // "VX31"
 // The list kind a signature block names (kListNone when it names none).
 TVendraxilList DiskFileType(const TCheckSignature& block);
 // A block as a current suite writer makes it for `kind`.

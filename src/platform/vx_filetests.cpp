@@ -1,0 +1,112 @@
+#include "platform/vx_filetests.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <zip.h>
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kBatchCommentPrefix = "Vendra Batch file ";
+
+bool ends_with_ci(std::string_view s, std::string_view tail) {
+  if (tail.size() > s.size()) return false;
+  return std::equal(tail.begin(), tail.end(), s.end() - std::ptrdiff_t(tail.size()), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
+std::string extension_of(std::string_view name) {
+  std::size_t slash = name.find_last_of('/');
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  return std::string(name.substr(dot));
+}
+
+}  // namespace
+
+bool ReadSignatureBlock(const std::string& filename, TCheckSignature& block) {
+  block.Clear();
+  if (filename.empty()) return false;
+  std::FILE* f = std::fopen(filename.c_str(), "rb");
+  if (!f) return false;
+  std::size_t n = std::fread(block.bytes.data(), 1, block.bytes.size(), f);
+  std::fclose(f);
+  if (n != block.bytes.size()) {
+    block.Clear();
+    return false;
+  }
+  return true;
+}
+
+bool IsAVendraxil32BitFile(TVXStored_File_rec& rec) {
+  TCheckSignature b;
+  if (!ReadSignatureBlock(rec.filename, b)) return false;
+  TVendraxilList kind = DiskFileType(b);
+  if (kind == kListNone) return false;
+  rec.list_type = kind;
+  return true;
+}
+
+bool IsAVendraxil32BitFileForTool(TVXStored_File_rec& rec, TToolNumber tool) {
+  return IsAVendraxil32BitFile(rec) && ToolTypeFromListType(rec.list_type) == tool;
+}
+
+bool WasAVendraxil32BitFile(const TVXStored_File_rec& rec) {
+  TCheckSignature b;
+  return ReadSignatureBlock(rec.filename, b) && IsOldSuiteSignature(b.Signature());
+}
+
+TToolNumber WhichToolsVendraxil32BitFile(TVXStored_File_rec& rec) {
+  if (IsAVendraxil32BitFile(rec)) return ToolTypeFromListType(rec.list_type);
+  rec.list_type = ListTypeFromFileExt(extension_of(rec.filename));
+  return ToolTypeFromListType(rec.list_type);
+}
+
+bool IsAZipFile(std::string_view filename) {
+  if (filename.empty()) return false;
+  std::FILE* f = std::fopen(std::string(filename).c_str(), "rb");
+  if (!f) return false;
+  unsigned char m[4] = {};
+  std::size_t n = std::fread(m, 1, 4, f);
+  std::fclose(f);
+  // A local file header, or the end record of an empty archive.
+  return n == 4 && m[0] == 'P' && m[1] == 'K' && ((m[2] == 3 && m[3] == 4) || (m[2] == 5 && m[3] == 6));
+}
+
+std::string BatchZipComment(TVendraxilList kind) { return std::string(kBatchCommentPrefix) + DefaultExtFromListType(kind); }
+
+bool IsABatchZipFileForListType(TVXStored_File_rec& rec) {
+  rec.batch_count = 0;
+  if (!IsAZipFile(rec.filename)) return false;
+  int err = 0;
+  zip_t* z = zip_open(rec.filename.c_str(), ZIP_RDONLY, &err);
+  if (!z) return false;
+  bool ok = false;
+  int len = 0;
+  const char* c = zip_get_archive_comment(z, &len, ZIP_FL_ENC_RAW);
+  std::string comment = c ? std::string(c, std::size_t(std::max(len, 0))) : std::string();
+  if (comment.compare(0, kBatchCommentPrefix.size(), kBatchCommentPrefix) == 0) {
+    std::string ext = comment.substr(kBatchCommentPrefix.size());
+    while (!ext.empty() && std::isspace(static_cast<unsigned char>(ext.back()))) ext.pop_back();
+    if (!ext.empty() && ext.front() != '.') ext.insert(ext.begin(), '.');
+    TVendraxilList kind = ListTypeFromFileExt(ext);
+    if (kind != kListNone && (rec.list_type == kListNone || rec.list_type == kind)) {
+      ok = true;
+      rec.list_type = kind;
+      zip_int64_t n = zip_get_num_entries(z, 0);
+      std::int32_t count = 0;
+      for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (name && ends_with_ci(name, ext) && count < INT32_MAX) ++count;
+      }
+      rec.batch_count = count;
+    }
+  }
+  zip_discard(z);
+  return ok;
+}
+
+}  // namespace vx
