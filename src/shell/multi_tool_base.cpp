@@ -7,6 +7,7 @@
 #include "platform/vx_filetests.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
+#include "platform/vx_paths.h"
 #include "platform/vx_strings.h"
 
 namespace vx {
@@ -45,12 +46,6 @@ bool iequals(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The private temporary folder. Stand-in until the suite folders module provides it.
-std::string temp_folder() {
-  const char* t = std::getenv("TMPDIR");
-  std::string base = (t && *t) ? t : "/tmp";
-  return base;
-}
 
 }  // namespace
 
@@ -74,7 +69,10 @@ std::string ParamStr(int i) { return i >= 0 && i < int(g_params.size()) ? g_para
 void ResetCommandLineParsing() { g_params_taken = 0; }
 
 std::string DefaultLogFilename() {
-  std::string dir = temp_folder();
+  // The shared temporary folder would let another user plant or read the log: only the
+  // private one is used. When it cannot be made safe the log goes to the user's data folder.
+  std::string dir = PrivateTempFolder();
+  if (dir.empty()) dir = UserReadWriteFolder();
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + "VXlog.txt";
 }

@@ -6,6 +6,7 @@
 #include "platform/vx_filetests.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
+#include "platform/vx_paths.h"
 #include "platform/vx_stream.h"
 #include "shell/multi_tool_base.h"
 #include "support/test_support.h"
@@ -39,8 +40,6 @@ void write_zip(const std::string& name, const std::string& comment, const std::v
 class ShellFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_tmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    setenv("TMPDIR", dir_.path().c_str(), 1);
     setenv("VX_SUITE_HOME", dir_.path().c_str(), 1);
     global_keeping_log = false;
     SetLogFilename("");
@@ -50,15 +49,10 @@ class ShellFiles : public ::testing::Test {
     ShowMessageHook = nullptr;
     global_keeping_log = false;
     SetLogFilename("");
-    if (saved_tmp_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", saved_tmp_.c_str(), 1);
     unsetenv("VX_SUITE_HOME");
   }
   vxtest::TempDir dir_;
   std::vector<std::string> messages_;
-  std::string saved_tmp_;
 };
 
 TVXParamsFound parse(std::vector<std::string> args) {
@@ -123,7 +117,7 @@ TEST_F(ShellFiles, LogOptionStartsASectionAndNeverWritesIntoTheDataFile) {
   std::string text(log.begin(), log.end());
   EXPECT_NE(text.find("===="), std::string::npos);
   EXPECT_NE(text.find("a line"), std::string::npos);
-  EXPECT_EQ(f.logfilename.rfind("VXlog.txt"), f.logfilename.size() - 9);
+  EXPECT_EQ(f.logfilename, PrivateTempFolder() + "/VXlog.txt");
 }
 
 TEST_F(ShellFiles, SecondParseContinuesAfterTakenParameters) {
