@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -10,6 +13,9 @@ bool global_keeping_log = false;
 
 namespace {
 std::string g_log_filename;
+// A copy of the name for the signal-safe writer ("" when too long for it).
+char g_log_path_c[4096] = {};
+long g_utc_offset_seconds = 0;
 
 void append_line(const std::string& text) {
   if (g_log_filename.empty()) return;
@@ -28,9 +34,26 @@ std::string time_of_day() {
   std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
   return buf;
 }
+
+void put2(char* p, long v) {
+  p[0] = char('0' + (v / 10) % 10);
+  p[1] = char('0' + v % 10);
+}
 }  // namespace
 
-void SetLogFilename(const std::string& filename) { g_log_filename = filename; }
+void SetLogFilename(const std::string& filename) {
+  g_log_filename = filename;
+  if (filename.size() < sizeof g_log_path_c) {
+    std::memcpy(g_log_path_c, filename.c_str(), filename.size() + 1);
+  } else {
+    g_log_path_c[0] = 0;
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  g_utc_offset_seconds = tm.tm_gmtoff;
+}
+
 std::string GetLogFilename() { return g_log_filename; }
 
 void AddToLogFile(std::string_view line, bool flag) {
@@ -50,6 +73,24 @@ void StartNewLogSection() {
     append_line(std::string(60, '='));
   } catch (...) {
   }
+}
+
+void AddToLogFileSignalSafe(const char* line, bool flag) {
+  if (!global_keeping_log || !g_log_path_c[0] || !line) return;
+  int fd = ::open(g_log_path_c, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  if (!flag) {
+    long s = long(::time(nullptr) + g_utc_offset_seconds) % 86400;
+    if (s < 0) s += 86400;
+    char t[9] = {0, 0, ':', 0, 0, ':', 0, 0, ' '};
+    put2(t, s / 3600);
+    put2(t + 3, (s / 60) % 60);
+    put2(t + 6, s % 60);
+    (void)!::write(fd, t, sizeof t);
+  }
+  (void)!::write(fd, line, std::strlen(line));
+  (void)!::write(fd, "\r\n", 2);
+  ::close(fd);
 }
 
 }  // namespace vx

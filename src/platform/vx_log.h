@@ -17,5 +17,9 @@ std::string GetLogFilename();
 void AddToLogFile(std::string_view line, bool flag = false);
 // Writes a separator line that starts a new section of the log.
 void StartNewLogSection();
+// AddToLogFile for code that runs inside a fatal-signal handler: no allocation, no locks, only
+// system calls that are safe there. The time of day of a line without flag is taken with the
+// time-zone offset known when the log file was last named.
+void AddToLogFileSignalSafe(const char* line, bool flag = false);
 
 }  // namespace vx
