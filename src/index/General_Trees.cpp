@@ -1,0 +1,328 @@
+#include "index/General_Trees.h"
+
+#include <utility>
+
+#include "platform/vx_defs.h"
+
+namespace vx {
+
+const std::string& LopsidedDataMessage() {
+  static const std::string m = "lopsided data: stack overflow in Tree";
+  return m;
+}
+
+const std::array<std::u16string, kSeedKeyCount> kSeedKeysUtf16 = {
+    u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
+    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z"};
+const std::array<std::string, kSeedKeyCount> kSeedKeysAnsi = {
+    "M_8z", "F_8z", "S_8z", "C_8z", "U_8z", "\xC0_8z", "}_8z", "P_8z", "\xE0_8z", "J_8z",
+    "T_8z", "m_8z", "f_8z", "s_8z", "c_8z", "u_8z", "p_8z", "j_8z", "t_8z"};
+
+namespace {
+unsigned g_tree_yield_counter = 0;
+}
+
+void TreeYield() {
+  if ((++g_tree_yield_counter & 255u) == 0) MyYieldProcess();
+}
+
+TGeneral_Tree::TGeneral_Tree(TCompare2FunctOfObject ACompfunctOfObject) {
+  if (ACompfunctOfObject)
+    fCompareFunctOfObject = std::move(ACompfunctOfObject);
+  else
+    fCompareFunctOfObject = [](void*, void*) { return 0; };
+  // Bound on the object being made, so a subclass's overrides run.
+  fDoFoundMatchFunct = [this](anything_ptr& i) { Do_Found_Match(i); };
+  fDoInOrderFunct = [this](anything_ptr& i) { Do_In_Order(i); };
+  fDoAddedOneFunct = [this](anything_ptr& i) { Do_Added_One(i); };
+  fDoDeletingFunct = [this](anything_ptr& i) { Do_Deleting(i); };
+}
+
+TGeneral_Tree::~TGeneral_Tree() {
+  // The subclass part is gone: free the nodes only.
+  std::vector<anything_ptr> pending;
+  if (froot) pending.push_back(froot);
+  while (!pending.empty()) {
+    anything_ptr n = pending.back();
+    pending.pop_back();
+    if (n->left) pending.push_back(n->left);
+    if (n->right) pending.push_back(n->right);
+    delete n;
+  }
+  froot = nullptr;
+}
+
+void TGeneral_Tree::SetTreeInUnicode(bool Value) {
+  if (!fTreeInUnicode && counter > 0) ConvertToUnicode();
+  fTreeInUnicode = Value;
+}
+
+bool TGeneral_Tree::insert_from(anything_ptr start, anything& new_one, anything_ptr* added) {
+  TreeYield();
+  anything_ptr node = start;
+  anything_ptr parent = nullptr;
+  while (node) {
+    TreeYield();
+    parent = node;
+    int c = fCompareFunctOfObject(new_one.this_, node->this_);
+    if (c == 0) {
+      anything_ptr found = node;
+      fDoFoundMatchFunct(found);
+      if (added) *added = nullptr;
+      return false;
+    }
+    node = c < 0 ? node->left : node->right;
+  }
+  auto* n = new anything{new_one.this_, new_one.left, new_one.right};
+  anything_ptr hook_item = n;
+  fDoAddedOneFunct(hook_item);
+  n->left = nullptr;
+  n->right = nullptr;
+  if (!froot) {
+    froot = n;
+  } else if (parent) {
+    if (fCompareFunctOfObject(n->this_, parent->this_) < 0)
+      parent->left = n;
+    else
+      parent->right = n;
+  }
+  ++counter;
+  fTreeModified = true;
+  if (added) *added = n;
+  return true;
+}
+
+bool TGeneral_Tree::Add_One(anything& new_one) { return insert_from(froot, new_one, nullptr); }
+
+bool TGeneral_Tree::Add_One_To_Nearest(anything& new_one) {
+  return insert_from(nearest_find ? nearest_find : froot, new_one, nullptr);
+}
+
+anything_ptr TGeneral_Tree::Add_OnePtr(anything& new_one) {
+  anything_ptr added = nullptr;
+  insert_from(froot, new_one, &added);
+  return added;
+}
+
+anything_ptr TGeneral_Tree::WhereIs(anything& new_one) {
+  TreeYield();
+  anything_ptr node = froot;
+  while (node) {
+    TreeYield();
+    nearest_find = node;
+    int c = fCompareFunctOfObject(new_one.this_, node->this_);
+    if (c == 0) return node;
+    node = c < 0 ? node->left : node->right;
+  }
+  return nullptr;
+}
+
+anything_ptr TGeneral_Tree::WhereIsApproxMatch(anything& new_one) {
+  TreeYield();
+  anything_ptr node = froot;
+  while (node) {
+    int c = ApproxCompare(new_one.this_, node->this_);
+    if (c == 0) return node;
+    node = c < 0 ? node->left : node->right;
+  }
+  return nullptr;
+}
+
+void TGeneral_Tree::walk(const TDo_Something& action) {
+  fTreeModified = false;
+  if (!froot) return;
+  going = 0;
+  std::array<anything_ptr, kWalkStackEntries> stack{};
+  std::uint16_t depth = 0;
+  anything_ptr cur = froot;
+  for (;;) {
+    TreeYield();
+    while (cur) {
+      stack[depth++] = cur;
+      if (depth >= kWalkStackLimit) throw ELopsidedData(LopsidedDataMessage());
+      cur = cur->left;
+    }
+    if (depth == 0) break;
+    anything_ptr node = stack[--depth];
+    cur = node->right;
+    ++going;
+    TreeYield();
+    anything_ptr item = node;
+    if (action) action(item);
+  }
+}
+
+void TGeneral_Tree::Traverse() { walk(fDoInOrderFunct); }
+
+void TGeneral_Tree::Traverse(const TDo_Something& DoInOrder) { walk(DoInOrder); }
+
+void TGeneral_Tree::DeleteAllNodes() {
+  going = counter;
+  if (froot) {
+    std::array<anything_ptr, kWalkStackEntries> stack{};
+    std::uint16_t depth = 0;
+    anything_ptr cur = froot;
+    for (;;) {
+      TreeYield();
+      while (cur) {
+        stack[depth++] = cur;
+        if (depth >= kWalkStackLimit) {
+          // Abandon the walk, but leave no dangling links: release what is still pending
+          // (the stacked nodes with their right subtrees and the current subtree).
+          froot = nullptr;
+          std::vector<anything_ptr> rest(stack.begin(), stack.begin() + depth);
+          std::vector<anything_ptr> sub;
+          for (int i = 0; i < depth; ++i)
+            if (stack[std::size_t(i)]->right) sub.push_back(stack[std::size_t(i)]->right);
+          if (cur->left) sub.push_back(cur->left);
+          while (!sub.empty()) {
+            anything_ptr n = sub.back();
+            sub.pop_back();
+            rest.push_back(n);
+            if (n->left) sub.push_back(n->left);
+            if (n->right) sub.push_back(n->right);
+          }
+          for (anything_ptr n : rest) {
+            anything_ptr item = n;
+            try {
+              fDoDeletingFunct(item);
+            } catch (...) {
+            }
+            delete n;
+          }
+          counter = 0;
+          fReorderPtrArray.clear();
+          throw ELopsidedData(LopsidedDataMessage());
+        }
+        cur = cur->left;
+      }
+      if (depth == 0) break;
+      anything_ptr node = stack[--depth];
+      cur = node->right;
+      --going;
+      anything_ptr item = node;
+      fDoDeletingFunct(item);
+      delete node;
+    }
+  }
+  fReorderPtrArray.clear();
+}
+
+void TGeneral_Tree::ReleaseAllNodes() noexcept {
+  std::vector<anything_ptr> pending;
+  if (froot) pending.push_back(froot);
+  while (!pending.empty()) {
+    anything_ptr n = pending.back();
+    pending.pop_back();
+    if (n->left) pending.push_back(n->left);
+    if (n->right) pending.push_back(n->right);
+    anything_ptr item = n;
+    try {
+      if (fDoDeletingFunct) fDoDeletingFunct(item);
+    } catch (...) {
+    }
+    delete n;
+  }
+  froot = nullptr;
+  counter = 0;
+}
+
+void TGeneral_Tree::Clear() {
+  fTreeModified = true;
+  try {
+    DeleteAllNodes();
+  } catch (...) {
+    fBuiltPtrArray.clear();
+    counter = 0;
+    froot = nullptr;
+    throw;
+  }
+  fBuiltPtrArray.clear();
+  counter = 0;
+  froot = nullptr;
+}
+
+int TGeneral_Tree::BuildPtrArray(TFilterItOut FilterOutCriterion, TDo_Something DoInOrderAfterwards) {
+  built_len = 0;
+  fBuiltPtrArray.assign(std::size_t(counter), nullptr);
+  fFilterItOut = std::move(FilterOutCriterion);
+  walk([this](anything_ptr& item) {
+    if (fFilterItOut && fFilterItOut(item)) return;
+    if (IsASeed(item->this_)) return;
+    if (built_len >= int(fBuiltPtrArray.size())) fBuiltPtrArray.resize(std::size_t(built_len) + 1);
+    fBuiltPtrArray[std::size_t(built_len++)] = item->this_;
+  });
+  fBuiltPtrArray.resize(std::size_t(built_len));
+  if (DoInOrderAfterwards) {
+    fDoInOrderFunct = std::move(DoInOrderAfterwards);
+    TraverseArray(fBuiltPtrArray);
+  }
+  return built_len;
+}
+
+void TGeneral_Tree::quick_sort(TTreeArrayOfPointer& a, int L, int R, const TCompare2FunctOfObject& cmp) {
+  int i = L, j = R;
+  void* pivot = a[std::size_t((L + R) / 2)];
+  while (i <= j) {
+    while (cmp(a[std::size_t(i)], pivot) < 0) ++i;
+    while (cmp(pivot, a[std::size_t(j)]) < 0) --j;
+    if (i <= j) {
+      std::swap(a[std::size_t(i)], a[std::size_t(j)]);
+      ++i;
+      --j;
+    }
+  }
+  if (L < j) quick_sort(a, L, j, cmp);
+  if (i < R) quick_sort(a, i, R, cmp);
+}
+
+void TGeneral_Tree::SortBuiltArray() {
+  if (fBuiltPtrArray.size() > 1) quick_sort(fBuiltPtrArray, 0, int(fBuiltPtrArray.size()) - 1, fCompareFunctOfObject);
+}
+
+void TGeneral_Tree::SortBuiltArray(TCompare2FunctOfObject NewCompare) {
+  fCompareFunctOfObject = std::move(NewCompare);
+  SortBuiltArray();
+}
+
+void TGeneral_Tree::TraverseArray(const TTreeArrayOfPointer& arr) {
+  going = 0;
+  for (void* p : arr) {
+    ++going;
+    if (!p) continue;
+    anything tmp{p, nullptr, nullptr};
+    anything_ptr item = &tmp;
+    fDoInOrderFunct(item);
+  }
+}
+
+void TGeneral_Tree::TraverseArray(Tarray_of_anything_ptr& arr) {
+  going = 0;
+  for (anything_ptr& p : arr) {
+    ++going;
+    if (p) fDoInOrderFunct(p);
+  }
+}
+
+void TGeneral_Tree::TraverseReordering(TCompare2FunctOfObject NewCompare, TDo_Something NewDoInOrder) {
+  fReorderPtrArray.assign(std::size_t(counter), nullptr);
+  fCompareFunctOfObject = std::move(NewCompare);
+  walk([this](anything_ptr& item) {
+    if (item->this_ && going - 1 < int(fReorderPtrArray.size())) {
+      fReorderPtrArray[std::size_t(going - 1)] = item->this_;
+      current.this_ = item->this_;
+    }
+  });
+  if (fReorderPtrArray.size() > 1) quick_sort(fReorderPtrArray, 0, counter - 1, fCompareFunctOfObject);
+  fDoInOrderFunct = std::move(NewDoInOrder);
+  TraverseArray(fReorderPtrArray);
+}
+
+void TGeneral_Tree::CopyFrom(TGeneral_Tree& Another, TDo_Something AnothersDoInOrder, bool ClearSelf, bool ClearAnother) {
+  if (ClearSelf) Clear();
+  Another.fDoInOrderFunct = std::move(AnothersDoInOrder);
+  Another.Traverse();
+  if (ClearAnother) Another.Clear();
+}
+
+}  // namespace vx

@@ -1,0 +1,22 @@
+// The index's use of the per-text statistics list, in one place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vx {
+
+class TStream;
+class TVXBaseHolder;
+class TVXStatsList;
+
+// A new statistics list for the holder (null when the list kind is not available).
+std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> NewIndexStatsList(TVXBaseHolder* holder);
+bool StatsReadFromFile(TVXStatsList* list, const std::string& filename);
+bool StatsReadFromStream(TVXStatsList* list, TStream& s);
+bool StatsSaveToFile(TVXStatsList* list, const std::string& filename);
+// The running words of the list's overall record.
+std::int64_t StatsOverallTokens(const TVXStatsList* list);
+
+}  // namespace vx

@@ -1,0 +1,115 @@
+// Collectors of what the index passes find around a word: the collocates of one base word
+// with their joint frequencies per gap, and the identical sequences of word types (clusters).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "index/General_Trees.h"
+#include "platform/settings_records.h"
+#include "platform/vx_streamforms.h"
+
+namespace vx {
+
+class TIndexHandler;
+class TVXStatsList;
+
+using TDynamicArrayOfGaps = std::vector<std::int32_t>;
+
+// A collocate of one base word. Owned by the collector that holds it.
+struct TIndexCollocatesPairedRec {
+  std::uint32_t word_type_number = 0;    // the collocate's type, flags removed; the key
+  std::int32_t file_number = 0;          // text of the latest occurrence
+  std::int32_t n_files = 0;              // texts it was met in with this base word
+  std::int32_t joint_freq_over_span = 0; // sum of joint_freqs, filled at the end
+  TDynamicArrayOfGaps joint_freqs;       // span + 1 entries, by gap (entry 0 stays 0)
+  TDynamicArrayOfGaps gaps;              // the same counts, kept in step
+  std::unique_ptr<T1LongintList> wheres;    // null unless positions are kept
+};
+
+// The pair callback: the record stays the collector's and is valid only during the call.
+using TOnSetOfIndexCollocateTokensHandler =
+    std::function<void(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
+                       TIndexCollocatesPairedRec& WordInfo)>;
+
+class TIndexCollocatesPairedTree : public TGeneral_Tree {
+ public:
+  TIndexCollocatesPairedTree(int AMin_MI_Freq, int aWord1_freq, std::uint32_t abase_word_type_number,
+                             TIndexHandler* aOwner, TOnSetOfIndexCollocateTokensHandler AOnIndexCollocatesIdentified,
+                             bool astore_all_positions);
+  ~TIndexCollocatesPairedTree() override;
+
+  void Do_Found_Match(anything_ptr& item) override;
+  void Do_In_Order(anything_ptr& item) override;
+  void Do_Deleting(anything_ptr& item) override;
+
+  static int CompareByWordTypeNumbers(void* a, void* b);
+
+  // A fresh record for one occurrence, as the pass makes it.
+  static TIndexCollocatesPairedRec* NewOccurrence(std::uint32_t type, int file_number, int gap, int span,
+                                                  bool keep_place, std::int32_t place);
+  // The insertion protocol in one call: builds the fresh record, inserts it, and disposes of
+  // it when it merged into a stored one.
+  void AddOccurrence(std::uint32_t type, int file_number, int gap, int span, std::int32_t place);
+
+  TIndexHandler* fOwner;
+  TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
+  anything temp_current{};
+  std::uint32_t base_word_type_number;
+  int current_gap = 0;
+  int word1_freq;
+  int min_Joint_Freq;
+  bool store_all_positions;
+};
+
+// ---- clusters ---------------------------------------------------------------------------------
+
+struct TNeighbourHit {
+  std::int32_t file_number;
+  std::int32_t byte_position;
+};
+
+struct TNeighbourRec {
+  int neighbour_n_files = 1;
+  int file_number = 0;
+  int freq = 1;
+  std::vector<TNeighbourHit> hits_info;
+  std::vector<std::uint32_t> neighbours;  // the key
+};
+
+class TNeighbourTree;
+
+// The clusters that passed, owned by the tree.
+class TIdenticalNeighbourRecList : public std::vector<TNeighbourRec*> {
+ public:
+  explicit TIdenticalNeighbourRecList(TNeighbourTree* n) : nTree(n) {}
+  TNeighbourTree* nTree;
+};
+
+class TNeighbourTree : public TGeneral_Tree {
+ public:
+  // cluster_settings := the cluster block of the current shared index settings.
+  explicit TNeighbourTree(TVXStatsList* AStatsList);
+  // The same with a given cluster block.
+  TNeighbourTree(TVXStatsList* AStatsList, const TWordClusterSettingsRec& settings);
+  ~TNeighbourTree() override;
+
+  void Do_Found_Match(anything_ptr& item) override;
+  void Do_In_Order(anything_ptr& item) override;
+  void Do_Deleting(anything_ptr& item) override;
+
+  static int CompareByMWIWordTypes(void* a, void* b);
+  bool FreqIsHighEnough(int f) const { return f >= cluster_settings.min_freq; }
+  bool NTExtsIsHighEnough(int f) const { return f >= cluster_settings.min_texts; }
+
+  TVXStatsList* stats;
+  TWordClusterSettingsRec cluster_settings{};
+  int current_byte_pos = 0;
+  int current_filenumber = 0;
+  std::unique_ptr<TIdenticalNeighbourRecList> identical_neighbour_Rec_lists;
+  int most_frequent_cluster = 0;
+};
+
+}  // namespace vx

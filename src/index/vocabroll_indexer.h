@@ -1,0 +1,268 @@
+// One opened word index: its files, settings, statistics and markup sections, and the two
+// trees of its type records; the word-pair pass over it; building and saving an index.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/General_Trees.h"
+#include "index/mutual_info_processing.h"
+#include "index/section_starts.h"
+#include "index/vocabroll_indexer_streams.h"
+#include "platform/settings_records.h"
+
+namespace vx {
+
+class TVXBaseHolder;
+class TVXStatsList;
+class TTextTagHandler;
+class TIndexHandler;
+class TIndexTypeList;
+
+// ---- trees ------------------------------------------------------------------------------------
+
+class TBaseIndexTree : public TGeneral_Tree {
+ public:
+  TBaseIndexTree(TIndexHandler* anIndexHandler, std::uint32_t anLCID, bool aUsingStoplist);
+  std::uint32_t fLCID;
+  bool fUsing_stoplist;
+  std::int64_t fTotal_tokens = 0;
+  TIndexHandler* IndexPai;
+
+ protected:
+  // Disposes of the record's word and the record; the payload becomes nil.
+  void dispose_record(anything_ptr& item);
+};
+
+class TTypeIndexTree : public TBaseIndexTree {
+ public:
+  TTypeIndexTree(TIndexHandler* anIndexHandler, std::uint32_t anLCID, bool aUsingStoplist);
+  ~TTypeIndexTree() override;
+
+  void Do_Deleting(anything_ptr& item) override;
+  static int CompareWordTypeNumbers(void* a, void* b);
+
+  void DoInOrderAddingToFile(anything_ptr& item);
+  void DoInOrderBuildingWordOrderStringlist(anything_ptr& item);
+  void DoInOrderBuildingWordSearchArray(anything_ptr& item);
+  void DoInOrderFirstFilter(anything_ptr& item);  // the word-pair pass
+
+  void BuildWordsInNumberOrder();
+  std::string WordOfNumber(int i) const;  // UTF-8 text, "" out of range
+  void BuildSortedWords();
+  int FindInSortedWords(const std::string& s);
+
+  std::vector<std::uint32_t> grammar_word_numbers;
+  std::vector<std::string> WordsInNumberOrder;  // UTF-8 text of each word
+  std::unique_ptr<TIndexTypeList> SortedWords;
+  TTypeFileStream* TypeStream = nullptr;
+  std::vector<std::string> GrammarVocabroll;
+};
+
+class TTokenIndexTree : public TBaseIndexTree {
+ public:
+  TTokenIndexTree(TIndexHandler* anIndexHandler, std::uint32_t anLCID, bool aUsingStoplist);
+  ~TTokenIndexTree() override;
+
+  void Do_Found_Match(anything_ptr& item) override;
+  void Do_In_Order(anything_ptr& item) override;
+  void Do_Deleting(anything_ptr& item) override;
+  void Seed_Tree() override;
+
+  int CompareWords(void* a, void* b);
+  void ResetPercentages() { last_this_percent = last_overall_percent = -1; }
+  void ConvertNodeToUnicode(anything_ptr& item);
+  void DoInOrderMI(anything_ptr& item);  // the word-pair pass
+
+  int temp_codepage = 0;
+  int last_this_percent = -1;
+  int last_overall_percent = -1;
+  PIndexTypeRec fFileReadData = nullptr;
+  bool MI_store_all_positions = false;
+};
+
+// ---- word-sorted type list ------------------------------------------------------------------
+
+class TIndexTypeHolder {
+ public:
+  explicit TIndexTypeHolder(const TIndexTypeRec& d) : data(d) {}
+  TIndexTypeRec data;  // shares the word with the type tree's record
+};
+
+class TIndexTypeList {
+ public:
+  explicit TIndexTypeList(TIndexHandler* anIndexHandler);
+  ~TIndexTypeList();
+  void Clear();
+  void Add(std::unique_ptr<TIndexTypeHolder> h) { items_.push_back(std::move(h)); }
+  int Count() const { return int(items_.size()); }
+  TIndexTypeHolder* Item(int i) const { return items_[std::size_t(i)].get(); }
+  void SetBase(TIndexTypeHolder* P, int SortVar);
+  int CompareWordWithBase(TIndexTypeHolder* P) const;
+  // Sorts by word under the holder's comparison.
+  void Sort();
+  int Find(const std::string& S) const;  // UTF-8 text; position or -1
+  bool SaveToStream(TStream& s) const;
+  bool ReadFromStream(TStream& s);
+
+  std::uint32_t TheLCID;
+  TIndexTypeRec base_IndexTypeRec{};
+  TIndexHandler* pertenceA;
+  std::uint8_t flag_byte = 0;
+
+ private:
+  std::vector<std::unique_ptr<TIndexTypeHolder>> items_;
+};
+
+// ---- the handler ------------------------------------------------------------------------------
+
+// Where an index reports progress and messages; the tool's progress reporter plugs in here.
+struct TIndexProgressHooks {
+  std::function<void(const std::string&)> long_message;
+  std::function<void(const std::string&)> short_message;
+  std::function<void(int)> this_percent;
+  std::function<void(int)> overall_percent;
+  std::function<void(std::int64_t)> running_words;
+  std::function<void()> clear;
+  std::function<void()> hide;
+  // A message box with a caption (exclamation icon).
+  std::function<void(const std::string& text, const std::string& caption)> message_box;
+};
+
+// Failure to read or save an index; the message names the file.
+class EIndexError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum TIndexProcessTypes : std::uint8_t { iptAll = 0, iptSelected = 1, iptTextFile = 2, iptRange = 3 };
+
+// The largest span the window buffer holds.
+inline constexpr int kMaxSpan = kTokenWindowRecords - 1;
+
+class TIndexHandler {
+ public:
+  TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const std::string& aFilename,
+                TIndexFileOpeningMode AnIndexMode);
+  ~TIndexHandler();
+  TIndexHandler(const TIndexHandler&) = delete;
+  TIndexHandler& operator=(const TIndexHandler&) = delete;
+
+  // Opening and loading.
+  bool LoadedTheFiles();
+  void ResetTheSettingsFromDuvovar();
+  void SetTotalTokensInIndex(std::int64_t n) { TotalTokensInIndex = n; }
+  TIndexTypeRec* PointerFromWordType(std::uint32_t w);
+  void* WordFromWordType(std::uint32_t w);
+  std::string WidestringFromPointer(const void* P) const;  // UTF-8 text; "" for nil
+  std::u16string WordText16(const void* P) const;
+  std::uint32_t WordNumberFromWord(const std::string& w);  // $FFFFFFFF when absent
+  int AddHeadWordToExtras(bool hw_in_Unicode, const void* head_word, int a_total);
+  int AddVariantToExtras(bool variant_in_Unicode, const void* lemma_variant, int head_word_number, int afreq);
+  TTokensFileRec IndexTokenRecFromN(int where_in_index);
+  int CurrentTokenIndexSize() const;
+  void SetIndexHandlerUnicode(bool Value);
+  void ConvertTokenTreeToUnicode();
+  bool SetGetAllTypes();
+  bool ReloadAllTypes();
+  bool ReadyToStartComputing();
+  void SetupSortedWords();
+  bool UpdatedMarkupSections(TSectionStartsList& ASectionStartsList);
+  int TypesWithoutSeeds() const;
+  std::string SelectionName() const;
+  void AddToItemsToProcess(const std::u16string& word);
+
+  // The word-pair pass.
+  void ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified);
+
+  // Building and saving.
+  void SetRunningWordsAtFileStart(std::uint32_t n);
+  // Adds one running word given as UTF-16 text (made into the holder's form).
+  bool HandleAWord(int& valid_type_token_ratio_types, std::u16string_view w, int file_number, int byte_position,
+                   int overall_running_word_count, std::uint8_t Textfeature);
+  bool ProcessAfterWordHandling(const std::string& NotesToAdd);
+  bool Save(const TMyStreamableStringlist& ANotes, const TMyStreamableStringlist& AHeadings);
+  bool SavedStatsAndMarkup();
+
+  // Settings block helpers.
+  const TRelation_settings32& Relation() const { return IndexSettings.relation; }
+  TRelation_settings32& Relation() { return IndexSettings.relation; }
+
+  TVXBaseHolder* Holder() const { return fMae; }
+  bool Ok() const { return fOk; }
+  const std::string& Filename() const { return fFilename; }
+  TVXStatsList* Stats() const { return fStats; }
+  TTypeFileStream* TypeFile() const { return fTypeFileStream.get(); }
+  TTokenFileStream* TokenFile() const { return fTokenFileStream.get(); }
+  TSectionStartsList& MarkupSections() { return fMarkupSectionStarts; }
+  void SetFilename(const std::string& name);
+
+  // Fields.
+  int DudSeeds = 0;
+  int fHapaxes = 0;
+  std::int64_t run_ws_atFileStart = 0;
+  std::int64_t stats_total_running_words = 2147483647;
+  int stoplist_MI_words_found = 0;
+  TIndexTypeRec fTypesFileRec{};
+  TTextTagHandler* fTextTagHandler = nullptr;
+  std::string fFilename;
+  TIndexFileOpeningMode fIndexMode;
+  bool fFilename_changed = false;
+  bool fOk = false;
+  std::unique_ptr<TTypeFileStream> fTypeFileStream;
+  std::unique_ptr<TTokenFileStream> fTokenFileStream;
+  TVXStatsList* fStats = nullptr;
+  TSectionStartsList fMarkupSectionStarts;
+  TVXBaseHolder* fMae;
+  TIndexProcessTypes process_selection = iptAll;
+  std::unique_ptr<TTypeIndexTree> TypeIndexTree;
+  std::unique_ptr<TTokenIndexTree> TokenIndexTree;
+  int least_frequent_entry_showing = 2147483647;
+  std::int64_t HashNumber = -1;
+  std::int64_t TotalTokensInIndex = 0;
+  int overall_index_types = 0;
+  int this_files_index_entries = 0;
+  bool ClustersComputed = false;
+  bool RelationshipsComputed = false;
+  std::string StatsFilename, MarkupSectionsFilename, TypeOrderFilename, TokenOrderFilename;
+  std::vector<std::u16string> ItemsToProcess;  // upper-cased
+  TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
+  TVocabroll_index_settings_rec IndexSettings{};
+  // Stop-list look-up for the base-word filter; null means no stop list is loaded.
+  std::function<bool(const void* word, bool unicode)> StopListFound;
+  TIndexProgressHooks Progress;
+  // The text settings the index was built with, as read at load; the document holder takes
+  // them through this hook.
+  TTextsett_rec32 LoadedTextSettings{};
+  std::function<void(const TTextsett_rec32&)> OnTextSettingsLoaded;
+  // The text settings a save stores with the index: the shared ones at creation, the
+  // index's own once it is opened; a builder may set them.
+  TTextsett_rec32 TextSettingsForSave{};
+
+  // State of a running word-pair pass (internal).
+  struct PassState;
+  std::unique_ptr<PassState> pass_;
+
+ private:
+  friend class TTypeIndexTree;
+  friend class TTokenIndexTree;
+  friend class TTypeFileStream;
+  bool load_stats_and_markup();
+  void read_token_file();
+  void check_pass_settings() const;
+  // The pass over one base word.
+  void pass_base_word(TIndexTypeRec& rec);
+  std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> own_stats_{nullptr, nullptr};
+  bool converted_to_unicode_ = false;
+  // Building: links from a token to the next of its type, kept until the save writes them
+  // (entry i belongs to token build_first_token_ + i), and whether a token write failed.
+  std::vector<std::int32_t> pending_next_;
+  std::int64_t build_first_token_ = -1;
+  bool build_failed_ = false;
+  bool apply_pending_links();
+};
+
+}  // namespace vx

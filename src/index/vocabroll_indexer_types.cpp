@@ -1,0 +1,252 @@
+// The type file (".types") and the markup sections file (".markup").
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+#include "framework/vx_base_holder.h"
+#include "index/section_starts.h"
+#include "index/vocabroll_indexer.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+
+namespace vx {
+
+const TMyStreamableStringlist& StandardWordIndexHeadings() {
+  static const TMyStreamableStringlist h{"N", "Word", "Freq.", "Texts", "First", "Last"};
+  return h;
+}
+
+TTypeFileStream::TTypeFileStream(TVXBaseHolder* AVXHolder, const std::string& FileName, unsigned Mode)
+    : TIndexFileStream(AVXHolder, FileName, Mode) {
+  if (Mode == kIndexModeCreate) fGridHeadings.Assign(StandardWordIndexHeadings());
+}
+
+TIndexTypeRec* TTypeFileStream::read_one(int n, std::int64_t file_size) {
+  std::int64_t slot = kIndexHeaderSize + 4 * std::int64_t(n);
+  SetPosition(slot);
+  std::int32_t pos = 0;
+  if (Read(&pos, 4) != 4) throw EStreamError("type file offset table is short: " + Name());
+  const std::size_t width = fcheck.Field8() == 0 ? kOldTypeRecStoredSize : kTypeRecStoredSize;
+  std::int64_t table_end = kIndexHeaderSize + 4 * std::int64_t(fTypeEntries);
+  if (pos < table_end || std::int64_t(pos) + std::int64_t(width) > file_size)
+    throw EStreamError("type record outside the file: " + Name());
+  SetPosition(pos);
+  auto* rec = new TIndexTypeRec{};
+  if (Read(rec, width) != width) {
+    delete rec;
+    throw EStreamError("type record is short: " + Name());
+  }
+  if (rec->word_type_num != std::uint32_t(n)) {
+    delete rec;
+    return nullptr;
+  }
+  try {
+    rec->w = VXHolder->ReadWord(*this);
+  } catch (...) {
+    delete rec;
+    throw;
+  }
+  return rec;
+}
+
+void TTypeFileStream::ReadTypeRec(int n, TIndexTypeRec& rec) {
+  std::memset(&rec, 0, sizeof rec);
+  if (n < 0 || (fTypeEntries > 0 && n >= fTypeEntries)) return;
+  try {
+    std::unique_ptr<TIndexTypeRec> r(read_one(n, Size()));
+    if (r) rec = *r;
+  } catch (...) {
+    std::memset(&rec, 0, sizeof rec);
+  }
+}
+
+bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* ATypeTree, TTokenIndexTree* ATokenTree) {
+  if (global_keeping_log) AddToLogFile("reading type file at ReadAllData", true);
+  int counter = 0;
+  std::mt19937 rng(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fTypeEntries = ReadNEntries();
+  if (fTypeEntries <= 0 || !ATypeTree || !ATokenTree) return false;
+  std::int64_t file_size = Size();
+  // The offset table must fit in the file before anything is sized by the count.
+  if (kIndexHeaderSize + 4 * std::int64_t(fTypeEntries) > file_size) return false;
+  std::vector<int> order(std::size_t(fTypeEntries - 1));
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), rng);
+  ATypeTree->Clear();
+  ATokenTree->fTotal_tokens = 0;
+  static const TIndexProgressHooks no_hooks;
+  const TIndexProgressHooks& hooks = Owner ? Owner->Progress : no_hooks;
+  if (Owner && hooks.long_message) hooks.long_message(ResStr("_VXReadingIndex"));
+  bool failed = false;
+  auto add_one = [&](int k) {
+    TIndexTypeRec* rec = read_one(k, file_size);
+    if (!rec) {
+      failed = true;
+      return;
+    }
+    ++counter;
+    if (counter % 1024 == 0 && Owner && hooks.overall_percent)
+      hooks.overall_percent(int(std::lround(counter * 100.0 / fTypeEntries)));
+    ATokenTree->fTotal_tokens += rec->freq;
+    if (mode == ifomCreateNew || mode == ifomAddTo) {
+      ATokenTree->fFileReadData = rec;
+      if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
+      anything node{rec, nullptr, nullptr};
+      ATokenTree->Add_One(node);
+    } else {
+      int min_freq = Owner ? Owner->IndexSettings.min_freq_at_load : 0;
+      if (rec->freq < min_freq) {
+        if (VXHolder) VXHolder->DisposeWord(rec->w);
+        delete rec;
+        return;
+      }
+      if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
+      anything node{rec, nullptr, nullptr};
+      if (!ATypeTree->Add_One(node)) {  // a number met twice: the file lies
+        if (VXHolder) VXHolder->DisposeWord(rec->w);
+        delete rec;
+        failed = true;
+      }
+    }
+  };
+  bool result = false;
+  try {
+    for (int k : order) {
+      if (failed) break;
+      MyYieldProcess();
+      add_one(k);
+    }
+    if (!failed) add_one(fTypeEntries - 1);
+    fGridHeadingsStart = Position();
+    ATokenTree->fFileReadData = nullptr;
+    ATypeTree->fTotal_tokens = ATokenTree->fTotal_tokens;
+    if (!failed) {
+      fGridHeadings.Clear();
+      fNotes.Clear();
+      fGridHeadings.LoadFromStream(*this);
+      fNotes.LoadFromStream(*this);
+      if (Owner && hooks.clear) hooks.clear();
+    }
+    result = !failed;
+  } catch (...) {
+    ATokenTree->fFileReadData = nullptr;
+    result = false;
+  }
+  return result;
+}
+
+std::int64_t TTypeFileStream::WriteTypeRecAtEnd(const TIndexTypeRec& rec) {
+  if (batching_) {
+    if (append_pos_ < 0) append_pos_ = Size();
+    SetPosition(append_pos_);
+  } else {
+    Seek(0, SeekOrigin::End);
+  }
+  std::int64_t p = Position();
+  if (p > 0x7FFFFFFF) throw EStreamError("type file beyond 2 GB: " + Name());
+  WriteBuffer(&rec, kTypeRecStoredSize);
+  VXHolder->WriteWord(*this, rec.w);
+  if (Owner && Owner->Progress.overall_percent && fTypeEntries > 0 && rec.word_type_num % 1024 == 0)
+    Owner->Progress.overall_percent(int(std::int64_t(rec.word_type_num) * 100 / fTypeEntries));
+  if (batching_) {
+    append_pos_ = Position();
+    if (rec.word_type_num >= batch_offsets_.size()) throw EStreamError("type number outside the table: " + Name());
+    batch_offsets_[rec.word_type_num] = std::int32_t(p);
+    return p;
+  }
+  SetPosition(kIndexHeaderSize + 4 * std::int64_t(rec.word_type_num));
+  WriteI32(std::int32_t(p));
+  return p;
+}
+
+bool TTypeFileStream::WriteAllData(TTypeIndexTree* ATree) {
+  try {
+    if (!WriteNEntries(fTypeEntries)) return false;
+    batch_offsets_.assign(std::size_t(std::max(fTypeEntries, 0)), 0);
+    if (!batch_offsets_.empty()) WriteBuffer(batch_offsets_.data(), batch_offsets_.size() * 4);
+    // The records go one after another; their offsets are entered in the table at the end,
+    // which leaves the file as entering each at once would.
+    batching_ = true;
+    append_pos_ = -1;
+    struct Off {
+      bool& b;
+      ~Off() { b = false; }
+    } off{batching_};
+    ATree->Traverse([ATree](anything_ptr& item) { ATree->DoInOrderAddingToFile(item); });
+    batching_ = false;
+    Seek(0, SeekOrigin::End);
+    std::int64_t end = Position();
+    SetPosition(kIndexHeaderSize);
+    if (!batch_offsets_.empty()) WriteBuffer(batch_offsets_.data(), batch_offsets_.size() * 4);
+    batch_offsets_.clear();
+    SetPosition(end);
+    fGridHeadings.SaveToStream(*this);
+    fNotes.SaveToStream(*this);
+    Flush();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TTypeFileStream::RewriteTail(const TMyStreamableStringlist& ANotes, const TMyStreamableStringlist& AHeadings) {
+  try {
+    SetPosition(fGridHeadingsStart);
+    AHeadings.SaveToStream(*this);
+    ANotes.SaveToStream(*this);
+    Flush();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TTypeFileStream::Truncate() {
+  SetPosition(0);
+  SetSize(0);
+  Seek(0, SeekOrigin::End);
+}
+
+// ---- markup sections --------------------------------------------------------------------------
+
+bool TSectionStartsList::SaveToFile(const std::string& filename) const {
+  TMemoryStream m;
+  TCheckSignature b = MakeSignatureBlock(kListWordIndex);
+  m.WriteBuffer(b.bytes.data(), b.bytes.size());
+  m.WriteI32(std::int32_t(items.size()));
+  for (const auto& s : items) {
+    m.WriteI32(s.file_number);
+    m.WriteI32(s.byte_position);
+    m.WriteI32(s.token_index);
+    m.WriteI32(s.kind);
+  }
+  m.SaveToFile(filename);
+  return true;
+}
+
+bool TSectionStartsList::ReadFromFile(const std::string& filename) {
+  TFileStream f(filename, fmOpenRead | fmShareDenyNone);
+  TCheckSignature b;
+  if (f.Read(b.bytes.data(), b.bytes.size()) != b.bytes.size()) return false;
+  if (b.Signature() != CurrentSignature(current_tool_var) || DiskFileType(b) != kListWordIndex) return false;
+  std::int32_t n = 0;
+  if (f.Read(&n, 4) != 4 || n < 0) return false;
+  if (std::int64_t(n) * 16 > f.Size() - f.Position()) return false;
+  items.reserve(items.size() + std::size_t(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    TSectionStart s;
+    std::int32_t v[4];
+    if (f.Read(v, sizeof v) != sizeof v) return false;
+    s.file_number = v[0];
+    s.byte_position = v[1];
+    s.token_index = v[2];
+    s.kind = v[3];
+    items.push_back(s);
+  }
+  return true;
+}
+
+}  // namespace vx
