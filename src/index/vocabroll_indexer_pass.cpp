@@ -98,9 +98,12 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
         }
       }
     }
-    if (!read_window(f, ps.window, place, span + 1)) return -1;
+    // The window is cut at the end of the token records (the last token ends its text, so
+    // nothing is lost on the right), and the base word's chain goes on.
+    const int want = int(std::min<std::int64_t>(span + 1, ps.token_count - place));
+    if (want <= 0 || !read_window(f, ps.window, place, want)) return -1;
     std::int64_t next = ps.window[0].next_known_token;
-    for (int g = 1; g <= span; ++g) {
+    for (int g = 1; g < want; ++g) {
       if (ps.stops(ps.window[std::size_t(g - 1)].word_type_number)) break;
       const TTokensFileRec& t = ps.window[std::size_t(g)];
       add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(t.word_type_number), t.file_number, g,
@@ -217,6 +220,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   ps->min_joint = IndexSettings.relation.min_joint_freq;
   ps->slots.assign(std::size_t(std::max(0, fTypeFileStream->fTypeEntries)), nullptr);
   ps->token_file_name = TokenOrderFilename;
+  ps->token_count = fTokenFileStream->fTokenEntries;
   for (const auto& s : ItemsToProcess) ps->selection.insert(UpperCaseW(s, fMae->LCID()));
   pass_ = std::move(ps);
 

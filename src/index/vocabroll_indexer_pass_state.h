@@ -26,6 +26,7 @@ struct TIndexHandler::PassState {
   std::unordered_set<std::u16string> selection;
   TTokensFileRecArray window{};
   std::string token_file_name;
+  std::int64_t token_count = 0;
 
   TIndexCollocatesPairedRec* acquire() {
     TIndexCollocatesPairedRec* r;

@@ -1,0 +1,218 @@
+// Index streams, building an index and reading it back, and damaged input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "index/index_test_util.h"
+#include "platform/tarnbuf.h"
+
+using namespace vx;
+using vxtest::ParseText;
+
+namespace {
+
+std::uint32_t u32at(const std::vector<std::uint8_t>& b, std::size_t off) {
+  std::uint32_t v;
+  std::memcpy(&v, b.data() + off, 4);
+  return v;
+}
+std::int32_t i32at(const std::vector<std::uint8_t>& b, std::size_t off) { return std::int32_t(u32at(b, off)); }
+
+TTokensFileRec token_at(const std::vector<std::uint8_t>& b, int i) {
+  TTokensFileRec r;
+  std::memcpy(&r, b.data() + 61 + 16 * i, 16);
+  return r;
+}
+
+}  // namespace
+
+TEST(IndexStreams, EmptyHeaderLayoutAndForeignHeader) {
+  vxtest::TempDir dir;
+  std::string name = dir.file("x.tokens");
+  {
+    TTokenFileStream f(nullptr, name, kIndexModeCreate);
+    EXPECT_TRUE(f.WriteNEntries(0));
+  }
+  auto b = vxtest::ReadAll(name);
+  ASSERT_EQ(b.size(), 61u);
+  EXPECT_EQ(u32at(b, 0), CurrentSignature(current_tool_var));
+  EXPECT_EQ(u32at(b, 4), 0u);
+  EXPECT_EQ(i32at(b, 8), 1);
+  EXPECT_EQ(i32at(b, 12), -1);
+  EXPECT_EQ(b[16], list_signature32(kListWordIndex).size());
+  EXPECT_EQ(i32at(b, 57), 0);
+  {
+    TTokenFileStream f(nullptr, name, kIndexModeRead);
+    EXPECT_EQ(f.ReadNEntries(), 0);
+    EXPECT_EQ(f.CheckSaveWidth(), -1);
+  }
+  b[0] ^= 1;  // foreign signature
+  vxtest::WriteAll(name, b);
+  TTokenFileStream f(nullptr, name, kIndexModeRead);
+  EXPECT_EQ(f.ReadNEntries(), -1);
+  EXPECT_EQ(f.fcheck.bytes[0], b[0]);  // the block read stays
+  EXPECT_EQ(CompareCardinals(0xFFFFFFFFu, 1), 1);
+}
+
+TEST(IndexStreams, TokenRecordsWindowsAndEndOfText) {
+  vxtest::TempDir dir;
+  std::string name = dir.file("x.tokens");
+  TTokenFileStream f(nullptr, name, kIndexModeCreate);
+  f.WriteNEntries(3);
+  for (std::uint32_t t : {57u | (1u << 28), 3u, 4u | (1u << 28)}) {
+    TTokensFileRec r{t, -1, 1, 0};
+    EXPECT_TRUE(f.WriteAtEnd(r));
+  }
+  f.fTokenEntries = 3;
+  EXPECT_TRUE(f.MakeLastEntryEOT());
+  TTokensFileRec r{};
+  f.ReadTokenRec(2, r);
+  EXPECT_EQ(r.word_type_number, 4u | (8u << 28));  // flags 1 replaced by exactly 8
+  f.ReadUnmarkedTextOrderRec(0, r);
+  EXPECT_EQ(r.word_type_number, 57u);
+  TTokensFileRecArray w{};
+  EXPECT_TRUE(f.ReadSeveralTextOrderRecs(1, 2, w));
+  EXPECT_EQ(w[0].word_type_number, 3u);
+  EXPECT_EQ(w[2].word_type_number, 0xFFFFFFFFu);
+  EXPECT_FALSE(f.ReadSeveralTextOrderRecs(2, 3, w));  // beyond the end
+  EXPECT_EQ(w[1].word_type_number, 0xFFFFFFFFu);
+  EXPECT_EQ(w[1].next_known_token, -1);
+  f.MapRecords();
+  EXPECT_TRUE(f.Mapped());
+  EXPECT_TRUE(f.ReadSeveralTextOrderRecs(0, 3, w));
+  EXPECT_EQ(w[2].word_type_number, 4u | (8u << 28));
+  EXPECT_FALSE(f.ReadSeveralTextOrderRecs(1, 3, w));
+  EXPECT_THROW(f.ReadTokenRec(-1, r), EStreamError);
+}
+
+class BuiltIndex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = dir.file("corpus");
+    texts = {ParseText("the cat sat/1 on the mat/2"), ParseText("a cat/2 and a dog"), ParseText("the the")};
+    tokens = vxtest::BuildIndex(base, texts, holder);
+  }
+  vxtest::TempDir dir;
+  std::string base;
+  std::vector<vxtest::Text> texts;
+  int tokens = 0;
+  TVXBaseHolder holder;
+};
+
+TEST_F(BuiltIndex, ReadsBackFrequenciesTextsChainsAndFeatures) {
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  h.IndexSettings.min_freq_at_load = 1;
+  ASSERT_TRUE(h.LoadedTheFiles());
+  EXPECT_EQ(h.CurrentTokenIndexSize(), tokens);
+  EXPECT_EQ(h.TotalTokensInIndex, tokens);
+  EXPECT_EQ(h.overall_index_types, 8);
+  EXPECT_TRUE(holder.Unicode());
+
+  // Independent count of the words.
+  std::map<std::string, std::pair<int, std::set<int>>> expect;
+  std::vector<std::pair<std::string, int>> flat;  // word, text
+  for (std::size_t t = 0; t < texts.size(); ++t)
+    for (auto& k : texts[t]) {
+      expect[k.word].first++;
+      expect[k.word].second.insert(int(t) + 1);
+      flat.push_back({k.word, int(t) + 1});
+    }
+  auto tokens_file = vxtest::ReadAll(base + ".tokens");
+  for (std::uint32_t type = 0; type < 8; ++type) {
+    TIndexTypeRec* r = h.PointerFromWordType(type);
+    ASSERT_NE(r, nullptr);
+    std::string w = h.WidestringFromPointer(r->w);
+    EXPECT_EQ(r->freq, expect[w].first) << w;
+    EXPECT_EQ(r->n_texts, int(expect[w].second.size())) << w;
+    // The chain from the first token visits every token of the type in text order.
+    std::vector<int> chain;
+    for (int p = r->first_token_place; p >= 0; p = token_at(tokens_file, p).next_known_token) chain.push_back(p);
+    std::vector<int> want;
+    for (std::size_t i = 0; i < flat.size(); ++i)
+      if (flat[i].first == w) want.push_back(int(i));
+    EXPECT_EQ(chain, want) << w;
+    EXPECT_EQ(r->last_token_place, want.back());
+  }
+  // Types are numbered in order of first appearance; features as given, text ends 8.
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(0)), "the");
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(5)), "a");
+  std::size_t i = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t)
+    for (std::size_t k = 0; k < texts[t].size(); ++k, ++i) {
+      TTokensFileRec rec = h.IndexTokenRecFromN(int(i));
+      std::uint32_t want = k + 1 == texts[t].size() ? 8u : texts[t][k].flags;
+      EXPECT_EQ(TypeRecFeatures(rec.word_type_number), want) << i;
+      EXPECT_EQ(rec.file_number, int(t) + 1);
+      EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(TypeRecWithoutTextMarker(rec.word_type_number))),
+                texts[t][k].word);
+    }
+  EXPECT_EQ(h.WordNumberFromWord("dog"), 7u);
+  EXPECT_EQ(h.WordNumberFromWord("zebra"), 0xFFFFFFFFu);
+  EXPECT_EQ(h.PointerFromWordType(99), nullptr);
+  EXPECT_EQ(h.WidestringFromPointer(nullptr), "");
+}
+
+TEST_F(BuiltIndex, SavedFilesHaveTheStoredLayout) {
+  auto tk = vxtest::ReadAll(base + ".tokens");
+  ASSERT_EQ(tk.size(), 61u + 16u * std::size_t(tokens) + 3352u);
+  EXPECT_EQ(i32at(tk, 57), tokens);
+  EXPECT_LT(i32at(tk, 61 + 16 * tokens), 0);  // -(v) - 1
+  EXPECT_GE(i32at(tk, 61 + 16 * tokens + 3288), 1);
+  auto ty = vxtest::ReadAll(base + ".types");
+  int n = i32at(ty, 57);
+  ASSERT_EQ(n, 8);
+  int prev = 0;
+  for (int k = 0; k < n; ++k) {
+    int pos = i32at(ty, 61 + 4 * k);
+    EXPECT_GT(pos, prev);
+    prev = pos;
+    EXPECT_EQ(u32at(ty, std::size_t(pos) + 8), std::uint32_t(k));
+    for (int s = 24; s < 36; ++s) EXPECT_EQ(ty[std::size_t(pos + s)], 0xFF);
+  }
+}
+
+TEST_F(BuiltIndex, MinimumFrequencyAtLoadDropsTypesButCountsTokens) {
+  TVocabroll_index_settings_rec shared{};
+  GetVocabrollIndexSettings(shared);
+  auto saved = shared;
+  shared.min_freq_at_load = 2;
+  SetVocabrollIndexSettings(shared);
+  // The stored copy holds 0 at offset 3292 only when asked; make it so.
+  auto tk = vxtest::ReadAll(base + ".tokens");
+  std::int32_t zero = 0;
+  std::memcpy(tk.data() + 61 + 16 * tokens + 3292, &zero, 4);
+  vxtest::WriteAll(base + ".tokens", tk);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  EXPECT_EQ(h.IndexSettings.min_freq_at_load, 2);
+  EXPECT_EQ(h.TypeIndexTree->counter, 3);  // the (4), cat (2), a (2)
+  EXPECT_GE(h.least_frequent_entry_showing, 2);
+  EXPECT_EQ(h.TypeIndexTree->fTotal_tokens, tokens);
+  SetVocabrollIndexSettings(saved);
+}
+
+TEST(IndexBuilding, ThreeWordsLinkAndSeedWordBecomesAType) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("s");
+  vxtest::BuildIndex(base, {ParseText("a b a M_8z")}, holder);
+  auto tk = vxtest::ReadAll(base + ".tokens");
+  EXPECT_EQ(token_at(tk, 0).next_known_token, 2);
+  EXPECT_EQ(token_at(tk, 2).next_known_token, -1);
+  EXPECT_EQ(token_at(tk, 1).next_known_token, -1);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  h.IndexSettings.min_freq_at_load = 1;
+  ASSERT_TRUE(h.LoadedTheFiles());
+  TIndexTypeRec* a = h.PointerFromWordType(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(h.WidestringFromPointer(a->w), "a");
+  EXPECT_EQ(a->freq, 2);
+  EXPECT_EQ(a->n_texts, 1);
+  EXPECT_EQ(a->first_token_place, 0);
+  EXPECT_EQ(a->last_token_place, 2);
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(2)), "M_8z");
+  EXPECT_EQ(h.overall_index_types, 3);
+}

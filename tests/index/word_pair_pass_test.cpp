@@ -1,0 +1,209 @@
+// The word-pair pass against a brute-force count over small random corpora.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <random>
+#include <tuple>
+
+#include "index/index_test_util.h"
+
+using namespace vx;
+
+namespace {
+
+struct Pair {
+  std::vector<int> joint;  // by gap
+  int n_files = 0;
+  int last_file = 0;
+  std::vector<std::int32_t> wheres;
+  bool operator==(const Pair& o) const {
+    return joint == o.joint && n_files == o.n_files && last_file == o.last_file && wheres == o.wheres;
+  }
+};
+using Pairs = std::map<std::pair<std::uint32_t, std::uint32_t>, Pair>;
+
+struct Corpus {
+  std::vector<vxtest::Text> texts;
+  // Flattened, as the token file holds it.
+  std::vector<std::uint32_t> type;
+  std::vector<std::uint8_t> flags;
+  std::vector<int> text;
+};
+
+bool stops(std::uint8_t f, int kind) {
+  if (f & 8) return true;
+  if (kind == 1) return f & 1;
+  if (kind == 2) return f & 2;
+  if (kind >= 3 && kind <= 5) return f & 4;
+  return false;
+}
+
+// Counts every pair plainly: for each base word, each occurrence in corpus order, the left
+// context nearest first, then the right context.
+Pairs brute_force(const Corpus& c, int span, bool both, int kind, bool omit_self, int min_joint) {
+  Pairs all;
+  const int n = int(c.type.size());
+  std::uint32_t types = 0;
+  for (auto t : c.type) types = std::max(types, t + 1);
+  for (std::uint32_t base = 0; base < types; ++base) {
+    Pairs mine;
+    auto add = [&](int pos, int gap) {
+      std::uint32_t col = c.type[std::size_t(pos)];
+      if (omit_self && col == base) return;
+      Pair& p = mine[{base, col}];
+      if (p.joint.empty()) p.joint.assign(std::size_t(span) + 1, 0);
+      if (p.last_file != c.text[std::size_t(pos)]) {
+        ++p.n_files;
+        p.last_file = c.text[std::size_t(pos)];
+      }
+      ++p.joint[std::size_t(gap)];
+      p.wheres.push_back(pos);
+    };
+    for (int p = 0; p < n; ++p) {
+      if (c.type[std::size_t(p)] != base) continue;
+      if (both)
+        for (int g = 1; g <= span && p - g >= 0; ++g) {
+          if (stops(c.flags[std::size_t(p - g)], kind)) break;
+          add(p - g, g);
+        }
+      for (int g = 1; g <= span && p + g < n; ++g) {
+        if (stops(c.flags[std::size_t(p + g - 1)], kind)) break;
+        add(p + g, g);
+      }
+    }
+    for (auto& [k, v] : mine) {
+      int sum = 0;
+      for (int j : v.joint) sum += j;
+      if (sum >= min_joint) all[k] = v;
+    }
+  }
+  return all;
+}
+
+Corpus random_corpus(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Corpus c;
+  int n_texts = 1 + int(rng() % 4);
+  const int vocab = 3 + int(rng() % 6);
+  std::vector<std::string> words;
+  for (int i = 0; i < vocab; ++i) words.push_back("w" + std::string(1, char('a' + i)));
+  std::map<std::string, std::uint32_t> number;
+  for (int t = 0; t < n_texts; ++t) {
+    vxtest::Text text;
+    int len = 1 + int(rng() % 30);
+    for (int i = 0; i < len; ++i) {
+      vxtest::Tok k;
+      k.word = words[rng() % words.size()];
+      int r = int(rng() % 10);
+      k.flags = r == 0 ? 1 : r == 1 ? 2 : r == 2 ? 4 : r == 3 ? 6 : 0;
+      text.push_back(k);
+      if (!number.count(k.word)) number[k.word] = std::uint32_t(number.size());
+      c.type.push_back(number[k.word]);
+      c.flags.push_back(i + 1 == len ? 8 : k.flags);
+      c.text.push_back(t + 1);
+    }
+    c.texts.push_back(text);
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(WordPairPass, EqualsBruteForceOverSpansSidesAndStopKinds) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    Corpus c = random_corpus(seed);
+    vxtest::TempDir dir;
+    TVXBaseHolder holder;
+    std::string base = dir.file("r");
+    vxtest::BuildIndex(base, c.texts, holder);
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    ASSERT_TRUE(h.LoadedTheFiles());
+    h.TokenIndexTree->MI_store_all_positions = true;
+    for (int span = 1; span <= 8; ++span)
+      for (bool both : {false, true})
+        for (int kind = 0; kind <= 6; ++kind) {
+          const bool omit_self = (span + kind) % 2 == 0;
+          const int min_joint = span == 3 ? 2 : 1;
+          auto& rel = h.IndexSettings.relation;
+          rel.span = span;
+          rel.both_sides = both;
+          rel.stop_at = std::uint8_t(kind);
+          rel.omit_same_type = omit_self;
+          rel.omit_numbers = 1;
+          rel.min_joint_freq = min_joint;
+          rel.max_base_freq_percent = 100;
+          h.IndexSettings.cluster.min_freq = 1;
+          h.IndexSettings.cluster.max_freq_percent = 100;
+          Pairs got;
+          std::map<std::uint32_t, std::uint32_t> last_col;
+          bool ascending = true, lengths_ok = true;
+          h.ComputeMIAssociation([&](TIndexHandler* sender, std::uint32_t b, std::int32_t freq,
+                                     TIndexCollocatesPairedRec& w) {
+            EXPECT_EQ(sender, &h);
+            if (last_col.count(b) && w.word_type_number <= last_col[b]) ascending = false;
+            last_col[b] = w.word_type_number;
+            lengths_ok = lengths_ok && w.joint_freqs.size() == std::size_t(span) + 1 && w.joint_freqs[0] == 0 &&
+                         w.gaps == w.joint_freqs && h.PointerFromWordType(b)->freq == freq;
+            int sum = 0;
+            for (int j : w.joint_freqs) sum += j;
+            EXPECT_EQ(sum, w.joint_freq_over_span);
+            Pair p;
+            p.joint = w.joint_freqs;
+            p.n_files = w.n_files;
+            p.last_file = w.file_number;
+            ASSERT_TRUE(w.wheres);
+            p.wheres = w.wheres->Values();
+            got[{b, w.word_type_number}] = p;
+          });
+          SCOPED_TRACE(::testing::Message() << "seed " << seed << " span " << span << " both " << both << " kind "
+                                            << kind);
+          EXPECT_TRUE(ascending);
+          EXPECT_TRUE(lengths_ok);
+          Pairs want = brute_force(c, span, both, kind, omit_self, min_joint);
+          EXPECT_EQ(got.size(), want.size());
+          EXPECT_TRUE(got == want);
+        }
+  }
+}
+
+TEST(WordPairPass, PlacesAreNilUnlessKeptAndAbsurdSpanIsRefused) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("p");
+  vxtest::BuildIndex(base, {vxtest::ParseText("x y x y")}, holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.relation.span = 2;
+  int calls = 0;
+  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t, std::int32_t, TIndexCollocatesPairedRec& w) {
+    EXPECT_FALSE(w.wheres);
+    ++calls;
+  });
+  EXPECT_GT(calls, 0);
+  for (int span : {0, -3, 102, 1000000}) {
+    h.IndexSettings.relation.span = span;
+    try {
+      h.ComputeMIAssociation([](TIndexHandler*, std::uint32_t, std::int32_t, TIndexCollocatesPairedRec&) {});
+      FAIL() << span;
+    } catch (const EIndexError& e) {
+      EXPECT_NE(std::string(e.what()).find(base + ".tokens"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(WordPairPass, SelectionTakesOnlyThatBaseWordInAnyCase) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("s");
+  vxtest::BuildIndex(base, {vxtest::ParseText("Apple pie and apple tart")}, holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.relation.span = 1;
+  h.process_selection = iptSelected;
+  h.AddToItemsToProcess(u"pie");
+  std::set<std::uint32_t> bases;
+  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec&) { bases.insert(b); });
+  EXPECT_EQ(bases, std::set<std::uint32_t>{1});
+  EXPECT_EQ(h.SelectionName(), "PIE");
+}
