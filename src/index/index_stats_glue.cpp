@@ -1,13 +1,16 @@
 #include "index/index_stats_glue.h"
 
+#include "framework/stats_unit.h"
+
 namespace vx {
 
-std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> NewIndexStatsList(TVXBaseHolder*) {
-  return {nullptr, [](TVXStatsList*) {}};
+std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> NewIndexStatsList(TVXBaseHolder* holder) {
+  return {new TVXStatsList(holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var)),
+          [](TVXStatsList* l) { delete l; }};
 }
-bool StatsReadFromFile(TVXStatsList* list, const std::string&) { return list == nullptr; }
-bool StatsReadFromStream(TVXStatsList* list, TStream&) { return list == nullptr; }
-bool StatsSaveToFile(TVXStatsList* list, const std::string&) { return list == nullptr; }
-std::int64_t StatsOverallTokens(const TVXStatsList*) { return 2147483647; }
+bool StatsReadFromFile(TVXStatsList* list, const std::string& filename) { return list && list->ReadFromFile(filename); }
+bool StatsReadFromStream(TVXStatsList* list, TStream& s) { return list && list->ReadFromStream(s); }
+bool StatsSaveToFile(TVXStatsList* list, const std::string& filename) { return list && list->SaveToFile(filename); }
+std::int64_t StatsOverallTokens(const TVXStatsList* list) { return list ? list->Overall_stats.tokens : 2147483647; }
 
 }  // namespace vx

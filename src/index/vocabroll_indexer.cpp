@@ -11,6 +11,8 @@
 #include "index/index_stats_glue.h"
 #include "index/vocabroll_indexer_pass_state.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_filetests.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 
@@ -27,13 +29,10 @@ std::string lower_ascii(std::string s) {
 
 // The list kind of a suite file, or -1 when the file is missing, short or not a suite file.
 int probe_suite_file(const std::string& name) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) return -1;
-  TFileStream f(name, kIndexModeRead, 4096);
-  TCheckSignature b;
-  if (f.Read(b.bytes.data(), b.bytes.size()) != b.bytes.size()) return -1;
-  if (b.Signature() != CurrentSignature(current_tool_var)) return -1;
-  return DiskFileType(b);
+  TVXStored_File_rec rec;
+  rec.filename = name;
+  if (!IsAVendraxil32BitFile(rec)) return -1;
+  return rec.list_type;
 }
 
 }  // namespace
@@ -277,7 +276,7 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
   TypeIndexTree->DoInOrderFunction() = [ty](anything_ptr& i) { ty->DoInOrderAddingToFile(i); };
   fOk = !fFilename.empty();
   Progress.message_box = [](const std::string& text, const std::string& caption) {
-    AddToLogFile(caption + ": " + text, true);
+    ShowSuiteMessage(TMessageKind::Warning, caption, text);
   };
 }
 
