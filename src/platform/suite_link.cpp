@@ -1,9 +1,12 @@
 #include "platform/suite_link.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -222,7 +225,35 @@ bool PostSuiteBytes(TWindowId to, const void* bytes, std::size_t size) {
   do {
     n = ::sendto(fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr), len);
   } while (n < 0 && errno == EINTR);
-  return n == ssize_t(size);
+  if (n == ssize_t(size)) return true;
+  if (n >= 0 || errno != EAGAIN) return false;
+  // The receiver's queue is full (the kernel keeps only a few datagrams per socket): wait a
+  // little for room, so a busy receiver loses nothing, but never for long. A receiver that
+  // stays full is not waited for again for a while.
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point g_gave_up_at{};
+  static TWindowId g_gave_up_on = 0;
+  if (g_gave_up_on == to && Clock::now() - g_gave_up_at < std::chrono::seconds(2)) return false;
+  int c = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (c < 0) return false;
+  bool sent = false;
+  if (::connect(c, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(250);
+    while (!sent && Clock::now() < deadline) {
+      pollfd p{c, POLLOUT, 0};
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (::poll(&p, 1, std::max(left, 1)) < 0 && errno != EINTR) break;
+      n = ::send(c, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n == ssize_t(size)) sent = true;
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+  }
+  ::close(c);
+  if (!sent) {
+    g_gave_up_on = to;
+    g_gave_up_at = Clock::now();
+  }
+  return sent;
 }
 
 bool PostSuiteMessage(TWindowId to, const TSuiteMessage& msg) {

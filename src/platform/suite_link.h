@@ -7,7 +7,8 @@
 // Each datagram is exactly 16 bytes, little-endian:
 //   0 u32 message number (0x401 command, 0x4E4 announce, ...), 4 u32 WParam, 8 u64 LParam.
 // A datagram of another size, or from a process of another user (checked through the
-// kernel's sender credentials), is refused. Posting never blocks and never waits for an answer.
+// kernel's sender credentials), is refused. Posting never waits for an answer; when the
+// receiver's queue is full it waits at most a quarter of a second for room.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,158 @@
+#include "shell/vendra_minimal.h"
+
+#include <ctime>
+
+#include "platform/tarnbuf.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+
+namespace vx {
+
+TWindowId global_own_HWnd = 0;
+TControllerCommandHooks ControllerCommandHooks;
+
+namespace {
+TSuiteEndpoint& own_endpoint() {
+  static TSuiteEndpoint* e = new TSuiteEndpoint;  // lives to the very end of the program
+  return *e;
+}
+}  // namespace
+
+std::string TimeToStr() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
+}
+
+TDecodedMessage MessageFromCallingProgram(const TSuiteMessage& msg) {
+  TDecodedMessage d;
+  d.code = std::uint16_t(msg.wparam & 0xFFFF);
+  d.tool = std::uint8_t((msg.wparam >> 16) & 0xFF);
+  d.high = std::uint8_t(msg.wparam >> 24);
+  d.sender = std::uint32_t(msg.lparam);
+  return d;
+}
+
+void AnnounceToController() {
+  PostSuiteMessage(GetShellWnd(), {kMsgAnnounce, current_tool_var, global_own_HWnd});
+}
+
+bool PostToController(std::uint16_t code) {
+  if (global_own_HWnd == 0) return false;
+  TWindowId controller = GetShellWnd();
+  if (controller == 0 || controller == global_own_HWnd) return false;
+  AnnounceToController();
+  return PostSuiteMessage(controller, {kMsgCommand, MakeCommandWord(code, current_tool_var), global_own_HWnd});
+}
+
+bool PostToOwnWindow(std::uint16_t code) {
+  return PostMessageToOwnWindow(kMsgCommand, MakeCommandWord(code, current_tool_var), global_own_HWnd);
+}
+
+bool PostMessageToOwnWindow(std::uint32_t message, std::uint32_t wparam, std::uint64_t lparam) {
+  if (global_own_HWnd == 0) return false;
+  return PostSuiteMessage(global_own_HWnd, {message, wparam, lparam});
+}
+
+bool CreateOwnWindow(std::string* why_not) {
+  TSuiteEndpoint& ep = own_endpoint();
+  if (!ep.Open(kMainWindowSlot, why_not)) return false;
+  global_own_HWnd = ep.id();
+  return true;
+}
+
+void DestroyOwnWindow() { own_endpoint().Close(); }
+
+int OwnWindowFd() { return own_endpoint().fd(); }
+
+int ProcessOwnWindowMessages(const std::function<void(const TSuiteMessage&)>& dispatch) {
+  TSuiteEndpoint& ep = own_endpoint();
+  int handled = 0;
+  for (;;) {
+    TSuiteMessage m;
+    std::string why;
+    auto status = ep.Receive(m, &why);
+    if (status == TSuiteEndpoint::ReceiveStatus::Nothing) break;
+    if (status == TSuiteEndpoint::ReceiveStatus::Refused) {
+      AddToLogFile(why);
+      continue;
+    }
+    ++handled;
+    if (dispatch) dispatch(m);
+  }
+  return handled;
+}
+
+void RegisterMainWindow() {
+  SetNewWnd(current_tool_var, global_own_HWnd);
+  SetActiveMainToolWindow(current_tool_var, global_own_HWnd);
+}
+
+void UnregisterMainWindow() {
+  if (global_keeping_log)
+    AddToLogFile(Format("unset %s main window and quit vendra_minimal", {GetShortToolFilename(current_tool_var)}));
+  if (global_own_HWnd != 0 && current_tool_var != kToolController) UnSetWnd(current_tool_var, global_own_HWnd);
+  global_own_HWnd = 0;
+}
+
+void FinaliseVendraMinimal() {
+  UnregisterMainWindow();
+  DestroyOwnWindow();
+}
+
+void HandleControllerCommand(const TSuiteMessage& msg, TDecodedMessage& decoded) {
+  decoded = MessageFromCallingProgram(msg);
+  const std::uint16_t code = decoded.code;
+  auto stop = [](std::uint8_t level, const char* text) {
+    global_panic_state = level;
+    if (global_keeping_log) AddToLogFile(Format(ResStr(text), {TimeToStr()}), true);
+  };
+  switch (code) {
+    case cmd::SettingsChanged:
+      // Taken as it stands: the file need not exist yet.
+      global_keeping_log = GetLogging();
+      SetLogFilename(GetTheLogFilename());
+      break;
+    case 234: case 236: case 238: case 240:
+      if (ControllerCommandHooks.load_word_list) ControllerCommandHooks.load_word_list((code - 234) / 2);
+      break;
+    case 235: case 237: case 239: case 241:
+      if (ControllerCommandHooks.clear_word_list) ControllerCommandHooks.clear_word_list(current_tool_var, (code - 235) / 2);
+      break;
+    case cmd::NoAction:
+      break;
+    case cmd::Quit:
+      if (ControllerCommandHooks.terminate) ControllerCommandHooks.terminate();
+      break;
+    case cmd::StopAtEndOfFile:
+      stop(1, "_VXStoppingAtEOF");
+      break;
+    case cmd::StopAsap:
+      stop(2, "_VXStoppingASAP");
+      break;
+    case cmd::PanicStop:
+      stop(3, "_VXPanicStopAt");
+      if (ControllerCommandHooks.terminate) ControllerCommandHooks.terminate();
+      break;
+    default:
+      break;
+  }
+}
+
+const std::array<std::string, 7>& StopAtCaptions() {
+  static const std::array<std::string, 7> captions = [] {
+    std::array<std::string, 7> c;
+    c[0] = ResStr("_VXNoLimits");
+    const char* units[5] = {"_VXBreakPunctuation", "_VXBreakSentence", "_VXBreakParagraph", "_VXBreakHeading",
+                            "_VXBreakSection"};
+    for (int i = 0; i < 5; ++i) c[std::size_t(i + 1)] = Format(ResStr("_VXStopAtXBreak"), {ResStr(units[i])});
+    c[6] = ResStr("_VXStopAtEndOfText");
+    return c;
+  }();
+  return captions;
+}
+
+}  // namespace vx

@@ -1,0 +1,109 @@
+// The link between this tool and the suite controller: numbered commands in both directions,
+// the registration of the tool's main window, and the first handling of every command the
+// controller sends. It is the one place that writes the command message; every other unit
+// sends a command through PostToController.
+//
+// Command word (WParam of message 0x401): bits 0-15 the command code, bits 16-23 the sending
+// tool's number, bits 24-31 zero. LParam is the sender's window id.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/suite_link.h"
+#include "platform/vx_defs.h"
+
+namespace vx {
+
+// The tool's main window; 0 before it exists and after shut-down.
+extern TWindowId global_own_HWnd;
+
+// ---- command codes --------------------------------------------------------------------------
+namespace cmd {
+inline constexpr std::uint16_t ConcordanceRequest = 50;
+inline constexpr std::uint16_t ToolSettings = 66;
+inline constexpr std::uint16_t IndexSettings = 72;
+inline constexpr std::uint16_t TileVertically = 110;
+inline constexpr std::uint16_t TileHorizontally = 111;
+inline constexpr std::uint16_t SettingsChanged = 233;  // re-read logging (and, in the window, settings)
+inline constexpr std::uint16_t LoadList0 = 234;        // 234, 236, 238, 240: load list 0..3
+inline constexpr std::uint16_t ClearList0 = 235;       // 235, 237, 239, 241: clear list 0..3
+inline constexpr std::uint16_t OpenHandedOverFile = 613;
+inline constexpr std::uint16_t WizardPhase2 = 615;
+inline constexpr std::uint16_t NoAction = 701;
+inline constexpr std::uint16_t AboutAndMemory = 951;
+inline constexpr std::uint16_t Quit = 1350;
+inline constexpr std::uint16_t WindowGone = 4600;
+inline constexpr std::uint16_t WindowUp = 4601;
+inline constexpr std::uint16_t NewInstance = 4602;
+inline constexpr std::uint16_t ScriptProgress = 5640;
+inline constexpr std::uint16_t ProgressShowWhere = 6100;
+inline constexpr std::uint16_t ProgressHide = 6107;
+inline constexpr std::uint16_t StopAtEndOfFile = 6120;
+inline constexpr std::uint16_t StopAsap = 6121;
+inline constexpr std::uint16_t PanicStop = 6122;
+}  // namespace cmd
+
+constexpr std::uint32_t MakeCommandWord(std::uint16_t code, TToolNumber tool) {
+  return std::uint32_t(code) | (std::uint32_t(tool) << 16);
+}
+
+// A received command, decoded (8 bytes): the code first.
+struct TDecodedMessage {
+  std::uint16_t code = 0;
+  std::uint8_t tool = 0;      // the sending tool
+  std::uint8_t high = 0;      // bits 24-31 of the command word (0 from every sender of the suite)
+  std::uint32_t sender = 0;   // low 32 bits of the sender's window id
+};
+static_assert(sizeof(TDecodedMessage) == 8);
+TDecodedMessage MessageFromCallingProgram(const TSuiteMessage& msg);
+
+// ---- sending --------------------------------------------------------------------------------
+// Posts message 0x4E4 to the controller: WParam the tool number, LParam the own window.
+void AnnounceToController();
+// Announces and posts the command. False, posting nothing, when the own window or the
+// controller's window is 0 or both are the same window. Never waits for the controller.
+bool PostToController(std::uint16_t code);
+// Posts the command message to the tool's own main window.
+bool PostToOwnWindow(std::uint16_t code);
+// Posts any message to the own window (the wizard's phase request, for one).
+bool PostMessageToOwnWindow(std::uint32_t message, std::uint32_t wparam, std::uint64_t lparam);
+
+// ---- the own window's message socket ----------------------------------------------------------
+// Opens the main window's socket; global_own_HWnd := its window id.
+bool CreateOwnWindow(std::string* why_not = nullptr);
+// Closes the socket (global_own_HWnd stays until UnregisterMainWindow).
+void DestroyOwnWindow();
+// The socket to watch for reading (-1 when none).
+int OwnWindowFd();
+// Takes every waiting message without blocking and hands each accepted one to dispatch;
+// refused ones are logged when logging is on. Answers how many were dispatched.
+int ProcessOwnWindowMessages(const std::function<void(const TSuiteMessage&)>& dispatch);
+
+// ---- registration ---------------------------------------------------------------------------
+void RegisterMainWindow();
+void UnregisterMainWindow();
+// The unit's closing work at program end: UnregisterMainWindow and the socket closed.
+void FinaliseVendraMinimal();
+
+// ---- commands from the controller -----------------------------------------------------------
+// What the window layer and the lemmatiser stand-in supply. Empty hooks do nothing.
+struct TControllerCommandHooks {
+  std::function<void(int list)> load_word_list;                    // LoadLemmaMatchStopList(n)
+  std::function<void(TToolNumber tool, int list)> clear_word_list;  // the lemmatiser's ClearOne
+  std::function<void()> terminate;                                 // ends the message loop
+};
+extern TControllerCommandHooks ControllerCommandHooks;
+
+// The first handler of every command message that reaches the main window.
+void HandleControllerCommand(const TSuiteMessage& msg, TDecodedMessage& decoded);
+
+// Captions of the seven stop-at kinds 0..6.
+const std::array<std::string, 7>& StopAtCaptions();
+
+// The time of day as the log shows it ("HH:MM:SS").
+std::string TimeToStr();
+
+}  // namespace vx
