@@ -98,6 +98,8 @@ bool ControllerLockHeld() {
   return held;
 }
 
+bool SuiteMutexExists(const std::string& name) { return name == kSuiteMutexName && ControllerLockHeld(); }
+
 bool TControllerLock::Acquire(std::string* why_not) {
   if (fd_ >= 0) return true;
   std::string why;

@@ -48,6 +48,10 @@ bool WindowProcessAlive(TWindowId id);
 std::string ControllerLockPath();
 // True when some process (this one included) holds the controller lock.
 bool ControllerLockHeld();
+inline constexpr const char* kSuiteMutexName = "Vendraxil Tools mutex";
+// The suite's named mutex: it exists while the controller runs. Only kSuiteMutexName names
+// one; any other name answers False.
+bool SuiteMutexExists(const std::string& name);
 
 class TControllerLock {
  public:

@@ -53,6 +53,8 @@ class Store {
   std::string last_error;
   // Generation of each swap-file kind that this process last saw (absent: never asked).
   std::map<int, std::int64_t> tag_seen;
+  // Record kinds already reported as refused.
+  std::set<std::string> refused_kinds;
 
   void report(const std::string& msg) {
     last_error = msg;
@@ -69,6 +71,7 @@ class Store {
     }
     // A connection inherited through fork is left alone: it belongs to the parent.
     stmts.clear();
+    refused_kinds.clear();
     db = nullptr;
     bound_to_file = false;
     path.clear();
@@ -391,6 +394,8 @@ bool TarnbufGetRecordBytes(std::string_view kind, int tool, std::int64_t item, v
   if (blob->size() != size) {
     Store& s = S();
     std::lock_guard lock(s.mu);
+    // Told once per record kind, not at every read.
+    if (!s.refused_kinds.insert(std::string(kind)).second) return false;
     s.report("the stored " + std::string(kind) + " record has " + std::to_string(blob->size()) + " bytes, expected " +
              std::to_string(size) + "; it was refused and the defaults are used");
     return false;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/tarnbuf.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
@@ -56,7 +57,7 @@ void TProgressClass::message_box(const std::string& caption) {
   if (hooks.message_box)
     hooks.message_box(text, caption, kMessageBoxWarning);
   else
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    ShowSuiteMessage(TMessageKind::Warning, caption, text);
 }
 
 void TProgressClass::draw_percent(int panel, int value, bool as_bar) {

@@ -54,8 +54,9 @@ enum TProgressAction : int {
 // The controller command of an action; 0 for the actions that post none.
 std::uint16_t ProgressCommandOf(int action);
 
-// What the window layer supplies. Empty hooks: message boxes go to stderr, halting ends the
-// process with exit code 1 (static finalisation runs), the other two do nothing.
+// What the window layer supplies. Empty hooks: message boxes go to the suite's message hook
+// (ShowSuiteMessage, stderr until the window layer installs it), halting ends the process
+// with exit code 1 (static finalisation runs), the other two do nothing.
 struct TProgressHooks {
   std::function<void(const std::string& text, const std::string& caption, int style)> message_box;
   std::function<void()> halt;

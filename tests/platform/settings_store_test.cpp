@@ -206,6 +206,9 @@ TEST_F(SettingsStore, RecordOfTheWrongSizeIsRefused) {
   EXPECT_TRUE(SameBytes(got, DefaultVocabrollIndexSettings()));
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("1676 bytes"), std::string::npos) << errors.back();
+  std::size_t told = errors.size();
+  GetVocabrollIndexSettings();  // told once, not at every read
+  EXPECT_EQ(errors.size(), told);
   // A longer one is refused the same way.
   std::vector<std::uint8_t> longer(100, 1);
   TarnbufSetBlob("braidlet_settings", 0, 0, longer.data(), longer.size());

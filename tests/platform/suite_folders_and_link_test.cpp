@@ -166,6 +166,8 @@ TEST_F(SuiteHome, ControllerLockIsExclusiveAcrossProcesses) {
   TControllerLock lock;
   ASSERT_TRUE(lock.Acquire());
   EXPECT_TRUE(ControllerLockHeld());
+  EXPECT_TRUE(SuiteMutexExists("Vendraxil Tools mutex"));
+  EXPECT_FALSE(SuiteMutexExists("another mutex"));
   EXPECT_EQ(ModeOf(ControllerLockPath()), 0600u);
   pid_t pid = ::fork();
   if (pid == 0) {
