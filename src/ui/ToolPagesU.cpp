@@ -1,0 +1,90 @@
+#include "ui/ToolPagesU.h"
+
+#include "platform/vx_defs.h"
+#include "platform/vx_strings.h"
+#include "ui/ui_settings.h"
+
+namespace vx {
+
+TTagSet FittedSpecialTags;
+
+TOneToolWindowList& ToolWindowList() {
+  static TOneToolWindowList list;
+  return list;
+}
+
+int TOneToolWindowList::PageIndexOfHolder(int i) const {
+  return i < 0 || i >= Count() ? -2 : pages_[i].page_index;
+}
+
+std::uint8_t TOneToolWindowList::ListTypeOfHolder(int i) const {
+  return i < 0 || i >= Count() ? std::uint8_t{25} : pages_[i].ListType;
+}
+
+TTool_window_type TOneToolWindowList::SetCurrentGridToTab(int n) {
+  CurrentToolWindowHolder = -1;
+  for (int i = 0; i < Count(); ++i)
+    if (pages_[i].page_index == n) {
+      CurrentToolWindowHolder = i;
+      return pages_[i].datatype;
+    }
+  return TTool_window_type::tw_mainscreen;
+}
+
+bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set) {
+  for (const auto& c : item->Items)
+    if (c->Tag >= 0 && c->Tag <= kMaxMenuTag && set.test(static_cast<std::size_t>(c->Tag)))
+      return true;
+  return false;
+}
+
+void TOneToolWindowList::FitMenuToListType(TDataModuleVendraxil& dm, const TClick& AOnClick,
+                                           int LT, int GK) {
+  FitMenu(dm, LT, false, GK, AOnClick);
+}
+
+void TOneToolWindowList::FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMediaTags, int GK,
+                                 const TClick& AOnClick) {
+  if (last_menu_fit.for_list == LT && last_menu_fit.for_grid == GK) {
+    ++SkippedFittings;  // the suite's internal alert: a repeated fitting is a caller's slip
+    return;
+  }
+  last_menu_fit.for_list = static_cast<std::uint8_t>(LT);
+  last_menu_fit.for_grid = static_cast<std::uint8_t>(GK);
+  FittedSpecialTags.reset();
+  const auto states = uiset::GetAllMenuCheckStates();
+  const TTagSet wanted = MenuTagsForListType(LT, GK);
+  const int tool = current_tool_var;
+
+  for (TMenuItem* item : dm.main_menu_list) {
+    const int tag = item->Tag;
+    const bool command = tag >= 0 && tag <= kMaxMenuTag;
+    if (command)
+      item->Visible = wanted.test(static_cast<std::size_t>(tag));
+    else
+      item->Visible = tag < 0 && AnyChildTagInSet(item, wanted);
+    item->OnClick = AOnClick;
+    if (item->Visible) {
+      switch (tag) {
+        case 42: case 53: item->Visible = tool != 0 || LT == 23; break;
+        case 46: FittedSpecialTags.set(46); break;
+        case 66:
+          item->Caption = Format(ResStr("_VXXToolMainControllerSettings"), {Tool_Name(tool)});
+          item->HotkeysStripped = true;
+          break;
+        case 75: item->Visible = HasMediaTags && tool == 1; break;
+        case 151: item->Visible = Global_Reserved_For_Next_version; break;
+        case 175: item->Visible = tool != 0 || LT == 2 || LT == 23; break;
+        default: break;  // 79 keeps its caption in this tool
+      }
+    }
+    if (tag == 207) item->Visible = false;  // no active-column object is ever passed here
+    if (item->Visible && command && CheckableMenuItems.test(static_cast<std::size_t>(tag))) {
+      item->AutoCheck = true;
+      item->Checked = tag < uiset::kMenuTagSlots && states[tag] != 0;
+    }
+    dm.Changed(item);
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,66 @@
+// The model of a tool window's pages and the fitting of the shared main menu to what the
+// current page shows. This program's main window has no grid pages: what lives here is the
+// fitting for the braidlet result and the page bookkeeping around it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ui/tool_data_module.h"
+
+namespace vx {
+
+struct TMenuFittingRec {
+  std::uint8_t for_list = 0;
+  std::uint8_t for_page = 0;
+  std::uint8_t for_grid = 0;
+};
+
+enum class TTool_window_type : std::uint8_t { tw_mainscreen, tw_grid, tw_Memo, tw_Richedit };
+
+struct TOneToolWindowDataRec {
+  std::uint8_t ListType = 25;
+  std::uint8_t KindOfDisplay = 0;
+  TTool_window_type datatype = TTool_window_type::tw_mainscreen;
+  void* the_object = nullptr;
+  void* VXList = nullptr;
+  std::int32_t page_index = 0;
+};
+
+class TOneToolWindowList {
+ public:
+  using TClick = std::function<void(TMenuItem*)>;
+
+  void Clear() { pages_.clear(); CurrentToolWindowHolder = -1; }
+  int Count() const { return static_cast<int>(pages_.size()); }
+  void Add(const TOneToolWindowDataRec& r) { pages_.push_back(r); }
+  int PageIndexOfHolder(int i) const;
+  std::uint8_t ListTypeOfHolder(int i) const;
+  TTool_window_type SetCurrentGridToTab(int n);
+  void* CurrentGrid() const { return nullptr; }  // no grid pages in this program
+
+  // Fits the data module's items to list kind LT and grid kind GK; every item's click goes to
+  // AOnClick. A fitting equal to the last one changes nothing.
+  void FitMenuToListType(TDataModuleVendraxil& dm, const TClick& AOnClick, int LT, int GK);
+
+  bool fHasData = false;
+  std::int32_t DLLN_Lines = 1;
+  TMenuFittingRec last_menu_fit{};
+  int CurrentToolWindowHolder = -1;
+  int SkippedFittings = 0;  // fittings refused because they repeated the last one
+
+ private:
+  void FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMediaTags, int GK, const TClick& AOnClick);
+  std::vector<TOneToolWindowDataRec> pages_;
+};
+
+// Tags of the special items the last fitting showed (46 when the Ruler was shown).
+extern TTagSet FittedSpecialTags;
+// The program-wide page list (made by the start-up, see ui_startup).
+TOneToolWindowList& ToolWindowList();
+
+// True when one of the item's direct children has a tag in the set.
+bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set);
+
+}  // namespace vx
