@@ -1,6 +1,28 @@
+// The program's entry: start-up in its fixed order, the event loop, shut-down.
+#include <QApplication>
 #include <cstdio>
 
-int main() {
-  std::fprintf(stderr, "vxbraidlet: the main window is not built yet.\n");
-  return 1;
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_startup.h"
+
+int main(int argc, char** argv) {
+  std::string why;
+  if (!vx::DisplayAvailable(&why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 2;
+  }
+  vx::InitialiseUnits();
+  vx::StartControllerIfNeeded();
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    vx::TProgramForms forms = vx::CreateForms();
+    forms.main_window->show();
+    rc = app.exec();
+    vx::FreeForms(forms);
+  }
+  vx::FinaliseUnits();
+  return rc;
 }

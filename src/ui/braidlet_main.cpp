@@ -1,0 +1,849 @@
+#include "ui/braidlet_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+#include "ui/ToolPagesU.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/main_word_model.h"
+#include "ui/menu_qt_binding.h"
+#include "ui/ui_link.h"
+#include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
+
+namespace vx {
+
+TFormBraidlet* FormBraidlet = nullptr;
+
+namespace {
+
+QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
+QString ResF(const char* name, std::initializer_list<FormatArg> args) {
+  return QString::fromStdString(Format(ResStr(name), args));
+}
+std::string NowText() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
+
+// Holds the window's busy state for the whole of a phase run and the filling of the trees.
+class TBusyScope {
+ public:
+  explicit TBusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TBusyScope() { flag_ = false; }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setToolTip(hint);
+  b->setAutoRaise(true);
+  return b;
+}
+
+}  // namespace
+
+TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard,
+                             TBraidletDocumentFactory factory, QWidget* parent)
+    : TFormUtilitiesBase(parent), DataModule(dm), Wizard(wizard), factory_(std::move(factory)) {
+  setObjectName("FormBraidlet");
+  FormBraidlet = this;
+  current_tool_var = kToolBraidlet;
+  BuildLayout();
+  FormCreate();  // the form base: yield hook, registration, "window is up"
+
+  ShowMessage = [this](const QString& text) {
+    QMessageBox::warning(this, QString::fromStdString(Tool_Name(kToolBraidlet)), text);
+  };
+  TerminateApplication = [] { QCoreApplication::quit(); };
+  ExecWizard = [this] { return Wizard && Wizard->exec() == QDialog::Accepted; };
+  SetWizard(Wizard);
+
+  AdvOfficeStatusBar1->OnPanelClick = [this](int index) {
+    // Before the first showing: a stop asks first.
+    if (AdvOfficeStatusBar1->PanelIndexToPanelFunction(index) != kPanelStop) return;
+    if (QMessageBox::question(this, windowTitle(), tr("Stop the work in progress?")) ==
+        QMessageBox::Yes)
+      global_panic_state = 1;
+  };
+  AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
+
+  flevel_value = 1;
+  uishell::SetMainCaption(this, "");
+  uishell::CurrentStoredFile().list_type = kListNothing;
+  SelectedTree = ElXTreeMain;
+
+  BindMenuToMenuBar(DataModule, menuBar());
+  ToolWindowList().FitMenuToListType(DataModule, [this](TMenuItem* m) { DispatchMenuCommand(m); },
+                                     kListBraidlet, 29);
+  DataModule.UpdateAllMenuShortCutsFromDuvovar();
+  // SetToolAndList(4, 30): the menu commands act from the start.
+  current_tool_var = kToolBraidlet;
+  uishell::CurrentStoredFile().list_type = kListBraidlet;
+  InLookup = false;
+
+  ElPageControl1->setCurrentWidget(ElTabSheetDetails);
+  QTimer::singleShot(0, this, [this] { FirstIdle(); });
+  uishell::PlaceMainWindow(this);
+  setAcceptDrops(true);
+}
+
+TFormBraidlet::~TFormBraidlet() {
+  // The document goes first: nothing may ask it for anything once the window is going, and no
+  // events are processed from here on.
+  Global_YieldProcessProc = nullptr;
+  if (MainWordModel) MainWordModel->Clear();
+  fData.reset();
+  uishell::MarkToolClosing();
+  if (Wizard) Wizard->PostPhase = nullptr;
+  DestroyBase();
+  if (FormBraidlet == this) FormBraidlet = nullptr;
+}
+
+void TFormBraidlet::SetWizard(TFormBraidletWizard* wizard) {
+  Wizard = wizard;
+  if (Wizard) Wizard->PostPhase = [this](int p) { PostPhaseRequest(p); };
+}
+
+// ---- layout --------------------------------------------------------------------------------
+
+void TFormBraidlet::BuildLayout() {
+  setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  resize(678, 583 + 60);
+  AdvToolBarMain = addToolBar(tr("main"));
+  AdvToolBarMain->setObjectName("AdvToolBarMain");
+  AdvToolBarMain->setMovable(false);
+  AdvToolBarMain->setFloatable(false);
+  AdvOfficeCheckBoxAsTree = new QCheckBox(tr("as Tree"), AdvToolBarMain);
+  AdvToolBarMain->addWidget(AdvOfficeCheckBoxAsTree);
+  AdvToolBarMain->addSeparator();
+  ElSpinEditLevel = new QSpinBox(AdvToolBarMain);
+  ElSpinEditLevel->setRange(1, 8);
+  ElSpinEditLevel->setValue(1);
+  ElSpinEditLevel->setToolTip(tr("tree outline level"));
+  ElSpinEditLevel->setPrefix(tr("level "));
+  AdvToolBarMain->addWidget(ElSpinEditLevel);
+  connect(ElSpinEditLevel, &QSpinBox::valueChanged, this, [this](int v) { flevel_value = v; });
+
+  Pages = new QStackedWidget(this);
+  setCentralWidget(Pages);
+  BuildTitlePanel();
+  BuildResultPanels();
+
+  PopupMenuLastFile = new QMenu(this);
+  Lastfile1 = PopupMenuLastFile->addAction(tr("Last file"));
+  connect(Lastfile1, &QAction::triggered, this, [this] { Lastfile1Click(); });
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    if (!ShowingResult()) PopupMenuLastFile->popup(mapToGlobal(p));
+  });
+}
+
+void TFormBraidlet::BuildTitlePanel() {
+  AdvPanelToolname = new QWidget(Pages);
+  AdvPanelToolname->setObjectName("AdvPanelToolname");
+  AdvPanelToolname->setAutoFillBackground(true);
+  QPalette pal = AdvPanelToolname->palette();
+  QLinearGradient g(0, 0, 0, 1);
+  g.setCoordinateMode(QGradient::ObjectMode);
+  g.setColorAt(0, QColor(0xE8, 0xEE, 0xF7));
+  g.setColorAt(1, QColor(0xC4, 0xD3, 0xE8));
+  pal.setBrush(QPalette::Window, g);
+  AdvPanelToolname->setPalette(pal);
+  auto* v = new QVBoxLayout(AdvPanelToolname);
+  v->setContentsMargins(20, 20, 20, 24);
+  ElLabel1 = new QLabel(tr("VX Braidlet"), AdvPanelToolname);
+  ElLabel1->setAlignment(Qt::AlignCenter);
+  QFont title("Times New Roman", 40);
+  title.setStyleHint(QFont::Serif);
+  ElLabel1->setFont(title);
+  ElLabel1->setStyleSheet("color: #1d3557;");
+  auto* shadow = new QGraphicsDropShadowEffect(ElLabel1);
+  shadow->setOffset(5, 5);
+  shadow->setBlurRadius(6);
+  shadow->setColor(QColor(0, 0, 0, 90));
+  ElLabel1->setGraphicsEffect(shadow);
+  LabelVersion = new QLabel(AdvPanelToolname);
+  LabelVersion->setAlignment(Qt::AlignCenter);
+  QFont vf("Segoe UI", 16);
+  vf.setStyleHint(QFont::SansSerif);
+  LabelVersion->setFont(vf);
+  v->addWidget(ElLabel1, 1);
+  v->addWidget(LabelVersion, 0);
+  Pages->addWidget(AdvPanelToolname);
+}
+
+void TFormBraidlet::BuildResultPanels() {
+  AdvPanelMain = new QWidget(Pages);
+  AdvPanelMain->setObjectName("AdvPanelMain");
+  auto* outer = new QVBoxLayout(AdvPanelMain);
+  outer->setContentsMargins(0, 0, 0, 0);
+  Splitter1 = new QSplitter(Qt::Horizontal, AdvPanelMain);
+  Splitter1->setHandleWidth(8);
+  outer->addWidget(Splitter1);
+
+  // Left: the Braidlet button and the selected-words box, the type-in edit, the main tree.
+  auto* left = new QWidget(Splitter1);
+  auto* lv = new QVBoxLayout(left);
+  lv->setContentsMargins(4, 4, 0, 4);
+  lv->setSpacing(4);
+  auto* top = new QWidget(left);
+  auto* th = new QHBoxLayout(top);
+  th->setContentsMargins(0, 0, 0, 0);
+  ElPopupButtonBraidlet = new QToolButton(top);
+  ElPopupButtonBraidlet->setObjectName("ElPopupButtonBraidlet");
+  ElPopupButtonBraidlet->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  ElPopupButtonBraidlet->setIconSize(QSize(24, 24));
+  ElPopupButtonBraidlet->setFixedSize(48, 48);
+  ElPopupButtonBraidlet->setToolTip(tr("Braidlets of the selected words"));
+  connect(ElPopupButtonBraidlet, &QToolButton::clicked, this, [this] { DispatchTag(160); });
+  ElListBoxSelected = new QListWidget(top);
+  ElListBoxSelected->setObjectName("ElListBoxSelected");
+  ElListBoxSelected->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ElListBoxSelected->setToolTip(tr("select and press Del to clear here"));
+  ElListBoxSelected->setMaximumHeight(56);
+  th->addWidget(ElPopupButtonBraidlet);
+  th->addWidget(ElListBoxSelected, 1);
+  ElEditTypeIn = new QLineEdit(left);
+  ElEditTypeIn->setObjectName("ElEditTypeIn");
+  ElEditTypeIn->setPlaceholderText(tr("type here to get to preferred words "));
+  ElEditTypeIn->setClearButtonEnabled(true);
+  ElXTreeMain = new QTreeView(left);
+  ElXTreeMain->setObjectName("ElXTreeMain");
+  MainWordModel = new TMainWordModel(this);
+  ElXTreeMain->setModel(MainWordModel);
+  ElXTreeMain->setRootIsDecorated(false);
+  ElXTreeMain->setUniformRowHeights(true);
+  ElXTreeMain->setAlternatingRowColors(true);
+  ElXTreeMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ElXTreeMain->setDragEnabled(true);
+  ElXTreeMain->header()->setStretchLastSection(false);
+  ElXTreeMain->header()->resizeSection(TMainWordModel::kGutter, 18);
+  ElXTreeMain->header()->resizeSection(TMainWordModel::kWord, 120);
+  ElXTreeMain->header()->resizeSection(TMainWordModel::kFreq, 60);
+  ElXTreeMain->header()->setSectionResizeMode(TMainWordModel::kWord, QHeaderView::Stretch);
+  lv->addWidget(top);
+  lv->addWidget(ElEditTypeIn);
+  lv->addWidget(ElXTreeMain, 1);
+
+  // Right: the tool bar and the Details / Notes pages.
+  auto* right = new QWidget(Splitter1);
+  auto* rv = new QVBoxLayout(right);
+  rv->setContentsMargins(0, 4, 4, 4);
+  rv->setSpacing(2);
+  ElToolbar2 = new QToolBar(right);
+  ElToolbar2->setIconSize(QSize(18, 18));
+  ElToolButtonConcordance = ToolButton(right, QStyle::SP_FileDialogContentsView, tr("run a concordance"));
+  ElToolButtonClear = ToolButton(right, QStyle::SP_DialogResetButton, tr("clear any filtering"));
+  ElToolButtonFilter = ToolButton(right, QStyle::SP_FileDialogListView, tr("filter"));
+  ElToolbar2->addWidget(ElToolButtonConcordance);
+  ElToolbar2->addWidget(ElToolButtonClear);
+  ElToolbar2->addWidget(ElToolButtonFilter);
+  connect(ElToolButtonConcordance, &QToolButton::clicked, this, [this] { ConcordanceClick(); });
+  connect(ElToolButtonClear, &QToolButton::clicked, this, [this] { ClearFilterClick(); });
+  connect(ElToolButtonFilter, &QToolButton::clicked, this, [this] { FilterClick(); });
+  ElPageControl1 = new QTabWidget(right);
+  ElTabSheetDetails = new QWidget(ElPageControl1);
+  auto* dv = new QVBoxLayout(ElTabSheetDetails);
+  dv->setContentsMargins(0, 0, 0, 0);
+  ElXTreeDetail = new QTreeView(ElTabSheetDetails);
+  ElXTreeDetail->setObjectName("ElXTreeDetail");
+  ElXTreeDetail->setUniformRowHeights(true);
+  ElXTreeDetail->setAlternatingRowColors(true);
+  dv->addWidget(ElXTreeDetail);
+  ElTabSheetNotes = new QWidget(ElPageControl1);
+  auto* nv = new QVBoxLayout(ElTabSheetNotes);
+  nv->setContentsMargins(0, 0, 0, 0);
+  ElMemoNotes = new QPlainTextEdit(ElTabSheetNotes);
+  ElMemoNotes->setObjectName("ElMemoNotes");
+  ElMemoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  nv->addWidget(ElMemoNotes);
+  ElPageControl1->addTab(ElTabSheetDetails, tr("Details"));
+  ElPageControl1->addTab(ElTabSheetNotes, tr("Notes"));
+  rv->addWidget(ElToolbar2);
+  rv->addWidget(ElPageControl1, 1);
+
+  Splitter1->addWidget(left);
+  Splitter1->addWidget(right);
+  Splitter1->setSizes({239, 440});
+  Splitter1->setStretchFactor(1, 1);
+  Pages->addWidget(AdvPanelMain);
+}
+
+bool TFormBraidlet::ShowingResult() const { return Pages->currentWidget() == AdvPanelMain; }
+
+void TFormBraidlet::ShowResultPanels(bool Show) {
+  if (Show) {
+    AdvToolBarMain->show();
+    Pages->setCurrentWidget(AdvPanelMain);
+    SetTreesUpdating(false);
+    InLookup = false;
+    return;
+  }
+  AdvToolBarMain->hide();
+  Pages->setCurrentWidget(AdvPanelToolname);
+  LabelVersion->setText(ResF("_VXVersion", {uiset::GetVersionInfo()}));
+}
+
+// ---- the document --------------------------------------------------------------------------
+
+bool TFormBraidlet::NewBraidletHolder(std::uint8_t AKind) {
+  uishell::CurrentStoredFile().list_type = AKind;
+  TDocumentCallbacks cb;
+  cb.entries_known = [this](int n) { HolderEntriesKnown(n); };
+  fData = factory_ ? factory_(cb) : nullptr;
+  return true;
+}
+
+void TFormBraidlet::FreeBraidletHolder(bool ClearStoredFile) {
+  if (!fData) return;
+  MainWordModel->Clear();  // rows must not ask a document that is going
+  fData.reset();
+  if (ClearStoredFile) {
+    uishell::CurrentStoredFile().Clear();
+    uishell::SetMainCaption(this, "");
+  }
+}
+
+void TFormBraidlet::ClearBraidletDisplay() {
+  ClearTree(ElXTreeDetail);
+  ClearTree(ElXTreeMain);
+  ElListBoxSelected->clear();
+  ElMemoNotes->clear();
+  FreeBraidletHolder(true);
+  ShowResultPanels(false);
+  if (Wizard) Wizard->ElPopupButtonBuild1->setEnabled(true);
+}
+
+void TFormBraidlet::CloseBraidletFile() {
+  ClearTree(ElXTreeDetail);
+  ClearTree(ElXTreeMain);
+  ElListBoxSelected->clear();
+  FreeBraidletHolder(true);
+  ShowResultPanels(false);
+}
+
+void TFormBraidlet::HolderEntriesKnown(int Count) {
+  if (fData)
+    AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelGeneral, ResF("_VXNEntries", {Count}));
+}
+
+void TFormBraidlet::SetTreesUpdating(bool Value) {
+  trees_updating_ = Value;
+  ElXTreeMain->setUpdatesEnabled(!Value);
+  ElXTreeDetail->setUpdatesEnabled(!Value);
+}
+
+void TFormBraidlet::ClearTree(QTreeView* ATree) {
+  if (ATree == ElXTreeMain) {
+    if (MainWordModel->rowCount() > 0)
+      ProgressLong(ResF("_VXClearingNmanyBraidletItems", {MainWordModel->rowCount()}));
+    const bool was = trees_updating_;
+    SetTreesUpdating(true);
+    MainWordModel->SetRowCount(0);
+    SetTreesUpdating(was);
+  } else if (ATree && ATree->model() && ATree->model()->rowCount() > 0) {
+    ProgressLong(ResF("_VXClearingNmanyBraidletItems", {ATree->model()->rowCount()}));
+    ATree->setModel(nullptr);  // the detail views own their models
+  }
+}
+
+void TFormBraidlet::ProgressLong(const QString& text) {
+  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, text);
+}
+
+// ---- phases --------------------------------------------------------------------------------
+
+void TFormBraidlet::PostPhaseRequest(int Phase) {
+  QCoreApplication::postEvent(this, new TRunPhaseEvent(Phase));
+}
+
+bool TFormBraidlet::event(QEvent* e) {
+  if (e->type() == kRunPhaseEvent) {
+    const int phase = static_cast<TRunPhaseEvent*>(e)->Phase() & 0xFF;
+    RunBraidletPhase(phase);
+    return true;
+  }
+  return TFormUtilitiesBase::event(e);
+}
+
+void TFormBraidlet::Refuse(const char* what) {
+  LastOutcome = TPhaseOutcome::kRefusedBusy;
+  ProgressLong(Res("_VXBusyPhaseRunning"));
+  if (global_keeping_log) AddToLogFile(std::string("refused while busy: ") + what);
+}
+
+void TFormBraidlet::RunBraidletPhase(int Phase) {
+  if (Busy()) {
+    Refuse("phase request");
+    return;
+  }
+  bool show_wizard_again = false;
+  {
+    TBusyScope busy(busy_);
+    ++PhasesRun;
+    show_wizard_again = RunPhaseGuarded(Phase);
+  }
+  if (close_requested_) {
+    QTimer::singleShot(0, this, [this] { close(); });
+    return;
+  }
+  if (quit_requested_) {
+    QTimer::singleShot(0, this, [this] { if (TerminateApplication) TerminateApplication(); });
+    return;
+  }
+  if (show_wizard_again) ShowWizardModally();
+}
+
+bool TFormBraidlet::RunPhaseGuarded(int Phase) {
+  namespace fs = std::filesystem;
+  AdvOfficeStatusBar1->SetProcessStopButtonVisible(true);
+  AdvOfficeStatusBar1->SetPanelStyle(kPanelThisStep, kPanelStyleProgress);
+  AdvOfficeStatusBar1->SetPanelStyle(kPanelOverall, kPanelStyleProgress);
+  ProgressLong(QString());
+  auto hide_stop = [this] {
+    AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
+    ResetProgressPanels(true);
+  };
+  auto tell = [this](const QString& text) {
+    ProgressLong(text);
+    if (ShowMessage) ShowMessage(text);
+  };
+
+  // The new document is made and checked while the previous result still shows: bad input
+  // leaves that result in place.
+  TDocumentCallbacks cb;
+  cb.entries_known = [this](int n) { HolderEntriesKnown(n); };
+  std::unique_ptr<IBraidletDocument> doc = factory_ ? factory_(cb) : nullptr;
+  if (!doc) {
+    LastOutcome = TPhaseOutcome::kNoEngine;
+    hide_stop();
+    tell(Res("_VXEngineNotAvailable"));
+    return false;
+  }
+  const std::string stored = uishell::CurrentStoredFile().filename;
+  const std::string edit = Wizard ? Wizard->ElFileNameEditIndexFile->text().toStdString() : stored;
+  doc->SetBasePairsFilename(edit.empty() ? stored : edit);
+  global_panic_state = 0;
+  bool opened = false;
+  {
+    TWaitCursor wait;
+    try {
+      opened = doc->OpenIndex(stored);
+    } catch (const std::exception& ex) {
+      LastOutcome = TPhaseOutcome::kIndexDamaged;
+      hide_stop();
+      tell(ResF("_VXIndexDamaged", {stored, ex.what()}));
+      return false;
+    }
+  }
+  if (!opened) {
+    LastOutcome = TPhaseOutcome::kIndexNotOpened;
+    hide_stop();
+    tell(ResF("_VXIndexNotOpened", {stored}));
+    return false;
+  }
+  const std::string pairs_name = doc->BasePairsFilename();
+  std::error_code ec;
+  const bool pairs_exist = !pairs_name.empty() && fs::is_regular_file(pairs_name, ec);
+  int count = pairs_exist ? doc->BasePairsCount() : 0;
+
+  if (Phase != 0 && count == -1) {
+    LastOutcome = TPhaseOutcome::kFaultyPairsHeader;
+    hide_stop();
+    tell(ResF("_VXBasePairsDamaged", {pairs_name}));
+    return false;
+  }
+  if (Phase != 0 && pairs_exist && count == 0) {
+    LastOutcome = TPhaseOutcome::kNoPairs;
+    hide_stop();
+    tell(ResF("_VXNoPairsFound", {stored}));
+    return false;
+  }
+  const bool run0 = Phase == 0 || !pairs_exist || count <= 0;
+  if (!run0 && Phase == 2 && !doc->ReadyToShow()) {
+    LastOutcome = TPhaseOutcome::kIncompleteFiles;
+    hide_stop();
+    tell(ResF("_VXBraidletFilesIncomplete", {pairs_name}));
+    return false;
+  }
+
+  // From here the document replaces the previous one.
+  ClearTree(ElXTreeDetail);
+  ClearTree(ElXTreeMain);
+  FreeBraidletHolder(false);
+  fData = std::move(doc);
+  setWindowTitle(QFileInfo(QString::fromStdString(stored)).fileName());
+  global_panic_state = 0;
+
+  auto stopped = [] { return global_panic_state != 0; };
+  auto report_failure = [&](int step) {
+    if (stopped()) {
+      LastOutcome = TPhaseOutcome::kStopped;
+      ProgressLong(ResF("_VXPhaseStopped", {NowText(), step}));
+    } else {
+      LastOutcome = TPhaseOutcome::kFailed;
+      tell(ResF("_VXPhaseFailed", {step}));
+    }
+  };
+
+  bool again = false;
+  TWaitCursor wait;
+  if (run0) {
+    const bool ok = fData->StartBuildingIndexPairs();
+    if (ok && !stopped()) {
+      if (fData->BasePairsCount() <= 0) {
+        LastOutcome = TPhaseOutcome::kNoPairs;
+        ProgressLong(ResF("_VXNoPairsFound", {stored}));
+        if (ShowMessage) ShowMessage(ResF("_VXNoPairsFound", {stored}));
+      } else {
+        LastOutcome = TPhaseOutcome::kDone;
+        ProgressLong(ResF("_VXDoneN", {1}));
+        if (Wizard) {
+          Wizard->ElPopupButtonBuild1->setEnabled(false);
+          Wizard->ElPopupButtonBuild2->setEnabled(true);
+          Wizard->ElPopupButtonBuild2->setDefault(true);
+        }
+        again = true;
+      }
+    } else {
+      report_failure(1);
+    }
+  } else if (Phase == 1) {
+    const bool ok = fData->BuildTheTriads() && !stopped() && fData->ConstructReferences();
+    if (ok && !stopped()) {
+      LastOutcome = TPhaseOutcome::kDone;
+      ProgressLong(ResF("_VXDoneN", {2}));
+      if (Wizard) {
+        Wizard->ElPopupButtonBuild2->setEnabled(false);
+        Wizard->ElPopupButtonShow->setDefault(true);
+      }
+      again = true;
+    } else {
+      report_failure(2);
+    }
+  } else {
+    ShowResultPanels(true);
+    FillMainTree();
+    if (LastOutcome != TPhaseOutcome::kStopped && LastOutcome != TPhaseOutcome::kNoMainWords) {
+      LastOutcome = TPhaseOutcome::kShown;
+      ProgressLong(Res("_VXDone"));
+    }
+  }
+  hide_stop();
+  return again;
+}
+
+void TFormBraidlet::FillMainTree() {
+  if (!fData) return;
+  LastOutcome = TPhaseOutcome::kNone;
+  fData->BuildMainWords();
+  if (global_panic_state != 0) {
+    LastOutcome = TPhaseOutcome::kStopped;
+    ProgressLong(ResF("_VXPhaseStopped", {NowText(), 3}));
+    ShowResultPanels(false);
+    return;
+  }
+  QStringList notes;
+  for (const auto& n : fData->Notes()) notes << QString::fromStdString(n);
+  ElMemoNotes->setPlainText(notes.join('\n'));
+  fData->SortMainWords(uiset::BraidletSortByFrequency() ? TVXBraidletSort::bl_frequency
+                                                        : TVXBraidletSort::bl_alphabetical);
+  ClearTree(ElXTreeMain);
+  SetTreesUpdating(true);
+  AdvOfficeCheckBoxAsTree->setChecked(uiset::BraidletAsTree());
+  ProgressLong(Res("_VXSort"));
+  const int n = fData->MainWordCount();
+  if (n == 0) {
+    SetTreesUpdating(false);
+    LastOutcome = TPhaseOutcome::kNoMainWords;
+    ShowResultPanels(false);
+    ProgressLong(Res("_VXNoMainWords"));
+    return;
+  }
+  ShowResultPanels(true);
+  SetTreesUpdating(true);
+  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelShortMessage, Res("_VXLoadCaption"));
+  MainWordModel->SetDocument(fData.get());
+  int rows = 0;
+  int last = -1;
+  for (int i = 0; i < n && global_panic_state == 0; ++i) {
+    MyYieldProcess();
+    if (!fData) return;  // cannot happen while busy, but never touch a freed document
+    const int p = static_cast<int>(static_cast<long long>(i) * 100 / n);
+    if (p != last) {
+      AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelThisStep, p);
+      last = p;
+    }
+    ++rows;
+  }
+  MainWordModel->SetRowCount(rows);
+  ElListBoxSelected->clear();
+  ElListBoxSelected->addItem(Res("_VXToSeeBraidletDetailsDoubleClick"));
+  if (global_panic_state != 0) {
+    LastOutcome = TPhaseOutcome::kStopped;
+    ProgressLong(ResF("_VXPhaseStopped", {NowText(), 3}));
+  }
+  global_panic_state = 0;
+  SetTreesUpdating(false);
+  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelGeneral, ResF("_VXNEntries", {rows}));
+  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelShortMessage, QString());
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
+  const int tag = Sender ? Sender->Tag : -1;
+  // A list kind that makes the menus inert never locks Exit.
+  if (uishell::CurrentStoredFile().list_type == kListNothing && tag != 91) return;
+  if (tag < 0) return;
+  uishell::TSharedCommandContext ctx;
+  ctx.OnOpen = [this] { return ShowWizardModally(); };
+  ctx.OnClose = [this] {
+    if (Busy()) return Refuse("close");
+    CloseBraidletFile();
+  };
+  ctx.OnHelp = [this] {
+    QMessageBox::information(this, windowTitle(), tr("Build the braidlets of a word index with "
+                                                     "File > New, then pick words on the left."));
+  };
+  ctx.OnStatusBarToggled = [this] {
+    if (TMenuItem* m = DataModule.FindByName("Statusbar1")) AdvOfficeStatusBar1->setVisible(m->Checked);
+    if (TMenuItem* m = DataModule.FindByName("Toolbar2"))
+      AdvToolBarMain->setVisible(m->Checked && ShowingResult());
+  };
+  ctx.has_holder = fData != nullptr;
+  if ((tag == 3 || tag == 26) && Busy()) return Refuse(tag == 3 ? "open" : "close");
+  if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;
+  DispatchTag(tag);
+}
+
+void TFormBraidlet::DispatchTag(int Tag) {
+  switch (Tag) {
+    case 8: NNewFile(); break;
+    case 2: case 24: case 28: SaveTreeAs(Tag); break;
+    case 22: CopyTreeSelection(); break;
+    case 38: ShowTextFileNames(); break;
+    case 51: ExportAllBraidlets(); break;
+    case 91:
+      if (Busy()) {
+        global_panic_state = std::max<std::uint8_t>(global_panic_state, 2);
+        quit_requested_ = true;
+      } else if (TerminateApplication) {
+        TerminateApplication();
+      }
+      break;
+    case 160: ElPopupButtonBraidletClick(); break;
+    case 161: Lastfile1Click(); break;
+    default: break;  // no grid page to pass the command to in this tool
+  }
+}
+
+void TFormBraidlet::NNewFile() {
+  if (Busy()) return Refuse("new");
+  if (fData) ClearBraidletDisplay();
+  if (!Wizard || !Wizard->isVisible()) ShowWizardModally();
+}
+
+bool TFormBraidlet::ShowWizardModally() {
+  if (Busy()) {
+    Refuse("wizard");
+    return false;
+  }
+  if (Wizard && Wizard->isVisible()) Wizard->hide();
+  return ExecWizard && ExecWizard();
+}
+
+bool TFormBraidlet::OpenStoredFile() {
+  if (Busy()) {
+    Refuse("open stored file");
+    return false;
+  }
+  const std::string name = uishell::CurrentStoredFile().filename;
+  if (Wizard) Wizard->ElFileNameEditIndexFile->setText(QString::fromStdString(name));
+  // Later wizard steps start from the index of this file.
+  std::filesystem::path tokens(name);
+  tokens.replace_extension(".tokens");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(tokens, ec))
+    uiset::SetLastUsedFile(kListWordIndex, tokens.string());
+  RunBraidletPhase(2);
+  return true;
+}
+
+void TFormBraidlet::Lastfile1Click() {
+  if (Busy()) return Refuse("last file");
+  const std::string name = uiset::GetLastMainToolFileName(kToolBraidlet);
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::is_regular_file(name, ec)) return;
+  std::string why;
+  if (!uishell::FileIsForThisTool(name, &why)) {
+    if (ShowMessage) ShowMessage(QString::fromStdString(why));
+    return;
+  }
+  uishell::CurrentStoredFile().filename = name;
+  uishell::CurrentStoredFile().list_type = kListBraidlet;
+  OpenStoredFile();
+}
+
+void TFormBraidlet::WMControllerCommand(int code) {
+  if (code == 233) {
+    RefreshFromSettings(233);
+  } else if (code == 613) {
+    if (Busy()) return Refuse("controller open");
+    const std::string name = uiset::GetMyTempFilename();
+    if (name.empty()) return;
+    std::string why;
+    if (!uishell::FileIsForThisTool(name, &why)) {
+      if (ShowMessage) ShowMessage(QString::fromStdString(why));
+      return;
+    }
+    uishell::CurrentStoredFile().filename = name;
+    uishell::CurrentStoredFile().list_type = kListBraidlet;
+    if (OpenStoredFile()) {
+      show();
+      raise();
+    }
+  }
+}
+
+void TFormBraidlet::WMDropFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  const std::string& name = files.front();  // only the first file is looked at
+  std::string why;
+  if (!uishell::FileIsForThisTool(name, &why)) {
+    if (ShowMessage) ShowMessage(QString::fromStdString(why));
+    return;
+  }
+  if (Busy()) return Refuse("dropped file");
+  uishell::CurrentStoredFile().filename = name;
+  ShowWizardModally();
+}
+
+void TFormBraidlet::FirstIdle() {
+  if (first_idle_done_) return;
+  first_idle_done_ = true;
+  if (!ShowingResult()) AdvToolBarMain->hide();
+  const QStringList args = QCoreApplication::arguments();
+  QStringList words;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a.isEmpty()) continue;
+    if (a == "/log") { ++i; continue; }
+    if (a.size() == 2 && (a[0] == '-' || a[0] == '/' || a[0] == '\\') && a != "//" && a != "\\\\")
+      continue;  // a switch
+    if (a.startsWith("-platform") || a.startsWith("--")) continue;
+    words << a;
+  }
+  if (!words.isEmpty()) {
+    const std::string text = TrimBlanks(words.join(' ').toStdString());
+    if (global_keeping_log) AddToLogFile(Format(ResStr("_VXLoadingX"), {text}));
+    std::string why;
+    if (!uishell::FileIsForThisTool(text, &why)) {
+      if (ShowMessage) ShowMessage(QString::fromStdString(why));
+    } else {
+      uishell::CurrentStoredFile().filename = text;
+      uishell::CurrentStoredFile().list_type = kListBraidlet;
+      OpenStoredFile();
+    }
+  }
+  RefreshFromSettings(-1);
+}
+
+void TFormBraidlet::StatusPanelClick(int PanelIndex) {
+  switch (AdvOfficeStatusBar1->PanelIndexToPanelFunction(PanelIndex)) {
+    case kPanelStop:
+      if (global_panic_state < 3) ++global_panic_state;
+      break;
+    case kPanelHelp:
+      DispatchTag(-1);
+      break;
+    default: break;
+  }
+}
+
+void TFormBraidlet::SetupStatusBarEvents() { TFormUtilitiesBase::SetupStatusBarEvents(); }
+
+void TFormBraidlet::RefreshFromSettings(int ATag) {
+  if (uishell::ToolClosing() && !isVisible()) return;
+  if (fData && !Busy()) fData->RefreshSettings(ATag);
+}
+
+void TFormBraidlet::showEvent(QShowEvent* e) {
+  TFormUtilitiesBase::showEvent(e);
+  FormShowBase();
+  if (shown_once_) return;
+  shown_once_ = true;
+  uishell::WaitForControllerWindow();
+  ShowResultPanels(false);
+  const std::string last = uiset::GetLastMainToolFileName(kToolBraidlet);
+  Lastfile1->setText(last.empty() ? tr("Last file")
+                                  : QString::fromStdString(uishell::LastFileMenuCaption(last)));
+}
+
+void TFormBraidlet::closeEvent(QCloseEvent* e) {
+  if (Busy()) {
+    // Closing waits for the running step: it is asked to stop and the window closes after it.
+    global_panic_state = std::max<std::uint8_t>(global_panic_state, 2);
+    close_requested_ = true;
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+void TFormBraidlet::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TFormBraidlet::dropEvent(QDropEvent* e) {
+  std::vector<std::string> files;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+  e->acceptProposedAction();
+  // Opened once the drop has returned to the event loop (the wizard is modal).
+  QTimer::singleShot(0, this, [this, files] { WMDropFiles(files); });
+}
+
+}  // namespace vx

@@ -1,0 +1,173 @@
+// The tool's main window: the title panel until a result is loaded, then the main-word tree
+// with the selected-words box on the left and the detail tree and notes on the right. It holds
+// one braidlet document at a time, runs the phases, and dispatches every menu command.
+#pragma once
+
+#include <QEvent>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/UtilitiesBaseF.h"
+#include "ui/braidlet_document.h"
+#include "ui/tool_data_module.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QSpinBox;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace vx {
+
+class TFormBraidletWizard;
+class TMainWordModel;
+
+// The wizard's phase request to the main window.
+inline constexpr QEvent::Type kRunPhaseEvent = static_cast<QEvent::Type>(QEvent::User + 367);
+class TRunPhaseEvent : public QEvent {
+ public:
+  explicit TRunPhaseEvent(int phase) : QEvent(kRunPhaseEvent), phase_(phase) {}
+  int Phase() const { return phase_; }
+
+ private:
+  int phase_;
+};
+
+// How the last phase run ended (for the status bar, the log and tests).
+enum class TPhaseOutcome {
+  kNone, kRefusedBusy, kIndexNotOpened, kIndexDamaged, kDone, kStopped, kFailed, kNoPairs,
+  kFaultyPairsHeader, kIncompleteFiles, kShown, kNoMainWords, kNoEngine
+};
+
+class TFormBraidlet : public TFormUtilitiesBase {
+  Q_OBJECT
+ public:
+  TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard,
+                TBraidletDocumentFactory factory, QWidget* parent = nullptr);
+  ~TFormBraidlet() override;
+
+  // The wizard is made after the window (start-up order); it posts its phases here.
+  void SetWizard(TFormBraidletWizard* wizard);
+
+  // ---- commands
+  void DispatchMenuCommand(TMenuItem* Sender);
+  void DispatchTag(int Tag);  // a glow button carrying a tag
+  void NNewFile();
+  void Lastfile1Click();
+  bool ShowWizardModally();
+  bool OpenStoredFile();
+  void FirstIdle();
+  void WMControllerCommand(int code);
+  void WMDropFiles(const std::vector<std::string>& files);
+  void RunBraidletPhase(int Phase);
+  void PostPhaseRequest(int Phase);  // what the wizard posts
+
+  // ---- document and display
+  bool NewBraidletHolder(std::uint8_t AKind);
+  void FreeBraidletHolder(bool ClearStoredFile);
+  void ClearBraidletDisplay();
+  void CloseBraidletFile();
+  void ShowResultPanels(bool Show);
+  void SetTreesUpdating(bool Value);
+  bool TreesUpdating() const { return trees_updating_; }
+  void ClearTree(QTreeView* ATree);
+  void FillMainTree();
+  void HolderEntriesKnown(int Count);
+  bool Busy() const { return busy_ || trees_updating_; }
+  bool ShowingResult() const;
+
+  void StatusPanelClick(int PanelIndex) override;
+  void RefreshFromSettings(int ATag) override;
+  void SetupStatusBarEvents() override;
+
+  // ---- commands of the result views (their own files)
+  void SaveTreeAs(int Tag);
+  void CopyTreeSelection();
+  void ShowTextFileNames();
+  void ExportAllBraidlets();
+  void ElPopupButtonBraidletClick();
+  void ConcordanceClick();
+  void FilterClick();
+  void ClearFilterClick();
+
+  // ---- parts (public for the result views and tests)
+  TDataModuleVendraxil& DataModule;
+  TFormBraidletWizard* Wizard;
+  std::unique_ptr<IBraidletDocument> fData;
+  QToolBar* AdvToolBarMain = nullptr;
+  QCheckBox* AdvOfficeCheckBoxAsTree = nullptr;
+  QSpinBox* ElSpinEditLevel = nullptr;
+  QStackedWidget* Pages = nullptr;
+  QWidget* AdvPanelToolname = nullptr;
+  QLabel* ElLabel1 = nullptr;
+  QLabel* LabelVersion = nullptr;
+  QWidget* AdvPanelMain = nullptr;
+  QSplitter* Splitter1 = nullptr;
+  QToolButton* ElPopupButtonBraidlet = nullptr;
+  QListWidget* ElListBoxSelected = nullptr;
+  QLineEdit* ElEditTypeIn = nullptr;
+  QTreeView* ElXTreeMain = nullptr;
+  TMainWordModel* MainWordModel = nullptr;
+  QToolBar* ElToolbar2 = nullptr;
+  QToolButton* ElToolButtonConcordance = nullptr;
+  QToolButton* ElToolButtonClear = nullptr;
+  QToolButton* ElToolButtonFilter = nullptr;
+  QTabWidget* ElPageControl1 = nullptr;
+  QWidget* ElTabSheetDetails = nullptr;
+  QTreeView* ElXTreeDetail = nullptr;
+  QWidget* ElTabSheetNotes = nullptr;
+  QPlainTextEdit* ElMemoNotes = nullptr;
+  QMenu* PopupMenuLastFile = nullptr;
+  QAction* Lastfile1 = nullptr;
+  QTreeView* SelectedTree = nullptr;
+  int flevel_value = 1;
+  bool InLookup = false;
+  std::uint8_t flast_action = 0;
+
+  TPhaseOutcome LastOutcome = TPhaseOutcome::kNone;
+  int PhasesRun = 0;  // phase runs that got past the busy guard
+
+  // Hooks the tests replace: the modal wizard and the message box.
+  std::function<bool()> ExecWizard;
+  std::function<void(const QString&)> ShowMessage;
+  std::function<void()> TerminateApplication;  // Application.Terminate
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  void BuildLayout();
+  void BuildTitlePanel();
+  void BuildResultPanels();
+  void ProgressLong(const QString& text);
+  void Refuse(const char* what);
+  bool RunPhaseGuarded(int Phase);  // True when the wizard opens again
+  void CommandNotReady(const char* caption);
+
+  TBraidletDocumentFactory factory_;
+  bool busy_ = false;
+  bool trees_updating_ = false;
+  bool close_requested_ = false;
+  bool quit_requested_ = false;
+  bool shown_once_ = false;
+  bool first_idle_done_ = false;
+};
+
+// The main window made by the start-up (nullptr before and after).
+extern TFormBraidlet* FormBraidlet;
+
+}  // namespace vx

@@ -1,0 +1,157 @@
+#include "ui/ui_shell.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+#include <filesystem>
+
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+#include "ui/customise_menuU.h"
+#include "ui/ui_link.h"
+#include "ui/ui_settings.h"
+
+namespace vx::uishell {
+
+namespace {
+bool closing_flag = false;
+}
+
+TStoredFile& CurrentStoredFile() {
+  static TStoredFile rec;
+  return rec;
+}
+
+bool ToolClosing() { return closing_flag; }
+
+void MarkToolClosing() {
+  closing_flag = true;
+  if (global_keeping_log)
+    AddToLogFile("********** " + Format(ResStr("_VXClosingATool"), {Tool_Name(current_tool_var)}));
+}
+
+void ResetClosingForTests() { closing_flag = false; }
+
+std::string LastFileMenuCaption(const std::string& name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '\\' && i + 1 < name.size() && name[i + 1] == 'n') {
+      out += "\\N";
+      ++i;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+TPlacement ComputeMainWindowPlacement(int tool, int cap, int full_width, int full_height,
+                                      int tools_open, int dpi, int monitor_left, int monitor_top) {
+  const int w = (full_width / 4) * 3;
+  const int h = (full_height / 4) * 3;
+  auto scaled = [dpi](int v) { return v * dpi / 96; };
+  const int off = scaled(dpi * tools_open / 4);
+  TPlacement p{};
+  p.left = (tool + 1) * cap + off + monitor_left;
+  p.top = 3 * cap + off + monitor_top;
+  p.height = std::max(scaled(460), h);
+  p.width = std::max(scaled(640), w);
+  return p;
+}
+
+void PlaceMainWindow(QWidget* form) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !form) return;
+  const QRect avail = screen->availableGeometry();
+  const int cap = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const int dpi = std::max(96, static_cast<int>(screen->logicalDotsPerInch()));
+  TPlacement p = ComputeMainWindowPlacement(current_tool_var, cap, avail.width(), avail.height(),
+                                            uiset::GetToolsOpen(current_tool_var), 96, avail.left(),
+                                            avail.top());
+  (void)dpi;  // Qt scales by itself; the arithmetic works in device-independent pixels
+  form->setGeometry(p.left, p.top, p.width, p.height);
+}
+
+void SetMainCaption(QWidget* form, const std::string& FileName) {
+  QString caption;
+  if (FileName.empty()) {
+    caption = QString::fromStdString(Tool_Name(current_tool_var));
+    uilink::PostToController(4600);
+  } else {
+    caption = QString::fromStdString(FileName);
+    uilink::PostToController(4601);
+  }
+  if (form) form->setWindowTitle(caption);
+  if (!caption.isEmpty()) QApplication::setApplicationDisplayName(caption);
+}
+
+void WaitForControllerWindow() {
+  if (!uilink::ControllerPresent()) return;  // nothing to wait for: no controller runs
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() <= 15000 && !uilink::ControllerMainWindowKnown())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+bool FileIsForThisTool(const std::string& name, std::string* why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (name.empty() || !fs::is_regular_file(name, ec)) {
+    if (why) *why = Format(ResStr("_VXFileNotFound"), {name});
+    return false;
+  }
+  std::string ext = fs::path(name).extension().string();
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const char* const kOurs[] = {".tokens", ".types", ".stats", ".markup", ".base_pairs",
+                                      ".base_index", ".base_index_bl"};
+  for (const char* e : kOurs)
+    if (ext == e) return true;
+  if (why) *why = Format(ResStr("_VXNotAFileForThisTool"), {name, Tool_Name(current_tool_var)});
+  return false;
+}
+
+bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandContext& ctx) {
+  auto post_back = [](std::uint16_t code) {
+    uilink::PostToController(code);
+    return true;
+  };
+  switch (Tag) {
+    case 2: return false;  // no tool-window pages with a memo in this tool
+    case 3: if (ctx.OnOpen) ctx.OnOpen(); return true;
+    case 12: return QApplication::activeWindow() && QApplication::activeWindow()->isModal();
+    case 26:
+      closing_flag = true;
+      if (ctx.OnClose) ctx.OnClose();
+      return true;
+    case 46: return true;  // no grid to draw a ruler on
+    case 56: return true;  // a crash on request is not offered by this build
+    case 60: return post_back(1260);
+    case 61: return post_back(1130);
+    case 62: return post_back(1230);
+    case 63: return post_back(1600);
+    case 64: return post_back(1790);
+    case 65: return post_back(1460);
+    case 66: return post_back(66);
+    case 69: return post_back(1240);
+    case 71: return post_back(4440);
+    case 72: return post_back(72);
+    case 80: case 81:
+      if (ctx.OnStatusBarToggled) ctx.OnStatusBarToggled();
+      return true;
+    case 84: return true;
+    case 110: case 111: uilink::PostToController(static_cast<std::uint16_t>(Tag)); return true;
+    case 144: if (ctx.OnHelp) ctx.OnHelp(); return true;
+    case 145: uilink::PostToController(951); return true;
+    case 219: case 220: case 221: case 223:
+      if (ctx.has_holder) uiset::SetMenuItemChecked(Tag, true);
+      return true;
+    case 222: case 701: return true;
+    default: return false;
+  }
+}
+
+}  // namespace vx::uishell

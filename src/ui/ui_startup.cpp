@@ -1,0 +1,76 @@
+#include "ui/ui_startup.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_link.h"
+
+namespace vx {
+
+bool DisplayAvailable(std::string* why) {
+  auto set = [](const char* v) {
+    const char* s = std::getenv(v);
+    return s && *s;
+  };
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  if (why) *why = ResStr("_VXNoDisplay");
+  return false;
+}
+
+void InitialiseUnits() {
+  current_tool_var = kToolBraidlet;
+}
+
+void StartControllerIfNeeded() {
+  if (uilink::ControllerPresent()) return;
+  // The controller's program must exist beside this one and end in ".exe"; on this system it
+  // never does, so the tool runs alone and nothing waits.
+  std::string file = GetFullToolFilename(kToolController);
+  for (auto& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::path(file).extension() != ".exe")
+    return;
+}
+
+TProgramForms CreateForms() {
+  TProgramForms f;
+  QApplication::setApplicationName(QString::fromStdString(Tool_Name(kToolBraidlet)));
+  QFont font("Segoe UI", 9);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+  f.data_module = std::make_unique<TDataModuleVendraxil>();
+  f.data_module->OnTerminate = [] { QCoreApplication::quit(); };
+  f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr,
+                                                  DefaultBraidletDocumentFactory());
+  f.wizard = std::make_unique<TFormBraidletWizard>(f.main_window.get());
+  FormBraidletWizard = f.wizard.get();
+  f.main_window->SetWizard(f.wizard.get());
+  return f;
+}
+
+void FreeForms(TProgramForms& forms) {
+  if (forms.main_window) forms.main_window->SetWizard(nullptr);
+  forms.wizard.reset();
+  FormBraidletWizard = nullptr;
+  forms.main_window.reset();
+  forms.data_module.reset();
+}
+
+void FinaliseUnits() {
+  if (global_keeping_log) {
+    AddToLogFile("quit multi_tool_base, ", false);
+    AddToLogFile("quit vendra_minimal_progress, ", false);
+    AddToLogFile("quit DUVOVAR", true);
+    AddToLogFile("quitting exception_handling_unit\r\n" + std::string(50, '*'), true);
+  }
+  uilink::UnregisterMainWindow();
+}
+
+}  // namespace vx

@@ -1,0 +1,123 @@
+#include "ui/vx_statusbar.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+
+namespace vx {
+
+TVXStatusBar::TVXStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setSizeGripEnabled(true);
+  auto makeLabel = [this](int function, int width, int stretch) {
+    auto* l = new QLabel(this);
+    l->setMinimumWidth(width);
+    l->setTextFormat(Qt::PlainText);
+    l->setContentsMargins(4, 0, 4, 0);
+    labels_[function] = l;
+    order_.push_back(function);
+    addPermanentWidget(l, stretch);
+  };
+  auto makePercent = [this](int function) {
+    Percent p;
+    p.stack = new QStackedWidget(this);
+    p.text = new QLabel(p.stack);
+    p.text->setAlignment(Qt::AlignCenter);
+    p.bar = new QProgressBar(p.stack);
+    p.bar->setRange(0, 100);
+    p.bar->setTextVisible(true);
+    p.bar->setMaximumHeight(16);
+    p.stack->addWidget(p.text);
+    p.stack->addWidget(p.bar);
+    p.stack->setFixedWidth(100);
+    percents_[function] = p;
+    order_.push_back(function);
+    addPermanentWidget(p.stack);
+  };
+  makeLabel(kPanelGeneral, 80, 0);
+  makeLabel(kPanelShortMessage, 120, 0);
+  makePercent(kPanelThisStep);
+  makePercent(kPanelOverall);
+  makeLabel(kPanelLongMessage, 160, 1);
+
+  stop_ = new QToolButton(this);
+  stop_->setText(tr("Stop"));
+  stop_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  stop_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  stop_->setToolTip(tr("stop the work in progress"));
+  stop_->setAutoRaise(true);
+  order_.push_back(kPanelStop);
+  addPermanentWidget(stop_);
+  help_ = new QToolButton(this);
+  help_->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  help_->setToolTip(tr("help"));
+  help_->setAutoRaise(true);
+  order_.push_back(kPanelHelp);
+  addPermanentWidget(help_);
+  connect(stop_, &QToolButton::clicked, this, [this] { ClickPanel(PanelIndexOfFunction(kPanelStop)); });
+  connect(help_, &QToolButton::clicked, this, [this] { ClickPanel(PanelIndexOfFunction(kPanelHelp)); });
+  stop_->setVisible(false);
+}
+
+int TVXStatusBar::PanelIndexToPanelFunction(int index) const {
+  return index < 0 || index >= PanelCount() ? -1 : order_[index];
+}
+
+int TVXStatusBar::PanelIndexOfFunction(int function) const {
+  for (int i = 0; i < PanelCount(); ++i)
+    if (order_[i] == function) return i;
+  return -1;
+}
+
+void TVXStatusBar::PutAStatusbarMessage(int function, const QString& text) {
+  if (auto it = labels_.find(function); it != labels_.end()) {
+    it->second->setText(text);
+    return;
+  }
+  if (auto it = percents_.find(function); it != percents_.end()) {
+    it->second.text->setText(text);
+    it->second.stack->setCurrentWidget(it->second.text);
+  }
+}
+
+QString TVXStatusBar::PanelText(int function) const {
+  if (auto it = labels_.find(function); it != labels_.end()) return it->second->text();
+  if (auto it = percents_.find(function); it != percents_.end()) return it->second.text->text();
+  return {};
+}
+
+void TVXStatusBar::PutAStatusbarProgressPercent(int function, int percent) {
+  auto it = percents_.find(function);
+  if (it == percents_.end()) return;
+  it->second.bar->setValue(std::clamp(percent, 0, 100));
+  it->second.stack->setCurrentWidget(it->second.bar);
+}
+
+int TVXStatusBar::ProgressPosition(int function) const {
+  auto it = percents_.find(function);
+  return it == percents_.end() ? 0 : it->second.bar->value();
+}
+
+void TVXStatusBar::SetPanelStyle(int function, int style) {
+  auto it = percents_.find(function);
+  if (it == percents_.end()) return;
+  it->second.style = style;
+  it->second.stack->setCurrentWidget(style == kPanelStyleProgress
+                                         ? static_cast<QWidget*>(it->second.bar)
+                                         : static_cast<QWidget*>(it->second.text));
+}
+
+int TVXStatusBar::PanelStyle(int function) const {
+  auto it = percents_.find(function);
+  return it == percents_.end() ? kPanelStyleText : it->second.style;
+}
+
+void TVXStatusBar::SetProcessStopButtonVisible(bool visible) { stop_->setVisible(visible); }
+bool TVXStatusBar::StopButtonVisible() const { return !stop_->isHidden(); }
+
+void TVXStatusBar::ClickPanel(int index) {
+  if (OnPanelClick) OnPanelClick(index);
+}
+
+}  // namespace vx

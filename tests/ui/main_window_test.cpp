@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <deque>
+#include <filesystem>
+
+#include "fake_document.h"
+#include "platform/vx_defs.h"
+#include "support/test_support.h"
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/main_word_model.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
+
+namespace vx {
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+// Lets events through until `done` holds; the limit only keeps a broken run from hanging.
+template <class F>
+bool Pump(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    uiset::ResetForTests();
+    uishell::ResetClosingForTests();
+    uishell::CurrentStoredFile().Clear();
+    global_panic_state = 0;
+    vxtest::WriteText(tokens(), "ok");
+    dm = std::make_unique<TDataModuleVendraxil>();
+    win = std::make_unique<TFormBraidlet>(*dm, nullptr, vxtest::FakeFactory(ix));
+    wizard = std::make_unique<TFormBraidletWizard>();
+    win->SetWizard(wizard.get());
+    win->ShowMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
+    wizard->ShowMessage = win->ShowMessage;
+    win->TerminateApplication = [this] { ++terminated; };
+    win->show();
+    Pump([&] { return win->isVisible(); });
+    QCoreApplication::processEvents();  // the first idle moment
+  }
+  void TearDown() override {
+    win.reset();
+    wizard.reset();
+    dm.reset();
+    EXPECT_EQ(ix.alive, 0);
+    global_panic_state = 0;
+  }
+  std::string tokens() const { return dir.file("corpus.tokens"); }
+  std::string pairs() const { return dir.file("corpus.base_pairs"); }
+  std::string groups() const { return dir.file("corpus.base_index_bl"); }
+
+  // Replaces the modal wizard: counts the showings and presses the queued buttons.
+  void ScriptWizard(std::deque<QPushButton*> presses) {
+    script = std::move(presses);
+    wizard_shown = 0;
+    win->ExecWizard = [this] {
+      ++wizard_shown;
+      if (script.empty()) return false;
+      QPushButton* b = script.front();
+      script.pop_front();
+      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+      wizard->show();  // the wizard reads the last index when it shows
+      if (b->isEnabled()) b->click();
+      wizard->hide();
+      return wizard->result() == QDialog::Accepted;
+    };
+  }
+  int StopPanel() const { return win->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop); }
+  int Rows() const { return win->MainWordModel->rowCount(); }
+  QString Cell(int row, int col) const {
+    return win->MainWordModel->data(win->MainWordModel->index(row, col), Qt::DisplayRole).toString();
+  }
+  void BuildAll() {
+    uiset::SetLastUsedFile(kListWordIndex, tokens());
+    ScriptWizard({wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2, wizard->ElPopupButtonShow});
+    win->NNewFile();
+    ASSERT_TRUE(Pump([&] { return Rows() > 0; }));
+  }
+
+  vxtest::TempDir dir;
+  vxtest::FakeIndex ix;
+  std::unique_ptr<TDataModuleVendraxil> dm;
+  std::unique_ptr<TFormBraidlet> win;
+  std::unique_ptr<TFormBraidletWizard> wizard;
+  std::vector<std::string> messages;
+  std::deque<QPushButton*> script;
+  int wizard_shown = 0;
+  int terminated = 0;
+};
+
+TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
+  EXPECT_FALSE(win->ShowingResult());
+  BuildAll();
+  EXPECT_EQ(wizard_shown, 3);
+  EXPECT_TRUE(win->ShowingResult());
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kShown);
+  EXPECT_EQ(win->PhasesRun, 3);
+  ASSERT_EQ(Rows(), 4);
+  // Sorted by group count, largest first; "Freq" is the groups less one.
+  EXPECT_EQ(Cell(0, TMainWordModel::kWord), "delta");
+  EXPECT_EQ(Cell(0, TMainWordModel::kFreq), "4");
+  EXPECT_EQ(Cell(3, TMainWordModel::kWord), "alpha");
+  EXPECT_FALSE(wizard->ElPopupButtonBuild1->isEnabled());
+  EXPECT_FALSE(wizard->ElPopupButtonBuild2->isEnabled());
+  EXPECT_EQ(uiset::GetLastMainToolFileName(kToolBraidlet), pairs());
+  EXPECT_EQ(win->ElListBoxSelected->count(), 1);  // the hint line
+  EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
+  EXPECT_TRUE(messages.empty());
+
+  // "Show" alone is enough the next time; New empties the window first.
+  ScriptWizard({wizard->ElPopupButtonShow});
+  win->NNewFile();
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_TRUE(wizard->ElPopupButtonBuild1->isEnabled());
+  ASSERT_TRUE(Pump([&] { return Rows() == 4; }));
+}
+
+TEST_F(WindowTest, ShowWithoutBraidletFilesFallsBackToPhaseZero) {
+  uiset::SetLastUsedFile(kListWordIndex, tokens());
+  ScriptWizard({wizard->ElPopupButtonShow});
+  win->NNewFile();
+  ASSERT_TRUE(Pump([&] { return wizard_shown == 2; }));  // opened again after phase 0
+  EXPECT_TRUE(std::filesystem::exists(pairs()));
+  EXPECT_TRUE(wizard->ElPopupButtonBuild2->isEnabled());
+  EXPECT_FALSE(win->ShowingResult());
+}
+
+TEST_F(WindowTest, StopPanelStopsThePhaseAndTheNextCommandResetsTheLevel) {
+  ix.during = [&](int step) {
+    if (step == 4) win->AdvOfficeStatusBar1->ClickPanel(StopPanel());
+  };
+  EXPECT_TRUE(win->AdvOfficeStatusBar1->StopButtonVisible() == false);
+  uishell::CurrentStoredFile().filename = tokens();
+  wizard->ElFileNameEditIndexFile->setText(QString::fromStdString(pairs()));
+  ScriptWizard({});
+  win->RunBraidletPhase(0);
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kStopped);
+  EXPECT_EQ(global_panic_state, 1);
+  EXPECT_FALSE(std::filesystem::exists(pairs()));
+  EXPECT_EQ(wizard_shown, 0);                                  // not reported as done
+  EXPECT_TRUE(wizard->ElPopupButtonBuild1->isEnabled());       // next phase not enabled
+  EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
+  EXPECT_NE(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("Stopped"), -1);
+
+  ix.during = nullptr;
+  win->RunBraidletPhase(0);
+  EXPECT_EQ(global_panic_state, 0);
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kDone);
+  EXPECT_EQ(wizard_shown, 1);
+
+  // Four clicks leave the level at 3.
+  for (int i = 0; i < 4; ++i) win->StatusPanelClick(StopPanel());
+  EXPECT_EQ(global_panic_state, 3);
+}
+
+TEST_F(WindowTest, CommandsDuringAPhaseAreRefused) {
+  BuildAll();
+  const int runs = win->PhasesRun;
+  int refused = 0;
+  bool done = false;
+  ix.during = [&](int step) {
+    if (step != 3 || done) return;
+    done = true;
+    win->PostPhaseRequest(1);            // a second phase request
+    QCoreApplication::processEvents();   // ...delivered while the first runs
+    win->NNewFile();
+    win->Lastfile1Click();
+    win->DispatchMenuCommand(dm->FindByTag(26));   // Close
+    win->DispatchMenuCommand(dm->FindByTag(3));    // Open
+    uiset::SetMyTempFilename(pairs());
+    win->WMControllerCommand(613);
+    win->WMDropFiles({tokens()});
+    if (win->LastOutcome == TPhaseOutcome::kRefusedBusy) ++refused;
+    EXPECT_LE(ix.alive, 2);  // the running document and at most the one being checked
+  };
+  ScriptWizard({});
+  uishell::CurrentStoredFile().filename = pairs();
+  win->RunBraidletPhase(1);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(win->PhasesRun, runs + 1);
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kDone);
+  EXPECT_EQ(wizard_shown, 1);  // only the finished phase opened the wizard again
+  QCoreApplication::processEvents();
+  EXPECT_EQ(win->PhasesRun, runs + 1);  // the refused request did not come back later
+}
+
+TEST_F(WindowTest, ClosingDuringAPhaseStopsItAndClosesAfterwards) {
+  BuildAll();
+  ix.during = [&](int step) { if (step == 2) win->close(); };
+  ScriptWizard({});
+  uishell::CurrentStoredFile().filename = pairs();
+  win->RunBraidletPhase(1);
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kStopped);
+  ASSERT_TRUE(Pump([&] { return !win->isVisible(); }));
+  win.reset();  // destruction with a document in place frees it first
+  EXPECT_EQ(ix.alive, 0);
+}
+
+TEST_F(WindowTest, LockedMenusStillLetExitThrough) {
+  ScriptWizard({});
+  uishell::CurrentStoredFile().list_type = kListNothing;
+  win->DispatchMenuCommand(dm->FindByTag(8));
+  EXPECT_EQ(wizard_shown, 0);
+  win->DispatchMenuCommand(dm->FindByTag(91));
+  EXPECT_EQ(terminated, 1);
+  uishell::CurrentStoredFile().list_type = kListBraidlet;
+  win->DispatchMenuCommand(dm->FindByTag(8));
+  EXPECT_EQ(wizard_shown, 1);
+  win->DispatchTag(161);  // "Last file" with no last file: nothing
+  EXPECT_EQ(wizard_shown, 1);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, BadInputKeepsThePreviousResult) {
+  BuildAll();
+  ASSERT_EQ(Rows(), 4);
+  ScriptWizard({});
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    TPhaseOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"missing index name",
+       [&] {
+         wizard->ElFileNameEditIndexFile->setText(QString::fromStdString(dir.file("nothing.tokens")));
+         EXPECT_FALSE(wizard->RunWizardPhase(2));
+         QCoreApplication::processEvents();
+       },
+       TPhaseOutcome::kShown},
+      {"empty index name",
+       [&] {
+         wizard->ElFileNameEditIndexFile->clear();
+         EXPECT_FALSE(wizard->RunWizardPhase(0));
+       },
+       TPhaseOutcome::kShown},
+      {"foreign file dropped",
+       [&] {
+         vxtest::WriteText(dir.file("notes.txt"), "hello");
+         win->WMDropFiles({dir.file("notes.txt"), tokens()});
+       },
+       TPhaseOutcome::kShown},
+      {"damaged base pairs",
+       [&] {
+         vxtest::WriteText(pairs(), "bad");
+         uishell::CurrentStoredFile().filename = pairs();
+         win->OpenStoredFile();
+       },
+       TPhaseOutcome::kFaultyPairsHeader},
+      {"incomplete braidlet files",
+       [&] {
+         vxtest::WriteText(pairs(), "3");
+         std::filesystem::remove(groups());
+         win->OpenStoredFile();
+       },
+       TPhaseOutcome::kIncompleteFiles},
+      {"damaged index",
+       [&] {
+         vxtest::WriteText(tokens(), "damaged");
+         win->OpenStoredFile();
+       },
+       TPhaseOutcome::kIndexDamaged},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    c.act();
+    EXPECT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(win->LastOutcome, c.outcome) << c.what;
+    EXPECT_EQ(Rows(), 4) << c.what;
+    EXPECT_TRUE(win->ShowingResult()) << c.what;
+    EXPECT_EQ(Cell(0, TMainWordModel::kWord), "delta") << c.what;
+    EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible()) << c.what;
+    EXPECT_EQ(wizard_shown, 0) << c.what;
+  }
+  EXPECT_NE(messages.back().find("Index Seek problem"), std::string::npos);
+}
+
+TEST_F(WindowTest, PhaseZeroWithNoPairSaysSo) {
+  ix.pairs = 0;
+  uiset::SetLastUsedFile(kListWordIndex, tokens());
+  ScriptWizard({wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2});
+  win->NNewFile();
+  ASSERT_TRUE(Pump([&] { return win->LastOutcome == TPhaseOutcome::kNoPairs; }));
+  EXPECT_EQ(wizard_shown, 1);  // not opened again with the next button
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("No pair"), std::string::npos);
+  // Asking for phase 1 on those files says the same instead of running phase 0 again.
+  messages.clear();
+  uishell::CurrentStoredFile().filename = pairs();
+  win->RunBraidletPhase(1);
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kNoPairs);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(WindowTest, CommandLineStyleOpenRunsPhaseTwoOrTellsTheUser) {
+  BuildAll();
+  ScriptWizard({});
+  win->ClearBraidletDisplay();
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_FALSE(win->ShowingResult());
+  uiset::SetLastMainToolFileName(kToolBraidlet, pairs());
+  win->Lastfile1Click();
+  EXPECT_EQ(Rows(), 4);
+  messages.clear();
+  uiset::SetMyTempFilename(dir.file("gone.base_pairs"));
+  win->WMControllerCommand(613);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(Rows(), 4);
+}
+
+TEST(ShellTest, LastFileCaptionAndPlacement) {
+  EXPECT_EQ(uishell::LastFileMenuCaption("C:\\new\\nice.base_pairs"), "C:\\New\\Nice.base_pairs");
+  EXPECT_EQ(uishell::LastFileMenuCaption("/home/a/n.tokens"), "/home/a/n.tokens");
+  auto p = uishell::ComputeMainWindowPlacement(4, 20, 1600, 1000, 0, 96, 0, 0);
+  EXPECT_EQ(p.left, 100);
+  EXPECT_EQ(p.top, 60);
+  EXPECT_EQ(p.width, 1200);
+  EXPECT_EQ(p.height, 750);
+  auto small = uishell::ComputeMainWindowPlacement(4, 20, 640, 400, 0, 96, 0, 0);
+  EXPECT_EQ(small.width, 640);
+  EXPECT_EQ(small.height, 460);
+}
+
+}  // namespace
+}  // namespace vx
