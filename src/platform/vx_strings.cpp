@@ -35,7 +35,7 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
       out.append(fmt.substr(i));
       break;
     }
-    std::string spec(fmt.substr(i + 1, j - i - 1));
+    std::string flags(fmt.substr(i + 1, j - i - 1));
     char type = fmt[j];
     if (type != 's' && type != 'd' && type != 'u' && type != 'n' && type != 'x' && type != 'f' && type != 'g') {
       out += c;
@@ -47,8 +47,8 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     if ((type == 'f' || type == 'n' || type == 'g') && a.is_number) {
       char buf[128];
       double v = std::strtod(a.text.c_str(), nullptr);
-      std::string f = "%" + spec + (type == 'g' ? "g" : "f");
-      if (type == 'n' && spec.empty()) f = "%.2f";
+      std::string f = "%" + flags + (type == 'g' ? "g" : "f");
+      if (type == 'n' && flags.empty()) f = "%.2f";
       std::snprintf(buf, sizeof buf, f.c_str(), v);
       out += buf;
     } else if (type == 'x' && a.is_number) {
