@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <zip.h>
 
 namespace vx {
@@ -26,6 +27,16 @@ std::string extension_of(std::string_view name) {
 }
 
 }  // namespace
+
+bool DriveAndFileExist(const std::string& filename) {
+  std::error_code ec;
+  return !filename.empty() && std::filesystem::is_regular_file(filename, ec);
+}
+
+bool DriveAndFolderExist(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
 
 bool ReadSignatureBlock(const std::string& filename, TCheckSignature& block) {
   block.Clear();

@@ -9,6 +9,10 @@
 
 namespace vx {
 
+// True when the name is a regular file (or a folder) that exists.
+bool DriveAndFileExist(const std::string& filename);
+bool DriveAndFolderExist(const std::string& folder);
+
 // Reads the signature block at the start of a file. False when the file cannot be opened or
 // is shorter than the block.
 bool ReadSignatureBlock(const std::string& filename, TCheckSignature& block);

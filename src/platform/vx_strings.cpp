@@ -103,6 +103,12 @@ std::vector<std::string_view> ResStrNames() {
   return v;
 }
 
+std::vector<std::pair<std::string_view, std::string_view>> ResStrEntries() {
+  std::vector<std::pair<std::string_view, std::string_view>> v;
+  for (const auto& e : table()) v.emplace_back(e.name, e.text);
+  return v;
+}
+
 std::u16string Utf8ToUtf16(std::string_view s) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
   return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()), std::size_t(u.length()));

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -37,6 +38,8 @@ const std::string& ResStr(std::string_view name);
 bool HasResStr(std::string_view name);
 // All names of the table, in table order.
 std::vector<std::string_view> ResStrNames();
+// Every entry of the table (name, text), in table order; a name may appear more than once.
+std::vector<std::pair<std::string_view, std::string_view>> ResStrEntries();
 
 // UTF-8 <-> UTF-16 (invalid sequences become U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view s);

@@ -1,0 +1,120 @@
+// List and sort helpers of the suite: an owning sortable list whose sort lets the GUI breathe,
+// and a shuffled sequence of numbers.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/vx_defs.h"
+
+namespace vx {
+
+// Sorts with a three-way comparison (negative, 0, positive), calling the shared yield every
+// few thousand comparisons so that a long sort keeps the window alive. Stable.
+template <class It, class Cmp3>
+void YieldingSort(It first, It last, Cmp3 cmp) {
+  std::uint32_t n = 0;
+  std::stable_sort(first, last, [&](const auto& a, const auto& b) {
+    if ((++n & 0x3FFF) == 0) MyYieldProcess();
+    return cmp(a, b) < 0;
+  });
+}
+
+// A list that owns its items, with a yielding sort and a binary search under the same
+// comparison.
+template <class T>
+class T3SortYieldingList {
+ public:
+  using Compare = std::function<int(const T&, const T&)>;
+
+  int Count() const { return int(items_.size()); }
+  bool Empty() const { return items_.empty(); }
+  T& operator[](int i) { return *items_[std::size_t(i)]; }
+  const T& operator[](int i) const { return *items_[std::size_t(i)]; }
+  T* Items(int i) const { return items_.at(std::size_t(i)).get(); }
+
+  int Add(std::unique_ptr<T> item) {
+    items_.push_back(std::move(item));
+    return int(items_.size()) - 1;
+  }
+  template <class... A>
+  T& Emplace(A&&... args) {
+    items_.push_back(std::make_unique<T>(std::forward<A>(args)...));
+    return *items_.back();
+  }
+  void Insert(int index, std::unique_ptr<T> item) { items_.insert(items_.begin() + index, std::move(item)); }
+  void Delete(int index) { items_.erase(items_.begin() + index); }
+  // Takes an item out of the list without freeing it.
+  std::unique_ptr<T> Extract(int index) {
+    std::unique_ptr<T> p = std::move(items_[std::size_t(index)]);
+    items_.erase(items_.begin() + index);
+    return p;
+  }
+  void Clear() { items_.clear(); }
+  void Reserve(int n) { items_.reserve(std::size_t(std::max(n, 0))); }
+
+  // Ascending by cmp (descending when `descending`).
+  void Sort(const Compare& cmp, bool descending = false) {
+    YieldingSort(items_.begin(), items_.end(), [&](const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+      int c = cmp(*a, *b);
+      return descending ? -c : c;
+    });
+  }
+  // In a list sorted ascending by `cmp_with_key` (item against the key: negative when the item
+  // comes first): True and the index of an equal item, or False and the index where the key
+  // would go.
+  template <class K, class CmpKey>
+  bool Find(const K& key, CmpKey cmp_with_key, int& index) const {
+    int lo = 0, hi = Count() - 1;
+    while (lo <= hi) {
+      int mid = lo + (hi - lo) / 2;
+      int c = cmp_with_key(*items_[std::size_t(mid)], key);
+      if (c < 0)
+        lo = mid + 1;
+      else if (c > 0)
+        hi = mid - 1;
+      else {
+        index = mid;
+        return true;
+      }
+    }
+    index = lo;
+    return false;
+  }
+
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<T>> items_;
+};
+
+// The numbers 0 .. n-1 in a random order (the same order for the same seed), e.g. to insert
+// sorted records into an unbalanced tree without making it a list.
+class TShuffledNumbers {
+ public:
+  explicit TShuffledNumbers(std::int32_t n, std::uint32_t seed = 0x5EED1234u) {
+    numbers_.resize(std::size_t(std::max<std::int32_t>(n, 0)));
+    for (std::size_t i = 0; i < numbers_.size(); ++i) numbers_[i] = std::int32_t(i);
+    std::mt19937 rng(seed);
+    // Fisher-Yates with our own index draw, so the order does not depend on the library.
+    for (std::size_t i = numbers_.size(); i > 1; --i) {
+      std::size_t j = std::size_t(rng() % i);
+      std::swap(numbers_[i - 1], numbers_[j]);
+    }
+  }
+  std::int32_t Count() const { return std::int32_t(numbers_.size()); }
+  std::int32_t operator[](std::int32_t i) const { return numbers_[std::size_t(i)]; }
+  const std::vector<std::int32_t>& Numbers() const { return numbers_; }
+
+ private:
+  std::vector<std::int32_t> numbers_;
+};
+
+}  // namespace vx

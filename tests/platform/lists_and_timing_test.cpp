@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "platform/vx_lists.h"
+#include "platform/vx_timing.h"
+
+using namespace vx;
+
+TEST(Timing, DecodeTimeSplitsASpan) {
+  struct Case {
+    std::int64_t ms;
+    std::int64_t h;
+    int m, s, milli;
+  } cases[] = {
+      {0, 0, 0, 0, 0},        {150, 0, 0, 0, 150},          {45000, 0, 0, 45, 0},
+      {125000, 0, 2, 5, 0},   {3600000, 1, 0, 0, 0},         {90000000, 25, 0, 0, 0},  // past a day: no wrap
+      {-5, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TDecodedTime t = DecodeTime(c.ms);
+    EXPECT_EQ(t.hours, c.h) << c.ms;
+    EXPECT_EQ(t.minutes, c.m) << c.ms;
+    EXPECT_EQ(t.seconds, c.s) << c.ms;
+    EXPECT_EQ(t.milliseconds, c.milli) << c.ms;
+  }
+  StartTiming();
+  Global_process_times[kListBraidlet] = -1;
+  std::int64_t took = StopTiming(kListBraidlet);
+  EXPECT_GE(took, 0);
+  EXPECT_EQ(Global_process_times[kListBraidlet], took);
+}
+
+namespace {
+int g_yields = 0;
+void count_yield() { ++g_yields; }
+}  // namespace
+
+TEST(SortYieldingList, StableSortThatYieldsAndFinds) {
+  struct Item {
+    int key, order;
+  };
+  T3SortYieldingList<Item> l;
+  for (int i = 0; i < 60000; ++i) l.Emplace(Item{(i * 7919) % 1000, i});
+  g_yields = 0;
+  Global_YieldProcessProc = count_yield;
+  SetYieldInterval(0);
+  l.Sort([](const Item& a, const Item& b) { return a.key - b.key; });
+  Global_YieldProcessProc = nullptr;
+  SetYieldInterval(30);
+  EXPECT_GT(g_yields, 0);
+  for (int i = 1; i < l.Count(); ++i) {
+    ASSERT_LE(l[i - 1].key, l[i].key);
+    if (l[i - 1].key == l[i].key) {
+      ASSERT_LT(l[i - 1].order, l[i].order);  // stable
+    }
+  }
+  auto by_key = [](const Item& it, int k) { return it.key - k; };
+  int at = -1;
+  ASSERT_TRUE(l.Find(500, by_key, at));
+  EXPECT_EQ(l[at].key, 500);
+  T3SortYieldingList<Item> small;
+  small.Emplace(Item{1, 0});
+  small.Emplace(Item{5, 0});
+  EXPECT_FALSE(small.Find(3, by_key, at));
+  EXPECT_EQ(at, 1);
+  EXPECT_FALSE(small.Find(9, by_key, at));
+  EXPECT_EQ(at, 2);
+  small.Sort([](const Item& a, const Item& b) { return a.key - b.key; }, true);
+  EXPECT_EQ(small[0].key, 5);
+  auto taken = small.Extract(0);
+  EXPECT_EQ(taken->key, 5);
+  EXPECT_EQ(small.Count(), 1);
+}
+
+TEST(ShuffledNumbers, APermutationRepeatableBySeed) {
+  for (std::int32_t n : {0, 1, 2, 1000}) {
+    TShuffledNumbers s(n);
+    std::vector<std::int32_t> v = s.Numbers();
+    std::sort(v.begin(), v.end());
+    std::vector<std::int32_t> want(static_cast<std::size_t>(n));
+    std::iota(want.begin(), want.end(), 0);
+    EXPECT_EQ(v, want) << n;
+  }
+  EXPECT_EQ(TShuffledNumbers(1000, 7).Numbers(), TShuffledNumbers(1000, 7).Numbers());
+  EXPECT_NE(TShuffledNumbers(1000, 7).Numbers(), TShuffledNumbers(1000, 8).Numbers());
+  EXPECT_EQ(TShuffledNumbers(-3).Count(), 0);
+  // Shuffled, not sorted: the first numbers are not 0, 1, 2, ...
+  TShuffledNumbers s(1000);
+  int in_place = 0;
+  for (int i = 0; i < 1000; ++i) in_place += s[i] == i;
+  EXPECT_LT(in_place, 20);
+}
