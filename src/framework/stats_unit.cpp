@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "framework/framework_settings.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_streamforms.h"
 #include "platform/vx_strings.h"
@@ -14,8 +15,6 @@
 namespace vx {
 
 namespace {
-
-std::int32_t g_default_sttr_basis = 1000;
 
 std::string lower_ascii(std::string s) {
   for (char& c : s)
@@ -66,12 +65,10 @@ std::string read_string_of_version(TStream& s, std::int32_t version) {
 }
 
 void fill_zero_basis(TOneTextStatsBytes& rec) {
-  if (rec.sttr_basis == 0) rec.sttr_basis = g_default_sttr_basis;
+  if (rec.sttr_basis == 0) rec.sttr_basis = GetVocabrollSttrBasis();
 }
 
 }  // namespace
-
-void SetDefaultSttrBasis(std::int32_t basis) { g_default_sttr_basis = basis; }
 
 double CurrentJulianDate() {
   using namespace std::chrono;
@@ -273,8 +270,8 @@ void TVXStatsList::ComputeTotalWordStats() {
 }
 
 void TVXStatsList::SetStopListInfo(std::int32_t types, std::int32_t tokens,
-                                   const std::array<std::int32_t, 51>& lengths, bool subtract) {
-  if (subtract) {
+                                   const std::array<std::int32_t, 51>& lengths) {
+  if (GetStopListSubtracts()) {
     Overall_stats.types -= types;
     Overall_stats.tokens_used.count -= tokens;
     for (int l = 0; l < 51; ++l) Overall_stats.word_lengths[l] -= lengths[std::size_t(l)];

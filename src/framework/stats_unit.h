@@ -143,10 +143,9 @@ class TVXStatsList : public TVXBaseLemmaMatchCapableList {
   int FindFullFilename(const std::string& fullname) const;
 
   void ComputeTotalWordStats();
-  // Subtracts a stop list's figures when the stop-list settings ask for it (subtract True);
-  // always records them in the overall record.
-  void SetStopListInfo(std::int32_t types, std::int32_t tokens, const std::array<std::int32_t, 51>& lengths,
-                       bool subtract);
+  // Subtracts a stop list's figures from the overall ones when the stop-list settings ask for
+  // it; always records them in the overall record.
+  void SetStopListInfo(std::int32_t types, std::int32_t tokens, const std::array<std::int32_t, 51>& lengths);
   void SetOverallEntries(std::int32_t n) { Overall_stats.types = n; }
   void SetSort(stats_sort_system column);
   void SetSortToFNameSort() { SetSort(stats_filename); }
@@ -177,7 +176,5 @@ TCountMeanSD MergedTextStats(const TCountMeanSD& a, const TCountMeanSD& b);
 void FinishTextStatsDeviations(TOneTextStatsBytes& rec);
 // The current date-time as the records store it (Julian date).
 double CurrentJulianDate();
-// The basis of the standardised type/token ratio that records read with basis 0 take.
-void SetDefaultSttrBasis(std::int32_t basis);
 
 }  // namespace vx

@@ -9,21 +9,6 @@
 
 namespace vx {
 
-namespace {
-
-// Display names of the list kinds named in notes and settings lines.
-std::string ListTypeAsString(TVendraxilList kind) {
-  switch (kind) {
-    case kListStats: return ResStr("_VXListStatistics");
-    case kListWordIndex: return ResStr("_VXListWordIndex");
-    case kListBraidlet: return ResStr("_VXListBraidlets");
-    case kListPlainText: return ResStr("_VXListPlainText");
-    default: return ResStr("_VXListOther");
-  }
-}
-
-}  // namespace
-
 const char* ModifySourceTextsName(TModifySourceTexts how) {
   static const char* const kNames[] = {"", "SET", "SEARCHWORD", "UNDO"};
   return kNames[static_cast<int>(how) & 3];
@@ -163,7 +148,7 @@ bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
 }
 
 std::vector<std::string> TVXBaseLemmaMatchCapableList::DetailsOfCurrentSettings() {
-  return {Format(ResStr("_VXCurrentXSettings"), {ListTypeAsString(ListKind())})};
+  return {Format(ResStr("_VXCurrentXSettings"), {list_type_as_string(ListKind())})};
 }
 
 int TVXBaseLemmaMatchCapableList::FilesStillExisting(bool) { return 0; }

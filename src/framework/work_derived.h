@@ -1,0 +1,235 @@
+// The per-tool document of the suite's tools: settings copies taken from the shared settings
+// and refreshed on request, the notes that say how a result was made, the references to the
+// program's tag handlers, and the word functions of its base (vx_base_holder.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/vx_base_holder.h"
+#include "framework/work_base.h"
+#include "platform/settings_records.h"
+#include "platform/vx_defs.h"
+#include "platform/vx_streamforms.h"
+
+namespace vx {
+
+class TStream;
+class TTextTagHandler;
+class TTagsToTranslateList;
+
+// ---- program-wide flags of the suite definitions ------------------------------------------------
+// Set while a holder is being freed: lists must not be drawn.
+extern bool Global_Busy_Dont_Show_Data;
+// The tool runs a batch of jobs.
+extern bool Global_batch_mode;
+// Which of the word lists (0 lemma, 1 match, 2 stop, 3 relationship stop list) are loaded.
+extern std::array<bool, 4> Global_stopLemmaMatchLoaded;
+
+// How the first text of a run was handled (56 bytes).
+struct TFileHandledRec {
+  std::array<std::uint8_t, 56> bytes{};
+  bool Html() const { return bytes[8]; }
+  bool Zipped() const { return bytes[9]; }
+  bool Unicode() const { return bytes[10]; }
+  bool ConvertedToUnicode() const { return bytes[12]; }
+  bool Utf8() const { return bytes[13]; }
+  bool SameFormatAs(const TFileHandledRec& o) const {
+    for (int b : {8, 9, 10, 12, 13})
+      if ((bytes[std::size_t(b)] != 0) != (o.bytes[std::size_t(b)] != 0)) return false;
+    return true;
+  }
+};
+
+// The language block at the start of the text settings.
+using Tfixed_lang_details32 = std::array<std::uint8_t, 1040>;
+using TtriBool = std::uint8_t;  // 0 False, 1 True, 2 not known
+using TGeneralPlotSettings = std::array<std::uint8_t, 60>;
+using TColoursBlock = std::array<std::uint8_t, 192>;
+using TListKindSet = std::array<std::uint8_t, 6>;  // a set of list kinds, 48 bits
+enum TExcel_job_task : std::uint8_t { exc_saveas, exc_in_px_batch, exc_other };
+
+// The extra block of the holder's result file.
+struct TVendraxilHolderExtraStuffHolder {
+  std::int32_t Saved_RelativeEntropyBasis = 0;
+  std::int32_t main_list_count = 0;
+  std::int32_t VendraxilHolderVersion = 0;
+};
+
+// The holder's result lists; the lists are not owned.
+class TVXBaseListList {
+ public:
+  // Hands the event to the list and appends it; answers its index.
+  int Add(TVXBaseLemmaMatchCapableList* list, std::function<std::pair<int, int>()> OnGetFormCentre);
+  // The list at index, or nil outside 0..count-1.
+  TVXBaseLemmaMatchCapableList* ListAt(int index) const;
+  int Count() const { return int(lists_.size()); }
+  void Clear() { lists_.clear(); }
+
+ private:
+  std::vector<TVXBaseLemmaMatchCapableList*> lists_;
+};
+
+class TVendraxilholder : public TVXBaseHolder {
+ public:
+  using TOnCentre = std::function<std::pair<int, int>()>;
+  using TOnMainListEntriesKnown = std::function<void(int entries)>;
+  using TOnFileInformation = std::function<void(const std::string& filename)>;
+
+  TVendraxilholder(TOnCentre AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
+                   TOnFileInformation AOnDudFile, const TTextsett_rec32& ATextSettings, bool AUsingStoplist,
+                   bool AUsingLemmaList, TTextTagHandler* ATextTagHandler,
+                   TTagsToTranslateList* aTextTranslateTagHandler);
+  ~TVendraxilholder() override;
+
+  // ---- virtual operations, in slot order ----
+  std::int32_t GetRelativeEntropyBasis() override;                       // 0
+  void SetUnicode(bool Value) override;                                  // 1
+  virtual void AddSettingsNotes();                                       // 2
+  virtual void MergeDataWith(TVendraxilholder& /*Another*/) {}           // 3
+  virtual TListKindSet GetModifiedLists() { return {}; }                 // 4
+  virtual void ClearModifiedLists(bool RememberFile);                    // 5
+  virtual void ResetAllGridHeadings() {}                                 // 6
+  virtual void ClearListOfLists() { fVXBaseLists.Clear(); }              // 7
+  virtual void CheckMenuItemsAfterLoadFromFile();                        // 8
+  virtual void ChangeAllToUnicode() {}                                   // 9
+  virtual void DoCloseAnExcelfile(const std::string& /*aFilename*/, int /*aprocedure_signal*/) {}  // 10
+  virtual void DoStartAnExcelFile(TExcel_job_task /*disambiguator*/, TVXBaseLemmaMatchCapableList* /*aList*/) {}
+  virtual bool MergeWith(TVendraxilholder& Another, const std::string& AnothersFilename);  // 12
+  virtual bool ReadWholeFromStream(TStream& /*s*/) { return false; }    // 13
+  virtual bool SaveToStream(TStream& /*s*/) { return false; }           // 14
+  virtual std::pair<bool, bool> ReadWholeFromFile(const std::string& /*fname*/, TToolNumber /*as_tool*/) {
+    return {false, false};
+  }                                                                      // 15
+  virtual bool SaveListAsExcel(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }  // 16
+  virtual bool SaveListAsRTF(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 17
+  virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 18
+  virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 19
+  virtual bool SaveToFile(const std::string& /*fname*/, int /*cheight*/, int /*cwidth*/, int /*pixels*/) {
+    return false;
+  }                                                                      // 20
+  virtual bool AddToZipFile(const std::string& /*fname*/) { return false; }  // 21
+  virtual void UpdateSearchReplaceFilenames(const std::string&, const std::string&) {}  // 22
+  virtual void UpdateSettingsFromDuvovar(int aTag);                      // 23
+  virtual void UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList* aList,
+                                         TVendraxilList aListType);      // 24
+  virtual void WriteSettingsToLog(bool /*AResult*/, const std::string& /*aProcedure*/) {}  // 25
+
+  // ---- settings ----
+  // Copies the record; a maximum word length of 0 or less is held as MaxInt.
+  void CopyTextSettings(const TTextsett_rec32& ts);
+  const TTextsett_rec32& TextSettings() const { return ftextsettings; }
+  // Copies the 1040-byte language block over the start of the text settings, then takes the
+  // locale and code page from them.
+  void SetTextSettings_Language(const Tfixed_lang_details32& lang);
+  std::uint8_t TextSettings_TagTreatment() const { return ftextsettings.tag_treatment; }
+  std::uint8_t TextSettings_TagDisplay() const { return ftextsettings.tag_display; }
+  void SetTextSettingsTagDisplay(std::uint8_t how) { ftextsettings.tag_display = how; }
+  void SetVXBaseListsLCIDToTextSettingsLCID();
+  void ClearMainFile() { MainFile.Clear(); }
+  // Brings the log settings and the tag handlers up to date with the shared settings.
+  void ReCheckTags();
+  static void TryToSetAMenuItemChecked(int n, bool Value);
+  static bool ToolParsesSourceText();
+  void UpdateVShell(int aTag);
+  void StartProcessUsingTextTagHandler();
+  bool SetProgressShowProc(std::function<void(int, int, const std::u16string&)> proc) {
+    ShowProgressNOutOfandMessageProc = std::move(proc);
+    return true;
+  }
+
+  // Text settings and colour blocks in a stream (the result file's parts).
+  bool ReadTextSettings(TStream& s);
+  bool SavedTextSettings(TStream& s);
+  bool ReadColours(TStream& s, std::int32_t aVersionNumber);
+  bool SavedColours(TStream& s);
+
+  // ---- notes ----
+  // Replaces the notes by the standard notes, ending with the settings notes (slot 2).
+  void StartStandardNotes(int aBatchNumber, TVendraxilList aListType, const std::string& aProcedure,
+                          const std::string& aMessage);
+  // Appends each non-empty line: the first behind max(tabs - 1, 0) tabs, the others behind tabs.
+  void AddNoteDetails(const std::vector<std::string>& Details, int tabs);
+  void AddOneDuringMainComputationNote(const std::string& aMessage);
+  void AddOneLaterNote(const std::string& aMessage, const std::string& AProcedureName);
+  // Appends the time a list took (from Global_process_times).
+  void AddATimingNote(TVendraxilList list);
+  std::string SelectingOrCuttingTextFiles();
+  TMyStreamableStringlist& MainNotes() { return fNotes; }
+  const TMyStreamableStringlist& MainNotes() const { return fNotes; }
+
+  // ---- helpers for text files ----
+  void UpdateAllFileHandledInfo(const TFileHandledRec& thisfile, bool first_file);
+
+  // ---- properties ----
+  const TCheckSignature& Check() const { return fCheck; }
+  std::int32_t CheckDPI() const { return fCheck.Field4(); }
+  std::int32_t CheckHeight() const { return fCheck.Field8(); }
+  std::int32_t CheckWidth() const { return fCheck.Field12(); }
+  TVXBaseListList& VXBaseLists() { return fVXBaseLists; }
+  TVXBaseLemmaMatchCapableList* VXBaseFilenames() const { return fVXBaseFilenames; }
+  void SetVXBaseFilenames(TVXBaseLemmaMatchCapableList* l) { fVXBaseFilenames = l; }
+  TListKindSet ModifiedLists() { return GetModifiedLists(); }
+  std::int32_t TotalFilesToProcess() const { return fTotalFilesToProcess; }
+  void SetTotalFilesToProcess(std::int32_t n) { fTotalFilesToProcess = n; }
+  std::int32_t ZipsAdded() const { return fzips_added; }
+  std::int32_t VendraxilHolderMainListCount() const { return VendraxilExtraStuff->main_list_count; }
+  std::int32_t VendraxilHolderVersionNumber() const { return VendraxilExtraStuff->VendraxilHolderVersion; }
+  void SetVendraxilHolderVersionNumber(std::int32_t v) {
+    if (v > VendraxilExtraStuff->VendraxilHolderVersion) VendraxilExtraStuff->VendraxilHolderVersion = v;
+  }
+  void SetRelativeEntropyBasis(std::int32_t v) { VendraxilExtraStuff->Saved_RelativeEntropyBasis = v; }
+
+  // ---- fields, in order ----
+  TCheckSignature fCheck;
+  TColoursBlock vestigial_spare{};
+  TtriBool fAtLeastOneTextFileInPlace = 2;
+  TFileHandledRec AllFileHandledInfo;
+  std::int32_t fzips_added = 0;
+  TOnFileInformation fOnDudFile;
+  TOnMainListEntriesKnown fOnMainListEntriesKnown;
+  TOnCentre fOnGetCentreOfMainForm;
+  TTagsToTranslateList* TextTranslateTagHandler = nullptr;  // not owned
+  std::function<void(int, int, const std::u16string&)> ShowProgressNOutOfandMessageProc;
+  std::string OpenedFilename;
+  std::string SuggestedFilename;
+  TGeneralPlotSettings plot_settings{};
+  TTextTagHandler* TextTagHandler = nullptr;  // not owned
+  std::vector<std::string> dud_source_Files;
+  std::vector<std::string> dud_compute_files;
+  bool ReplaceTagsWithDescriptions = false;
+  bool HasAllDataFields = true;
+  std::string OneBatchFname;
+  TVXStored_File_rec MainFile;
+  std::string error_filename;
+  std::string SourceTextFilename;
+  std::string ResultsToExcelFilename;
+  std::string last_batch_zip_Fullname;
+  bool mixed_text_formats = false;
+  bool NewTabsheetMade = false;
+  bool Using_Stoplist = false;
+  bool Using_Lemmalist = false;
+
+ protected:
+  TVXBaseLemmaMatchCapableList* fVXBaseFilenames = nullptr;  // not owned
+  std::int32_t fTotalFilesToProcess = 0;
+  TTextsett_rec32 ftextsettings{};
+  TMyStreamableStringlist fNotes;
+  std::unique_ptr<TVendraxilHolderExtraStuffHolder> VendraxilExtraStuff;
+  TVXBaseListList fVXBaseLists;
+};
+
+// The time each list kind took to make, in milliseconds (read by the timing note).
+extern std::array<std::int64_t, kListKindCount> Global_process_times;
+
+// The display form of a text marker: CR, LF and TAB spelt out.
+std::string EncodedCRLFTABToReadableStr(const std::u16string& s);
+// The plot settings of the shared settings (60 bytes; zero when none stored).
+TGeneralPlotSettings GetPlotSettings();
+
+}  // namespace vx
