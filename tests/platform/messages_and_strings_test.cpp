@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <map>
 
 #include "platform/vx_log.h"
@@ -83,4 +85,27 @@ TEST(SuiteDialogs, YikesIsLoggedAndShown) {
   EXPECT_NE(std::string(b.begin(), b.end()).find("RedoMenuItemsCheckStates"), std::string::npos);
   EXPECT_EQ(YesorNo(true), "Yes");
   EXPECT_EQ(YesorNo(false), "No");
+}
+
+// Every "_VX..." name that the program's sources use has a text in the table.
+TEST(ResourceStrings, EveryNameTheSourcesUseIsInTheTable) {
+  namespace fs = std::filesystem;
+  fs::path src = fs::path(VX_TEST_SOURCE_DIR).parent_path() / "src";
+  ASSERT_TRUE(fs::is_directory(src));
+  int names = 0;
+  for (const auto& e : fs::recursive_directory_iterator(src)) {
+    std::string ext = e.path().extension().string();
+    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    auto bytes = vxtest::ReadAll(e.path().string());
+    std::string text(bytes.begin(), bytes.end());
+    for (std::size_t p = text.find("\"_VX"); p != std::string::npos; p = text.find("\"_VX", p + 1)) {
+      std::size_t q = p + 1;
+      while (q < text.size() && (std::isalnum(static_cast<unsigned char>(text[q])) || text[q] == '_')) ++q;
+      if (q >= text.size() || text[q] != '"') continue;  // not a whole literal
+      std::string name = text.substr(p + 1, q - p - 1);
+      ++names;
+      EXPECT_TRUE(HasResStr(name)) << name << " used in " << e.path().filename();
+    }
+  }
+  EXPECT_GT(names, 10);
 }
