@@ -7,7 +7,11 @@
 #include <set>
 
 #include "index/index_test_util.h"
+#include "framework/stats_unit.h"
 #include "platform/tarnbuf.h"
+
+#include <functional>
+#include <unistd.h>
 
 using namespace vx;
 using vxtest::ParseText;
@@ -215,4 +219,95 @@ TEST(IndexBuilding, ThreeWordsLinkAndSeedWordBecomesAType) {
   EXPECT_EQ(a->last_token_place, 2);
   EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(2)), "M_8z");
   EXPECT_EQ(h.overall_index_types, 3);
+}
+
+// ---- damaged and foreign input --------------------------------------------------------------
+
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::string& base) {
+  std::map<std::string, std::vector<std::uint8_t>> m;
+  for (const char* x : {".types", ".tokens", ".stats", ".markup"})
+    if (std::filesystem::exists(base + x)) m[x] = vxtest::ReadAll(base + x);
+  return m;
+}
+
+// Opens read-only; answers "" when it opens, else the error text (exception or message box).
+std::string open_error(const std::string& base, TVXBaseHolder& holder) {
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  std::string shown;
+  h.Progress.message_box = [&](const std::string& text, const std::string&) { shown = text; };
+  try {
+    if (h.LoadedTheFiles()) return "";
+    return shown.empty() ? "false without a message" : shown;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
+  auto good = snapshot(base);
+  struct Case {
+    const char* name;
+    const char* ext;  // the file spoilt and named
+    std::function<void(std::vector<std::uint8_t>&)> spoil;
+  };
+  const std::size_t settings = 61 + 16 * std::size_t(tokens);
+  std::vector<Case> cases = {
+      {"zero-length types", ".types", [](auto& b) { b.clear(); }},
+      {"zero-length tokens", ".tokens", [](auto& b) { b.clear(); }},
+      {"foreign types", ".types", [](auto& b) { b[0] ^= 0x55; }},
+      {"foreign tokens", ".tokens", [](auto& b) { b[20] ^= 0x55; }},
+      {"tokens cut in the records", ".tokens", [&](auto& b) { b.resize(61 + 16 * 3); }},
+      {"tokens cut in the settings", ".tokens", [&](auto& b) { b.resize(settings + 100); }},
+      {"token count that lies", ".tokens", [&](auto& b) { std::int32_t n = 1 << 30; std::memcpy(b.data() + 57, &n, 4); }},
+      {"absurd span", ".tokens", [&](auto& b) { std::int32_t s = 1 << 30; std::memcpy(b.data() + settings + 3048, &s, 4); }},
+      {"negative span", ".tokens", [&](auto& b) { std::int32_t s = -5; std::memcpy(b.data() + settings + 3048, &s, 4); }},
+      {"types cut in a record", ".types", [](auto& b) { b.resize(61 + 4 * 8 + 20); }},
+      {"type offset outside", ".types", [](auto& b) { std::int32_t p = 1 << 30; std::memcpy(b.data() + 61 + 4 * 3, &p, 4); }},
+      {"type count that lies", ".types", [](auto& b) { std::int32_t n = 1 << 29; std::memcpy(b.data() + 57, &n, 4); }},
+      {"wrong type number", ".types", [](auto& b) {
+         std::int32_t pos;
+         std::memcpy(&pos, b.data() + 61 + 4 * 5, 4);
+         b[std::size_t(pos) + 8] ^= 1;
+       }},
+      {"zero-length stats", ".stats", [](auto& b) { b.clear(); }},
+      {"foreign stats", ".stats", [](auto& b) { b.assign(80, 'x'); }},
+  };
+  // The fixture has no statistics list of its own: give it one that the loader must read.
+  {
+    TVXStatsList s(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
+    ASSERT_TRUE(s.SaveToFile(base + ".stats"));
+  }
+  good = snapshot(base);
+  ASSERT_EQ(open_error(base, holder), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = good[c.ext];
+    c.spoil(bytes);
+    vxtest::WriteAll(base + c.ext, bytes);
+    auto before = snapshot(base);
+    std::string err = open_error(base, holder);
+    EXPECT_NE(err.find(base + c.ext), std::string::npos) << err;
+    EXPECT_TRUE(snapshot(base) == before);
+    vxtest::WriteAll(base + c.ext, good[c.ext]);
+  }
+  ASSERT_EQ(open_error(base, holder), "");
+}
+
+TEST_F(BuiltIndex, OpensFromReadOnlyFilesAndTypesWithoutTokensNamesBoth) {
+  namespace fs = std::filesystem;
+  for (const char* x : {".types", ".tokens"})
+    fs::permissions(base + x, fs::perms::owner_read | fs::perms::group_read, fs::perm_options::replace);
+  if (::access((base + ".tokens").c_str(), W_OK) != 0) {  // not running with rights that ignore modes
+    EXPECT_EQ(open_error(base, holder), "");
+  }
+  for (const char* x : {".types", ".tokens"})
+    fs::permissions(base + x, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  fs::remove(base + ".tokens");
+  std::string err = open_error(base, holder);
+  EXPECT_NE(err.find(base + ".types"), std::string::npos) << err;
+  EXPECT_NE(err.find(base + ".tokens"), std::string::npos) << err;
 }

@@ -1,0 +1,204 @@
+// Builds a word index (".types", ".tokens", ".stats", ".markup") from a folder of plain UTF-8
+// texts, one text per file, taken in the order of their sorted file names.
+//
+//   vx_index_texts [--force] [--keep-case] [--quiet] TEXT_FOLDER INDEX_BASE
+//
+// INDEX_BASE is the index's path without extension. An existing index is left alone unless
+// --force is given.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/stats_unit.h"
+#include "framework/vx_base_holder.h"
+#include "index/text_tokeniser.h"
+#include "index/vocabroll_indexer.h"
+#include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
+
+namespace fs = std::filesystem;
+using namespace vx;
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: vx_index_texts [--force] [--keep-case] [--quiet] TEXT_FOLDER INDEX_BASE\n";
+  return 2;
+}
+
+std::vector<fs::path> texts_of(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  return files;
+}
+
+std::string read_file(const fs::path& p) {
+  TMappedFile m(p.string());
+  return std::string(reinterpret_cast<const char*>(m.data()), m.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool force = false, quiet = false;
+  TTokeniserOptions topt;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--force")
+      force = true;
+    else if (a == "--keep-case")
+      topt.fold_case = false;
+    else if (a == "--quiet")
+      quiet = true;
+    else if (a == "--help" || a == "-h")
+      return usage();
+    else if (!a.empty() && a[0] == '-')
+      return usage();
+    else
+      args.push_back(a);
+  }
+  if (args.size() != 2) return usage();
+  const fs::path folder = args[0];
+  std::string base = args[1];
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    std::cerr << "vx_index_texts: no such folder: " << folder.string() << "\n";
+    return 1;
+  }
+  const std::vector<std::string> exts = {".types", ".tokens", ".stats", ".markup"};
+  for (const auto& x : exts)
+    if (fs::exists(base + x, ec)) {
+      if (!force) {
+        std::cerr << "vx_index_texts: " << base + x << " exists; give --force to replace the index\n";
+        return 1;
+      }
+    }
+  std::vector<fs::path> files = texts_of(folder);
+  if (files.empty()) {
+    std::cerr << "vx_index_texts: no texts in " << folder.string() << "\n";
+    return 1;
+  }
+  if (fs::path(base).has_parent_path()) fs::create_directories(fs::path(base).parent_path(), ec);
+  // The index is built beside its final place and renamed in when complete, so a failed
+  // build leaves any earlier index as it was.
+  const std::string work = base + "-building";
+  for (const auto& x : exts) fs::remove(work + x, ec);
+
+  try {
+    TVXBaseHolder holder;
+    holder.SetUnicode(true);
+    TVXStatsList stats(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
+    TIndexHandler h(&holder, &stats, work + ".tokens", ifomCreateNew);
+    h.Progress.message_box = [](const std::string& text, const std::string& caption) {
+      std::cerr << caption << ": " << text << "\n";
+    };
+    if (!h.LoadedTheFiles() || !h.ReadyToStartComputing()) {
+      std::cerr << "vx_index_texts: cannot create the index " << work << "\n";
+      return 1;
+    }
+    h.ConvertTokenTreeToUnicode();
+    int types = 0;
+    std::int64_t overall = 0;
+    TOne_text_stats_rec total{};
+    auto started = std::chrono::steady_clock::now();
+    int last_percent = -1;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const std::string text = read_file(files[f]);
+      TTokenisedText tt = TokeniseText(text, topt);
+      if (overall + std::int64_t(tt.tokens.size()) >= 0x7FFFFFFF) {
+        std::cerr << "vx_index_texts: more than 2147483646 tokens: the index cannot hold them\n";
+        return 1;
+      }
+      const int file_number = int(f) + 1;
+      h.SetRunningWordsAtFileStart(std::uint32_t(overall));
+      std::set<std::u16string> text_types;
+      TOne_text_stats_rec rec{};
+      for (const TTextToken& t : tt.tokens) {
+        ++overall;
+        if (!h.HandleAWord(types, t.word, file_number, t.byte_position, int(overall), t.flags)) {
+          std::cerr << "vx_index_texts: cannot write a token of " << files[f].string() << "\n";
+          return 1;
+        }
+        text_types.insert(t.word);
+        ++rec.word_lengths[t.length];
+      }
+      if (!tt.tokens.empty() && !h.TokenFile()->MakeLastEntryEOT()) {
+        std::cerr << "vx_index_texts: cannot mark the end of " << files[f].string() << "\n";
+        return 1;
+      }
+      TSectionStartsList sections;
+      for (std::size_t p = 0; p < tt.paragraph_starts.size(); ++p)
+        sections.items.push_back({file_number, tt.paragraph_starts[p],
+                                  std::int32_t(overall - std::int64_t(tt.tokens.size())) + tt.paragraph_first_token[p], 0});
+      h.UpdatedMarkupSections(sections);
+
+      rec.filename = fs::absolute(files[f]).string();
+      rec.tokens = std::int32_t(tt.tokens.size());
+      rec.tokens_used.count = rec.tokens;
+      rec.running_words_in_list = rec.tokens;
+      rec.types = std::int32_t(text_types.size());
+      rec.sentences.count = tt.sentences;
+      rec.paragraphs.count = std::int32_t(tt.paragraph_starts.size());
+      rec.text_size = std::uint32_t(text.size());
+      rec.still_exists = 1;
+      rec.folder_index = -1;
+      stats.Add(std::make_unique<TStatsEntry>(rec, &stats, false));
+      total.tokens += rec.tokens;
+      total.tokens_used.count += rec.tokens;
+      total.running_words_in_list += rec.tokens;
+      total.sentences.count += rec.sentences.count;
+      total.paragraphs.count += rec.paragraphs.count;
+      total.text_size += rec.text_size;
+      for (int l = 0; l < 51; ++l) total.word_lengths[l] += rec.word_lengths[l];
+
+      int percent = int((f + 1) * 100 / files.size());
+      if (!quiet && percent != last_percent) {
+        last_percent = percent;
+        std::fprintf(stderr, "\rindexing %zu/%zu texts (%d%%), %lld tokens", f + 1, files.size(), percent,
+                     static_cast<long long>(overall));
+        std::fflush(stderr);
+      }
+    }
+    total.types = h.overall_index_types;
+    total.filename = stats.Overall_stats.filename;
+    stats.Overall_stats = total;
+    if (!quiet) std::fprintf(stderr, "\nsaving the index ...\n");
+    std::string notes = Format("Indexed %d texts from %s", {int(files.size()), fs::absolute(folder).string()});
+    if (!h.ProcessAfterWordHandling(notes)) {
+      std::cerr << "vx_index_texts: cannot save the index " << work << "\n";
+      return 1;
+    }
+    if (!quiet) {
+      double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::fprintf(stderr, "%lld tokens, %d types, %zu texts in %.1f s\n", static_cast<long long>(overall),
+                   h.overall_index_types, files.size(), secs);
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "vx_index_texts: " << e.what() << "\n";
+    for (const auto& x : exts) fs::remove(work + x, ec);
+    return 1;
+  }
+  for (const auto& x : exts) {
+    fs::rename(work + x, base + x, ec);
+    if (ec) {
+      std::cerr << "vx_index_texts: cannot move " << work + x << " to " << base + x << ": " << ec.message() << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
