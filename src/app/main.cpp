@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "shell/multi_tool_base.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/tool_data_module.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   vx::StartControllerIfNeeded();
   int rc = 0;
   {
-    QApplication app(argc, argv);
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    vx::SetCommandLine(argc, argv);
     vx::TProgramForms forms = vx::CreateForms();
     forms.main_window->show();
     rc = app.exec();

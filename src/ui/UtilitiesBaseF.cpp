@@ -7,6 +7,8 @@
 
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "platform/tarnbuf.h"
+#include "shell/exception_handling_unit.h"
 #include "ui/ui_link.h"
 #include "ui/ui_shell.h"
 
@@ -25,9 +27,12 @@ TFormUtilitiesBase::~TFormUtilitiesBase() { DestroyBase(); }
 
 void TFormUtilitiesBase::FormCreate() {
   Global_YieldProcessProc = &ProcessPendingEvents;
-  uilink::RegisterMainWindow(static_cast<std::uintptr_t>(winId()));
   uilink::PostToController(4601);
   ResetProgressPanels(true);
+  // The shell's connection: logging, window registration, crash reports to the user's folder.
+  ApplyLoggingFromSettings();
+  uilink::RegisterMainWindow();
+  ConnectCrashReportsToUserFolder();
 }
 
 void TFormUtilitiesBase::FormShowBase() { SetupStatusBarEvents(); SetStylerRegistered(true); }
@@ -76,7 +81,9 @@ void TFormUtilitiesBase::ResetProgressPanels(bool HideStop) {
 
 std::string TFormUtilitiesBase::TheIniName() const {
   QFileInfo program(QCoreApplication::applicationFilePath());
-  return program.completeBaseName().toStdString() + ".ini";
+  std::string folder = GetUserReadWriteFolder();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + program.completeBaseName().toStdString() + ".ini";
 }
 
 }  // namespace vx

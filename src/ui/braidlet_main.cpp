@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -36,6 +37,9 @@
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
+#include "shell/multi_tool_base.h"
+#include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/main_word_model.h"
@@ -108,6 +112,25 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
       global_panic_state = 1;
   };
   AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
+  Progress().SetProgressStatusBar(AdvOfficeStatusBar1);
+  Progress().SetUseStatusbarProgressThis(true);
+  Progress().SetUseStatusbarProgressOverall(true);
+  Progress().hooks.bring_application_to_front = [this] {
+    if (isVisible()) {
+      raise();
+      activateWindow();
+    }
+  };
+  // Commands from the controller arrive on the main window's socket.
+  if (OwnWindowFd() >= 0) {
+    link_notifier_ = new QSocketNotifier(OwnWindowFd(), QSocketNotifier::Read, this);
+    connect(link_notifier_, &QSocketNotifier::activated, this, [this] {
+      ProcessOwnWindowMessages([this](const TSuiteMessage& m) {
+        HandleSuiteMessage(m.message, m.wparam, m.lparam);
+      });
+    });
+  }
+  ControllerCommandHooks.terminate = [this] { RequestTerminate(); };
 
   flevel_value = 1;
   uishell::SetMainCaption(this, "");
@@ -133,6 +156,9 @@ TFormBraidlet::~TFormBraidlet() {
   // The document goes first: nothing may ask it for anything once the window is going, and no
   // events are processed from here on.
   Global_YieldProcessProc = nullptr;
+  if (link_notifier_) link_notifier_->setEnabled(false);
+  ControllerCommandHooks.terminate = nullptr;
+  if (Progress().ProgressStatusBar == AdvOfficeStatusBar1) Progress().SetProgressStatusBar(nullptr);
   if (MainWordModel) MainWordModel->Clear();
   fData.reset();
   uishell::MarkToolClosing();
@@ -243,6 +269,8 @@ void TFormBraidlet::BuildResultPanels() {
   ElListBoxSelected->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ElListBoxSelected->setToolTip(tr("select and press Del to clear here"));
   ElListBoxSelected->setMaximumHeight(56);
+  ElListBoxSelected->setWordWrap(true);
+  ElListBoxSelected->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   th->addWidget(ElPopupButtonBraidlet);
   th->addWidget(ElListBoxSelected, 1);
   ElEditTypeIn = new QLineEdit(left);
@@ -391,6 +419,30 @@ void TFormBraidlet::ClearTree(QTreeView* ATree) {
 
 void TFormBraidlet::ProgressLong(const QString& text) {
   AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, text);
+  if (Progress().AtShellOrTool == sotShell && !Progress().Hidden)
+    Progress().ProgressLongMessage(text.toStdString());
+}
+
+void TFormBraidlet::RequestTerminate() {
+  if (Busy()) {
+    global_panic_state = std::max<std::uint8_t>(global_panic_state, 2);
+    quit_requested_ = true;
+  } else if (TerminateApplication) {
+    TerminateApplication();
+  }
+}
+
+void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wparam,
+                                       std::uint64_t lparam) {
+  if (message == kMsgWizardPhase) {
+    PostPhaseRequest(static_cast<int>(lparam & 0xFF));
+    return;
+  }
+  if (message != kMsgCommand) return;  // the other numbers are accepted and ignored
+  TSuiteMessage msg{message, wparam, lparam};
+  TDecodedMessage decoded;
+  HandleControllerCommand(msg, decoded);  // the shell's own commands first
+  WMControllerCommand(decoded.code);
 }
 
 // ---- phases --------------------------------------------------------------------------------
@@ -439,9 +491,9 @@ void TFormBraidlet::RunBraidletPhase(int Phase) {
 bool TFormBraidlet::RunPhaseGuarded(int Phase) {
   namespace fs = std::filesystem;
   AdvOfficeStatusBar1->SetProcessStopButtonVisible(true);
-  AdvOfficeStatusBar1->SetPanelStyle(kPanelThisStep, kPanelStyleProgress);
-  AdvOfficeStatusBar1->SetPanelStyle(kPanelOverall, kPanelStyleProgress);
-  ProgressLong(QString());
+  const QPoint centre = mapToGlobal(rect().center());
+  Progress().ClearAllAndShow(TPoint{centre.x(), centre.y()},
+                             uilink::ControllerPresent() ? sotShell : sotTool);
   auto hide_stop = [this] {
     AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
     ResetProgressPanels(true);
@@ -666,14 +718,7 @@ void TFormBraidlet::DispatchTag(int Tag) {
     case 22: CopyTreeSelection(); break;
     case 38: ShowTextFileNames(); break;
     case 51: ExportAllBraidlets(); break;
-    case 91:
-      if (Busy()) {
-        global_panic_state = std::max<std::uint8_t>(global_panic_state, 2);
-        quit_requested_ = true;
-      } else if (TerminateApplication) {
-        TerminateApplication();
-      }
-      break;
+    case 91: RequestTerminate(); break;
     case 160: ElPopupButtonBraidletClick(); break;
     case 161: Lastfile1Click(); break;
     default: break;  // no grid page to pass the command to in this tool
@@ -765,27 +810,27 @@ void TFormBraidlet::FirstIdle() {
   if (first_idle_done_) return;
   first_idle_done_ = true;
   if (!ShowingResult()) AdvToolBarMain->hide();
-  const QStringList args = QCoreApplication::arguments();
-  QStringList words;
-  for (int i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (a.isEmpty()) continue;
-    if (a == "/log") { ++i; continue; }
-    if (a.size() == 2 && (a[0] == '-' || a[0] == '/' || a[0] == '\\') && a != "//" && a != "\\\\")
-      continue;  // a switch
-    if (a.startsWith("-platform") || a.startsWith("--")) continue;
-    words << a;
-  }
-  if (!words.isEmpty()) {
-    const std::string text = TrimBlanks(words.join(' ').toStdString());
-    if (global_keeping_log) AddToLogFile(Format(ResStr("_VXLoadingX"), {text}));
-    std::string why;
-    if (!uishell::FileIsForThisTool(text, &why)) {
-      if (ShowMessage) ShowMessage(QString::fromStdString(why));
-    } else {
-      uishell::CurrentStoredFile().filename = text;
-      uishell::CurrentStoredFile().list_type = kListBraidlet;
-      OpenStoredFile();
+  if (ParamCount() >= 1 && !ParamStr(1).empty()) {
+    TVXParamsFound found;
+    ParseCommandLine(found);
+    const std::string text = found.formatted_params;
+    if (!text.empty()) {  // only switches: nothing to open
+      if (global_keeping_log) AddToLogFile(Format(ResStr("_VXLoadingX"), {text}));
+      StoredFileFromParameter(text, uishell::CurrentStoredFile());
+      std::string why;
+      if (uishell::CurrentStoredFile().filename.empty()) {
+        if (ShowMessage) ShowMessage(ResF("_VXFileNotFound", {text}));
+        uishell::CurrentStoredFile().list_type = kListBraidlet;
+      } else if (uishell::CurrentStoredFile().list_type == kListNothing) {
+        // a zip that holds no file of its kind: nothing opens
+      } else if (!uishell::FileIsForThisTool(uishell::CurrentStoredFile().filename, &why)) {
+        if (ShowMessage) ShowMessage(QString::fromStdString(why));
+        uishell::CurrentStoredFile().Clear();
+        uishell::CurrentStoredFile().list_type = kListBraidlet;
+      } else {
+        uishell::CurrentStoredFile().list_type = kListBraidlet;
+        OpenStoredFile();
+      }
     }
   }
   RefreshFromSettings(-1);

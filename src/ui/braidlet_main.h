@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QSocketNotifier;
 class QSpinBox;
 class QSplitter;
 class QStackedWidget;
@@ -71,6 +72,10 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void WMDropFiles(const std::vector<std::string>& files);
   void RunBraidletPhase(int Phase);
   void PostPhaseRequest(int Phase);  // what the wizard posts
+  // Application.Terminate: at once, or once the running step has stopped.
+  void RequestTerminate();
+  // A message that reached the main window's socket (a controller command, a phase request).
+  void HandleSuiteMessage(std::uint32_t message, std::uint32_t wparam, std::uint64_t lparam);
 
   // ---- document and display
   bool NewBraidletHolder(std::uint8_t AKind);
@@ -158,6 +163,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
   bool RunPhaseGuarded(int Phase);  // True when the wizard opens again
   void CommandNotReady(const char* caption);
 
+  QSocketNotifier* link_notifier_ = nullptr;
   TBraidletDocumentFactory factory_;
   bool busy_ = false;
   bool trees_updating_ = false;

@@ -12,9 +12,8 @@ bool ControllerPresent();
 bool ControllerMainWindowKnown();
 // Posts a numbered command to the controller; False (nothing posted) without a controller.
 bool PostToController(std::uint16_t code);
-// Registers / unregisters this tool's main window with the shared settings.
-void RegisterMainWindow(std::uintptr_t wnd);
-void UnregisterMainWindow();
+// Opens the main window's message socket and registers the window with the shared settings.
+void RegisterMainWindow();
 
 // Tests record what would be posted.
 extern std::function<void(std::uint16_t)> OnPostForTests;

@@ -1,94 +1,66 @@
 #include "ui/ui_settings.h"
 
-#include <map>
-#include <mutex>
+#include "platform/tarnbuf.h"
 
 namespace vx::uiset {
 
 namespace {
-
-struct Store {
-  std::map<int, bool> checked;
-  std::map<int, TShortCut> shortcuts;
-  std::map<int, bool> popup;
-  std::map<int, std::string> last_used;
-  std::map<int, std::string> last_folder;
-  std::map<int, std::string> last_main;
-  std::string temp_name;
-  bool altered = false;
-};
-
-Store& S() {
-  static Store s;
-  return s;
-}
-
 bool InRange(int tag) { return tag >= 0 && tag < kMenuTagSlots; }
-
 }  // namespace
 
-bool GetMenuItemChecked(int tag) {
-  auto it = S().checked.find(tag);
-  return it != S().checked.end() && it->second;
+bool GetMenuItemChecked(int tag) { return vx::GetMenuItemChecked(tag); }
+void SetMenuItemChecked(int tag, bool checked) { vx::SetMenuItemChecked(tag, checked); }
+bool HasMenuItemChecked(int tag) {
+  return InRange(tag) && TarnbufGetInt("menu_checked", 0, tag, -1) != -1;
 }
-void SetMenuItemChecked(int tag, bool checked) {
-  if (InRange(tag)) S().checked[tag] = checked;
-}
-bool HasMenuItemChecked(int tag) { return S().checked.count(tag) != 0; }
 std::array<std::uint8_t, kMenuTagSlots> GetAllMenuCheckStates() {
-  std::array<std::uint8_t, kMenuTagSlots> a{};
-  for (int t = 0; t < kMenuTagSlots; ++t) a[t] = GetMenuItemChecked(t) ? 1 : 0;
-  return a;
+  static_assert(kMenuTagSlots == kMenuTagCount);
+  return vx::GetAllMenuCheckStates();
 }
-bool GetMenuAltered() { return S().altered; }
-void SetMenuAltered(bool altered) { S().altered = altered; }
+bool GetMenuAltered() { return TarnbufGetInt("menu_altered", 0, 0, 0) != 0; }
+void SetMenuAltered(bool altered) { TarnbufSetInt("menu_altered", 0, 0, altered ? 1 : 0); }
 
-TShortCut GetMenuShortcut(int tag, int) {
-  auto it = S().shortcuts.find(tag);
-  return it == S().shortcuts.end() ? 0 : it->second;
+TShortCut GetMenuShortcut(int tag, int which) { return vx::GetMenuShortcut(tag, which); }
+void SetMenuShortcut(int tag, int which, TShortCut sc) {
+  if (InRange(tag)) vx::SetMenuShortcut(tag, which, sc);
 }
-void SetMenuShortcut(int tag, int, TShortCut sc) {
-  if (InRange(tag)) S().shortcuts[tag] = sc;
+bool HasMenuShortcut(int tag) {
+  return InRange(tag) && TarnbufGetInt("menu_shortcut", 0, tag, -1) != -1;
 }
-bool HasMenuShortcut(int tag) { return S().shortcuts.count(tag) != 0; }
 std::array<TShortCut, kMenuTagSlots> GetMenuCurrentShortcuts() {
   std::array<TShortCut, kMenuTagSlots> a{};
-  for (int t = 0; t < kMenuTagSlots; ++t) a[t] = GetMenuShortcut(t, 0);
+  for (int t = 0; t < kMenuTagSlots; ++t) a[t] = vx::GetMenuShortcut(t, 0);
   return a;
 }
 
-bool GetPopupMenuTagInUse(int tag) {
-  auto it = S().popup.find(tag);
-  return it != S().popup.end() && it->second;
-}
+bool GetPopupMenuTagInUse(int tag) { return vx::GetPopupMenuTagInUse(tag); }
 void SetPopupMenuTagInUse(int tag, bool in_use) {
-  if (InRange(tag)) S().popup[tag] = in_use;
+  if (InRange(tag)) vx::SetPopupMenuTagInUse(tag, in_use);
 }
-void ClearPopupMenuTagsInUse() { S().popup.clear(); }
+void ClearPopupMenuTagsInUse() { vx::ClearPopupMenuTagsInUse(); }
 
 std::string GetLastUsedFile(int list_kind) {
-  auto it = S().last_used.find(list_kind);
-  return it == S().last_used.end() ? std::string() : it->second;
+  return vx::GetLastUsedFile(static_cast<TVendraxilList>(list_kind));
 }
-void SetLastUsedFile(int list_kind, const std::string& name) { S().last_used[list_kind] = name; }
-std::string GetLastOpenedFolder(int tool) {
-  auto it = S().last_folder.find(tool);
-  return it == S().last_folder.end() ? std::string() : it->second;
+void SetLastUsedFile(int list_kind, const std::string& name) {
+  vx::SetLastUsedFile(static_cast<TVendraxilList>(list_kind), name);
 }
-void SetLastOpenedFolder(int tool, const std::string& folder) { S().last_folder[tool] = folder; }
-std::string GetMyTempFilename() { return S().temp_name; }
-void SetMyTempFilename(const std::string& name) { S().temp_name = name; }
+std::string GetLastOpenedFolder(int tool) { return vx::GetLastOpenedFolder(static_cast<TToolNumber>(tool)); }
+void SetLastOpenedFolder(int tool, const std::string& folder) {
+  vx::SetLastOpenedFolder(static_cast<TToolNumber>(tool), folder);
+}
+std::string GetMyTempFilename() { return vx::GetMyTempFilename(); }
+void SetMyTempFilename(const std::string& name) { vx::SetMyTempFilename(name); }
 std::string GetLastMainToolFileName(int tool) {
-  auto it = S().last_main.find(tool);
-  return it == S().last_main.end() ? std::string() : it->second;
+  return vx::GetLastMainToolFileName(static_cast<TToolNumber>(tool));
 }
-void SetLastMainToolFileName(int tool, const std::string& name) { S().last_main[tool] = name; }
+void SetLastMainToolFileName(int tool, const std::string& name) {
+  vx::SetLastMainToolFileName(static_cast<TToolNumber>(tool), name);
+}
 
-std::string GetVersionInfo() { return "1.0"; }
-int GetToolsOpen(int) { return 0; }
-bool BraidletAsTree() { return false; }
-bool BraidletSortByFrequency() { return true; }
-
-void ResetForTests() { S() = Store(); }
+std::string GetVersionInfo() { return vx::GetVersionInfo(); }
+int GetToolsOpen(int tool) { return vx::GetToolsOpen(static_cast<TToolNumber>(tool)); }
+bool BraidletAsTree() { return vx::GetBraidletSettings().as_tree != 0; }
+bool BraidletSortByFrequency() { return vx::GetBraidletSettings().frequency_sort != 0; }
 
 }  // namespace vx::uiset

@@ -46,7 +46,4 @@ int GetToolsOpen(int tool);
 bool BraidletAsTree();
 bool BraidletSortByFrequency();
 
-// Forgets every value (tests).
-void ResetForTests();
-
 }  // namespace vx::uiset

@@ -11,6 +11,7 @@
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
+#include "shell/multi_tool_base.h"
 #include "ui/customise_menuU.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
@@ -21,10 +22,7 @@ namespace {
 bool closing_flag = false;
 }
 
-TStoredFile& CurrentStoredFile() {
-  static TStoredFile rec;
-  return rec;
-}
+TVXStored_File_rec& CurrentStoredFile() { return vx::CurrentStoredFile; }
 
 bool ToolClosing() { return closing_flag; }
 

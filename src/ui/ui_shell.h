@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/vx_defs.h"
+
 class QWidget;
 
 namespace vx {
@@ -16,13 +18,7 @@ class TMenuItem;
 namespace uishell {
 
 // The file the main window opens next: its name and the kind of list it holds.
-struct TStoredFile {
-  std::string filename;
-  std::int32_t batch_count = 0;
-  std::uint8_t list_type = 0;
-  void Clear() { *this = TStoredFile{}; }
-};
-TStoredFile& CurrentStoredFile();
+TVXStored_File_rec& CurrentStoredFile();
 
 bool ToolClosing();
 void MarkToolClosing();

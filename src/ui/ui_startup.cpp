@@ -1,15 +1,23 @@
 #include "ui/ui_startup.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
+#include "shell/multi_tool_base.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/tool_data_module.h"
+#include "platform/suite_link.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_messages.h"
+#include "shell/exception_handling_unit.h"
+#include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
 #include "ui/ui_link.h"
 
 namespace vx {
@@ -25,11 +33,17 @@ bool DisplayAvailable(std::string* why) {
 }
 
 void InitialiseUnits() {
-  current_tool_var = kToolBraidlet;
+  InitExceptionHandlingUnit();          // crash reports and their hooks first
+  current_tool_var = kToolBraidlet;     // the settings binding
+  SetupTarnbufSharing();
+  SetLogFilename(GetLogFilename());
+  (void)Progress();                     // the progress reporter: shown, at the controller
+  global_own_HWnd = 0;
+  (void)StopAtCaptions();
 }
 
 void StartControllerIfNeeded() {
-  if (uilink::ControllerPresent()) return;
+  if (SuiteMutexExists("Vendraxil Tools mutex") || uilink::ControllerPresent()) return;
   // The controller's program must exist beside this one and end in ".exe"; on this system it
   // never does, so the tool runs alone and nothing waits.
   std::string file = GetFullToolFilename(kToolController);
@@ -45,7 +59,23 @@ TProgramForms CreateForms() {
   QFont font("Segoe UI", 9);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
+  ShowMessageHook = [](TMessageKind kind, const std::string& caption, const std::string& text) {
+    const QString c = QString::fromStdString(caption), t = QString::fromStdString(text);
+    QWidget* owner = QApplication::activeWindow();
+    if (kind == TMessageKind::Information) QMessageBox::information(owner, c, t);
+    else if (kind == TMessageKind::Warning) QMessageBox::warning(owner, c, t);
+    else QMessageBox::critical(owner, c, t);
+  };
+  Progress().hooks.message_box = [](const std::string& text, const std::string& caption, int) {
+    QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(caption),
+                         QString::fromStdString(text));
+  };
   f.data_module = std::make_unique<TDataModuleVendraxil>();
+  f.data_module->OnShortcutInUse = [](const std::string& sc, const std::string& fn,
+                                      const std::string& holder) {
+    ShowSuiteMessage(TMessageKind::Warning, Tool_Name(kToolBraidlet),
+                     Format(ResStr("_VXShortcutInUse"), {sc, fn, holder}));
+  };
   f.data_module->OnTerminate = [] { QCoreApplication::quit(); };
   f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr,
                                                   DefaultBraidletDocumentFactory());
@@ -61,16 +91,17 @@ void FreeForms(TProgramForms& forms) {
   FormBraidletWizard = nullptr;
   forms.main_window.reset();
   forms.data_module.reset();
+  ShowMessageHook = nullptr;
+  Progress().hooks = TProgressHooks{};
 }
 
 void FinaliseUnits() {
-  if (global_keeping_log) {
-    AddToLogFile("quit multi_tool_base, ", false);
-    AddToLogFile("quit vendra_minimal_progress, ", false);
-    AddToLogFile("quit DUVOVAR", true);
-    AddToLogFile("quitting exception_handling_unit\r\n" + std::string(50, '*'), true);
-  }
-  uilink::UnregisterMainWindow();
+  if (global_keeping_log) AddToLogFile("quit multi_tool_base, ", false);
+  CurrentStoredFile.Clear();
+  FinaliseVendraMinimal();
+  if (global_keeping_log) AddToLogFile("quit vendra_minimal_progress, ", false);
+  if (global_keeping_log) AddToLogFile("quit DUVOVAR", true);
+  FinalizeExceptionHandlingUnit();
 }
 
 }  // namespace vx

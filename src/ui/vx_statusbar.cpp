@@ -91,7 +91,8 @@ void TVXStatusBar::PutAStatusbarProgressPercent(int function, int percent) {
   auto it = percents_.find(function);
   if (it == percents_.end()) return;
   it->second.bar->setValue(std::clamp(percent, 0, 100));
-  it->second.stack->setCurrentWidget(it->second.bar);
+  if (percent > 0 || it->second.stack->currentWidget() == it->second.bar)
+    it->second.stack->setCurrentWidget(it->second.bar);
 }
 
 int TVXStatusBar::ProgressPosition(int function) const {
@@ -103,9 +104,13 @@ void TVXStatusBar::SetPanelStyle(int function, int style) {
   auto it = percents_.find(function);
   if (it == percents_.end()) return;
   it->second.style = style;
-  it->second.stack->setCurrentWidget(style == kPanelStyleProgress
-                                         ? static_cast<QWidget*>(it->second.bar)
-                                         : static_cast<QWidget*>(it->second.text));
+  // A bar shows once a percentage is put; until then the panel stays blank.
+  if (style != kPanelStyleProgress || it->second.bar->value() == 0) {
+    it->second.text->clear();
+    it->second.stack->setCurrentWidget(it->second.text);
+  } else {
+    it->second.stack->setCurrentWidget(it->second.bar);
+  }
 }
 
 int TVXStatusBar::PanelStyle(int function) const {

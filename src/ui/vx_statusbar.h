@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "shell/vendra_minimal_progress.h"
+
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -27,21 +29,25 @@ enum TStatusPanelFunction : int {
 inline constexpr int kPanelStyleProgress = 8;
 inline constexpr int kPanelStyleText = 12;
 
-class TVXStatusBar : public QStatusBar {
+class TVXStatusBar : public QStatusBar, public IProgressStatusBar {
   Q_OBJECT
  public:
   explicit TVXStatusBar(QWidget* parent = nullptr);
 
-  int PanelCount() const { return static_cast<int>(order_.size()); }
+  int PanelCount() const override { return static_cast<int>(order_.size()); }
+  // What the progress reporter draws with.
+  void PutAStatusbarMessage(int function, const std::string& text) override {
+    PutAStatusbarMessage(function, QString::fromStdString(text));
+  }
   // Panel index (position from the left) to its function, -1 when out of range.
   int PanelIndexToPanelFunction(int index) const;
   int PanelIndexOfFunction(int function) const;
 
   void PutAStatusbarMessage(int function, const QString& text);
   QString PanelText(int function) const;
-  void PutAStatusbarProgressPercent(int function, int percent);
+  void PutAStatusbarProgressPercent(int function, int percent) override;
   int ProgressPosition(int function) const;
-  void SetPanelStyle(int function, int style);  // kPanelStyleProgress or kPanelStyleText
+  void SetPanelStyle(int function, int style) override;  // kPanelStyleProgress or kPanelStyleText
   int PanelStyle(int function) const;
   void SetProcessStopButtonVisible(bool visible);
   bool StopButtonVisible() const;

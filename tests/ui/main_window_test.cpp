@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -12,7 +13,9 @@
 
 #include "fake_document.h"
 #include "platform/vx_defs.h"
+#include "support/suite_home.h"
 #include "support/test_support.h"
+#include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/main_word_model.h"
@@ -42,12 +45,13 @@ bool Pump(F done) {
 
 class WindowTest : public ::testing::Test {
  protected:
+  vxtest::ScopedSuiteHome home;
   void SetUp() override {
     App();
-    uiset::ResetForTests();
     uishell::ResetClosingForTests();
     uishell::CurrentStoredFile().Clear();
     global_panic_state = 0;
+    ToolWindowList() = TOneToolWindowList();  // each test makes its own menus to fit
     vxtest::WriteText(tokens(), "ok");
     dm = std::make_unique<TDataModuleVendraxil>();
     win = std::make_unique<TFormBraidlet>(*dm, nullptr, vxtest::FakeFactory(ix));
@@ -128,6 +132,10 @@ TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
   EXPECT_EQ(win->ElListBoxSelected->count(), 1);  // the hint line
   EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
   EXPECT_TRUE(messages.empty());
+  // The window's menu bar shows what the fitting for the result left visible.
+  EXPECT_FALSE(dm->MainMenuItems()[5]->Action->isVisible());  // Windows
+  EXPECT_TRUE(dm->FindByTag(8)->Action->isVisible());
+  EXPECT_FALSE(dm->FindByTag(184)->Action->isVisible());
 
   // "Show" alone is enough the next time; New empties the window first.
   ScriptWizard({wizard->ElPopupButtonShow});
@@ -341,6 +349,33 @@ TEST(ShellTest, LastFileCaptionAndPlacement) {
   auto small = uishell::ComputeMainWindowPlacement(4, 20, 640, 400, 0, 96, 0, 0);
   EXPECT_EQ(small.width, 640);
   EXPECT_EQ(small.height, 460);
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Pictures of the real windows for a look by eye (written to the build tree).
+TEST_F(WindowTest, Screenshots) {
+  const std::filesystem::path out = std::filesystem::path(VX_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(out);
+  win->resize(900, 600);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "title_panel.png").string())));
+  uiset::SetLastUsedFile(kListWordIndex, tokens());
+  wizard->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wizard->grab().save(QString::fromStdString((out / "wizard.png").string())));
+  wizard->hide();
+  ix.words = {"the", "of", "and", "to", "in", "that", "is", "was", "he", "for", "it", "with",
+              "as", "his", "on", "be", "at", "by", "had", "not"};
+  BuildAll();
+  win->ElXTreeMain->selectionModel()->select(win->MainWordModel->index(2, 1),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result.png").string())));
 }
 
 }  // namespace

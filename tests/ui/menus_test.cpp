@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/vx_defs.h"
+#include "support/suite_home.h"
 #include "platform/vx_log.h"
 #include "ui/ToolPagesU.h"
 #include "ui/customise_menuU.h"
@@ -15,8 +16,8 @@ namespace {
 
 class MenusTest : public ::testing::Test {
  protected:
+  vxtest::ScopedSuiteHome home;
   void SetUp() override {
-    uiset::ResetForTests();
     current_tool_var = 4;
     global_keeping_log = false;
   }
