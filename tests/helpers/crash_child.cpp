@@ -11,9 +11,8 @@
 #include "platform/vx_log.h"
 #include "shell/exception_handling_unit.h"
 
-namespace {
-
-[[gnu::noinline]] void crash_deep_inside_a_named_function(const char* mode) {
+// Exported (not static), so that the report's stack trace can name it.
+[[gnu::noinline, gnu::optimize("no-reorder-blocks-and-partition")]] void crash_deep_inside_a_named_function(const char* mode) {
   if (!std::strcmp(mode, "segv")) {
     volatile int* p = reinterpret_cast<volatile int*>(std::strtoul("0", nullptr, 10));
     *p = 42;
@@ -26,9 +25,8 @@ namespace {
   } else if (!std::strcmp(mode, "ill")) {
     __builtin_trap();
   }
+  __asm__ volatile("");  // keeps the call from becoming a jump, so this frame stays on the stack
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

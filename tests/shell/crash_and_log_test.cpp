@@ -106,6 +106,8 @@ TEST_F(CrashAndLog, CrashingChildLeavesAReportWithAStackTraceAndLogsTheHooks) {
     for (std::size_t p = report.find("crash_child(", trace); p != std::string::npos; p = report.find("crash_child(", p + 1))
       ++frames;
     EXPECT_GE(frames, 3) << report;
+    // The frame that crashed is named (an uncaught throw reaches the reporter before unwinding).
+    EXPECT_NE(report.find("crash_deep_inside_a_named_function", trace), std::string::npos) << report;
 
     // The hooks wrote their lines in the reporter's order.
     std::vector<std::string> lines = lines_of(read_text(log));
