@@ -84,7 +84,7 @@ void CancellingAsNoneOfTheSourceTextsFound(int total) { warn("_VXNoSourceTextsFo
 
 void MenuShortcutAlreadyInUse(const std::string& shortcut, const std::string& function_name,
                               const std::string& caption) {
-  warn("_VXShortcutInUse", {shortcut, caption, function_name});
+  warn("_VXShortcutInUse", {shortcut, function_name, caption});
 }
 
 int StartNewToolInstance() {
