@@ -174,7 +174,7 @@ class TTypeFileStream : public TIndexFileStream {
   std::int64_t append_pos_ = -1;
   std::vector<std::int32_t> batch_offsets_;
   // Reads record n into a new record; null when rejected. Throws on a damaged file.
-  TIndexTypeRec* read_one(int n, std::int64_t file_size);
+  TIndexTypeRec* read_one(TStream& src, int n, std::int64_t file_size);
 };
 
 // The standard column headings of a word index list.

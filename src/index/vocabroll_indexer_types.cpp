@@ -24,18 +24,18 @@ TTypeFileStream::TTypeFileStream(TVXBaseHolder* AVXHolder, const std::string& Fi
   if (Mode == kIndexModeCreate) fGridHeadings.Assign(StandardWordIndexHeadings());
 }
 
-TIndexTypeRec* TTypeFileStream::read_one(int n, std::int64_t file_size) {
+TIndexTypeRec* TTypeFileStream::read_one(TStream& src, int n, std::int64_t file_size) {
   std::int64_t slot = kIndexHeaderSize + 4 * std::int64_t(n);
-  SetPosition(slot);
+  src.SetPosition(slot);
   std::int32_t pos = 0;
-  if (Read(&pos, 4) != 4) throw EStreamError("type file offset table is short: " + Name());
+  if (src.Read(&pos, 4) != 4) throw EStreamError("type file offset table is short: " + Name());
   const std::size_t width = fcheck.Field8() == 0 ? kOldTypeRecStoredSize : kTypeRecStoredSize;
   std::int64_t table_end = kIndexHeaderSize + 4 * std::int64_t(fTypeEntries);
   if (pos < table_end || std::int64_t(pos) + std::int64_t(width) > file_size)
     throw EStreamError("type record outside the file: " + Name());
-  SetPosition(pos);
+  src.SetPosition(pos);
   auto* rec = new TIndexTypeRec{};
-  if (Read(rec, width) != width) {
+  if (src.Read(rec, width) != width) {
     delete rec;
     throw EStreamError("type record is short: " + Name());
   }
@@ -44,7 +44,7 @@ TIndexTypeRec* TTypeFileStream::read_one(int n, std::int64_t file_size) {
     return nullptr;
   }
   try {
-    rec->w = VXHolder->ReadWord(*this);
+    rec->w = VXHolder->ReadWord(src);
   } catch (...) {
     delete rec;
     throw;
@@ -56,7 +56,7 @@ void TTypeFileStream::ReadTypeRec(int n, TIndexTypeRec& rec) {
   std::memset(&rec, 0, sizeof rec);
   if (n < 0 || (fTypeEntries > 0 && n >= fTypeEntries)) return;
   try {
-    std::unique_ptr<TIndexTypeRec> r(read_one(n, Size()));
+    std::unique_ptr<TIndexTypeRec> r(read_one(*this, n, Size()));
     if (r) rec = *r;
   } catch (...) {
     std::memset(&rec, 0, sizeof rec);
@@ -72,6 +72,16 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
   std::int64_t file_size = Size();
   // The offset table must fit in the file before anything is sized by the count.
   if (kIndexHeaderSize + 4 * std::int64_t(fTypeEntries) > file_size) return false;
+  // The records are read in a random order: from an image of the whole file, so that each
+  // costs no seek and no buffer refill of the file.
+  TMemoryStream image;
+  try {
+    image.Data().resize(std::size_t(file_size));
+    SetPosition(0);
+    ReadBuffer(image.Data().data(), image.Data().size());
+  } catch (...) {
+    return false;
+  }
   std::vector<int> order(std::size_t(fTypeEntries - 1));
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), rng);
@@ -82,7 +92,7 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
   if (Owner && hooks.long_message) hooks.long_message(ResStr("_VXReadingIndex"));
   bool failed = false;
   auto add_one = [&](int k) {
-    TIndexTypeRec* rec = read_one(k, file_size);
+    TIndexTypeRec* rec = read_one(image, k, file_size);
     if (!rec) {
       failed = true;
       return;
@@ -120,14 +130,14 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
       add_one(k);
     }
     if (!failed) add_one(fTypeEntries - 1);
-    fGridHeadingsStart = Position();
+    fGridHeadingsStart = image.Position();
     ATokenTree->fFileReadData = nullptr;
     ATypeTree->fTotal_tokens = ATokenTree->fTotal_tokens;
     if (!failed) {
       fGridHeadings.Clear();
       fNotes.Clear();
-      fGridHeadings.LoadFromStream(*this);
-      fNotes.LoadFromStream(*this);
+      fGridHeadings.LoadFromStream(image);
+      fNotes.LoadFromStream(image);
       if (Owner && hooks.clear) hooks.clear();
     }
     result = !failed;
