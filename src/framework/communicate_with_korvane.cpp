@@ -4,12 +4,22 @@
 #include <cstring>
 #include <exception>
 
-#include "framework/framework_dialogs.h"
+#include "platform/vx_messages.h"
+#include "shell/vendra_minimal.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_strings.h"
 #include "platform/vx_stream.h"
 
 namespace vx {
+
+inline constexpr std::uint16_t kCommandTellKorvane = 50;
+
+bool CancelAsSomeSourceTextsNotFound(float found, float total) {
+  // Yes cancels the request; No (and no one to ask) sends it for the texts that were found.
+  return AskSuiteQuestion(TMessageKind::Confirmation, ResStr("_VXWarning"),
+                          Format(ResStr("_VXSomeSourceTextsNotFoundCancelQ"), {double(found), double(total)}),
+                          TQuestionButtons::YesNo) == mrYes;
+}
 
 int CompareJumpBytePositions(const TKorvaneJumpTo& a, const TKorvaneJumpTo& b) {
   return a.byte_position == b.byte_position ? 0 : (a.byte_position > b.byte_position ? 1 : -1);
@@ -169,16 +179,22 @@ int TTellKorvaneList::CheckWhetherAllFilesExist() {
   int n = TellKorvaneStats->FilesStillExisting(true);
   int total = TellKorvaneStats->Count();
   if (n >= total && n != 0) return n;
-  auto& d = FrameworkDialogs();
   if (n == 0) {
-    if (d.CancellingAsNoneOfTheSourceTextsFound)
-      d.CancellingAsNoneOfTheSourceTextsFound(float(total));
-    else
-      ShowFrameworkMessage(ResStr("_VXWarning"), Format(ResStr("_VXNoneOfTheSourceTextsFound"), {total}));
+    CancellingAsNoneOfTheSourceTextsFound(total);
     return 0;
   }
-  bool cancel = d.CancelAsSomeSourceTextsNotFound ? d.CancelAsSomeSourceTextsNotFound(float(n), float(total)) : false;
-  return cancel ? 0 : n;
+  return CancelAsSomeSourceTextsNotFound(float(n), float(total)) ? 0 : n;
+}
+
+bool TTellKorvaneList::SendToKorvane() {
+  if (Count() < 1 || CheckWhetherAllFilesExist() <= 0) return false;
+  try {
+    if (!SavedToTempfile()) return false;
+  } catch (const EStreamError& e) {
+    ShowSuiteMessage(TMessageKind::Error, ResStr("_VXError"), e.what());
+    return false;
+  }
+  return PostToController(kCommandTellKorvane);
 }
 
 }  // namespace vx

@@ -65,6 +65,9 @@ static_assert(offsetof(TKorvaneInclusionsRec, include_jumps) == 38);
 static_assert(sizeof(TKorvaneInfoBytes) == 36);
 static_assert(sizeof(TKorvaneJumpTo) == 8);
 
+// Only some of the request's source texts exist: True when the user cancels the request.
+bool CancelAsSomeSourceTextsNotFound(float found, float total);
+
 class TKorvaneJumpToHolder {
  public:
   TKorvaneJumpToHolder() : data{} {}
@@ -135,6 +138,10 @@ class TTellKorvaneList : public TBaseInterToolList {
   // How many source texts still exist; 0 when none does (the user is told) or the user cancels
   // because some are missing; -1 without a statistics list.
   int CheckWhetherAllFilesExist();
+  // The writer's whole round: with at least one item, when some source texts exist (and the
+  // user goes on), saves the request and posts command 50 to the controller. A file that cannot
+  // be written is reported to the user. True when the command was posted.
+  bool SendToKorvane();
 
   TKorvaneInfoClass* Item(int i) const { return static_cast<TKorvaneInfoClass*>(Items(i)); }
 

@@ -7,15 +7,12 @@
 #include <exception>
 #include <filesystem>
 
-#include "framework/framework_dialogs.h"
 #include "platform/vx_paths.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_streamforms.h"
 #include "platform/vx_strings.h"
 
 namespace vx {
-
-bool Global_run_without_error_messages = false;
 
 std::string my_temp_path() {
   std::string p = PrivateTempFolder();
@@ -216,7 +213,8 @@ bool TBaseSwapList::SaveToSwapFile(const std::string& filename) {
 void TBaseSwapList::TryToFuss(const std::u16string& s) {
   ++bad_lines;
   if (fWrong_Format_strs < 5) {
-    ShowFrameworkMessage(ResStr("_VXWarning"), Format(ResStr("_VXTagFormatWrong"), {u8(s), CurrentTagType}));
+    ShowSuiteMessage(TMessageKind::Warning, ResStr("_VXWarning"),
+                     Format(ResStr("_VXTagFormatWrong"), {u8(s), CurrentTagType}));
     ++fWrong_Format_strs;
   }
 }
@@ -287,7 +285,8 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const std::string& filename) {
   if (zero != bytes.end()) {
     std::string q = filename + " " + Format(ResStr("_VXHasaHoleAtBytes"), {int(zero - bytes.begin())}) + ": " +
                     ResStr("_VXContinue");
-    if (!AskYesNo(ResStr("_VXWarning"), q)) return true;
+    if (AskSuiteQuestion(TMessageKind::Warning, ResStr("_VXWarning"), q, TQuestionButtons::YesNo) != mrYes)
+      return true;
   }
   std::string narrow(bytes.begin(), zero);
   // Texts of this system are UTF-8; a file that is not valid UTF-8 is read in code page 1252.
@@ -415,7 +414,7 @@ void TTagsToKeepList::ParseUserFileItem(const std::u16string& item) {
   if (!(s.front() == u'<' && s.back() == u'>')) {
     ++bad_lines;
     if (Global_run_without_error_messages) return;
-    if (!AskYesNo(ResStr("_VXWarning"), Format(ResStr("_VXIncludeXQ"), {u8(s)}))) return;
+    if (!OKToDoX(Format(ResStr("_VXIncludeXQ"), {u8(s)}), 1850)) return;
   }
   fTagHolder.tag = s;
   items.push_back(fTagHolder);

@@ -22,6 +22,7 @@
 
 #include "framework/vx_locale_compare.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_messages.h"
 
 namespace vx {
 
@@ -77,9 +78,6 @@ std::int64_t ColourFromName(const std::u16string& name);
 inline constexpr std::uint32_t kStyleTagTextColour = 0x800000;      // navy
 inline constexpr std::uint32_t kStyleTagBackgroundColour = 0xFFFFFF;
 inline constexpr std::uint32_t kStyleBaseBackgroundColour = 0xFFFFFF;
-
-// Set when the suite runs without error messages: questions about wrong items are not asked.
-extern bool Global_run_without_error_messages;
 
 // ---- swap lists -----------------------------------------------------------------------------
 

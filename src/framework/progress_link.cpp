@@ -1,12 +1,17 @@
 #include "framework/progress_link.h"
 
+#include "shell/vendra_minimal_progress.h"
+
 namespace vx {
 
-void FwThisPercent(int) {}
-void FwProgressShortMessage(const std::string&) {}
-void FwProgressLongMessage(const std::string&) {}
-bool FwProgressHidden() { return true; }
-bool FwProgressAtTool() { return false; }
-void FwMoveProgressToController(std::pair<int, int>) {}
+void FwThisPercent(int percent) { Progress().ThisPercent(percent); }
+void FwProgressShortMessage(const std::string& text) { Progress().ProgressShortMessage(text); }
+void FwProgressLongMessage(const std::string& text) { Progress().ProgressLongMessage(text); }
+bool FwProgressHidden() { return Progress().Hidden; }
+bool FwProgressAtTool() { return Progress().AtShellOrTool != sotShell; }
+void FwMoveProgressToController(std::pair<int, int> centre) {
+  Progress().AtShellOrTool = sotShell;
+  Progress().ClearAllAndShow(TPoint{centre.first, centre.second}, sotShell);
+}
 
 }  // namespace vx

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "framework/communicate_with_korvane.h"
-#include "framework/framework_dialogs.h"
+#include "platform/vx_messages.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "support/test_support.h"
@@ -182,10 +182,10 @@ TEST_F(RequestFixture, CheckingTheSourceTexts) {
   list.TellKorvaneStats = &stats;
   int none_told = 0, asked = 0;
   bool cancel = false;
-  FrameworkDialogs().CancellingAsNoneOfTheSourceTextsFound = [&](float) { ++none_told; };
-  FrameworkDialogs().CancelAsSomeSourceTextsNotFound = [&](float, float) {
+  ShowMessageHook = [&](TMessageKind, const std::string&, const std::string&) { ++none_told; };
+  AskQuestionHook = [&](TMessageKind, const std::string&, const std::string&, TQuestionButtons, int) {
     ++asked;
-    return cancel;
+    return cancel ? mrYes : mrNo;
   };
   EXPECT_EQ(list.CheckWhetherAllFilesExist(), 0);
   EXPECT_EQ(none_told, 1);
@@ -196,7 +196,9 @@ TEST_F(RequestFixture, CheckingTheSourceTexts) {
   EXPECT_EQ(asked, 2);
   vxtest::WriteText(dir.file("b.txt"), "x");
   EXPECT_EQ(list.CheckWhetherAllFilesExist(), 2);
-  FrameworkDialogs() = TFrameworkDialogs{};
+  EXPECT_EQ(none_told, 1);
+  ShowMessageHook = nullptr;
+  AskQuestionHook = nullptr;
 }
 
 TEST(KorvaneJumps, FilenumbersInFirstMetOrder) {
