@@ -1,10 +1,22 @@
 #include "shell/vendra_minimal.h"
 
+#include <chrono>
 #include <ctime>
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/tarnbuf.h"
 #include "platform/vx_log.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
+
+extern char** environ;
 
 namespace vx {
 
@@ -153,6 +165,103 @@ const std::array<std::string, 7>& StopAtCaptions() {
     return c;
   }();
   return captions;
+}
+
+namespace {
+
+std::vector<std::string> split_params(const std::string& params) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (char c : params) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+    } else {
+      cur += c;
+      any = true;
+    }
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+bool regular_executable(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+}
+
+// Starts file detached (its parent is gone at once, so nothing has to reap it). True when the
+// program could be executed.
+bool spawn_detached(const std::string& file, const std::vector<std::string>& args) {
+  // Everything the child needs is made before fork: it only calls what is safe there.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(file.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  pid_t mid = ::fork();
+  if (mid < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
+  }
+  if (mid == 0) {
+    ::close(pipefd[0]);
+    ::setsid();
+    pid_t child = 0;
+    int rc = ::posix_spawn(&child, file.c_str(), nullptr, nullptr, argv.data(), environ);
+    char ok = rc == 0 ? 1 : 0;
+    (void)!::write(pipefd[1], &ok, 1);
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  char ok = 0;
+  ssize_t n;
+  do {
+    n = ::read(pipefd[0], &ok, 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(pipefd[0]);
+  int status = 0;
+  ::waitpid(mid, &status, 0);
+  return n == 1 && ok == 1;
+}
+
+}  // namespace
+
+bool StartSuiteProgram(TToolNumber tool, const std::string& file, const std::string& params, bool AppendStartNumber,
+                       int wait_seconds) {
+  if (tool == kToolController && GetShellWnd() != 0) return true;
+  if (!regular_executable(file)) return false;
+  std::string p = params;
+  if (AppendStartNumber) {
+    if (!p.empty()) p += ' ';
+    p += std::to_string(kSuiteStartNumber);
+  }
+  auto start = std::chrono::steady_clock::now();
+  if (!spawn_detached(file, split_params(p))) {
+    ShowSuiteMessage(TMessageKind::Warning, "Fatal Error", "Can't start \r" + file);
+    return false;
+  }
+  for (;;) {
+    bool ready = tool == kToolController && GetVShellInitialised();
+    MyYieldProcess();
+    if (ready) return true;
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > wait_seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool StartToolOfSuite(TToolNumber tool, const std::string& params, bool AppendStartNumber, bool Elevated) {
+  if (tool == kToolController && GetShellWnd() != 0) return true;
+  if (Elevated) return false;
+  return StartSuiteProgram(tool, GetFullToolFilename(tool), params, AppendStartNumber);
 }
 
 }  // namespace vx

@@ -103,6 +103,22 @@ void HandleControllerCommand(const TSuiteMessage& msg, TDecodedMessage& decoded)
 // Captions of the seven stop-at kinds 0..6.
 const std::array<std::string, 7>& StopAtCaptions();
 
+// ---- starting another program of the suite --------------------------------------------------
+// Starts the program of a suite tool (GetFullToolFilename) and, for the controller, waits
+// (letting events through with MyYieldProcess) until it reports itself initialised or more
+// than 30 seconds have passed. True at once for the controller when its window is known.
+// A missing program, or one that is not a regular executable file, gives False without a
+// message; a failed start shows "Can't start" with the file name, captioned "Fatal Error".
+// params are split at blanks (double quotes keep blanks); no shell is involved. The started
+// program is detached: this process never waits for it to end. Elevated starts are not
+// offered here and give False.
+bool StartToolOfSuite(TToolNumber tool, const std::string& params, bool AppendStartNumber, bool Elevated);
+// The same with the program file given (tests, tools) and the longest wait in seconds.
+bool StartSuiteProgram(TToolNumber tool, const std::string& file, const std::string& params, bool AppendStartNumber,
+                       int wait_seconds = 30);
+// The suite's fixed start number that AppendStartNumber adds.
+inline constexpr int kSuiteStartNumber = 7;
+
 // The time of day as the log shows it ("HH:MM:SS").
 std::string TimeToStr();
 

@@ -285,3 +285,45 @@ TEST(StopAtCaptions, SevenCaptionsFromTheTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+class StartingTheController : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("VX_SUITE_HOME", home.path().c_str(), 1);
+    ASSERT_TRUE(SetupTarnbufSharing());
+    current_tool_var = kToolBraidlet;
+  }
+  void TearDown() override {
+    // The started controller is ours: its window id names its process.
+    if (TWindowId w = GetShellWnd()) ::kill(WindowIdProcess(w), SIGTERM);
+    WaitFor([] { return GetShellWnd() == 0; });
+    CloseTarnbufSharing();
+    ::unsetenv("VX_SUITE_HOME");
+  }
+  vxtest::TempDir home;
+};
+
+TEST_F(StartingTheController, StartsItAndWaitsUntilItIsReady) {
+  std::string record = home.file("started.txt");
+  ASSERT_TRUE(StartSuiteProgram(kToolController, vxtest::HelperPath("fake_controller"),
+                                "\"" + record + "\" --lifetime 60", false));
+  EXPECT_TRUE(GetVShellInitialised());
+  EXPECT_NE(GetShellWnd(), 0u);
+  auto lines = Lines(record);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "ready " + std::to_string(GetShellWnd()));
+  // Known now: returns at once without starting a second one.
+  EXPECT_TRUE(StartSuiteProgram(kToolController, "/no/such/program", "", false));
+}
+
+TEST_F(StartingTheController, MissingOrUnusableProgramStartsNothing) {
+  std::string text = home.file("not_a_program.txt");
+  vxtest::WriteText(text, "#!/bin/sh\n");  // not executable
+  for (const std::string& file : {std::string("/no/such/vxshell"), text, home.path().string()})
+    EXPECT_FALSE(StartSuiteProgram(kToolController, file, "", false, 0)) << file;
+  EXPECT_FALSE(StartToolOfSuite(kToolController, "", false, true));  // elevated: not offered
+}
+
+}  // namespace
