@@ -174,7 +174,7 @@ TEST_F(SettingsStore, RecordsCrossToAndFromASecondProcess) {
 }
 
 TEST_F(SettingsStore, ConcurrentWritersInTwoProcessesLoseNothing) {
-  constexpr int kCount = 300;
+  constexpr int kCount = 1500;
   std::vector<pid_t> kids;
   for (const char* name : {"a", "b"}) {
     pid_t pid = ::fork();
