@@ -1,5 +1,7 @@
 #include "platform/vx_strings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <unordered_map>
 
@@ -7,11 +9,69 @@
 
 namespace vx {
 
-FormatArg::FormatArg(double v) : is_number(true) {
+FormatArg::FormatArg(double v) : is_number(true), dvalue(v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
+  std::snprintf(buf, sizeof buf, "%.15g", v);
   text = buf;
 }
+
+namespace {
+
+// Inserts "," between groups of three digits of the integer part of a fixed-point text.
+std::string with_thousands(const std::string& fixed) {
+  std::size_t start = (!fixed.empty() && (fixed[0] == '-' || fixed[0] == '+')) ? 1 : 0;
+  std::size_t end = fixed.find('.');
+  if (end == std::string::npos) end = fixed.size();
+  std::string out = fixed.substr(0, start);
+  std::size_t digits = end - start;
+  for (std::size_t i = 0; i < digits; ++i) {
+    out += fixed[start + i];
+    std::size_t left = digits - i - 1;
+    if (left > 0 && left % 3 == 0) out += ',';
+  }
+  out += fixed.substr(end);
+  return out;
+}
+
+std::string zero_pad(std::string digits, int precision) {
+  bool neg = !digits.empty() && digits[0] == '-';
+  std::string body = neg ? digits.substr(1) : digits;
+  if (precision > 0 && int(body.size()) < precision) body.insert(0, std::size_t(precision) - body.size(), '0');
+  return neg ? "-" + body : body;
+}
+
+std::string format_one(char type, int precision, const FormatArg& a) {
+  char buf[512];
+  switch (type) {
+    case 'd':
+      if (!a.is_number) return a.text;
+      return zero_pad(a.is_integer ? std::to_string(a.ivalue) : std::to_string((long long)a.dvalue), precision);
+    case 'u':
+      if (!a.is_number) return a.text;
+      return zero_pad(a.is_integer ? std::to_string(a.uvalue) : std::to_string((unsigned long long)a.dvalue),
+                      precision);
+    case 'x':
+      if (!a.is_number) return a.text;
+      std::snprintf(buf, sizeof buf, "%llX", a.is_integer ? a.uvalue : (unsigned long long)(long long)a.dvalue);
+      return zero_pad(buf, precision);
+    case 'f':
+    case 'n':
+    case 'e':
+      if (!a.is_number) return a.text;
+      std::snprintf(buf, sizeof buf, type == 'e' ? "%.*E" : "%.*f", precision < 0 ? 2 : std::min(precision, 100),
+                    a.dvalue);
+      return type == 'n' ? with_thousands(buf) : std::string(buf);
+    case 'g':
+      if (!a.is_number) return a.text;
+      std::snprintf(buf, sizeof buf, "%.*g", precision < 0 ? 15 : std::min(std::max(precision, 1), 100), a.dvalue);
+      return buf;
+    default:  // 's'
+      if (precision >= 0 && a.text.size() > std::size_t(precision)) return a.text.substr(0, std::size_t(precision));
+      return a.text;
+  }
+}
+
+}  // namespace
 
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) {
   std::string out;
@@ -30,34 +90,37 @@ std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args) 
     }
     // %[-][width][.precision]type
     std::size_t j = i + 1;
-    while (j < fmt.size() && (fmt[j] == '-' || fmt[j] == '.' || (fmt[j] >= '0' && fmt[j] <= '9'))) ++j;
+    bool left = false;
+    if (j < fmt.size() && fmt[j] == '-') {
+      left = true;
+      ++j;
+    }
+    int width = 0, precision = -1;
+    while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') width = std::min(width * 10 + (fmt[j++] - '0'), 1000);
+    if (j < fmt.size() && fmt[j] == '.') {
+      ++j;
+      precision = 0;
+      while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
+        precision = std::min(precision * 10 + (fmt[j++] - '0'), 1000);
+    }
     if (j >= fmt.size()) {
       out.append(fmt.substr(i));
       break;
     }
-    std::string flags(fmt.substr(i + 1, j - i - 1));
-    char type = fmt[j];
-    if (type != 's' && type != 'd' && type != 'u' && type != 'n' && type != 'x' && type != 'f' && type != 'g') {
+    char type = char(std::tolower(static_cast<unsigned char>(fmt[j])));
+    if (type != 's' && type != 'd' && type != 'u' && type != 'n' && type != 'x' && type != 'f' && type != 'g' &&
+        type != 'e') {
       out += c;
       continue;
     }
     i = j;
     if (it == args.end()) continue;
-    const FormatArg& a = *it++;
-    if ((type == 'f' || type == 'n' || type == 'g') && a.is_number) {
-      char buf[128];
-      double v = std::strtod(a.text.c_str(), nullptr);
-      std::string f = "%" + flags + (type == 'g' ? "g" : "f");
-      if (type == 'n' && flags.empty()) f = "%.2f";
-      std::snprintf(buf, sizeof buf, f.c_str(), v);
-      out += buf;
-    } else if (type == 'x' && a.is_number) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%llX", std::strtoull(a.text.c_str(), nullptr, 10));
-      out += buf;
-    } else {
-      out += a.text;
+    std::string piece = format_one(type, precision, *it++);
+    if (int(piece.size()) < width) {
+      std::string pad(std::size_t(width) - piece.size(), ' ');
+      piece = left ? piece + pad : pad + piece;
     }
+    out += piece;
   }
   return out;
 }

@@ -11,24 +11,36 @@
 
 namespace vx {
 
-// One argument of Format: text or number, already turned into text by its constructor.
+// One argument of Format: text or number. Numbers keep their value (integers exactly) and a
+// text form for %s.
 struct FormatArg {
   std::string text;
   bool is_number = false;
+  bool is_integer = false;
+  long long ivalue = 0;           // integers
+  unsigned long long uvalue = 0;  // integers, as unsigned (for %u and %x)
+  double dvalue = 0;              // every number
   FormatArg(std::string_view s) : text(s) {}
   FormatArg(const std::string& s) : text(s) {}
   FormatArg(const char* s) : text(s ? s : "") {}
-  FormatArg(int v) : text(std::to_string(v)), is_number(true) {}
-  FormatArg(unsigned v) : text(std::to_string(v)), is_number(true) {}
-  FormatArg(long v) : text(std::to_string(v)), is_number(true) {}
-  FormatArg(unsigned long v) : text(std::to_string(v)), is_number(true) {}
-  FormatArg(long long v) : text(std::to_string(v)), is_number(true) {}
-  FormatArg(unsigned long long v) : text(std::to_string(v)), is_number(true) {}
+  FormatArg(int v) : FormatArg(static_cast<long long>(v)) {}
+  FormatArg(long v) : FormatArg(static_cast<long long>(v)) {}
+  FormatArg(long long v)
+      : text(std::to_string(v)), is_number(true), is_integer(true), ivalue(v),
+        uvalue(static_cast<unsigned long long>(v)), dvalue(double(v)) {}
+  FormatArg(unsigned v) : FormatArg(static_cast<unsigned long long>(v)) {}
+  FormatArg(unsigned long v) : FormatArg(static_cast<unsigned long long>(v)) {}
+  FormatArg(unsigned long long v)
+      : text(std::to_string(v)), is_number(true), is_integer(true), ivalue(static_cast<long long>(v)), uvalue(v),
+        dvalue(double(v)) {}
   FormatArg(double v);
 };
 
-// Replaces %s, %d, %u, %n, %x and %.Nf (and %% by %) with the arguments in order, as the
-// suite's format routine does. Missing arguments leave the placeholder out.
+// The suite's format routine: %s text, %d integer, %u unsigned, %x hexadecimal (upper case),
+// %f fixed, %n fixed with thousands separators, %e scientific, %g general, %% a percent sign.
+// Each may carry "-" (left-justify), a width and a precision: for d, u and x the least number
+// of digits (zero-padded), for f, n and e the decimals (default 2), for s the most characters.
+// An argument of the wrong kind is shown as it is; missing arguments leave the placeholder out.
 std::string Format(std::string_view fmt, std::initializer_list<FormatArg> args);
 
 // The suite's message texts, looked up by their names ("_VXError"). An unknown name answers

@@ -109,3 +109,31 @@ TEST(ResourceStrings, EveryNameTheSourcesUseIsInTheTable) {
   }
   EXPECT_GT(names, 10);
 }
+
+TEST(Format, PlaceholdersWidthsAndPrecisions) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {Format("%s: %s", {"loading", "types"}), "loading: types"},
+      {Format("%.2d:%.2d", {5, 7}), "05:07"},
+      {Format("%.2d", {-3}), "-03"},
+      {Format("%d", {2147483648LL * 3}), "6442450944"},
+      {Format("%u", {4294967295u}), "4294967295"},
+      {Format("%x", {255}), "FF"},
+      {Format("%.4x", {255}), "00FF"},
+      {Format("%.0n parts cut", {1234567.0}), "1,234,567 parts cut"},
+      {Format("%n", {-1234.5}), "-1,234.50"},
+      {Format("%.0n", {999.0}), "999"},
+      {Format("%f", {2.0 / 3}), "0.67"},
+      {Format("%.3f", {2.0 / 3}), "0.667"},
+      {Format("%5d|%-5d|", {42, 42}), "   42|42   |"},
+      {Format("%.3s", {"abcdef"}), "abc"},
+      {Format("%s", {0.1}), "0.1"},
+      {Format("100%% of %d", {3}), "100% of 3"},
+      {Format("%d and %s", {1}), "1 and "},  // a missing argument leaves the placeholder out
+      {Format("%d", {"text"}), "text"},      // the wrong kind is shown as it is
+      {Format("%q stays", {1}), "%q stays"},
+      {Format("ends with %", {}), "ends with %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
