@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     holder.SetUnicode(true);
     TVXStatsList stats(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
     TIndexHandler h(&holder, &stats, work + ".tokens", ifomCreateNew);
+    h.Progress = TIndexProgressHooks{};  // this program reports on stderr itself
     h.Progress.message_box = [](const std::string& text, const std::string& caption) {
       std::cerr << caption << ": " << text << "\n";
     };

@@ -8,6 +8,7 @@
 
 #include "framework/vx_base_holder.h"
 #include "framework/vx_locale_compare.h"
+#include "framework/work_derived.h"
 #include "index/index_stats_glue.h"
 #include "index/vocabroll_indexer_pass_state.h"
 #include "platform/tarnbuf.h"
@@ -15,6 +16,7 @@
 #include "platform/vx_messages.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
+#include "shell/vendra_minimal_progress.h"
 
 namespace vx {
 
@@ -278,6 +280,19 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
   Progress.message_box = [](const std::string& text, const std::string& caption) {
     ShowSuiteMessage(TMessageKind::Warning, caption, text);
   };
+  // Long work reports through the program's one progress reporter.
+  Progress.long_message = [](const std::string& t) { vx::Progress().ProgressLongMessage(t); };
+  Progress.short_message = [](const std::string& t) { vx::Progress().ProgressShortMessage(t); };
+  Progress.this_percent = [](int p) { vx::Progress().ThisPercent(p); };
+  Progress.overall_percent = [](int p) { vx::Progress().OverallPercent(p); };
+  Progress.running_words = [](std::int64_t n) { vx::Progress().RunningWords(std::int32_t(std::min<std::int64_t>(n, kMaxInt))); };
+  Progress.clear = [] { vx::Progress().ClearBarsOnly(); };
+  Progress.hide = [] { vx::Progress().Hide(); };
+  if (auto* doc = dynamic_cast<TVendraxilholder*>(fMae)) {
+    fTextTagHandler = doc->TextTagHandler;
+    OnTextSettingsLoaded = [doc](const TTextsett_rec32& ts) { doc->CopyTextSettings(ts); };
+    TextSettingsOfHolder = [doc] { return doc->TextSettings(); };
+  }
 }
 
 TIndexHandler::~TIndexHandler() {

@@ -241,6 +241,8 @@ class TIndexHandler {
   // The text settings a save stores with the index: the shared ones at creation, the
   // index's own once it is opened; a builder may set them.
   TTextsett_rec32 TextSettingsForSave{};
+  // The document holder's current text settings, which a save stores when it is set.
+  std::function<TTextsett_rec32()> TextSettingsOfHolder;
 
   // State of a running word-pair pass (internal).
   struct PassState;

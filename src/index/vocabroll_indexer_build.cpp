@@ -150,7 +150,7 @@ bool TIndexHandler::Save(const TMyStreamableStringlist& ANotes, const TMyStreama
       f.JumpToIndexSettings();
       IndexSettings.save_count = std::max(IndexSettings.save_count, 1);
       IndexSettings.running_word_base = -std::abs(IndexSettings.running_word_base) - 1;
-      IndexSettings.text_settings = TextSettingsForSave;
+      IndexSettings.text_settings = TextSettingsOfHolder ? TextSettingsOfHolder() : TextSettingsForSave;
       if (result) {
         result = f.Write(&IndexSettings, sizeof IndexSettings) == sizeof IndexSettings;
         f.SetSize(f.Position());
