@@ -172,8 +172,10 @@ void TTokenIndexTree::DoInOrderMI(anything_ptr& item) {
   double p = counter > 0 ? going * 100.0 / counter : 0.0;
   MyYieldProcess();
   if (global_keeping_log) AddToLogFile(h.WidestringFromPointer(r->w) + " " + std::to_string(r->freq), true);
-  if (h.Progress.short_message) h.Progress.short_message(h.WidestringFromPointer(r->w));
   if (int(std::lround(p)) != last_overall_percent) {
+    // The word shown changes with the percentage: a message per base word would cost the
+    // reporter more than the word's own work.
+    if (h.Progress.short_message) h.Progress.short_message(h.WidestringFromPointer(r->w));
     last_overall_percent = int(std::lround(p));
     if (h.Progress.running_words) h.Progress.running_words(fTotal_tokens);
     if (h.Progress.overall_percent) h.Progress.overall_percent(last_overall_percent);
