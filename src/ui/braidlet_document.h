@@ -6,11 +6,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
 
 class T_WholeBraidletHolder;
+class TTextTagHandler;
+class TTagsToTranslateList;
 
 struct TMainWordEntry {
   std::string word;
@@ -19,7 +22,7 @@ struct TMainWordEntry {
   std::int32_t slot = 0;
 };
 
-enum class TVXBraidletSort : std::uint8_t { bl_alphabetical = 0, bl_frequency = 1 };
+enum class TMainWordSort : std::uint8_t { bl_alphabetical = 0, bl_frequency = 1 };
 
 class IBraidletDocument {
  public:
@@ -40,8 +43,8 @@ class IBraidletDocument {
   virtual void BuildMainWords() = 0;
   virtual int MainWordCount() const = 0;
   virtual TMainWordEntry MainWord(int i) const = 0;  // zeroed entry out of range
-  virtual void SortMainWords(TVXBraidletSort how) = 0;
-  virtual TVXBraidletSort Sorting() const = 0;
+  virtual void SortMainWords(TMainWordSort how) = 0;
+  virtual TMainWordSort Sorting() const = 0;
   virtual std::vector<std::string> Notes() const = 0;
   virtual void RefreshSettings(int tag) {}
   // The engine's holder itself, for the views that work on the result; nullptr for stand-ins.
@@ -50,6 +53,10 @@ class IBraidletDocument {
 
 struct TDocumentCallbacks {
   std::function<void(int count)> entries_known;
+  std::function<std::pair<int, int>()> centre_of_main_form;
+  // The markup settings the main window owns and hands to every document (not owned here).
+  TTextTagHandler* tag_handler = nullptr;
+  TTagsToTranslateList* tags_to_translate = nullptr;
 };
 
 using TBraidletDocumentFactory =

@@ -36,6 +36,9 @@
 
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "framework/TagHandlingGeneral.h"
+#include "framework/my_TagSwapLists.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_strings.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
@@ -132,6 +135,11 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   }
   ControllerCommandHooks.terminate = [this] { RequestTerminate(); };
 
+  {
+    const TTextsett_rec32 ts = GetTextSettings();
+    fTagsToTranslateList = std::make_unique<TTagsToTranslateList>(ts.lcid, ts.codepage);
+    fTagHandler = std::make_unique<TTextTagHandler>(ts.lcid, ts.codepage);
+  }
   flevel_value = 1;
   uishell::SetMainCaption(this, "");
   uishell::CurrentStoredFile().list_type = kListNothing;
@@ -161,6 +169,8 @@ TFormBraidlet::~TFormBraidlet() {
   if (Progress().ProgressStatusBar == AdvOfficeStatusBar1) Progress().SetProgressStatusBar(nullptr);
   if (MainWordModel) MainWordModel->Clear();
   fData.reset();
+  fTagHandler.reset();
+  fTagsToTranslateList.reset();
   uishell::MarkToolClosing();
   if (Wizard) Wizard->PostPhase = nullptr;
   DestroyBase();
@@ -356,11 +366,21 @@ void TFormBraidlet::ShowResultPanels(bool Show) {
 
 // ---- the document --------------------------------------------------------------------------
 
-bool TFormBraidlet::NewBraidletHolder(std::uint8_t AKind) {
-  uishell::CurrentStoredFile().list_type = AKind;
+TDocumentCallbacks TFormBraidlet::DocumentCallbacks() {
   TDocumentCallbacks cb;
   cb.entries_known = [this](int n) { HolderEntriesKnown(n); };
-  fData = factory_ ? factory_(cb) : nullptr;
+  cb.centre_of_main_form = [this] {
+    const QPoint c = mapToGlobal(rect().center());
+    return std::pair<int, int>(c.x(), c.y());
+  };
+  cb.tag_handler = fTagHandler.get();
+  cb.tags_to_translate = fTagsToTranslateList.get();
+  return cb;
+}
+
+bool TFormBraidlet::NewBraidletHolder(std::uint8_t AKind) {
+  uishell::CurrentStoredFile().list_type = AKind;
+  fData = factory_ ? factory_(DocumentCallbacks()) : nullptr;
   return true;
 }
 
@@ -454,6 +474,7 @@ void TFormBraidlet::PostPhaseRequest(int Phase) {
 bool TFormBraidlet::event(QEvent* e) {
   if (e->type() == kRunPhaseEvent) {
     const int phase = static_cast<TRunPhaseEvent*>(e)->Phase() & 0xFF;
+    if (!Busy()) TTextTagHandler::ReCheckTagHandlerFromDuvovar(fTagHandler.get(), fTagsToTranslateList.get());
     RunBraidletPhase(phase);
     return true;
   }
@@ -505,9 +526,11 @@ bool TFormBraidlet::RunPhaseGuarded(int Phase) {
 
   // The new document is made and checked while the previous result still shows: bad input
   // leaves that result in place.
-  TDocumentCallbacks cb;
-  cb.entries_known = [this](int n) { HolderEntriesKnown(n); };
-  std::unique_ptr<IBraidletDocument> doc = factory_ ? factory_(cb) : nullptr;
+  {
+    const TTextsett_rec32 ts = GetTextSettings();
+    if (fTagHandler) fTagHandler->fLCID = ts.lcid;
+  }
+  std::unique_ptr<IBraidletDocument> doc = factory_ ? factory_(DocumentCallbacks()) : nullptr;
   if (!doc) {
     LastOutcome = TPhaseOutcome::kNoEngine;
     hide_stop();
@@ -640,8 +663,8 @@ void TFormBraidlet::FillMainTree() {
   QStringList notes;
   for (const auto& n : fData->Notes()) notes << QString::fromStdString(n);
   ElMemoNotes->setPlainText(notes.join('\n'));
-  fData->SortMainWords(uiset::BraidletSortByFrequency() ? TVXBraidletSort::bl_frequency
-                                                        : TVXBraidletSort::bl_alphabetical);
+  fData->SortMainWords(uiset::BraidletSortByFrequency() ? TMainWordSort::bl_frequency
+                                                        : TMainWordSort::bl_alphabetical);
   ClearTree(ElXTreeMain);
   SetTreesUpdating(true);
   AdvOfficeCheckBoxAsTree->setChecked(uiset::BraidletAsTree());

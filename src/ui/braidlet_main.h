@@ -109,6 +109,9 @@ class TFormBraidlet : public TFormUtilitiesBase {
   TDataModuleVendraxil& DataModule;
   TFormBraidletWizard* Wizard;
   std::unique_ptr<IBraidletDocument> fData;
+  // The markup settings handed to every document (owned here, borrowed by the documents).
+  std::unique_ptr<TTextTagHandler> fTagHandler;
+  std::unique_ptr<TTagsToTranslateList> fTagsToTranslateList;
   QToolBar* AdvToolBarMain = nullptr;
   QCheckBox* AdvOfficeCheckBoxAsTree = nullptr;
   QSpinBox* ElSpinEditLevel = nullptr;
@@ -160,7 +163,8 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void BuildResultPanels();
   void ProgressLong(const QString& text);
   void Refuse(const char* what);
-  bool RunPhaseGuarded(int Phase);  // True when the wizard opens again
+  bool RunPhaseGuarded(int Phase);
+  TDocumentCallbacks DocumentCallbacks();  // True when the wizard opens again
   void CommandNotReady(const char* caption);
 
   QSocketNotifier* link_notifier_ = nullptr;

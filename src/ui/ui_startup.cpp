@@ -73,8 +73,7 @@ TProgramForms CreateForms() {
   f.data_module = std::make_unique<TDataModuleVendraxil>();
   f.data_module->OnShortcutInUse = [](const std::string& sc, const std::string& fn,
                                       const std::string& holder) {
-    ShowSuiteMessage(TMessageKind::Warning, Tool_Name(kToolBraidlet),
-                     Format(ResStr("_VXShortcutInUse"), {sc, fn, holder}));
+    MenuShortcutAlreadyInUse(sc, fn, holder);
   };
   f.data_module->OnTerminate = [] { QCoreApplication::quit(); };
   f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr,

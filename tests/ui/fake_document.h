@@ -82,13 +82,13 @@ class FakeDocument : public vx::IBraidletDocument {
   vx::TMainWordEntry MainWord(int i) const override {
     return i < 0 || i >= MainWordCount() ? vx::TMainWordEntry{} : words_[i];
   }
-  void SortMainWords(vx::TVXBraidletSort how) override {
+  void SortMainWords(vx::TMainWordSort how) override {
     sorting_ = how;
     std::sort(words_.begin(), words_.end(), [how](const auto& a, const auto& b) {
-      return how == vx::TVXBraidletSort::bl_frequency ? a.groups > b.groups : a.word < b.word;
+      return how == vx::TMainWordSort::bl_frequency ? a.groups > b.groups : a.word < b.word;
     });
   }
-  vx::TVXBraidletSort Sorting() const override { return sorting_; }
+  vx::TMainWordSort Sorting() const override { return sorting_; }
   std::vector<std::string> Notes() const override { return {"span 5", "minimum frequency 3"}; }
 
  private:
@@ -100,7 +100,7 @@ class FakeDocument : public vx::IBraidletDocument {
   FakeIndex& ix_;
   std::string pairs_;
   std::vector<vx::TMainWordEntry> words_;
-  vx::TVXBraidletSort sorting_ = vx::TVXBraidletSort::bl_alphabetical;
+  vx::TMainWordSort sorting_ = vx::TMainWordSort::bl_alphabetical;
 };
 
 inline vx::TBraidletDocumentFactory FakeFactory(FakeIndex& ix) {
