@@ -11,6 +11,13 @@
 #include "platform/vx_log.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "platform/vx_messages.h"
+#include "platform/vx_filetests.h"
+#include "shell/vendra_minimal.h"
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace vx {
 
@@ -260,6 +267,186 @@ bool TVendraxilholder::ReadColours(TStream& s, std::int32_t) {
 
 bool TVendraxilholder::SavedColours(TStream& s) {
   return s.Write(vestigial_spare.data(), vestigial_spare.size()) == vestigial_spare.size();
+}
+
+// ---- the key-words settings block -----------------------------------------------------------
+
+std::int32_t VX_prominex_settings_type32::I32(std::size_t at) const {
+  std::int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+void VX_prominex_settings_type32::SetI32(std::size_t at, std::int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+namespace {
+
+// The older layouts hold the fields of the current one at the same places, as far as they go.
+void prominex_from_older(VX_prominex_settings_type32& to, const std::uint8_t* from, std::size_t size) {
+  to.bytes.fill(0);
+  std::memcpy(to.bytes.data(), from, size);
+}
+
+// The old font record at 8: u8 size, then a 32-byte zero-terminated ANSI name (code page 1252).
+void font_block_from_old_font(VX_prominex_settings_type32& s) {
+  TTextFontBlock f{};
+  f.size = s.bytes[8];
+  char name[33]{};
+  std::memcpy(name, s.bytes.data() + 9, 32);
+  SetFixedText16(f.name, 101, AnsiToUtf16(name, 1252), 100);
+  std::memcpy(s.bytes.data() + 330, &f, sizeof f);
+}
+
+}  // namespace
+
+bool TVendraxilholder::PXSettingsRead(TStream& s, VX_prominex_settings_type32& ASett) {
+  ASett.bytes.fill(0);
+  const std::int64_t p = s.Position();
+  const std::int32_t version = VendraxilHolderVersionNumber();
+  bool full = false;
+  if (version < 5) {
+    std::vector<std::uint8_t> v4(kProminexV4Size);
+    if (s.Read(v4.data(), v4.size()) != v4.size()) return false;
+    std::int32_t at640;
+    std::memcpy(&at640, v4.data() + 640, 4);
+    if (at640 >= 0) {
+      prominex_from_older(ASett, v4.data(), v4.size());
+      full = true;
+    } else {
+      s.SetPosition(p);
+      std::vector<std::uint8_t> old(kProminexOldSize);
+      if (s.Read(old.data(), old.size()) != old.size()) return false;
+      std::int32_t at1184;
+      std::memcpy(&at1184, old.data() + 1184, 4);
+      if (at1184 == 3) {
+        prominex_from_older(ASett, old.data(), old.size());
+        full = true;
+      } else {
+        s.SetPosition(p);
+        full = s.Read(ASett.bytes.data(), ASett.bytes.size()) == ASett.bytes.size();
+      }
+    }
+  } else {
+    full = s.Read(ASett.bytes.data(), ASett.bytes.size()) == ASett.bytes.size();
+    if (version == 5) font_block_from_old_font(ASett);
+  }
+  std::int32_t v = ASett.I32(1048);
+  ASett.SetI32(1048, v == INT_MIN ? INT_MAX : (v < 0 ? -v : v));
+  return full;
+}
+
+bool TVendraxilholder::PXSettingsSaved(TStream& s, VX_prominex_settings_type32& ASett) {
+  ASett.SetI32(1592, std::max(ASett.I32(1592), 7));
+  std::int32_t v = ASett.I32(1048);
+  std::int32_t mag = v == INT_MIN ? INT_MAX : (v < 0 ? -v : v);
+  ASett.SetI32(1048, std::min(-1, -mag));
+  ASett.bytes[2] = 1;
+  return s.Write(ASett.bytes.data(), ASett.bytes.size()) == ASett.bytes.size();
+}
+
+// ---- helpers for text files -------------------------------------------------------------------
+
+void TVendraxilholder::HandleScriptProgress(int n, int out_of) {
+  TarnbufSetInt("temp2_longint", 0, 0, n);
+  TarnbufSetInt("temp2_longint", 0, 1, out_of);
+  PostToOwnWindow(5640);
+}
+
+int TVendraxilholder::Capitalised(void* p, bool in_Unicode) {
+  if (!p) return 0;
+  if (in_Unicode) {
+    auto* w = static_cast<char16_t*>(p);
+    std::size_t n = 0;
+    while (w[n]) ++n;
+    if (n > 0) {
+      std::u16string first = UpperCaseW(std::u16string(1, w[0]), ftextsettings.lcid);
+      if (first.size() == 1) w[0] = first[0];
+    }
+    return int(n);
+  }
+  auto* a = static_cast<char*>(p);
+  std::size_t n = std::strlen(a);
+  if (n > 0) {
+    std::uint16_t cp = CodePage();
+    std::u16string first = UpperCaseW(AnsiToUtf16(std::string(1, a[0]), cp), ftextsettings.lcid);
+    std::string back = Utf16ToAnsi(first, cp);
+    if (back.size() == 1 && back[0] != '?') a[0] = back[0];
+  }
+  return int(n);
+}
+
+void TVendraxilholder::DudTextFile(const std::string& full_filename) { FailedToRead(full_filename); }
+
+int CountFilesInZipArchive(const std::string& filename) {
+  if (!IsAZipFile(filename)) return -1;
+  int err = 0;
+  zip_t* z = zip_open(filename.c_str(), ZIP_RDONLY, &err);
+  if (!z) return -1;
+  int files = 0;
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(z, zip_uint64_t(i), 0);
+    if (name && *name && name[std::strlen(name) - 1] != '/') ++files;
+  }
+  zip_close(z);
+  return files;
+}
+
+void TVendraxilholder::CheckAllFnamesForZippedEntries(const std::vector<std::string>& fnames) {
+  for (const auto& f : fnames) {
+    int n = CountFilesInZipArchive(f);
+    if (n >= 0) fTotalFilesToProcess += n - 1;
+  }
+}
+
+std::string TVendraxilholder::CopyFilenamesInfoToNotepad(const std::vector<std::string>& TextFiles,
+                                                         const std::vector<bool>& found) {
+  std::vector<std::string> yes, no, all;
+  for (std::size_t i = 0; i < TextFiles.size(); ++i) {
+    std::string line = std::to_string(i + 1) + "\t" + TextFiles[i];
+    (i < found.size() && found[i] ? yes : no).push_back(line);
+  }
+  if (!yes.empty()) {
+    all.push_back(Format(ResStr("_VXNFound"), {double(yes.size())}));
+    all.insert(all.end(), yes.begin(), yes.end());
+  }
+  if (!no.empty()) {
+    all.push_back(Format(ResStr("_VXXNotFound"), {int(no.size())}));
+    all.insert(all.end(), no.begin(), no.end());
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char hhnn[16];
+  std::strftime(hhnn, sizeof hhnn, "(%H%M)", &tm);
+  const std::string suffix = std::string(hhnn) + "_FileInfo.txt";
+  auto replace_ext = [&suffix](const std::string& name) {
+    std::filesystem::path p(name);
+    return (p.parent_path() / (p.stem().string() + suffix)).string();
+  };
+  std::error_code ec;
+  std::string fname;
+  if (!OpenedFilename.empty() && std::filesystem::exists(OpenedFilename, ec)) {
+    fname = replace_ext(OpenedFilename);
+  } else {
+    std::string folder = GetLastOpenedFolder(current_tool_var);
+    if (folder.empty()) folder = GetDefaultFolder(current_tool_var);
+    std::string base = SuggestedFilename.empty() ? std::string("texts") : SuggestedFilename;
+    fname = (std::filesystem::path(folder) / std::filesystem::path(replace_ext(base)).filename()).string();
+  }
+  std::u16string text;
+  for (const auto& l : all) text += Utf8ToUtf16(l) + u"\r\n";
+  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+  for (char16_t c : text) {
+    bytes.push_back(std::uint8_t(c));
+    bytes.push_back(std::uint8_t(c >> 8));
+  }
+  try {
+    WriteFileAtomically(fname, bytes.data(), bytes.size());
+  } catch (const EStreamError& e) {
+    ShowSuiteMessage(TMessageKind::Error, ResStr("_VXError"), e.what());
+    return {};
+  }
+  return fname;
 }
 
 // ---- notes ------------------------------------------------------------------------------------------

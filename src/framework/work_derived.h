@@ -48,7 +48,15 @@ struct TFileHandledRec {
 
 // The language block at the start of the text settings.
 using Tfixed_lang_details32 = std::array<std::uint8_t, 1040>;
-using TtriBool = std::uint8_t;  // 0 False, 1 True, 2 not known
+using TtriBool = std::uint8_t;
+// The key-words tool's settings block (2664 bytes) and its two older layouts.
+struct VX_prominex_settings_type32 {
+  std::array<std::uint8_t, 2664> bytes{};
+  std::int32_t I32(std::size_t at) const;
+  void SetI32(std::size_t at, std::int32_t v);
+};
+inline constexpr std::size_t kProminexV4Size = 1212;
+inline constexpr std::size_t kProminexOldSize = 2256;  // 0 False, 1 True, 2 not known
 using TGeneralPlotSettings = std::array<std::uint8_t, 60>;
 using TColoursBlock = std::array<std::uint8_t, 192>;
 using TListKindSet = std::array<std::uint8_t, 6>;  // a set of list kinds, 48 bits
@@ -148,6 +156,22 @@ class TVendraxilholder : public TVXBaseHolder {
   bool SavedTextSettings(TStream& s);
   bool ReadColours(TStream& s, std::int32_t aVersionNumber);
   bool SavedColours(TStream& s);
+  // The key-words tool's settings block, by the holder's version number: below 5 one of the
+  // two older layouts, 5 with the old font record, above 5 the current one.
+  bool PXSettingsRead(TStream& s, VX_prominex_settings_type32& ASett);
+  // Changes the record in place (version at least 7, the value at 1048 stored negative).
+  bool PXSettingsSaved(TStream& s, VX_prominex_settings_type32& ASett);
+  // Stores the pair in the shared settings and tells the own window (command 5640).
+  void HandleScriptProgress(int n, int out_of);
+  // Capitalises a zero-terminated word in place under the holder's locale; its length.
+  int Capitalised(void* p, bool in_Unicode);
+  // The suite's failed-to-read message for an unusable text.
+  static void DudTextFile(const std::string& full_filename);
+  // Each zip archive among the names counts for the texts it holds instead of one.
+  void CheckAllFnamesForZippedEntries(const std::vector<std::string>& fnames);
+  // Writes the numbered found and missing texts (found[i] tells which) to a UTF-16 file named
+  // after the result and the time; answers the file name ("" when nothing could be written).
+  std::string CopyFilenamesInfoToNotepad(const std::vector<std::string>& TextFiles, const std::vector<bool>& found);
 
   // ---- notes ----
   // Replaces the notes by the standard notes, ending with the settings notes (slot 2).
@@ -227,6 +251,8 @@ class TVendraxilholder : public TVXBaseHolder {
 // The time each list kind took to make, in milliseconds (read by the timing note).
 extern std::array<std::int64_t, kListKindCount> Global_process_times;
 
+// The texts (entries that are not folders) in a zip archive; -1 when the file is not one.
+int CountFilesInZipArchive(const std::string& filename);
 // The display form of a text marker: CR, LF and TAB spelt out.
 std::string EncodedCRLFTABToReadableStr(const std::u16string& s);
 // The plot settings of the shared settings (60 bytes; zero when none stored).

@@ -3,11 +3,16 @@
 #include <climits>
 #include <cstring>
 
+#include <zip.h>
+
+#include <filesystem>
+
 #include "framework/TagHandlingGeneral.h"
 #include "framework/work_derived.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "support/test_support.h"
 
 using namespace vx;
 
@@ -223,4 +228,94 @@ TEST(Holder, ListOfLists) {
   TVXBaseListList l;
   EXPECT_EQ(l.ListAt(0), nullptr);
   EXPECT_EQ(l.ListAt(-1), nullptr);
+}
+
+namespace {
+
+// A holder whose result-file version is v.
+std::unique_ptr<TVendraxilholder> HolderOfVersion(std::int32_t v) {
+  auto h = MakeHolder(DefaultTextSettings());
+  h->SetVendraxilHolderVersionNumber(v);
+  return h;
+}
+
+}  // namespace
+
+TEST(KeyWordsSettings, SignOfTheValueAt1048AndVersions) {
+  auto h = HolderOfVersion(7);
+  for (std::int32_t v : {0, 5}) {
+    VX_prominex_settings_type32 s;
+    s.SetI32(1048, v);
+    TMemoryStream m;
+    ASSERT_TRUE(h->PXSettingsSaved(m, s));
+    EXPECT_EQ(s.I32(1048), v == 0 ? -1 : -5);
+    EXPECT_EQ(s.I32(1592), 7);
+    EXPECT_EQ(m.Data()[2], 1);
+    m.SetPosition(0);
+    VX_prominex_settings_type32 back;
+    ASSERT_TRUE(h->PXSettingsRead(m, back));
+    EXPECT_EQ(back.I32(1048), v == 0 ? 1 : 5);
+  }
+  // Short streams for each version's size.
+  for (std::int32_t version : {4, 5, 6}) {
+    TMemoryStream m(std::vector<std::uint8_t>(1000));
+    VX_prominex_settings_type32 s;
+    EXPECT_FALSE(HolderOfVersion(version)->PXSettingsRead(m, s)) << version;
+  }
+  // Version 4: negative at 640 and not 3 at 1184 of the old layout: read again as a current block.
+  std::vector<std::uint8_t> cur(2664, 0);
+  std::int32_t neg = -1, two = 2, mark = 0x1234;
+  std::memcpy(&cur[640], &neg, 4);
+  std::memcpy(&cur[1184], &two, 4);
+  std::memcpy(&cur[2600], &mark, 4);
+  TMemoryStream m(cur);
+  VX_prominex_settings_type32 s;
+  ASSERT_TRUE(HolderOfVersion(4)->PXSettingsRead(m, s));
+  EXPECT_EQ(s.I32(2600), 0x1234);
+  EXPECT_EQ(m.Position(), 2664);
+}
+
+TEST(HolderHelpers, ZippedTextsCapitalsAndFileLists) {
+  vxtest::TempDir dir;
+  auto h = MakeHolder(DefaultTextSettings());
+  h->SetTotalFilesToProcess(2);
+  std::string zipname = dir.file("t.zip");
+  {
+    int err = 0;
+    zip_t* z = zip_open(zipname.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (int i = 0; i < 10; ++i) {
+      zip_source_t* src = zip_source_buffer(z, "x", 1, 0);
+      zip_file_add(z, ("f" + std::to_string(i) + ".txt").c_str(), src, ZIP_FL_OVERWRITE);
+    }
+    zip_dir_add(z, "sub", 0);
+    zip_close(z);
+  }
+  vxtest::WriteText(dir.file("plain.txt"), "text");
+  h->CheckAllFnamesForZippedEntries({dir.file("plain.txt")});
+  EXPECT_EQ(h->TotalFilesToProcess(), 2);
+  h->CheckAllFnamesForZippedEntries({zipname, dir.file("plain.txt")});
+  EXPECT_EQ(h->TotalFilesToProcess(), 11);
+
+  char16_t w[] = u"\u00e9t\u00e9";
+  EXPECT_EQ(h->Capitalised(w, true), 3);
+  EXPECT_EQ(w[0], u'\u00c9');
+  char a[] = "abc";
+  EXPECT_EQ(h->Capitalised(a, false), 3);
+  EXPECT_STREQ(a, "Abc");
+
+  h->OpenedFilename = dir.file("result.ext");
+  vxtest::WriteText(h->OpenedFilename, "r");
+  std::string out = h->CopyFilenamesInfoToNotepad({"a.txt", "b.txt"}, {true, false});
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(std::filesystem::path(out).parent_path(), dir.path());
+  EXPECT_NE(out.find("result("), std::string::npos);
+  auto bytes = vxtest::ReadAll(out);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  std::u16string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text.push_back(char16_t(bytes[i] | (bytes[i + 1] << 8)));
+  EXPECT_EQ(Utf16ToUtf8(text), Format(ResStr("_VXNFound"), {1.0}) + "\r\n1\ta.txt\r\n" +
+                                   Format(ResStr("_VXXNotFound"), {1}) + "\r\n2\tb.txt\r\n");
 }

@@ -206,3 +206,31 @@ TEST(KorvaneJumps, FilenumbersInFirstMetOrder) {
   for (int f : {5, 2, 5, 7}) l.Add(TKorvaneJumpTo{f, 0});
   EXPECT_EQ(l.Filenumbers(), (T1LongintList{5, 2, 7}));
 }
+
+TEST_F(RequestFixture, SendingNeedsItemsTextsAndAWritableFile) {
+  EXPECT_FALSE(list.SendToKorvane());  // no items
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  TVXStatsList stats(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
+  TOne_text_stats_rec r;
+  r.filename = dir.file("a.txt");
+  vxtest::WriteText(r.filename, "x");
+  stats.Add(std::make_unique<TStatsEntry>(r, &stats, false));
+  list.TellKorvaneStats = &stats;
+  list.inclusions.include_stats = 1;
+  list.Add(MakeItem(list, "w", {}, {{0, 1}}));
+  // A symbolic link where the file goes: reported, nothing written through it, nothing posted.
+  std::string fname = list.TempFilename();
+  std::filesystem::remove(fname);
+  std::filesystem::create_symlink(dir.file("victim"), fname);
+  int errors = 0;
+  ShowMessageHook = [&](TMessageKind k, const std::string&, const std::string&) { errors += k == TMessageKind::Error; };
+  EXPECT_FALSE(list.SendToKorvane());
+  ShowMessageHook = nullptr;
+  EXPECT_EQ(errors, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("victim")));
+  std::filesystem::remove(fname);
+  // Saved, but no controller to post to.
+  EXPECT_FALSE(list.SendToKorvane());
+  EXPECT_TRUE(std::filesystem::is_regular_file(fname));
+}
