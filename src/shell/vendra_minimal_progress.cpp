@@ -48,8 +48,12 @@ std::uint16_t ProgressCommandOf(int action) {
 
 TProgressClass::TProgressClass() { std::memset(&fparams, 0, sizeof fparams); }
 
-TProgressClass::~TProgressClass() {
+TProgressClass::~TProgressClass() = default;
+
+void FinaliseVendraMinimalProgress() {
   if (global_keeping_log) AddToLogFile("quit vendra_minimal_progress, ", false);
+  Progress().SetProgressStatusBar(nullptr);
+  Progress().hooks = {};
 }
 
 void TProgressClass::message_box(const std::string& caption) {
