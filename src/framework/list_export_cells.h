@@ -1,0 +1,119 @@
+// The cells a result list supplies when it is exported: the heading and cell records, the
+// spreadsheet formats, the four cell writers, concordance lines in three sections and XML
+// element names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/vx_export_settings.h"
+#include "platform/vx_excel.h"
+
+namespace vx {
+
+// One column heading of a list.
+struct TGridHead {
+  std::u16string title;
+  std::uint8_t data_kind = 0;      // 0 text, 4 and 6 left-aligned kinds too
+  std::uint8_t decimals = 0;
+  std::int32_t colour1 = kVXNoColour;
+  bool totalled = false;           // the column gets column totals
+  bool shown = true;
+  std::int16_t width_chars = 10;
+  std::int32_t colour2 = kVXNoColour;
+};
+
+enum TPendingFormat : std::uint8_t {
+  pf_none = 0, pf_number = 1, pf_plot_positions = 2, pf_date = 3, pf_time_line = 4
+};
+
+struct TNumberDisplayAndSinglesRec {
+  std::uint8_t display_kind = 0;   // 0 whole number, 1..4 with decimals
+  float value = 0;
+  std::uint8_t decimals = 0;
+};
+
+// One cell of a list row.
+struct TGrid_data_rec {
+  std::uint8_t data_kind = 0;      // 6: a concordance line
+  std::uint8_t pending = pf_none;
+  std::u16string text;
+  std::u16string prefix, suffix;   // affixes shown around the text
+  TNumberDisplayAndSinglesRec number;
+  double date = 0;                 // days, as a Julian-style serial
+  std::int32_t true_column = 0;
+  std::u16string column_title;
+  bool shown = true;
+  bool text_final = false;
+  // Concordance line.
+  std::u16string line;
+  std::int32_t centre_start = 0;   // 1-based
+  std::int32_t centre_length = 0;
+  std::int32_t cut_position = 0;
+  std::vector<std::int32_t> positions;
+};
+
+// Spreadsheet cell position: column, row (0-based here, written +1), sheet.
+struct TColRowAndSheet {
+  std::int32_t col = 0, row = 0, sheet = 1;
+};
+
+// A list as the exports see it.
+class TListExportSource {
+ public:
+  virtual ~TListExportSource() = default;
+  virtual int HeadingCount() const = 0;
+  virtual TGridHead Heading(int i) const = 0;
+  // Rows 0 (the heading row) to TotalRowCount() inclusive.
+  virtual int TotalRowCount() const = 0;
+  virtual std::vector<TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const = 0;
+  virtual std::u16string KindDisplayName() const = 0;
+  virtual std::string OpenedFilename() const { return {}; }
+  virtual int ColumnTotalRows() const { return 0; }
+  virtual TGrid_data_rec ColumnTotalData(int column, int total_row) const { return {}; }
+  virtual bool IsEmptyDataColumn(int column) const { return false; }
+  virtual int MainWordColumn() const { return 0; }
+  virtual int ConcCharactersForText() const { return 0; }
+
+  // Spreadsheet formats defined by DefineExcelFormats.
+  std::vector<int> excel_column_formats;
+  int excel_standard_2DecPLaces_format = -1;
+  int excel_header_format = -1;
+  int excel_header_int_format = -1;
+  std::string excel_header_format_str;
+  int ExcelHeaderRows = 3;
+  bool plain_text_flag = false;
+};
+
+// Defines the list's formats in the open workbook (columns to save only).
+void DefineExcelFormats(TListExportSource& list, const TVXExportSettings& settings);
+
+// A legal XML element name made from a text: letters, "_" and the name characters of the
+// Latin, Greek and later ranges are kept; "#" becomes "num", "%" "percent", anything else "_";
+// number >= 1 is appended. The empty text with number 0 gives "".
+std::u16string XMLElementName(const std::u16string& text, int number);
+
+// Rounds to the nearest integer, halves to the even neighbour.
+std::int64_t RoundHalfEven(double v);
+
+// Turns a pending number or date into its text (and marks the text final).
+void FormatCellValueAsText(TGrid_data_rec& cell, bool thousands);
+std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int decimals,
+                                     bool thousands);
+
+// The cell's text with its affixes.
+std::u16string RelevantAffixesOfStringData(const TGrid_data_rec& cell);
+
+struct TConcSections {
+  std::u16string left, centre, right;
+};
+TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting);
+
+std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int row, int true_column,
+                                  const TListExportSource& list, bool thousands);
+std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int row, int true_column);
+void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,
+                          int true_column, TListExportSource& list, TVXExportSettings& settings);
+
+}  // namespace vx

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/braidlets_export_file.h"
+#include "framework/holder_list_export.h"
+#include "framework/list_export_cells.h"
+#include "framework/tree_save_writer.h"
+#include "platform/vx_excel.h"
+#include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
+#include "support/test_support.h"
+#include "support/xlsx_reader.h"
+
+namespace {
+
+using vx::Utf16ToUtf8;
+
+// Decodes a UTF-16LE file with a byte-order mark into its lines; fails on a bare LF or a
+// last line without CR LF.
+std::vector<std::string> Utf16Lines(const std::string& file) {
+  const auto b = vxtest::ReadAll(file);
+  EXPECT_GE(b.size(), 2u);
+  EXPECT_EQ(b[0], 0xFF);
+  EXPECT_EQ(b[1], 0xFE);
+  std::u16string text;
+  for (std::size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(char16_t(b[i] | (b[i + 1] << 8)));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t cr = text.find(u"\r\n", start);
+    EXPECT_NE(cr, std::u16string::npos) << "last line lacks CR LF";
+    if (cr == std::u16string::npos) break;
+    const std::u16string line = text.substr(start, cr - start);
+    EXPECT_EQ(line.find(u'\n'), std::u16string::npos);
+    lines.push_back(Utf16ToUtf8(line));
+    start = cr + 2;
+  }
+  return lines;
+}
+
+using V = std::vector<std::string>;
+
+TEST(BraidletExport, MergesCaseInsensitivelyKeepsHighestCountAndSorts) {
+  vx::TBraidletExportList l(vx::kLCID_EnglishUS);
+  l.Add(u"fast food", 4);
+  l.Add(u"bread butter", 2);
+  l.Add(u"Fast Food", 6);    // same text in other letters: one line, highest count
+  l.Add(u"fast food", 5);
+  l.Add(u"\u00e9t\u00e9 chaud", 3);
+  l.Add(u"ete chaud", 1);    // accents make a different text
+  EXPECT_EQ(l.Count(), 4u);
+  vxtest::TempDir dir;
+  const std::string f = dir.file("r.braidlets.txt");
+  l.SaveToFile(f, 1234567);
+  EXPECT_EQ(Utf16Lines(f), (V{"\\TOTAL\\\t1234567", "bread butter\t2", "ete chaud\t1",
+                              "\xc3\xa9t\xc3\xa9 chaud\t3", "fast food\t6"}));
+}
+
+TEST(BraidletExport, EmptyListAndFileNames) {
+  vx::TBraidletExportList l(vx::kLCID_EnglishUS);
+  const auto b = l.FileBytes(0);
+  const std::vector<std::uint8_t> want{0xFF, 0xFE, '\\', 0, 'T', 0, 'O', 0, 'T', 0, 'A', 0, 'L', 0,
+                                       '\\', 0, '\t', 0, '0', 0, '\r', 0, '\n', 0};
+  EXPECT_EQ(b, want);
+  EXPECT_EQ(vx::BraidletExportFilename("/d/brown.base_pairs"), "/d/brown.braidlets.txt");
+}
+
+TEST(BraidletExport, FailedWriteLeavesOldFileAndThrows) {
+  vxtest::TempDir dir;
+  vx::TBraidletExportList l(vx::kLCID_EnglishUS);
+  l.Add(u"a b", 1);
+  EXPECT_THROW(l.SaveToFile(dir.file("no/such/folder/x.txt"), 1), vx::EStreamError);
+  EXPECT_THROW(l.SaveToFile(dir.file(std::string(300, 'n') + ".txt"), 1), vx::EStreamError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 0);
+}
+
+// A small detail tree: root, two clusters, the second with a child, one hidden cluster.
+vx::TTreeSaveTable DetailTable() {
+  vx::TTreeSaveTable t;
+  t.headings = {u"Braidlet", u"Freq.", u"Details"};
+  t.sheet_name = u"Vendraxil Braidlets list";
+  t.rows = {{0, false, {u"fast", u"", u""}},
+            {1, false, {u"fast-food", u" 3", u"fast-food"}},
+            {1, true, {u"fast-lane", u" 1", u""}},
+            {1, false, {u"fast-car", u"(+2) 5", u"a<b & \"c\""}},
+            {2, false, {u"fast-car-red", u" 2", u""}}};
+  return t;
+}
+
+TEST(TreeSave, PlainTextEveryRowAndColumnHeadingsAboveColumns) {
+  vxtest::TempDir dir;
+  vx::TVXExportSettings s;
+  s.include_numbers = true;
+  s.include_headings = true;
+  s.filename = dir.file("t.txt");
+  const auto r = vx::WriteTreeSaveAs(DetailTable(), s);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.rows_written, 4);
+  EXPECT_EQ(Utf16Lines(s.filename),
+            (V{"N\tBraidlet\tFreq.\tDetails", "1\tfast\t\t", "2\t  fast-food\t   3\t  fast-food",
+               // row 3 is hidden: left out, its number skipped
+               "4\t  fast-car\t  (+2) 5\t  a<b & \"c\"",
+               "5\t    fast-car-red\t     2\t    "}));
+}
+
+TEST(TreeSave, ChosenRowsAndColumnsWithoutNumbers) {
+  vxtest::TempDir dir;
+  vx::TVXExportSettings s;
+  s.include_numbers = false;
+  s.include_headings = false;
+  s.rows_to_save = {2, 4};     // dialog rows: 1 is the first tree row
+  s.columns_to_save = {0, 1};
+  s.filename = dir.file("t.txt");
+  ASSERT_TRUE(vx::WriteTreeSaveAs(DetailTable(), s).ok);
+  EXPECT_EQ(Utf16Lines(s.filename), (V{"  fast-food\t   3", "  fast-car\t  (+2) 5"}));
+}
+
+TEST(TreeSave, HtmIsEscaped) {
+  vxtest::TempDir dir;
+  vx::TVXExportSettings s;
+  s.format = vx::sf_xml;
+  s.include_numbers = false;
+  s.filename = dir.file("t.htm");
+  ASSERT_TRUE(vx::WriteTreeSaveAs(DetailTable(), s).ok);
+  const auto lines = Utf16Lines(s.filename);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines.front(), "<pre>");
+  EXPECT_EQ(lines.back(), "</pre>");
+  EXPECT_EQ(lines[4], "  fast-car\t  (+2) 5\t  a&lt;b &amp; &quot;c&quot;");
+}
+
+TEST(TreeSave, SpreadsheetCellsReadBack) {
+  vxtest::TempDir dir;
+  vx::TVXExportSettings s;
+  s.format = vx::sf_spreadsheet;
+  s.include_numbers = true;
+  s.include_headings = false;
+  s.filename = dir.file("t.xlsx");
+  ASSERT_TRUE(vx::WriteTreeSaveAs(DetailTable(), s).ok);
+  EXPECT_FALSE(vx::ExcelFileOpen());
+  const auto x = vxtest::ReadXlsx(s.filename);
+  ASSERT_TRUE(x.ok);
+  EXPECT_EQ(x.sheet_names, (V{"Vendraxil Braidlets list"}));
+  const auto& c = x.sheets[0].cells;
+  EXPECT_EQ(c.at("A2"), "N");
+  EXPECT_EQ(c.at("B2"), "Braidlet");
+  EXPECT_EQ(c.at("C2"), "Freq.");
+  EXPECT_EQ(c.at("D2"), "Details");
+  EXPECT_EQ(c.at("A3"), "1");
+  EXPECT_EQ(c.at("B4"), "  fast-food");
+  EXPECT_EQ(c.at("A5"), "4");  // the hidden row's number is skipped
+  EXPECT_EQ(c.at("D5"), "  a<b & \"c\"");
+  EXPECT_EQ(c.at("B6"), "    fast-car-red");
+  EXPECT_EQ(c.count("A7"), 0u);
+}
+
+TEST(TreeSave, BadTargetsGiveAMessageAndKeepTheOldFile) {
+  vxtest::TempDir dir;
+  const std::string keep = dir.file("keep.txt");
+  vxtest::WriteText(keep, "old");
+  vxtest::WriteText(dir.file("afile"), "x");
+  for (const std::string& name : {dir.file("missing/t.txt"), dir.file("afile/t.txt"),
+                                  dir.file(std::string(300, 'x') + ".txt"), std::string()}) {
+    for (auto fmt : {vx::sf_plain_text, vx::sf_xml, vx::sf_spreadsheet}) {
+      vx::TVXExportSettings s;
+      s.format = fmt;
+      s.filename = name;
+      const auto r = vx::WriteTreeSaveAs(DetailTable(), s);
+      EXPECT_FALSE(r.ok) << name;
+      EXPECT_FALSE(r.error.empty());
+    }
+  }
+  EXPECT_EQ(vxtest::ReadAll(keep).size(), 3u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 2);
+}
+
+TEST(ListExportCells, XmlElementNames) {
+  const struct { std::u16string text; int n; std::u16string want; } cases[] = {
+      {u"Freq.", 3, u"Freq_3"}, {u"%", 0, u"percent"}, {u"1st", 0, u"_st"}, {u" ", 0, u"_"},
+      {u"#", 2, u"num2"}, {u"", 0, u""}, {u"\u00e9t\u00e9\u2014x", 0, u"\u00e9t\u00e9_x"},
+      {u"\u00d7", 0, u"_"}};
+  for (const auto& c : cases) EXPECT_EQ(vx::XMLElementName(c.text, c.n), c.want) << c.n;
+}
+
+TEST(ListExportCells, NumbersDatesAndXmlCells) {
+  EXPECT_EQ(vx::RoundHalfEven(2.5), 2);
+  EXPECT_EQ(vx::RoundHalfEven(3.5), 4);
+  EXPECT_EQ(vx::RoundHalfEven(-2.5), -2);
+  vx::TGrid_data_rec d;
+  d.pending = vx::pf_date;
+  vx::FormatCellValueAsText(d, false);
+  EXPECT_EQ(d.text, u"??");
+  EXPECT_TRUE(d.text_final);
+  d.pending = vx::pf_date;
+  d.date = 45292;  // 2024-01-01
+  vx::FormatCellValueAsText(d, false);
+  EXPECT_EQ(d.text, u"2024-01-01");
+  vx::TGrid_data_rec n;
+  n.pending = vx::pf_number;
+  n.number = {1, 12345.678f, 2};
+  vx::FormatCellValueAsText(n, true);
+  EXPECT_EQ(n.text, u"12,345.68");
+
+  vx::TGrid_data_rec x;
+  x.text = u"a<b\x01";
+  x.column_title = u"";
+  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 0), u"<_>\"a&lt;b\"</_>");
+  x.column_title = u"Freq.";
+  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 2), u"<Freq_2>\"a&lt;b\"</Freq_2>");
+}
+
+TEST(ListExportCells, ConcordanceLineSections) {
+  vx::TGrid_data_rec c;
+  c.data_kind = 6;
+  c.line = u"the quick brown fox jumps";
+  c.centre_start = 11;  // "brown"
+  c.centre_length = 5;
+  auto s = vx::ConcLinein3Sections(c, 0);  // 0: whole contexts
+  EXPECT_EQ(s.left, u"the quick ");
+  EXPECT_EQ(s.centre, u"brown");
+  EXPECT_EQ(s.right, u" fox jumps");
+  s = vx::ConcLinein3Sections(c, 8);
+  EXPECT_EQ(s.left, u"ick ");
+  EXPECT_EQ(s.right, u" fox");
+  c.cut_position = 5;
+  s = vx::ConcLinein3Sections(c, 8);
+  EXPECT_EQ(s.left, u"quick ");
+}
+
+class FakeList : public vx::TListExportSource {
+ public:
+  int headings = 3;
+  int HeadingCount() const override { return headings; }
+  vx::TGridHead Heading(int i) const override {
+    vx::TGridHead h;
+    h.title = u"h" + vx::Utf8ToUtf16(std::to_string(i));
+    h.decimals = std::uint8_t(i % 3);
+    return h;
+  }
+  int TotalRowCount() const override { return 0; }
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) const override { return {}; }
+  std::u16string KindDisplayName() const override { return u"Fake"; }
+};
+
+TEST(HolderListExport, StartWithAndWithoutListAndClose) {
+  FakeList l;
+  vx::DoStartAnExcelFile(vx::TExcel_job_task::exc_saveas, nullptr);
+  EXPECT_TRUE(vx::ExcelFileOpen());
+  EXPECT_TRUE(l.excel_column_formats.empty());
+  // A name without a file-name part does nothing; the workbook stays open.
+  EXPECT_TRUE(vx::DoCloseAnExcelfile("", 30));
+  EXPECT_TRUE(vx::DoCloseAnExcelfile("/tmp/", 30));
+  EXPECT_TRUE(vx::ExcelFileOpen());
+  vx::TVXExportSettings s;
+  s.columns_to_end = true;
+  l.headings = 17000;  // only the first 16384 get formats
+  vx::DoStartAnExcelFile(vx::TExcel_job_task::exc_saveas, &l, &s);
+  ASSERT_EQ(l.excel_column_formats.size(), 17001u);
+  EXPECT_GE(l.excel_column_formats[16383], 0);
+  EXPECT_EQ(l.excel_column_formats[16384], -1);
+  EXPECT_GE(l.excel_header_format, 0);
+  std::string err;
+  vxtest::TempDir dir;
+  EXPECT_FALSE(vx::DoCloseAnExcelfile(dir.file("none/x.xlsx"), 30, &err));
+  EXPECT_NE(err.find("none/x.xlsx"), std::string::npos);
+  EXPECT_FALSE(vx::ExcelFileOpen());
+}
+
+}  // namespace
