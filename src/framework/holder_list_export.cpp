@@ -29,7 +29,7 @@ bool DoCloseAnExcelfile(const std::string& aFilename, int, std::string* error) {
 }
 
 std::string FailedToSaveMessage(const std::string& filename, const std::string& reason) {
-  return Format(ResStr("_VXFailedToSave"), {filename, reason});
+  return Format(ResStr("_VXFailedToSave"), {filename}) + (reason.empty() ? "" : " (" + reason + ")");
 }
 
 }  // namespace vx

@@ -102,7 +102,7 @@ TTreeSaveResult WriteTreeSaveAs(const TTreeSaveTable& table, const TVXExportSett
   TTreeSaveResult res;
   res.filename = settings.filename;
   if (settings.filename.empty() || std::filesystem::path(settings.filename).filename().empty()) {
-    res.error = ResStr("_VXProvideAFilename");
+    res.error = ResStr("_VXProvideAFilenameOrCancel");
     return res;
   }
   try {
