@@ -9,6 +9,9 @@
 #include "index/index_test_util.h"
 #include "framework/stats_unit.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_strings.h"
+
+#include <algorithm>
 
 #include <functional>
 #include <unistd.h>
@@ -310,4 +313,58 @@ TEST_F(BuiltIndex, OpensFromReadOnlyFilesAndTypesWithoutTokensNamesBoth) {
   std::string err = open_error(base, holder);
   EXPECT_NE(err.find(base + ".types"), std::string::npos) << err;
   EXPECT_NE(err.find(base + ".tokens"), std::string::npos) << err;
+}
+
+TEST(IndexTrees, SeededTokenTreeSavesNoTypeAndCountsNineteenDudSeeds) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  const std::string base = dir.file("empty");
+  TIndexHandler h(&holder, nullptr, base, ifomCreateNew);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.ConvertTokenTreeToUnicode();
+  EXPECT_EQ(h.TokenIndexTree->counter, 19);
+  h.ConvertTokenTreeToUnicode();  // a second call converts nothing
+  EXPECT_EQ(h.TokenIndexTree->counter, 19);
+  ASSERT_TRUE(h.ReadyToStartComputing());
+  ASSERT_TRUE(h.ProcessAfterWordHandling(""));
+  EXPECT_EQ(h.DudSeeds, 19);
+  auto ty = vxtest::ReadAll(base + ".types");
+  EXPECT_EQ(i32at(ty, 57), 0);
+  EXPECT_EQ(CompareCardinals(0x80000001u, 1u), 1);
+  TIndexTypeRec a{}, b{};
+  a.word_type_num = 0x80000001u;
+  b.word_type_num = 1;
+  EXPECT_EQ(TTypeIndexTree::CompareWordTypeNumbers(&a, &b), 1);
+}
+
+TEST(IndexBuilding, AddingTextsToAnIndexContinuesItsTypesAndChains) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  const std::string base = dir.file("grow");
+  vxtest::BuildIndex(base, {ParseText("x y x")}, holder);
+  {
+    TIndexHandler h(&holder, nullptr, base, ifomAddTo);
+    ASSERT_TRUE(h.LoadedTheFiles());
+    ASSERT_TRUE(h.ReadyToStartComputing());
+    h.SetRunningWordsAtFileStart(3);
+    int types = 0, overall = 3;
+    for (const char* w : {"y", "z", "x"}) ASSERT_TRUE(h.HandleAWord(types, Utf8ToUtf16(w), 2, 0, ++overall, 0));
+    h.TokenFile()->MakeLastEntryEOT();
+    ASSERT_TRUE(h.ProcessAfterWordHandling("more"));
+  }
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  EXPECT_EQ(h.CurrentTokenIndexSize(), 6);
+  EXPECT_EQ(h.overall_index_types, 3);
+  TIndexTypeRec* x = h.PointerFromWordType(0);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->freq, 3);
+  EXPECT_EQ(x->n_texts, 2);
+  EXPECT_EQ(x->last_token_place, 5);
+  auto tk = vxtest::ReadAll(base + ".tokens");
+  EXPECT_EQ(token_at(tk, 2).next_known_token, 5);  // linked across the two builds
+  EXPECT_EQ(token_at(tk, 1).next_known_token, 3);
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(2)), "z");
+  EXPECT_NE(std::find(h.TypeFile()->fNotes.begin(), h.TypeFile()->fNotes.end(), ResStr("_VXAddingToIndex")),
+            h.TypeFile()->fNotes.end());
 }
