@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/work_base.h"
+#include "platform/vx_stream.h"
+#include "platform/vx_streamforms.h"
+#include "platform/vx_strings.h"
+
+using namespace vx;
+
+namespace {
+
+// A word entry: its word as a string.
+class TWordEntry : public TVXBaseListObject {
+ public:
+  using TVXBaseListObject::TVXBaseListObject;
+  std::u16string GetAWordAsString(int) const override { return Utf8ToUtf16(word); }
+  bool ReadFromStream(TStream& s) override { return TryReadAString(s, word); }
+  bool SaveToStream(TStream& s) override {
+    WriteAString(s, word);
+    return true;
+  }
+  std::string word;
+};
+
+class TWordList : public TVXBaseLemmaMatchCapableList {
+ public:
+  TWordList(TVXBaseHolder* h, TVendraxilList kind)
+      : TVXBaseLemmaMatchCapableList(h, &MakeBlankEntry<TWordEntry>, 0, kind, 1) {}
+  void AddWord(const std::string& w, bool not_for_saving = false) {
+    auto e = std::make_unique<TWordEntry>(this, Holder());
+    e->word = w;
+    e->not_for_saving = not_for_saving;
+    Add(std::move(e));
+  }
+  std::string Word(int i) const { return static_cast<TWordEntry*>(At(i))->word; }
+  std::vector<std::string> Words() const {
+    std::vector<std::string> r;
+    for (int i = 0; i < Count(); ++i) r.push_back(Word(i));
+    return r;
+  }
+};
+
+constexpr std::size_t kHead = 16 + 104 + 2;
+
+}  // namespace
+
+TEST(ListStream, EntriesNotForSavingAreLeftOut) {
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  l.AddWord("a", true);
+  l.AddWord("b", true);
+  TMemoryStream m;
+  ASSERT_TRUE(l.SaveToStream(m));
+  EXPECT_EQ(m.Data().size(), kHead);
+  l.AddWord("c");
+  TMemoryStream m2;
+  ASSERT_TRUE(l.SaveToStream(m2));
+  m2.SetPosition(0);
+  TWordList back(&h, 5);
+  ASSERT_TRUE(back.ReadFromStream(m2));
+  EXPECT_EQ(back.Words(), std::vector<std::string>{"c"});
+  EXPECT_EQ(m2.Position(), m2.Size());
+}
+
+TEST(ListStream, SortBlockAndResortOnReading) {
+  TVXBaseHolder h;
+  h.SetLCID(0x0409);
+  for (TVendraxilList kind : {TVendraxilList(5), TVendraxilList(2), kListStats}) {
+    TWordList l(&h, kind);
+    l.AddWord("pear");
+    l.AddWord("Apple");
+    l.AddWord("fig");
+    TMemoryStream m;
+    ASSERT_TRUE(l.SaveToStream(m));
+    EXPECT_EQ(m.Data()[16 + 17], 1);  // sorted flag written
+    std::int32_t levels;
+    std::memcpy(&levels, &m.Data()[16 + 12], 4);
+    EXPECT_GE(levels, 1);
+    // A list written before the sorted flag existed.
+    m.Data()[16 + 17] = 0;
+    std::memset(&m.Data()[16 + 12], 0, 4);
+    m.SetPosition(0);
+    TWordList back(&h, kind);
+    ASSERT_TRUE(back.ReadFromStream(m));
+    std::vector<std::string> want = kind == 5 ? std::vector<std::string>{"Apple", "fig", "pear"}
+                                              : std::vector<std::string>{"pear", "Apple", "fig"};
+    EXPECT_EQ(back.Words(), want) << int(kind);
+    std::memcpy(&levels, back.fSortBlock.data() + 12, 4);
+    EXPECT_EQ(levels, 1);  // reset to the defaults
+  }
+}
+
+TEST(ListStream, JoinedEntriesCarryNoFlagBytes) {
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  l.AddWord("go");
+  auto j = std::make_unique<TWordEntry>(&l, &h);
+  j->word = "went";
+  l.At(0)->AddPrivateJoinInstance(std::move(j));
+  TMemoryStream m;
+  ASSERT_TRUE(l.SaveToStream(m));
+  // go, private flag 1 + flags word, joined flag 1, count 1, went.
+  std::vector<std::uint8_t> tail(m.Data().begin() + long(kHead), m.Data().end());
+  std::vector<std::uint8_t> want{2, 0, 0, 0, 'g', 'o', 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 4, 0, 0, 0, 'w', 'e', 'n', 't'};
+  EXPECT_EQ(tail, want);
+  m.SetPosition(0);
+  TWordList back(&h, 5);
+  ASSERT_TRUE(back.ReadFromStream(m));
+  ASSERT_TRUE(back.At(0)->GetHasJoined());
+  EXPECT_EQ(static_cast<TWordEntry*>(back.At(0)->Private()->joined[0].get())->word, "went");
+}
+
+TEST(ListStream, ShortStreamsAndStopsEndTheRead) {
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  for (const char* w : {"a", "b", "c"}) l.AddWord(w);
+  TMemoryStream m;
+  ASSERT_TRUE(l.SaveToStream(m));
+  auto full = m.Data();
+  // Cut inside the second entry: the first stays, and so does the one that failed.
+  TMemoryStream cut(std::vector<std::uint8_t>(full.begin(), full.begin() + long(kHead + 7 + 3)));
+  TWordList back(&h, 5);
+  EXPECT_FALSE(back.ReadFromStream(cut));
+  EXPECT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Word(0), "a");
+
+  TMemoryStream again(full);
+  global_panic_state = 2;
+  TWordList stopped(&h, 5);
+  EXPECT_FALSE(stopped.ReadFromStream(again));
+  global_panic_state = 0;
+  EXPECT_EQ(stopped.Count(), 0);
+
+  // The holder's Unicode flag follows the stream's.
+  full[16 + 104] = 1;
+  TMemoryStream wide(full);
+  TWordList w(&h, 5);
+  ASSERT_TRUE(w.ReadFromStream(wide));
+  EXPECT_TRUE(h.Unicode());
+}
+
+TEST(ListOperations, DuplicatesMergeAndMatching) {
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  for (const char* w : {"b", "a", "c"}) l.AddWord(w);
+  EXPECT_EQ(l.RemoveDuplicates(), (std::pair<int, int>{-1, 0}));
+  l.AddWord("b");
+  l.AddWord("b");
+  auto r = l.RemoveDuplicates();
+  EXPECT_EQ(r.second, 2);
+  EXPECT_EQ(l.Word(r.first), "b");
+  EXPECT_EQ(l.Word(r.first + 1), "b");
+  EXPECT_TRUE(l.GetDeleted(r.first + 1));
+  EXPECT_FALSE(l.GetDeleted(r.first));
+
+  TWordList words(&h, 5);
+  for (const char* w : {"walking", "talk", "walked", "stalk", "walk"}) words.AddWord(w);
+  struct {
+    const char16_t* pattern;
+    std::vector<std::int32_t> hits;
+  } cases[] = {{u"*alk", {1, 3, 4}}, {u"walk*", {0, 2, 4}}, {u"*alk*", {0, 1, 2, 3, 4}}, {u"WALK", {4}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(words.ItemsWhichMatch({c.pattern}, 0x0409, 0, true), c.hits) << Utf16ToUtf8(c.pattern);
+
+  TWordList other(&h, 6);  // another kind: the checks fail, the entries still move
+  other.AddWord("x");
+  EXPECT_FALSE(words.MergeWith(other));
+  EXPECT_EQ(other.Count(), 0);
+  EXPECT_EQ(words.Word(words.Count() - 1), "x");
+  EXPECT_EQ(words.At(words.Count() - 1)->Parent(), &words);
+}
