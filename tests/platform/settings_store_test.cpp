@@ -234,6 +234,13 @@ TEST_F(SettingsStore, DamagedOrForeignDatabaseIsRenamedAsideAndReplaced) {
       {"foreign database", sql_file("CREATE TABLE customers(id INTEGER, name TEXT); INSERT INTO customers VALUES(1,'a');")},
       {"other layout", sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=9; CREATE TABLE t(x);")},
       {"missing table", sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=1; CREATE TABLE t(x);")},
+      {"cut short", [&](const std::string& f) {
+         sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=1; CREATE TABLE settings(kind TEXT NOT NULL,"
+                  " tool INTEGER NOT NULL, item INTEGER NOT NULL, value, PRIMARY KEY(kind, tool, item)) WITHOUT ROWID;"
+                  " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+                  " INSERT INTO settings SELECT 'k', 0, i, randomblob(200) FROM n;")(f);
+         fs::resize_file(f, fs::file_size(f) / 2);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
