@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "framework/communicate_with_korvane.h"
 #include "platform/vx_messages.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
+#include "shell/vendra_minimal.h"
 #include "support/test_support.h"
 
 using namespace vx;
@@ -233,4 +240,58 @@ TEST_F(RequestFixture, SendingNeedsItemsTextsAndAWritableFile) {
   // Saved, but no controller to post to.
   EXPECT_FALSE(list.SendToKorvane());
   EXPECT_TRUE(std::filesystem::is_regular_file(fname));
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::ifstream in(file);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred) {
+  for (int i = 0; i < 1000 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pred();
+}
+
+}  // namespace
+
+TEST_F(RequestFixture, SavedRequestPostsCommand50ToTheController) {
+  std::string why;
+  ASSERT_TRUE(CreateOwnWindow(&why)) << why;
+  vxtest::TempDir dir;
+  std::string record = dir.file("controller.txt");
+  pid_t controller = ::fork();
+  if (controller == 0) {
+    std::string helper = vxtest::HelperPath("fake_controller");
+    ::execl(helper.c_str(), helper.c_str(), record.c_str(), (char*)nullptr);
+    ::_exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !Lines(record).empty(); }));
+
+  TVXBaseHolder holder;
+  TVXStatsList stats(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
+  TOne_text_stats_rec r;
+  r.filename = dir.file("a.txt");
+  vxtest::WriteText(r.filename, "x");
+  stats.Add(std::make_unique<TStatsEntry>(r, &stats, false));
+  list.TellKorvaneStats = &stats;
+  list.inclusions.include_stats = 1;
+  list.inclusions.include_jumps = 1;
+  list.Add(MakeItem(list, "w", {}, {{0, 1}}));
+  EXPECT_TRUE(list.SendToKorvane());
+  const std::string word = " " + std::to_string(MakeCommandWord(50, kToolBraidlet)) + " ";
+  EXPECT_TRUE(WaitFor([&] {
+    for (const auto& l : Lines(record))
+      if (l.find(word) != std::string::npos) return true;
+    return false;
+  })) << ::testing::PrintToString(Lines(record));
+
+  ::kill(controller, SIGTERM);
+  int status = 0;
+  ::waitpid(controller, &status, 0);
+  FinaliseVendraMinimal();
 }
