@@ -319,3 +319,48 @@ TEST(HolderHelpers, ZippedTextsCapitalsAndFileLists) {
   EXPECT_EQ(Utf16ToUtf8(text), Format(ResStr("_VXNFound"), {1.0}) + "\r\n1\ta.txt\r\n" +
                                    Format(ResStr("_VXXNotFound"), {1}) + "\r\n2\tb.txt\r\n");
 }
+
+TEST(Holder, SelectWithinNotesAndToolsThatParseNoTexts) {
+  TTextsett_rec32 ts = DefaultTextSettings();
+  SetTextSettings(ts);
+  SetTagsWanted(TTagSwapKind::Keep, 0);
+  SetTagsWanted(TTagSwapKind::Exclude, 0);
+  SetTagsWanted(TTagSwapKind::Translate, 0);
+  SetTextSelectingWithin(true);
+  TSelectWithinContextW keep{}, cut{};
+  SetFixedText16(keep.text1, 81, u"<body>", 80);
+  keep.value = 1;
+  keep.flag492 = 1;
+  SetFixedText16(cut.text1, 81, u"<note>", 80);
+  cut.value = 2;
+  cut.flag492 = 2;
+  SetTextSelectWithinContext(1, keep);
+  SetTextSelectWithinContext(5, cut);
+  for (int c : {2, 3, 4}) SetTextSelectWithinContext(c, TSelectWithinContextW{});
+  TTextTagHandler handler(0x0409, 1252);
+  handler.fparts_of_text_counts = {3, 4};
+  TTagsToTranslateList entities(0x0409, 1252);
+  auto h = MakeHolder(ts, &handler, &entities);
+  h->StartStandardNotes(0, kListBraidlet, "", "");
+  const auto& n = h->MainNotes();
+  int at = n.IndexOf("\t" + ResStr("_VXSelectingWithin"));
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(n[at + 1], "\t\t" + Format(ResStr("_VXKeepingX"), {"<body>"}));
+  EXPECT_EQ(n[at + 2], "\t\t" + Format(ResStr("_VXCuttingX"), {"<note>"}));
+  EXPECT_EQ(n[at + 3], "\t\t" + Format(ResStr("_VXNCut"), {4.0}));
+  EXPECT_EQ(n[at + 4], "\t\t" + Format(ResStr("_VXNKept"), {3.0}));
+  SetTextSelectingWithin(false);
+
+  const std::string settings = Format(ResStr("_VXCurrentXSettings"), {ResStr("_VXLanguage")});
+  const std::string numbers = "\t" + Format(ResStr("_VXXIncludedTF"), {ResStr("_VXNumbers"), "True"});
+  current_tool_var = 3;
+  h->StartStandardNotes(0, kListBraidlet, "", "");
+  EXPECT_EQ(n.IndexOf(numbers), -1);
+  EXPECT_GE(n.IndexOf("\t" + Format(ResStr("_VXHyphensSeparateWords"), {"False"})), 0);
+  current_tool_var = 2;
+  h->StartStandardNotes(0, kListBraidlet, "", "");
+  int s = n.IndexOf(settings);
+  ASSERT_GE(s, 0);
+  EXPECT_EQ(n.Count(), s + 3);  // only the first three settings lines
+  current_tool_var = kToolBraidlet;
+}
