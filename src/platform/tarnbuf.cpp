@@ -742,7 +742,7 @@ void SetConcSaveRecIndexValue(std::int32_t v) { TarnbufSetInt("conc_index_value"
 std::string GetVersionInfo() { return TarnbufGetText("version_info", 0, 0, "7.0"); }
 void SetVersionInfo(const std::string& text) {
   std::u16string w = Utf8ToUtf16(text);
-  if (w.size() > 51) w.resize(51);
+  if (w.size() > 51) w.resize(w[50] >= 0xD800 && w[50] <= 0xDBFF ? 50 : 51);  // no half pair at the cut
   TarnbufSetText("version_info", 0, 0, Utf16ToUtf8(w));
 }
 std::string GetHelpfilename() { return TarnbufGetText("help_filename", 0, 0); }
