@@ -10,6 +10,7 @@
 #include "framework/vx_locale_compare.h"
 #include "framework/work_derived.h"
 #include "index/index_stats_glue.h"
+#include "index/relationships_list.h"
 #include "index/vocabroll_indexer_pass_state.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_filetests.h"
@@ -268,6 +269,8 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
   SetIndexHandlerUnicode(false);
   IndexSettings.unicode_set_explicitly = 0;
   fStats = AStats;
+  fRelationshipsList = std::make_unique<TRelationshipsList>(fMae, this, fFilename, IndexSettings.relation,
+                                                            CurrentSignature(current_tool_var));
   bool stop = IndexSettings.cluster.use_stoplist != 0;
   TypeIndexTree = std::make_unique<TTypeIndexTree>(this, fMae->LCID(), stop);
   TokenIndexTree = std::make_unique<TTokenIndexTree>(this, fMae->LCID(), stop);
@@ -298,6 +301,7 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
 TIndexHandler::~TIndexHandler() {
   // The token tree may hold records borrowed from the type tree: empty it first, with the
   // deleting action it was left with.
+  fRelationshipsList.reset();
   fTokenFileStream.reset();
   fTypeFileStream.reset();
   TokenIndexTree.reset();

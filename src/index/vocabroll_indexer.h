@@ -21,6 +21,8 @@ class TVXStatsList;
 class TTextTagHandler;
 class TIndexHandler;
 class TIndexTypeList;
+class TRelationshipsList;
+struct TMutualInfo_recFeb2016;
 
 // ---- trees ------------------------------------------------------------------------------------
 
@@ -177,6 +179,16 @@ class TIndexHandler {
 
   // The word-pair pass.
   void ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified);
+  // The handler's own pair callback, which fills the relationships list.
+  void MIIndexCollocateInfoAddToMIList(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
+                                       TIndexCollocatesPairedRec& WordInfo);
+  TOnSetOfIndexCollocateTokensHandler OwnPairCallback() {
+    return [this](TIndexHandler* s, std::uint32_t b, std::int32_t f, TIndexCollocatesPairedRec& w) {
+      MIIndexCollocateInfoAddToMIList(s, b, f, w);
+    };
+  }
+  bool ComputeAndTestScores(TMutualInfo_recFeb2016& d);
+  TRelationshipsList* RelationshipsList() const { return fRelationshipsList.get(); }
 
   // Building and saving.
   void SetRunningWordsAtFileStart(std::uint32_t n);
@@ -216,6 +228,7 @@ class TIndexHandler {
   std::unique_ptr<TTokenFileStream> fTokenFileStream;
   TVXStatsList* fStats = nullptr;
   TSectionStartsList fMarkupSectionStarts;
+  std::unique_ptr<TRelationshipsList> fRelationshipsList;
   TVXBaseHolder* fMae;
   TIndexProcessTypes process_selection = iptAll;
   std::unique_ptr<TTypeIndexTree> TypeIndexTree;

@@ -16,6 +16,7 @@
 #include "framework/vx_locale_compare.h"
 #include "index/vocabroll_indexer.h"
 #include "index/vocabroll_indexer_pass_state.h"
+#include "index/relationships_list.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 
@@ -199,16 +200,16 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
 
   if (TypeIndexTree->TreeModified()) {
     fTypeFileStream->Owner = this;
-    TokenIndexTree->DoDeletingFunction() = [](anything_ptr&) {};  // any borrowed records stay
+    // The token tree may still hold the type records an earlier pass borrowed: it lets them
+    // go (with the deleting action that pass left) before the type tree is read again.
     TokenIndexTree->Clear();
-    TTokenIndexTree* tt = TokenIndexTree.get();
-    TokenIndexTree->DoDeletingFunction() = [tt](anything_ptr& i) { tt->Do_Deleting(i); };
     if (!fTypeFileStream->ReadAllData(ifomReadOnly, TypeIndexTree.get(), TokenIndexTree.get())) return;
   }
   std::string step = Format(ResStr("_VXComputingX"), {ResStr("_VXRelationships")});
   if (Progress.long_message) Progress.long_message(step + " (" + SelectionName() + ")");
   if (global_keeping_log) AddToLogFile(step + " at " + step, true);
 
+  fRelationshipsList->Clear();
   fMae->SetUnicode(IndexSettings.unicode != 0);
   TokenIndexTree->Clear();
 
@@ -252,7 +253,14 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
     throw;
   }
   pass_.reset();
+  if (fRelationshipsList->Count() > 0) {
+    if (Progress.short_message) Progress.short_message(ResStr("_VXSort"));
+    fRelationshipsList->SetThreeSorts(0, RelatSort_by_word1, RelatSort_by_MI_score, RelatSort_by_n_files);
+    fRelationshipsList->DoASort(-1, 0, fRelationshipsList->Count() - 1);
+    RelationshipsComputed = true;
+  }
   if (Progress.hide) Progress.hide();
+  if (fRelationshipsList->Count() > 0) fRelationshipsList->fStateWord |= 8;
 }
 
 }  // namespace vx

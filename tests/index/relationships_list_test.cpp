@@ -1,0 +1,147 @@
+// The relationships list: the handler's own pair callback, the score tests, sorting, streams.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "index/index_test_util.h"
+#include "index/relationships_list.h"
+#include "platform/vx_statistics.h"
+#include "platform/vx_strings.h"
+#include "platform/vx_streamforms.h"
+
+using namespace vx;
+
+namespace {
+
+class Relations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = dir.file("rel");
+    vxtest::BuildIndex(base, {vxtest::ParseText("a b c a b d a b"), vxtest::ParseText("b a c c a b")}, holder);
+    h = std::make_unique<TIndexHandler>(&holder, nullptr, base, ifomReadOnly);
+    ASSERT_TRUE(h->LoadedTheFiles());
+    auto& rel = h->IndexSettings.relation;
+    rel.span = 2;
+    rel.both_sides = 1;
+    rel.stop_at = 0;
+    rel.min_joint_freq = 1;
+    rel.min_texts = 1;
+    rel.min_word2_freq = 1;
+    rel.any_rule = 0;
+    rel.pairs_both_ways = 0;
+    for (float& t : rel.thresholds) t = -1e30f;
+  }
+  TRelationshipsList& list() { return *h->RelationshipsList(); }
+  vxtest::TempDir dir;
+  std::string base;
+  TVXBaseHolder holder;
+  std::unique_ptr<TIndexHandler> h;
+};
+
+}  // namespace
+
+TEST_F(Relations, PassFillsSortedListWithScoresOfEveryPair) {
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  ASSERT_GT(list().Count(), 0);
+  EXPECT_TRUE(h->RelationshipsComputed);
+  EXPECT_TRUE(list().fStateWord & 8);
+  // Sorted by word 1, then by MI descending.
+  for (int i = 1; i < list().Count(); ++i) {
+    auto p = list().MIData(i - 1), q = list().MIData(i);
+    int c = holder.CompareWords(p.word1, q.word1);
+    EXPECT_LE(c, 0);
+    if (c == 0) EXPECT_GE(p.scores[rsMI], q.scores[rsMI]);
+  }
+  Tdouble_smallint_type span{2, 2};
+  for (int i = 0; i < list().Count(); ++i) {
+    auto d = list().MIData(i);
+    EXPECT_FLOAT_EQ(d.scores[rsDice], RelationshipComputation(rsDice, d.joint_freq, d.freq1, d.freq2, 14, span));
+    EXPECT_GE(d.gap, 1);
+    EXPECT_EQ(h->PointerFromWordType(d.word1_number)->freq, d.freq1);
+  }
+}
+
+TEST_F(Relations, ThresholdRulesBothWaysAndMinimumTexts) {
+  auto& rel = h->IndexSettings.relation;
+  for (float& t : rel.thresholds) t = 1e30f;
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  EXPECT_EQ(list().Count(), 0);  // all rule, every score below
+  rel.any_rule = 1;
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  EXPECT_EQ(list().Count(), 0);  // any rule, none reaches
+  rel.thresholds[rsDice] = -1;
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  const int one_way = list().Count();
+  EXPECT_GT(one_way, 0);
+  rel.pairs_both_ways = 1;
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  EXPECT_EQ(list().Count(), 2 * one_way);
+  bool found_swapped = false;
+  for (int i = 0; i < list().Count(); ++i)
+    for (int j = 0; j < list().Count(); ++j) {
+      auto a = list().MIData(i), b = list().MIData(j);
+      if (a.word1_number == b.word2_number && a.word2_number == b.word1_number && a.freq1 == b.freq2 &&
+          a.scores[rsDice] == b.scores[rsDice] && a.joint_freq == b.joint_freq)
+        found_swapped = true;
+    }
+  EXPECT_TRUE(found_swapped);
+  rel.min_texts = 3;
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  EXPECT_EQ(list().Count(), 0);
+}
+
+TEST_F(Relations, StreamRoundTripAndOlderForms) {
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  ASSERT_GT(list().Count(), 0);
+  TMemoryStream m;
+  list().fVersion = 14;
+  ASSERT_TRUE(list().SaveToStream(m));
+  EXPECT_EQ(list().fVersion, 16);
+  EXPECT_EQ(m.Data()[0], 0xDC);
+  EXPECT_EQ(m.Data()[3], 0xAB);
+  TRelationshipsList back(&holder, h.get(), "", h->IndexSettings.relation, CurrentSignature(current_tool_var));
+  m.SetPosition(0);
+  ASSERT_TRUE(back.ReadFromStream(m));
+  EXPECT_EQ(back.fSourceIndexFilename, h->Filename());
+  ASSERT_EQ(back.Count(), list().Count());
+  for (int i = 0; i < back.Count(); ++i) {
+    auto a = back.MIData(i), b = list().MIData(i);
+    EXPECT_EQ(std::memcmp(&a, &b, kMutualInfoStoredSize), 0);
+    EXPECT_EQ(a.word2_number, b.word2_number);
+    EXPECT_EQ(back.Entry(i)->GetAWordAsString(3), list().Entry(i)->GetAWordAsString(3));
+  }
+  TMemoryStream bad(std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_THROW(back.ReadFromStream(bad), EStreamError);
+  // The form before the magic: the name's 32-bit length comes first.
+  TMemoryStream old;
+  WriteAString(old, "C:\\corpus\\x");
+  old.SetPosition(0);
+  TRelationshipsList o(&holder, h.get(), "", h->IndexSettings.relation, CurrentSignature(current_tool_var));
+  o.ReadFromStream(old);
+  EXPECT_EQ(o.fSourceIndexFilename, "C:\\corpus\\x");
+}
+
+TEST(RelationshipsColumns, SortKeysOfColumnsAndBestGap) {
+  EXPECT_EQ(TRelationshipsList::TrueColumnToMISort(12), RelatSort_by_T_score);
+  EXPECT_EQ(TRelationshipsList::TrueColumnToMISort(11), RelatSort_by_LogL_score);
+  EXPECT_EQ(TRelationshipsList::TrueColumnToMISort(0), RelatSort_by_word1);
+  EXPECT_EQ(TRelationshipsList::TrueColumnToMISort(25), RelatSort_by_word1);
+}
+
+TEST_F(Relations, MostFrequentGapTakesTheSmallerOfTies) {
+  TIndexCollocatesPairedRec w;
+  w.word_type_number = 1;
+  w.n_files = 1;
+  w.gaps = {0, 3, 5, 5};
+  w.joint_freqs = w.gaps;
+  w.joint_freq_over_span = 13;
+  h->MIIndexCollocateInfoAddToMIList(h.get(), 0, h->PointerFromWordType(0)->freq, w);
+  ASSERT_EQ(list().Count(), 1);
+  EXPECT_EQ(list().MIData(0).gap, 2);
+  EXPECT_EQ(list().MIData(0).joint_freq, 13);
+  EXPECT_EQ(Utf16ToUtf8(list().Entry(0)->GetAWordAsString(1)), "a");
+  EXPECT_EQ(Utf16ToUtf8(list().Entry(0)->GetAWordAsString(3)), "b");
+  EXPECT_NE(list().GetStatusbarDataAsString(0).find("a ("), std::string::npos);
+  auto lines = list().DetailsOfCurrentSettings();
+  EXPECT_GT(lines.size(), 11u);
+}
