@@ -346,6 +346,13 @@ bool TVXStatsList::MergeWith(TVXStatsList& another, std::int32_t EntriesCount, s
   return true;
 }
 
+bool TVXStatsList::IsEmptyDataColumn(int true_column) const {
+  if (true_column <= 1) return false;
+  for (int row = 0; row < Count(); ++row)
+    if (NumericalData(true_column, row) > 0) return false;
+  return true;
+}
+
 void TVXStatsList::MeanAndSDWordLength(const TOneTextStatsBytes& rec, double& mean, double& sd) {
   double total = 0, sum = 0;
   for (int L = 1; L <= 50; ++L) {

@@ -156,6 +156,10 @@ class TVXStatsList : public TVXBaseLemmaMatchCapableList {
                  std::int32_t another_tokenlimit);
   // The value of a grid column for a row (row 0 the overall row when the list shows one).
   float NumericalData(int true_column, int row) const;
+  // 0 for the file-name column (true column 1), 1 for the numeric ones.
+  int HeaderColumnToSortNeeded(int true_column) const { return true_column == 1 ? 0 : 1; }
+  // A numeric column is empty when no row has a value above 0 there.
+  bool IsEmptyDataColumn(int true_column) const;
   static void MeanAndSDWordLength(const TOneTextStatsBytes& rec, double& mean, double& sd);
 
   // The index of a folder in the folder list, added when missing.

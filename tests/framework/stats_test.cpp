@@ -174,6 +174,12 @@ TEST_F(StatsFixture, OverallRowAndNumbers) {
   list->Entry(0)->fdata.word_lengths[3] = 7;
   EXPECT_EQ(list->NumericalData(30, 1), 7.0f);  // column 28 is length 1
 
+  EXPECT_FALSE(list->IsEmptyDataColumn(1));
+  EXPECT_FALSE(list->IsEmptyDataColumn(30));
+  EXPECT_TRUE(list->IsEmptyDataColumn(31));
+  EXPECT_EQ(list->HeaderColumnToSortNeeded(1), 0);
+  EXPECT_EQ(list->HeaderColumnToSortNeeded(4), 1);
+
   TOneTextStatsBytes r{};
   double mean, sd;
   TVXStatsList::MeanAndSDWordLength(r, mean, sd);
