@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -8,6 +9,19 @@
 #include <unistd.h>
 
 namespace vxtest {
+
+namespace {
+// Tests never touch the real suite folders of the user who runs them: unless a test sets its
+// own, every suite folder lives in the build tree's scratch area.
+const bool g_suite_home_set = [] {
+  if (!std::getenv("VX_SUITE_HOME")) {
+    auto home = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / "suite-home";
+    std::filesystem::create_directories(home);
+    ::setenv("VX_SUITE_HOME", home.c_str(), 0);
+  }
+  return true;
+}();
+}  // namespace
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
