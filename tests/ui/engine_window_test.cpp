@@ -1,0 +1,126 @@
+// The main window over the real engine: an index built from a few texts by the indexing tool,
+// the wizard's three phases, the main-word tree filled from the engine's list.
+#include <gtest/gtest.h>
+
+#if __has_include("engine/braidlet_base.h")
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+#include "platform/vx_defs.h"
+#include "platform/tarnbuf.h"
+#include "support/suite_home.h"
+#include "support/test_support.h"
+#include "ui/ToolPagesU.h"
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/main_word_model.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
+
+namespace vx {
+namespace {
+
+QApplication* EngineApp() {
+  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
+  static int argc = 1;
+  static char name[] = "test_ui";
+  static char* argv[] = {name, nullptr};
+  return new QApplication(argc, argv);
+}
+
+// A corpus small enough to build in a moment, with words that keep occurring together.
+void WriteCorpus(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const char* lines[] = {
+      "the old man and the sea went out to sea in the old boat",
+      "an old man saw the sea and the old boat on the sea shore",
+      "the sea was calm and the old man rowed the old boat home",
+      "in the morning the old man took the boat to the sea again",
+  };
+  for (int t = 0; t < 6; ++t) {
+    std::string text;
+    for (int r = 0; r < 8; ++r) text += std::string(lines[(t + r) % 4]) + ".\n";
+    vxtest::WriteText((folder / ("text" + std::to_string(t) + ".txt")).string(), text);
+  }
+}
+
+TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
+  EngineApp();
+  vxtest::ScopedSuiteHome home;
+  vxtest::TempDir dir;
+  WriteCorpus(dir.path() / "texts");
+  const std::string base = dir.file("sea");
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
+  const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  ASSERT_TRUE(std::filesystem::exists(base + ".tokens"));
+  // Every word that lies in at least one group is listed.
+  TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
+  is.min_freq_at_load = 0;
+  SetVocabrollIndexSettings(is);
+
+  ToolWindowList() = TOneToolWindowList();
+  uishell::CurrentStoredFile().Clear();
+  global_panic_state = 0;
+  TDataModuleVendraxil dm;
+  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
+  TFormBraidletWizard wizard;
+  win.SetWizard(&wizard);
+  std::vector<std::string> messages;
+  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
+  wizard.ShowMessage = win.ShowMessage;
+  win.show();
+  QCoreApplication::processEvents();
+
+  std::deque<QPushButton*> script = {wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2,
+                                     wizard.ElPopupButtonShow};
+  int shown = 0;
+  win.ExecWizard = [&] {
+    ++shown;
+    if (script.empty()) return false;
+    QPushButton* b = script.front();
+    script.pop_front();
+    EXPECT_TRUE(b->isEnabled());
+    wizard.show();
+    b->click();
+    wizard.hide();
+    return true;
+  };
+  uiset::SetLastUsedFile(kListWordIndex, base + ".tokens");
+  win.NNewFile();
+  QElapsedTimer t;
+  t.start();
+  while (win.MainWordModel->rowCount() == 0 && win.PhasesRun < 3 + 1 && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  for (const auto& m : messages) ADD_FAILURE() << m;
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(std::filesystem::exists(base + ".base_pairs"));
+  EXPECT_TRUE(std::filesystem::exists(base + ".base_index_bl"));
+  ASSERT_GT(win.MainWordModel->rowCount(), 0);
+  EXPECT_TRUE(win.ShowingResult());
+  EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kShown);
+  QStringList words;
+  for (int r = 0; r < win.MainWordModel->rowCount(); ++r)
+    words << win.MainWordModel->data(win.MainWordModel->index(r, TMainWordModel::kWord), Qt::DisplayRole).toString();
+  EXPECT_TRUE(words.contains("old")) << words.join(",").toStdString();
+  EXPECT_TRUE(words.contains("sea")) << words.join(",").toStdString();
+
+  const std::filesystem::path out = std::filesystem::path(VX_BINARY_DIR) / "screenshots";
+  std::filesystem::create_directories(out);
+  win.resize(900, 600);
+  QCoreApplication::processEvents();
+  win.grab().save(QString::fromStdString((out / "result_engine.png").string()));
+}
+
+}  // namespace
+}  // namespace vx
+
+#endif
