@@ -57,7 +57,10 @@ class TEngineBraidletDocument : public IBraidletDocument {
     for (int i = 0; i < notes.Count(); ++i) out.push_back(notes[i]);
     return out;
   }
-  void RefreshSettings(int tag) override { holder_->UpdateSettingsFromDuvovar(tag); }
+  void RefreshSettings(int tag) override {
+    holder_->UpdateSettingsFromDuvovar(tag);
+    if (holder_->IndexHandler) holder_->IndexHandler->ResetTheSettingsFromDuvovar();
+  }
   T_WholeBraidletHolder* Holder() override { return holder_.get(); }
 
  private:

@@ -168,6 +168,8 @@ TFormBraidlet::~TFormBraidlet() {
   ControllerCommandHooks.terminate = nullptr;
   if (Progress().ProgressStatusBar == AdvOfficeStatusBar1) Progress().SetProgressStatusBar(nullptr);
   if (MainWordModel) MainWordModel->Clear();
+  if (ClearDetailTree) ClearDetailTree();
+  ClearDetailTree = nullptr;
   fData.reset();
   fTagHandler.reset();
   fTagsToTranslateList.reset();
@@ -387,6 +389,7 @@ bool TFormBraidlet::NewBraidletHolder(std::uint8_t AKind) {
 void TFormBraidlet::FreeBraidletHolder(bool ClearStoredFile) {
   if (!fData) return;
   MainWordModel->Clear();  // rows must not ask a document that is going
+  if (ClearDetailTree) ClearDetailTree();
   fData.reset();
   if (ClearStoredFile) {
     uishell::CurrentStoredFile().Clear();
@@ -431,9 +434,10 @@ void TFormBraidlet::ClearTree(QTreeView* ATree) {
     SetTreesUpdating(true);
     MainWordModel->SetRowCount(0);
     SetTreesUpdating(was);
-  } else if (ATree && ATree->model() && ATree->model()->rowCount() > 0) {
-    ProgressLong(ResF("_VXClearingNmanyBraidletItems", {ATree->model()->rowCount()}));
-    ATree->setModel(nullptr);  // the detail views own their models
+  } else if (ATree == ElXTreeDetail) {
+    if (ATree->model() && ATree->model()->rowCount() > 0)
+      ProgressLong(ResF("_VXClearingNmanyBraidletItems", {ATree->model()->rowCount()}));
+    if (ClearDetailTree) ClearDetailTree();
   }
 }
 
@@ -865,7 +869,9 @@ void TFormBraidlet::StatusPanelClick(int PanelIndex) {
       if (global_panic_state < 3) ++global_panic_state;
       break;
     case kPanelHelp:
-      DispatchTag(-1);
+      QMessageBox::information(this, windowTitle(),
+                               tr("Build the braidlets of a word index with File > New, then drag "
+                                  "words from the list on the left into the box above it."));
       break;
     default: break;
   }
@@ -875,7 +881,13 @@ void TFormBraidlet::SetupStatusBarEvents() { TFormUtilitiesBase::SetupStatusBarE
 
 void TFormBraidlet::RefreshFromSettings(int ATag) {
   if (uishell::ToolClosing() && !isVisible()) return;
-  if (fData && !Busy()) fData->RefreshSettings(ATag);
+  if (!fData || Busy()) return;
+  // Only the tool's active window follows a refresh, unless the controller asked for it.
+  if (ATag != 233 && uilink::ControllerPresent() &&
+      GetActiveMainToolWindow(kToolBraidlet) != global_own_HWnd)
+    return;
+  fData->RefreshSettings(ATag);
+  AdvOfficeCheckBoxAsTree->setChecked(uiset::BraidletAsTree());
 }
 
 void TFormBraidlet::showEvent(QShowEvent* e) {

@@ -145,6 +145,9 @@ class TFormBraidlet : public TFormUtilitiesBase {
   TPhaseOutcome LastOutcome = TPhaseOutcome::kNone;
   int PhasesRun = 0;  // phase runs that got past the busy guard
 
+  // Set by the detail view: empties the detail tree (before its document goes, among others).
+  std::function<void()> ClearDetailTree;
+
   // Hooks the tests replace: the modal wizard and the message box.
   std::function<bool()> ExecWizard;
   std::function<void(const QString&)> ShowMessage;

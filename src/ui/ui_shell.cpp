@@ -12,6 +12,7 @@
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 #include "shell/multi_tool_base.h"
+#include "shell/vendra_minimal_progress.h"
 #include "ui/customise_menuU.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
@@ -89,6 +90,7 @@ void SetMainCaption(QWidget* form, const std::string& FileName) {
 
 void WaitForControllerWindow() {
   if (!uilink::ControllerPresent()) return;  // nothing to wait for: no controller runs
+  Progress().Hide();
   QElapsedTimer t;
   t.start();
   while (t.elapsed() <= 15000 && !uilink::ControllerMainWindowKnown())

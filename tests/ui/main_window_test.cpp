@@ -14,6 +14,7 @@
 #include "fake_document.h"
 #include "platform/vx_defs.h"
 #include "support/suite_home.h"
+#include "shell/multi_tool_base.h"
 #include "support/test_support.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
@@ -376,6 +377,45 @@ TEST_F(WindowTest, Screenshots) {
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QCoreApplication::processEvents();
   EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result.png").string())));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(WindowTest, CommandLineFileIsCheckedLikeTheOtherRoutes) {
+  BuildAll();
+  struct Case {
+    std::vector<std::string> params;
+    size_t messages;
+    bool opens;
+  };
+  const Case cases[] = {
+      {{"vxbraidlet", dir.file("missing.tokens")}, 1, false},
+      {{"vxbraidlet", "-C"}, 0, false},                       // only switches: nothing runs
+      {{"vxbraidlet", dir.file("notes.txt")}, 1, false},      // not a file of this tool
+      {{"vxbraidlet", pairs()}, 0, true},
+  };
+  vxtest::WriteText(dir.file("notes.txt"), "hello");
+  for (const auto& c : cases) {
+    SetCommandLine(c.params);
+    ResetCommandLineParsing();
+    ToolWindowList() = TOneToolWindowList();
+    TDataModuleVendraxil dm2;
+    TFormBraidlet other(dm2, wizard.get(), vxtest::FakeFactory(ix));
+    messages.clear();
+    other.ShowMessage = win->ShowMessage;
+    other.ExecWizard = [] { return false; };
+    other.FirstIdle();
+    EXPECT_EQ(messages.size(), c.messages) << c.params[1];
+    EXPECT_EQ(other.MainWordModel->rowCount() > 0, c.opens) << c.params[1];
+    EXPECT_NE(uishell::CurrentStoredFile().list_type, kListNothing) << c.params[1];
+    win->SetWizard(wizard.get());
+  }
+  SetCommandLine(std::vector<std::string>{"test_ui"});
+  ResetCommandLineParsing();
 }
 
 }  // namespace
