@@ -368,3 +368,24 @@ TEST(IndexBuilding, AddingTextsToAnIndexContinuesItsTypesAndChains) {
   EXPECT_NE(std::find(h.TypeFile()->fNotes.begin(), h.TypeFile()->fNotes.end(), ResStr("_VXAddingToIndex")),
             h.TypeFile()->fNotes.end());
 }
+
+TEST(IndexBuilding, AFailedTokenWriteFailsTheBuild) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  const std::string base = dir.file("nowrite");
+  TIndexHandler h(&holder, nullptr, base, ifomCreateNew);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.ConvertTokenTreeToUnicode();
+  h.ReadyToStartComputing();
+  // The token file becomes one that refuses every write.
+  h.fTokenFileStream = std::make_unique<TTokenFileStream>(&holder, base + ".tokens", kIndexModeRead);
+  int types = 0;
+  h.SetRunningWordsAtFileStart(0);
+  for (int i = 1; i <= 3; ++i) h.HandleAWord(types, u"word", 1, 0, i, 0);
+  try {
+    h.ProcessAfterWordHandling("");
+    FAIL() << "the save succeeded";
+  } catch (const EIndexError& e) {
+    EXPECT_EQ(std::string(e.what()), Format(ResStr("_VXFailedToSaveX"), {ResStr("_VXIndex")}));
+  }
+}

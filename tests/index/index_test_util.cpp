@@ -16,6 +16,11 @@ void UseScratchSettings() {
   auto dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_index_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ::setenv("VX_SUITE_HOME", dir.string().c_str(), 1);
+  static std::string to_remove = dir.string();
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(to_remove, ec);
+  });
 }
 
 namespace {
