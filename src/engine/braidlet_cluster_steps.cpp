@@ -1,0 +1,263 @@
+#include "engine/braidlet_cluster_steps.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+#include "platform/vx_defs.h"
+#include "platform/vx_statistics.h"
+
+namespace vx {
+
+// ---- sequences --------------------------------------------------------------------------------
+
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists, int min_freq) {
+  using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+  std::map<Key, std::int32_t> counts;
+  for (const TWordList& w : lists) {
+    const int n = int(w.size());
+    for (int s = 0; s < n - 2; ++s) {
+      std::size_t u = std::size_t(s);
+      if (s < n - 3)
+        ++counts[Key{w[u], w[u + 1], w[u + 2]}];
+      else
+        ++counts[Key{w[u], w[u + 1], kNoThirdWord}];
+    }
+  }
+  std::vector<TIntegerAnd3CardinalsRec> out;
+  for (const auto& [k, c] : counts)
+    if (c >= min_freq) out.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
+  return out;
+}
+
+void SortIntegerAnd3CardinalsFreq(std::vector<TIntegerAnd3CardinalsRec>& seqs) {
+  std::stable_sort(seqs.begin(), seqs.end(),
+                   [](const TIntegerAnd3CardinalsRec& a, const TIntegerAnd3CardinalsRec& b) { return a.count > b.count; });
+}
+
+void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::vector<TWordList>& clusters) {
+  SortIntegerAnd3CardinalsFreq(seqs);
+  std::set<std::pair<std::uint32_t, std::uint32_t>> twos;
+  std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> threes;
+  for (const TWordList& w : clusters) {
+    if (w.size() == 2) twos.insert({w[0], w[1]});
+    if (w.size() == 3) threes.insert({w[0], w[1], w[2]});
+  }
+  for (auto& s : seqs) {
+    if (threes.count({s.w1, s.w2, s.w3}) || twos.count({s.w1, s.w2})) s.count = 0;
+  }
+}
+
+// ---- child clusters ---------------------------------------------------------------------------
+
+namespace {
+
+struct Candidate {
+  int j;
+  float value;
+};
+
+// Step 3 of a parent: the candidates by value, taken from the largest down.
+void take_candidates(int i, std::vector<Candidate>& cands, TChildClusters& r, std::vector<char>& taken,
+                     std::vector<int>& in_filhos_stamp) {
+  std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
+  // Stamp the parent's present children, so that membership costs nothing per candidate.
+  for (int c : r.filhos[std::size_t(i)]) in_filhos_stamp[std::size_t(c)] = i;
+  for (auto it = cands.rbegin(); it != cands.rend(); ++it) {
+    std::size_t j = std::size_t(it->j);
+    if (in_filhos_stamp[j] == i) continue;
+    r.keep_from_root[j] = true;
+    taken[j] = 1;
+    r.filhos[std::size_t(i)].push_back(it->j);
+    in_filhos_stamp[j] = i;
+  }
+}
+
+// The decision of step 2 for one pair: false when j is not a candidate.
+bool judge(double ov, int shared, int size_i, int size_j, Candidate& c, bool& mark_now) {
+  mark_now = false;
+  if (ov >= 1.0) {
+    mark_now = true;
+    c.value = float(ov);
+    return true;
+  }
+  if (ov >= 0.75) {
+    c.value = float(ov);
+    return true;
+  }
+  double d = Dice_Coefficient(shared, size_i, size_j);
+  if (d >= 0.75) {
+    c.value = float(d);
+    return true;
+  }
+  return false;
+}
+
+bool is_parent(int size, const TWordList& w) { return size == 4 || int(w.size()) == size; }
+
+std::vector<TWordList> distinct_sets(const std::vector<TWordList>& lists) {
+  std::vector<TWordList> sets(lists.size());
+  for (std::size_t k = 0; k < lists.size(); ++k) {
+    sets[k] = lists[k];
+    std::sort(sets[k].begin(), sets[k].end());
+    sets[k].erase(std::unique(sets[k].begin(), sets[k].end()), sets[k].end());
+  }
+  return sets;
+}
+
+int shared_count(const TWordList& x, const TWordList& y) {
+  int n = 0;
+  std::size_t i = 0, j = 0;
+  while (i < x.size() && j < y.size()) {
+    if (x[i] < y[j])
+      ++i;
+    else if (y[j] < x[i])
+      ++j;
+    else {
+      ++n;
+      ++i;
+      ++j;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists) {
+  const int n = int(lists.size());
+  TChildClusters r;
+  r.filhos.assign(std::size_t(n), {});
+  r.keep_from_root.assign(std::size_t(n), false);
+  std::vector<TWordList> sets = distinct_sets(lists);
+  std::vector<int> stamp(std::size_t(n), -1);
+  std::vector<Candidate> cands;
+  for (int size = 2; size <= 4; ++size) {
+    std::vector<char> taken(std::size_t(n), 0);
+    std::fill(stamp.begin(), stamp.end(), -1);
+    for (int i = n - 1; i >= 0; --i) {
+      MyYieldProcess();
+      if (!is_parent(size, lists[std::size_t(i)])) continue;
+      cands.clear();
+      for (int j = n - 1; j >= 0; --j) {
+        if (lists[std::size_t(j)].size() <= lists[std::size_t(i)].size() || taken[std::size_t(j)]) continue;
+        const TWordList& a = sets[std::size_t(i)];
+        const TWordList& b = sets[std::size_t(j)];
+        int shared = shared_count(a, b);
+        double ov = Overlap_Coefficient(shared, int(a.size()), int(b.size()));
+        Candidate c{j, 0};
+        bool mark_now;
+        if (judge(ov, shared, int(a.size()), int(b.size()), c, mark_now)) {
+          if (mark_now) {
+            r.keep_from_root[std::size_t(j)] = true;
+            taken[std::size_t(j)] = 1;
+          }
+          cands.push_back(c);
+        }
+      }
+      take_candidates(i, cands, r, taken, stamp);
+    }
+  }
+  return r;
+}
+
+TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
+  const int n = int(lists.size());
+  TChildClusters r;
+  r.filhos.assign(std::size_t(n), {});
+  r.keep_from_root.assign(std::size_t(n), false);
+  std::vector<TWordList> sets = distinct_sets(lists);
+
+  // Clusters whose list repeats a word can have fewer distinct words than a shorter parent;
+  // they are few (none in files this system writes) and are always compared in full.
+  std::vector<int> repeating;
+  // Every other cluster j with a list longer than the parent's has at least as many distinct
+  // words as the parent, so its overlap is shared / |parent| and its Dice value is below its
+  // overlap: it is a candidate exactly when it shares at least t words, t the least count
+  // reaching an overlap of 0.75. Such a cluster holds one of any |parent| - t + 1 words of the
+  // parent, so the postings of the parent's rarest words find all of them.
+  std::vector<std::vector<int>> postings;
+  std::vector<std::uint32_t> words;  // all distinct words, for the posting index
+  for (const TWordList& s : sets) words.insert(words.end(), s.begin(), s.end());
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  auto word_index = [&](std::uint32_t w) {
+    return int(std::lower_bound(words.begin(), words.end(), w) - words.begin());
+  };
+  postings.assign(words.size(), {});
+  std::vector<std::vector<int>> set_word_ix(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const TWordList& s = sets[std::size_t(k)];
+    for (std::uint32_t w : s) set_word_ix[std::size_t(k)].push_back(word_index(w));
+    if (s.size() < lists[std::size_t(k)].size()) {
+      repeating.push_back(k);
+      continue;
+    }
+    for (int wi : set_word_ix[std::size_t(k)]) postings[std::size_t(wi)].push_back(k);
+  }
+
+  std::vector<int> stamp(std::size_t(n), -1), seen(std::size_t(n), -1);
+  std::vector<int> found, probe;
+  std::vector<Candidate> cands;
+  int visit = 0;
+  for (int size = 2; size <= 4; ++size) {
+    std::vector<char> taken(std::size_t(n), 0);
+    std::fill(stamp.begin(), stamp.end(), -1);
+    for (int i = n - 1; i >= 0; --i) {
+      MyYieldProcess();
+      const TWordList& li = lists[std::size_t(i)];
+      if (!is_parent(size, li)) continue;
+      const TWordList& a = sets[std::size_t(i)];
+      const int asz = int(a.size());
+      cands.clear();
+      found.clear();
+      ++visit;
+      if (asz > 0) {
+        int t = 1;
+        while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
+        probe = set_word_ix[std::size_t(i)];
+        std::sort(probe.begin(), probe.end(), [&](int x, int y) {
+          std::size_t px = postings[std::size_t(x)].size(), py = postings[std::size_t(y)].size();
+          return px != py ? px < py : x < y;
+        });
+        probe.resize(std::size_t(asz - t + 1));
+        for (int wi : probe) {
+          for (int j : postings[std::size_t(wi)]) {
+            if (seen[std::size_t(j)] == visit) continue;
+            seen[std::size_t(j)] = visit;
+            if (lists[std::size_t(j)].size() <= li.size() || taken[std::size_t(j)]) continue;
+            found.push_back(j);
+          }
+        }
+      }
+      for (int j : repeating) {
+        if (seen[std::size_t(j)] == visit) continue;
+        seen[std::size_t(j)] = visit;
+        if (lists[std::size_t(j)].size() <= li.size() || taken[std::size_t(j)]) continue;
+        found.push_back(j);
+      }
+      // The nested scan meets the candidates from the last cluster down.
+      std::sort(found.begin(), found.end(), std::greater<int>());
+      for (int j : found) {
+        const TWordList& b = sets[std::size_t(j)];
+        int shared = shared_count(a, b);
+        double ov = Overlap_Coefficient(shared, asz, int(b.size()));
+        Candidate c{j, 0};
+        bool mark_now;
+        if (judge(ov, shared, asz, int(b.size()), c, mark_now)) {
+          if (mark_now) {
+            r.keep_from_root[std::size_t(j)] = true;
+            taken[std::size_t(j)] = 1;
+          }
+          cands.push_back(c);
+        }
+      }
+      take_candidates(i, cands, r, taken, stamp);
+    }
+  }
+  return r;
+}
+
+}  // namespace vx

@@ -1,0 +1,49 @@
+// The steps of the detailed cluster list that work on word lists alone: counting the frequent
+// two- and three-word sequences of the clusters and finding the child clusters.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vx {
+
+using TWordList = std::vector<std::uint32_t>;
+
+// A sequence of the clusters: w3 is $FFFFFFFF for a two-word sequence.
+struct TIntegerAnd3CardinalsRec {
+  std::int32_t count = 0;
+  std::uint32_t w1 = 0, w2 = 0, w3 = 0;
+};
+inline constexpr std::uint32_t kNoThirdWord = 0xFFFFFFFFu;
+inline constexpr int kMinSequenceFreq = 5;
+
+// Counts, over every word list w[0..n-1], the triples starting at 0 .. n-4 and the one pair
+// starting at n-3 (a list of fewer than three words gives nothing), and returns the sequences
+// met at least min_freq times in key order (w1, then w2, then w3, unsigned).
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists,
+                                                             int min_freq = kMinSequenceFreq);
+
+// The frequency sort of a sequence list: most frequent first; ties keep their order.
+void SortIntegerAnd3CardinalsFreq(std::vector<TIntegerAnd3CardinalsRec>& seqs);
+
+// Sorts by frequency, then sets to 0 the count of every sequence that equals the words of a
+// three-word cluster or whose first two words equal the words of a two-word cluster.
+void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::vector<TWordList>& clusters);
+
+// The result of the child search: per cluster its children in order, and the clusters that
+// became children of some cluster.
+struct TChildClusters {
+  std::vector<std::vector<int>> filhos;
+  std::vector<bool> keep_from_root;
+};
+
+// The child search as a plain nested scan of every cluster against every other (quadratic;
+// the reference the indexed search is checked against).
+TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
+
+// The same children in the same order, found through an index from each word to the clusters
+// holding it. Only clusters that share enough words with a parent to reach the thresholds are
+// ever compared with it.
+TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
+
+}  // namespace vx

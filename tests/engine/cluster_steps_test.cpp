@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/braidlet_cluster_steps.h"
+
+namespace vx {
+namespace {
+
+TEST(ChildClusters, TwoWordParentTakesItsThreeWordExtension) {
+  // x y and x y z: overlap 1.0, so the longer one is a child kept from the root.
+  std::vector<TWordList> lists = {{1, 2}, {1, 2, 3}, {4, 5}};
+  for (auto r : {BuildChildClustersLiteral(lists), BuildChildClustersIndexed(lists)}) {
+    EXPECT_EQ(r.filhos[0], (std::vector<int>{1}));
+    EXPECT_TRUE(r.keep_from_root[1]);
+    EXPECT_FALSE(r.keep_from_root[0]);
+    EXPECT_TRUE(r.filhos[2].empty());
+  }
+}
+
+TEST(ChildClusters, OrderByValueAndTakenOncePerPass) {
+  // Parent {1,2,3,4}; children with overlap 1.0, 0.75 and one below (0.5, Dice 4/9).
+  std::vector<TWordList> lists = {{1, 2, 3, 4}, {1, 2, 3, 9, 8}, {1, 2, 3, 4, 7}, {1, 2, 6, 5, 0}};
+  TChildClusters r = BuildChildClustersLiteral(lists);
+  EXPECT_EQ(r.filhos[0], (std::vector<int>{2, 1}));  // 1.0 before 0.75
+  EXPECT_FALSE(r.keep_from_root[3]);
+  // Cluster 2 was taken by cluster 0 in the any-length pass only once.
+  EXPECT_EQ(r.filhos[1].size(), 0u);
+  EXPECT_EQ(BuildChildClustersIndexed(lists).filhos, r.filhos);
+}
+
+// Random cluster lists over a skewed vocabulary, with one word in every list as a detailed
+// word is, and a few lists with a repeated word.
+std::vector<TWordList> RandomLists(std::uint32_t seed, int n, int vocab) {
+  std::mt19937 rng(seed);
+  std::vector<TWordList> lists;
+  for (int k = 0; k < n; ++k) {
+    int len = 2 + int(rng() % 5);
+    TWordList w;
+    if (rng() % 3) w.push_back(0);  // the detailed word
+    while (int(w.size()) < len) {
+      std::uint32_t x = std::uint32_t(rng() % std::uint32_t(vocab));
+      x = x * x / std::uint32_t(vocab) + 1;  // skewed towards small numbers
+      if (rng() % 50 == 0 || std::find(w.begin(), w.end(), x) == w.end()) w.push_back(x);
+    }
+    if (rng() % 7 == 0) std::shuffle(w.begin(), w.end(), rng);
+    lists.push_back(w);
+  }
+  // Sequences of the kind that are added as clusters.
+  for (int k = 0; k < n / 10; ++k) lists.push_back({lists[std::size_t(k)][0], lists[std::size_t(k)][1]});
+  return lists;
+}
+
+TEST(ChildClusters, IndexedSearchEqualsNestedScanOnRandomLists) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    std::vector<TWordList> lists = RandomLists(seed, 150 + int(seed) * 40, 8 + int(seed) * 3);
+    TChildClusters a = BuildChildClustersLiteral(lists);
+    TChildClusters b = BuildChildClustersIndexed(lists);
+    ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
+    ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    int children = 0;
+    for (const auto& f : a.filhos) children += int(f.size());
+    EXPECT_GT(children, 0) << "seed " << seed;
+  }
+}
+
+TEST(Sequences, CountedPositionsAndDropping) {
+  // A four-word list gives the triple at 0 and the pair at 1; three words give the pair at 0;
+  // two words give nothing.
+  std::vector<TWordList> lists;
+  for (int k = 0; k < 5; ++k) lists.push_back({1, 2, 3, 4});
+  for (int k = 0; k < 4; ++k) lists.push_back({7, 8, 9});
+  for (int k = 0; k < 9; ++k) lists.push_back({5, 6});
+  std::vector<TIntegerAnd3CardinalsRec> s = CountFrequentSequences(lists);
+  ASSERT_EQ(s.size(), 2u);  // (7 8) met 4 times is below the minimum
+  EXPECT_EQ(std::make_tuple(s[0].w1, s[0].w2, s[0].w3, s[0].count), std::make_tuple(1u, 2u, 3u, 5));
+  EXPECT_EQ(std::make_tuple(s[1].w1, s[1].w2, s[1].w3, s[1].count), std::make_tuple(2u, 3u, kNoThirdWord, 5));
+  lists.push_back({7, 8, 9});
+  s = CountFrequentSequences(lists);
+  ASSERT_EQ(s.size(), 3u);
+  // A three-word cluster 1 2 3 drops the triple; a two-word cluster 2 3 drops the pair.
+  DropKnownSequences(s, {{1, 2, 3}, {2, 3}});
+  int alive = 0;
+  for (const auto& q : s) alive += q.count > 0;
+  EXPECT_EQ(alive, 1);
+}
+
+}  // namespace
+}  // namespace vx
