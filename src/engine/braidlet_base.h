@@ -1,0 +1,280 @@
+// The braidlet document: one holder per phase run. It opens the word index, owns the three
+// braidlet files, and carries every phase: the base pairs (phase 0), the word groups and the
+// group index (phase 1), the main words, the detailed cluster list of selected words, the
+// relation checks and the corpus positions of a cluster (phase 2).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/braidlet_types.h"
+#include "engine/multi_sort_listU.h"
+#include "framework/vx_base_holder.h"
+#include "index/vocabroll_indexer.h"
+#include "platform/settings_records.h"
+#include "platform/vx_search_engine.h"
+#include "platform/vx_streamforms.h"
+
+namespace vx {
+
+class T_WholeBraidletHolder;
+class TVXStatsList;
+
+// ---- main words -----------------------------------------------------------------------------
+
+enum class TVXBraidletSort : std::uint8_t { bl_alphabetical = 0, bl_frequency = 1 };
+using enum TVXBraidletSort;
+
+struct TBraidletBaseWordRec {
+  std::string str;  // the word's text (UTF-8)
+  TwordAndFreqRec WordnumAndFreq;
+};
+struct TExtraBraidletBaseWordRec {
+  TBraidletBaseWordRec BraidletBaseWordRec;
+  std::int32_t based_on = 0;  // the word's slot in .base_index_bl
+};
+class TBraidletBaseWordHolder {
+ public:
+  explicit TBraidletBaseWordHolder(const TExtraBraidletBaseWordRec& e) : data(e) {}
+  TExtraBraidletBaseWordRec data;
+};
+
+class TBraidletBaseWordRecList {
+ public:
+  int Count() const { return int(items_.size()); }
+  void Add(const TExtraBraidletBaseWordRec& e) { items_.push_back(std::make_unique<TBraidletBaseWordHolder>(e)); }
+  void Clear() { items_.clear(); }
+  TBraidletBaseWordHolder* Items(int i) const { return items_[std::size_t(i)].get(); }
+  // A copy of entry i, or a zeroed record when i is outside the list.
+  TExtraBraidletBaseWordRec GetOne(int i) const;
+  // By number of groups, largest first, or by text under the locale.
+  void DoASort(TVXBraidletSort how, TLCID fLCID);
+
+ private:
+  std::vector<std::unique_ptr<TBraidletBaseWordHolder>> items_;
+};
+
+struct TWordAndPlaceInBPI {
+  TPlaceInBPI PlaceInBPI{0, 0};
+  TWordFreqStartRec word_start_and_freq;
+  std::string w;
+};
+
+// ---- clusters -------------------------------------------------------------------------------
+
+struct TClusterData {
+  std::uint32_t wordnumber = 0;
+  std::int32_t file_number = 0;    // the text number as the token record stores it
+  std::int32_t byte_position = 0;  // the token's byte position in its text
+  std::int32_t freq = 0;           // corpus frequency
+  std::int32_t n_files = 0;        // texts the word occurs in
+  bool hide_me = false;
+};
+using TClusterInfoArray = std::vector<TClusterData>;
+
+// A corpus position for the concordance tool: text number from 0 and byte position.
+struct TBraidletJumpTo {
+  std::int32_t file_number = 0;
+  std::int32_t byte_position = 0;
+};
+
+class TClusterDetailsAtHolder {
+ public:
+  explicit TClusterDetailsAtHolder(std::int64_t e) : data(e) {}
+  std::int64_t data;  // the position of one group record in .base_pairs
+};
+
+// The places (group records) of one cluster.
+class TClusterDetailsAtList {
+ public:
+  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : pertenceA(APertenceA) {}
+  int Count() const { return int(items_.size()); }
+  void Add(std::int64_t position) { items_.emplace_back(position); }
+  std::int64_t Items(int i) const { return items_[std::size_t(i)].data; }
+  void Clear() {
+    fClusters.clear();
+    items_.clear();
+  }
+
+  // Reads group i; raises "GetWordPlaceAndWheresRec" for an index outside the list or a
+  // record that cannot be read.
+  void GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out);
+  // The corpus position of group i: text number less one, byte position.
+  void GetPlaceAndFilePosition(int i, TBraidletJumpTo& out);
+  // The words of group i, base word first, with their details.
+  void ClusterInfoAt(int i, TClusterInfoArray& out);
+
+  std::vector<std::string> fClusters;  // the texts of the words of the cluster's first group
+  T_WholeBraidletHolder* pertenceA;
+  TWordPlaceAndWheresRec current_where;
+
+ private:
+  std::vector<TClusterDetailsAtHolder> items_;
+};
+
+class TStrAndClusterDetailsHolder;
+
+struct TStrAndClusterDetailsRec {
+  bool keep_from_root = false;                       // shown only under its parent
+  std::vector<TStrAndClusterDetailsHolder*> filhos;  // child clusters; not owned
+  std::string links_str;                             // result of the relation checks
+  std::string cluster;                               // the words, blank-separated (UTF-8)
+  TClusterInfoArray cluster_info;                    // per word of the first group; on demand
+  TClusterDetailsAtList* data_list = nullptr;        // the places; owned by the holder object
+};
+
+class TStrAndClusterDetailsHolder {
+ public:
+  explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e) : data(e) {}
+  TStrAndClusterDetailsRec data;
+  std::unique_ptr<TClusterDetailsAtList> owned_places;  // frees data.data_list
+  TWordList word_list;                                  // the cluster's word numbers (tree display)
+};
+
+// The detailed cluster list of the selected words.
+class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHolder> {
+ public:
+  TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID);
+  void Clear() override;
+  void SetBase(const TStrAndClusterDetailsHolder& P) override { base = P.data; }
+
+  // A copy of cluster i; raises "TStrAndClusterDetailsList.GetOne" outside the list.
+  void GetOne(int i, TStrAndClusterDetailsRec& out) const;
+  TStrAndClusterDetailsRec GetOne(int i) const {
+    TStrAndClusterDetailsRec r;
+    GetOne(i, r);
+    return r;
+  }
+  // The number of walked groups that contain word n.
+  int JointFrequencyOf(std::uint32_t n) const;
+  // The first cluster whose text equals w exactly, or -1.
+  int IndexOfWide(const std::string& w) const;
+
+  TLCID fLCID;
+  T_WholeBraidletHolder* Braidletholder;
+  TBraidletBaseWordRec fBasedOnRec;
+  std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
+  TStrAndClusterDetailsRec base;
+};
+
+// Compares two texts under a locale (negative, 0, positive); distinct texts never tie.
+int LCIDStringComparison(const std::string& a, const std::string& b, TLCID lcid);
+
+// The engine's locale for word-text comparisons, and the index handler they read words from.
+void SetComparisonContext(TIndexHandler* handler, TLCID lcid);
+TLCID EngineComparisonLCID();
+// 0 when a = b; otherwise the two words' texts under the engine's locale (-1, 0 or 1).
+int CompareWordNumbersByText(std::uint32_t a, std::uint32_t b);
+
+// ---- the holder -----------------------------------------------------------------------------
+
+class T_WholeBraidletHolder : public TVXBaseHolder {
+ public:
+  T_WholeBraidletHolder();
+  ~T_WholeBraidletHolder() override;
+
+  // Opening.
+  bool StartAnIndexHandler(const std::string& aFilename, TIndexFileOpeningMode AnIndexMode);
+  void SetBasePairsFilename(const std::string& name);
+  const std::string& BasePairsFilename() const { return fBasePairsFilename; }
+  int BasePairsCount();
+  bool ReadyToShow();
+  int ReadWordCount();
+  std::string WordFromWordnumber(std::uint32_t x);
+
+  // Phase 0.
+  bool StartBuildingIndexPairs();
+  void MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
+                             TIndexCollocatesPairedRec& WordInfo);
+  // Phase 1.
+  bool BuildTheTriads();
+  bool ConstructReferences();
+  // Phase 2.
+  void BuildMainWords();
+  TWordAndPlaceInBPI GetIndexABLFileWordAndPlaceInBPI(int i);
+  TBraidletBaseWordRec GetSlotWordRec(int i);
+  std::int64_t NotesPosition();
+  bool BuildDetailedClusterlist(const std::vector<int>& BaseItems, bool cluster_too);
+
+  // Relation checks.
+  void CheckOneRelation(TStrAndClusterDetailsHolder& holder, std::string& links, bool& hide_whole_braidlet);
+  void SetLookupSearchRec(const std::string& Text);
+  bool SearchWordFoundInContext(const std::string& context);
+  bool SearchHitFound();
+
+  // Settings.
+  virtual void AddSettingsNotes();
+  virtual void UpdateSettingsFromDuvovar(int Atag);
+
+  // The notes of the result (read back from .base_index in phase 2).
+  TMyStreamableStringlist& MainNotes() { return fNotes; }
+
+  // Fields.
+  std::int32_t words_used_count = 0;
+  std::int32_t temp_int = 0;
+  bool fsearch_word_found = false;
+  std::unique_ptr<TSearchAndDoEngine> fSearch_engine;
+  std::unique_ptr<TSearchWordItems> fSearchWordItems;
+  std::int64_t saveMultis_pos = 0;
+  std::string fBasePairsFilename;
+  std::unique_ptr<TBasePairsIndex> base_pairs_index;
+  TBraidletMutualChecks checks{};
+  TBraidletSettings braidlet_settings{};
+  std::unique_ptr<TIndexHandler> IndexHandler;
+  TVXStatsList* BraidletStats = nullptr;
+  TVXBraidletSort sorting = bl_alphabetical;
+  std::unique_ptr<TStrAndClusterDetailsList> DetailedClusterList;
+  std::unique_ptr<TBraidletBaseWordRecList> MainWords;
+
+  // ---- services of the phase-2 readers (used by the cluster lists) ----
+  // The group record at a .base_pairs position; False when it is not one.
+  bool ReadGroupAt(std::int64_t position, TPlaceAndLongintList& g);
+  // The token at a corpus place, text-feature bits removed; raises "Index Seek problem".
+  TTokensFileRec TokenAtPlace(std::int32_t place);
+  // The word's text from the index, cached; "" for a word the index does not hold.
+  const std::string& CachedWordText(std::uint32_t w);
+
+ protected:
+  TMyStreamableStringlist fNotes;
+
+ private:
+  struct PairIdx {
+    std::uint32_t base, collocate;
+    std::int64_t pos;
+  };
+  void close_readers();
+  TBraidletFileReader& pairs_reader();
+  TBraidletFileReader& bl_reader();
+  bool open_base_pairs_index();
+  bool load_pair_index(std::vector<PairIdx>& pairs);
+  void walk_pairs_by_base_word(const std::vector<PairIdx>& pairs);
+  void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
+  void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
+  bool compute_braidlet_types(std::vector<std::uint32_t>& words);
+  void write_group_index(std::vector<std::uint32_t>& words);
+  void read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places);
+  void start_standard_notes();
+  void add_group_as_cluster(std::int64_t position, std::unordered_map<std::string, int>& by_text,
+                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
+                            int groups);
+  void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
+  void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
+  void add_frequent_sequences();
+  TIndexTypeRec* type_rec(std::uint32_t w);
+
+  std::unique_ptr<TBraidletFileReader> pairs_reader_, bl_reader_;
+  std::unordered_map<std::uint32_t, std::string> word_text_cache_;
+  // Working state of the group pass.
+  struct PlaceItem {
+    std::int32_t place;
+    std::uint32_t first_word, second_word;
+  };
+  std::vector<PlaceItem> places_;
+  std::int32_t span_ = 0;
+  TPlaceAndLongintList group_;
+};
+
+}  // namespace vx
