@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/braidlet_cluster_steps.h"
 #include "engine/braidlet_types.h"
 #include "engine/multi_sort_listU.h"
 #include "framework/vx_base_holder.h"

@@ -1,0 +1,1040 @@
+#include "engine/braidlet_base.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <unicode/ustring.h>
+
+#include "engine/braidlet_cluster_steps.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
+#include "platform/vx_statistics.h"
+#include "platform/vx_strings.h"
+#include "shell/multi_tool_base.h"
+#include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
+
+namespace vx {
+
+namespace {
+
+TIndexHandler* g_compare_handler = nullptr;
+TLCID g_engine_lcid = 0;
+
+std::string lower_case(const std::string& s) {
+  std::u16string u = Utf8ToUtf16(s);
+  std::u16string out(u.size() * 2 + 4, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = u_strToLower(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                           reinterpret_cast<const UChar*>(u.data()), int32_t(u.size()), "", &err);
+  if (U_FAILURE(err)) return s;
+  out.resize(std::size_t(n));
+  return Utf16ToUtf8(out);
+}
+
+bool file_exists(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
+
+void write_end_marker(TStream& s) {
+  std::uint8_t m[kEndMarkerSize];
+  std::memset(m, 0xFF, sizeof m);
+  s.WriteBuffer(m, sizeof m);
+}
+
+}  // namespace
+
+// ---- comparison context ---------------------------------------------------------------------
+
+void SetComparisonContext(TIndexHandler* handler, TLCID lcid) {
+  g_compare_handler = handler;
+  g_engine_lcid = lcid;
+}
+
+TLCID EngineComparisonLCID() { return g_engine_lcid; }
+
+int LCIDStringComparison(const std::string& a, const std::string& b, TLCID lcid) {
+  int c = CompareWordsW(lcid, std::u16string_view(Utf8ToUtf16(a)), std::u16string_view(Utf8ToUtf16(b)));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareWordNumbersByText(std::uint32_t a, std::uint32_t b) {
+  if (a == b) return 0;
+  if (!g_compare_handler) return a < b ? -1 : 1;
+  std::string ta = g_compare_handler->WidestringFromPointer(g_compare_handler->WordFromWordType(a));
+  std::string tb = g_compare_handler->WidestringFromPointer(g_compare_handler->WordFromWordType(b));
+  return LCIDStringComparison(ta, tb, g_engine_lcid);
+}
+
+// ---- main-word list -------------------------------------------------------------------------
+
+TExtraBraidletBaseWordRec TBraidletBaseWordRecList::GetOne(int i) const {
+  if (i < 0 || i >= Count()) return {};
+  return items_[std::size_t(i)]->data;
+}
+
+void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
+  if (how == bl_frequency) {
+    std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
+      return a->data.BraidletBaseWordRec.WordnumAndFreq.freq > b->data.BraidletBaseWordRec.WordnumAndFreq.freq;
+    });
+    return;
+  }
+  g_engine_lcid = fLCID;
+  std::vector<std::pair<std::u16string, std::unique_ptr<TBraidletBaseWordHolder>>> v;
+  v.reserve(items_.size());
+  for (auto& h : items_) v.emplace_back(Utf8ToUtf16(h->data.BraidletBaseWordRec.str), std::move(h));
+  std::sort(v.begin(), v.end(),
+            [fLCID](const auto& a, const auto& b) { return CompareWordsW(fLCID, a.first, b.first) < 0; });
+  for (std::size_t k = 0; k < v.size(); ++k) items_[k] = std::move(v[k].second);
+}
+
+// ---- detailed cluster list ------------------------------------------------------------------
+
+TStrAndClusterDetailsList::TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID)
+    : fLCID(ALCID), Braidletholder(ABraidletholder) {}
+
+void TStrAndClusterDetailsList::Clear() {
+  fBasedOnRec = {};
+  joint_frequency_tree.clear();
+  TMultiSortList::Clear();
+}
+
+void TStrAndClusterDetailsList::GetOne(int i, TStrAndClusterDetailsRec& out) const {
+  if (i < 0 || i >= Count()) throw EBraidletFileError("TStrAndClusterDetailsList.GetOne");
+  out = Items(i)->data;
+}
+
+int TStrAndClusterDetailsList::JointFrequencyOf(std::uint32_t n) const {
+  auto it = joint_frequency_tree.find(n);
+  return it == joint_frequency_tree.end() ? 0 : it->second;
+}
+
+int TStrAndClusterDetailsList::IndexOfWide(const std::string& w) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items(i)->data.cluster == w) return i;
+  return -1;
+}
+
+// ---- places of a cluster --------------------------------------------------------------------
+
+void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) {
+  out.wordnumber = kPlaceholderWord;
+  out.place_in_main_index = 0;
+  out.PairedWords.Clear();
+  if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
+  TPlaceAndLongintList g;
+  if (!pertenceA->ReadGroupAt(Items(i), g)) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
+  out.wordnumber = g.data.wordnumber;
+  out.place_in_main_index = g.data.place_in_main_index;
+  out.PairedWords = std::move(g.data.PairedWords);
+}
+
+void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TBraidletJumpTo& out) {
+  TWordPlaceAndWheresRec rec;
+  GetWordPlaceAndWheresRec(i, rec);
+  current_where = rec;
+  TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
+  out.file_number = tok.file_number - 1;
+  out.byte_position = tok.file_byte_position;
+}
+
+void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
+  out.clear();
+  TWordPlaceAndWheresRec rec;
+  GetWordPlaceAndWheresRec(i, rec);
+  current_where = rec;
+  TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
+  out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
+  auto add = [&](std::uint32_t w) {
+    TClusterData d;
+    const TIndexTypeRec* t = pertenceA->IndexHandler ? pertenceA->IndexHandler->PointerFromWordType(w) : nullptr;
+    TIndexTypeRec from_file{};
+    if (!t && pertenceA->IndexHandler && pertenceA->IndexHandler->TypeFile()) {
+      pertenceA->IndexHandler->TypeFile()->ReadTypeRec(int(w), from_file);
+      if (from_file.w) pertenceA->DisposeWord(from_file.w);
+      from_file.w = nullptr;
+      if (from_file.freq != 0 || from_file.word_type_num != 0) t = &from_file;
+    }
+    if (t) {
+      d.wordnumber = t->word_type_num;
+      d.freq = t->freq;
+      d.n_files = t->n_texts;
+    }
+    d.file_number = tok.file_number;
+    d.byte_position = tok.file_byte_position;
+    d.hide_me = false;
+    out.push_back(d);
+  };
+  add(rec.wordnumber);
+  for (std::int32_t w : rec.PairedWords) add(std::uint32_t(w));
+}
+
+// ---- the holder -----------------------------------------------------------------------------
+
+T_WholeBraidletHolder::T_WholeBraidletHolder() {
+  words_used_count = 0;
+  braidlet_settings = GetBraidletSettings();
+  DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, 0);
+  fSearch_engine = std::make_unique<TSearchAndDoEngine>();
+  fSearchWordItems = std::make_unique<TSearchWordItems>();
+}
+
+T_WholeBraidletHolder::~T_WholeBraidletHolder() {
+  fSearch_engine.reset();
+  fSearchWordItems.reset();
+  DetailedClusterList.reset();
+  close_readers();
+  if (g_compare_handler == IndexHandler.get()) g_compare_handler = nullptr;
+  IndexHandler.reset();
+  MainWords.reset();
+  base_pairs_index.reset();
+}
+
+void T_WholeBraidletHolder::close_readers() {
+  pairs_reader_.reset();
+  bl_reader_.reset();
+}
+
+TBraidletFileReader& T_WholeBraidletHolder::pairs_reader() {
+  if (!pairs_reader_) pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename);
+  return *pairs_reader_;
+}
+
+TBraidletFileReader& T_WholeBraidletHolder::bl_reader() {
+  if (!bl_reader_) bl_reader_ = std::make_unique<TBraidletFileReader>(BraidletIndexBLName(fBasePairsFilename));
+  return *bl_reader_;
+}
+
+bool T_WholeBraidletHolder::StartAnIndexHandler(const std::string& aFilename, TIndexFileOpeningMode AnIndexMode) {
+  IndexHandler = std::make_unique<TIndexHandler>(this, BraidletStats, aFilename, AnIndexMode);
+  return true;
+}
+
+void T_WholeBraidletHolder::SetBasePairsFilename(const std::string& name) {
+  fBasePairsFilename = ChangeFileExt(name, ".base_pairs");
+  if (file_exists(fBasePairsFilename)) SetLastMainToolFileName(current_tool_var, name);
+}
+
+bool T_WholeBraidletHolder::open_base_pairs_index() {
+  close_readers();
+  base_pairs_index.reset();
+  try {
+    base_pairs_index = std::make_unique<TBasePairsIndex>(this, fBasePairsFilename, kIndexModeReadWrite);
+  } catch (const EStreamError&) {
+    base_pairs_index.reset();
+    return false;
+  }
+  return true;
+}
+
+int T_WholeBraidletHolder::BasePairsCount() {
+  if (base_pairs_index) return base_pairs_index->entries;
+  if (!file_exists(fBasePairsFilename)) return 0;
+  // A missing or unreadable companion answers as a missing result.
+  if (!open_base_pairs_index()) return 0;
+  return base_pairs_index->entries;
+}
+
+int T_WholeBraidletHolder::ReadWordCount() {
+  words_used_count = 0;
+  if (!base_pairs_index || !base_pairs_index->indexBLfile) return 0;
+  try {
+    TPlaceInBPIIdexFileStream& bl = *base_pairs_index->indexBLfile;
+    std::int64_t size = bl.Size();
+    if (size < kBLSlotsStart) return 0;
+    bl.SetPosition(kBLWordCountOffset);
+    std::int32_t n = 0;
+    if (bl.Read(&n, 4) != 4 || n < 0) return 0;
+    if (kBLSlotsStart + kBLSlotSize * std::int64_t(n) > size) return 0;  // slots cut off
+    words_used_count = n;
+    return n;
+  } catch (const EStreamError&) {
+    return 0;
+  }
+}
+
+bool T_WholeBraidletHolder::ReadyToShow() {
+  if (!base_pairs_index) return false;
+  try {
+    std::int64_t size = base_pairs_index->Size();
+    if (size <= kEndMarkerSize) return false;
+    base_pairs_index->SetPosition(size - kEndMarkerSize);
+    std::uint8_t tail[kEndMarkerSize];
+    if (base_pairs_index->Read(tail, sizeof tail) != sizeof tail) return false;
+    std::int32_t first;
+    std::memcpy(&first, tail, 4);
+    if (first != -1) return false;
+    if (!base_pairs_index->indexBLfile || base_pairs_index->indexBLfile->Size() == 0) return false;
+    return ReadWordCount() > 0;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+std::string T_WholeBraidletHolder::WordFromWordnumber(std::uint32_t x) {
+  if (!IndexHandler) return {};
+  TIndexTypeRec* r = IndexHandler->PointerFromWordType(x);
+  return r ? IndexHandler->WidestringFromPointer(r->w) : std::string();
+}
+
+const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {
+  auto it = word_text_cache_.find(w);
+  if (it != word_text_cache_.end()) return it->second;
+  return word_text_cache_.emplace(w, WordFromWordnumber(w)).first->second;
+}
+
+void T_WholeBraidletHolder::AddSettingsNotes() {
+  if (!IndexHandler) return;
+  const TVocabroll_index_settings_rec& s = IndexHandler->IndexSettings;
+  fNotes.Add("\t" + Format(ResStr("_VXMinimumXIs"), {ResStr("_VXFrequency"), s.min_freq_at_load}));
+  fNotes.Add("\t" + Format(ResStr("_VXMinimumXIs"), {ResStr("_VXTexts"), s.relation.min_texts}));
+  fNotes.Add("\t" + Format(ResStr("_VXSpanSetting"), {s.relation.span}));
+  const auto& captions = StopAtCaptions();
+  std::size_t k = std::min<std::size_t>(s.relation.stop_at, captions.size() - 1);
+  fNotes.Add("\t" + Format(ResStr("_VXStopAt"), {captions[k]}));
+  fNotes.Add("\t" + Format(ResStr("_VXExcludingXPercentFreq"), {double(s.relation.max_base_freq_percent)}));
+}
+
+void T_WholeBraidletHolder::start_standard_notes() {
+  fNotes.Clear();
+  fNotes.Add(ResStr("_VXBraidletList"));
+  fNotes.Add(ResStr("_VXBraidletsSaved"));
+  if (IndexHandler) fNotes.Add(IndexHandler->Filename());
+  AddSettingsNotes();
+}
+
+void T_WholeBraidletHolder::UpdateSettingsFromDuvovar(int Atag) {
+  braidlet_settings = GetBraidletSettings();
+  checks = GetBraidletMutualChecks();
+}
+
+// ---- phase 0: base pairs --------------------------------------------------------------------
+
+bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
+  bool result = true;
+  close_readers();
+  base_pairs_index.reset();
+  try {
+    base_pairs_index = std::make_unique<TBasePairsIndex>(this, fBasePairsFilename, kIndexModeCreate);
+    if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+
+    TIndexHandler& h = *IndexHandler;
+    h.process_selection = iptAll;
+    TVocabroll_index_settings_rec shared = GetVocabrollIndexSettings();
+    h.IndexSettings.relation = shared.relation;
+    h.IndexSettings.relation.omit_same_type = 1;
+    h.IndexSettings.relation.omit_numbers = 1;
+    h.TokenIndexTree->MI_store_all_positions = true;
+
+    h.ComputeMIAssociation([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq,
+                                  TIndexCollocatesPairedRec& info) { MIPairAddToSavedStore(sender, base, freq, info); });
+    const bool stopped = global_panic_state > 0;
+
+    TBasePairsIndex& bp = *base_pairs_index;
+    if (bp.entries > 0) {
+      TBPIndexFileStream& ix = *bp.indexfile;
+      ix.SetSize(ix.Position());
+      ix.WriteSentinel(bp.Position());
+      ix.WriteSentinel(ix.Position());
+      CurrentStoredFile.list_type = kListBraidlet;
+      start_standard_notes();
+      fNotes.SaveToStream(ix);
+      bp.SetSize(bp.Position());
+      if (!bp.WriteNEntries(bp.entries)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+      result = bp.entries > 0;
+    }
+    bp.FlushAll();
+    if (stopped) result = false;
+  } catch (...) {
+    base_pairs_index.reset();
+    throw;
+  }
+  base_pairs_index.reset();
+  return result;
+}
+
+void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
+                                                  std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
+  MyYieldProcess();
+  TIndexTypeRec* c = IndexHandler->PointerFromWordType(WordInfo.word_type_number);
+  if (!c) return;
+  if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
+  TBasePairsIndex& bp = *base_pairs_index;
+  ++bp.entries;
+  TThreeIntRec r;
+  r.TypeRecs = {base_word_number, c->word_type_num};
+  r.filepos = bp.Position();
+  bp.indexfile->SaveARec(r);
+  TBasePairRec p;
+  p.base_word = base_word_number;
+  p.collocate = c->word_type_num;
+  p.base_freq = base_freq;
+  p.collocate_freq = c->freq;
+  p.joint_freq = WordInfo.joint_freq_over_span;
+  p.n_files = WordInfo.n_files;
+  bp.WriteBuffer(&p, sizeof p);
+  if (WordInfo.wheres) {
+    WordInfo.wheres->Sort();
+    WordInfo.wheres->SaveToStream(bp);
+  } else {
+    T1LongintList().SaveToStream(bp);
+  }
+}
+
+// ---- phase 1: word groups -------------------------------------------------------------------
+
+bool T_WholeBraidletHolder::BuildTheTriads() {
+  SetComparisonContext(IndexHandler.get(), LCID());
+  temp_int = 0;
+  bool result = false;
+  try {
+    if (!base_pairs_index && !open_base_pairs_index())
+      throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+    std::vector<PairIdx> pairs;
+    if (load_pair_index(pairs)) {
+      walk_pairs_by_base_word(pairs);
+      result = global_panic_state == 0 && !pairs.empty();
+    }
+    base_pairs_index->FlushAll();
+  } catch (...) {
+    places_.clear();
+    close_readers();
+    base_pairs_index.reset();
+    throw;
+  }
+  places_.clear();
+  places_.shrink_to_fit();
+  close_readers();
+  base_pairs_index.reset();
+  return result;
+}
+
+void T_WholeBraidletHolder::read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places) {
+  TBraidletFileReader& rd = pairs_reader();
+  if (!rd.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker)
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  if (!places) return;
+  std::int32_t n = 0;
+  if (!rd.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pos - kPairRecordSize - 4)
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  std::vector<std::int32_t>& v = places->Values();
+  v.resize(std::size_t(n));
+  if (n > 0 && !rd.ReadAt(pos + kPairRecordSize + 4, v.data(), 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
+}
+
+bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
+  pairs.clear();
+  Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.ReadNEntries();
+  bp.entries = n;
+  if (n <= 0) return false;
+  TBPIndexFileStream& ix = *bp.indexfile;
+  const std::int64_t bp_size = bp.Size();
+  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
+  ix.SetPosition(0);
+  pairs.reserve(std::size_t(n));
+  int last = -1;
+  std::int64_t max_pos = -1;
+  for (int i = 0; i < n; ++i) {
+    if (global_panic_state > 0) {
+      pairs.clear();
+      return false;
+    }
+    ShowThisPercentOf(i, n, last);
+    MyYieldProcess();
+    TThreeIntRec r = ix.ReadARec("LoadPairIndex");
+    if (r.filepos < kIndexHeaderSize || r.filepos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
+    max_pos = std::max(max_pos, r.filepos);
+    pairs.push_back({r.TypeRecs[0], r.TypeRecs[1], r.filepos});
+  }
+  TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
+  if (s1.TypeRecs[0] != kSentinelWord || s1.TypeRecs[1] != kSentinelWord) RaiseBraidletFault("LoadPairIndex");
+  // Sentinel 1 must mark the end of the last pair record, inside the file.
+  if (s1.filepos < kIndexHeaderSize || s1.filepos > bp_size) RaiseBraidletFault("LoadPairIndex");
+  {
+    TBraidletFileReader rd(fBasePairsFilename, 4096);
+    TBasePairRec head;
+    std::int32_t count = -1;
+    if (!rd.ReadAt(max_pos, &head, sizeof head) || head.marker != kPairRecordMarker ||
+        !rd.ReadAt(max_pos + kPairRecordSize, &count, 4) || count < 0 ||
+        max_pos + kPairRecordSize + 4 + 4 * std::int64_t(count) != s1.filepos)
+      RaiseBraidletFault("LoadPairIndex");
+  }
+  saveMultis_pos = s1.filepos;
+  // The group index of an earlier phase 1 refers to the group records about to be cut: it is
+  // emptied first, so no failure from here on leaves a group index that looks complete.
+  close_readers();
+  bp.indexBLfile->SetSize(0);
+  bp.SetSize(saveMultis_pos);
+  std::sort(pairs.begin(), pairs.end(), [](const PairIdx& a, const PairIdx& b) {
+    if (a.base != b.base) return a.base < b.base;
+    if (a.collocate != b.collocate) return a.collocate < b.collocate;
+    return a.pos < b.pos;
+  });
+  return true;
+}
+
+void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {
+  span_ = IndexHandler->IndexSettings.relation.span;
+  TBasePairsIndex& bp = *base_pairs_index;
+  bp.Seek(0, SeekOrigin::End);
+  const std::size_t n = pairs.size();
+  int last = -1;
+  std::size_t k = 0;
+  TBasePairRec rec, next;
+  while (k < n && global_panic_state == 0) {
+    ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+    MyYieldProcess();
+    read_pair_record(pairs[k].pos, rec, nullptr);
+    std::size_t j = k;
+    while (j + 1 < n) {
+      read_pair_record(pairs[j + 1].pos, next, nullptr);
+      if (next.base_word != rec.base_word) break;
+      ++j;
+    }
+    if (j > k) group_places_of_base_word(pairs, k, j);
+    k = j + 1;
+  }
+  if (global_panic_state == 0 && n > 0) write_end_marker(bp);
+}
+
+void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first,
+                                                      std::size_t last) {
+  places_.clear();
+  TBasePairRec rec;
+  T1LongintList wheres;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (global_panic_state > 0) return;
+    MyYieldProcess();
+    read_pair_record(pairs[k].pos, rec, &wheres);
+    if (k == first) Progress().ProgressShortMessage(CachedWordText(rec.base_word));
+    if (wheres.Count() > 31) Progress().ThisPercent(int(std::int64_t(k) * 100 / std::int64_t(last)));
+    for (std::int32_t p : wheres) places_.push_back({p, rec.base_word, rec.collocate});
+  }
+  std::sort(places_.begin(), places_.end(), [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+  const std::size_t count = places_.size();
+  std::size_t i = 0;
+  while (i < count) {
+    if (global_panic_state > 0) return;
+    MyYieldProcess();
+    std::size_t j = i;
+    while (j + 1 < count &&
+           std::llabs(std::int64_t(places_[j + 1].place) - std::int64_t(places_[i].place)) <= std::int64_t(span_))
+      ++j;
+    if (j > i) {
+      save_one_group(places_[i].first_word, places_[i].place, i, j);
+      i = j + 1;
+    } else {
+      ++i;
+    }
+  }
+}
+
+void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
+  group_.Clear();
+  group_.data.wordnumber = word;
+  group_.data.place_in_main_index = place;
+  T1LongintList& others = group_.data.PairedWords;
+  for (std::size_t k = i; k <= j; ++k) {
+    if (global_panic_state > 0) break;
+    std::uint32_t c = places_[k].second_word;
+    if (c == word || others.Contains(std::int32_t(c))) continue;
+    others.Add(std::int32_t(c));
+  }
+  if (others.Count() >= 1) {
+    group_.SaveToStream(*base_pairs_index);
+    ++temp_int;
+  }
+}
+
+// ---- phase 1: group index -------------------------------------------------------------------
+
+bool T_WholeBraidletHolder::ConstructReferences() {
+  SetComparisonContext(IndexHandler.get(), LCID());
+  if (!base_pairs_index && !open_base_pairs_index())
+    throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+  std::vector<std::uint32_t> words;
+  if (!compute_braidlet_types(words)) return false;
+  if (words.empty()) return false;
+  write_group_index(words);
+  return true;
+}
+
+bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& words) {
+  const std::string& msg = ResStr("_VXComputingBraidletTypes");
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg, true);
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.ReadNEntries();
+  bp.entries = n;
+  if (n <= 0) return false;
+  TBPIndexFileStream& ix = *bp.indexfile;
+  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("ComputeBraidletTypes");
+  ix.SetPosition(0);
+  words.clear();
+  words.reserve(std::size_t(n) * 2);
+  int last = -1;
+  for (int i = 0; i < n; ++i) {
+    ShowThisPercentOf(i, n, last);
+    MyYieldProcess();
+    TThreeIntRec r = ix.ReadARec("ComputeBraidletTypes");
+    words.push_back(r.TypeRecs[0]);
+    words.push_back(r.TypeRecs[1]);
+  }
+  TThreeIntRec s1 = ix.ReadARec("ComputeBraidletTypes");
+  TThreeIntRec s2 = ix.ReadARec("ComputeBraidletTypes");
+  if (s1.TypeRecs[0] != kSentinelWord || s2.TypeRecs[0] != kSentinelWord || s1.filepos < kIndexHeaderSize ||
+      s1.filepos > bp.Size())
+    RaiseBraidletFault("ComputeBraidletTypes");
+  saveMultis_pos = s1.filepos;
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  words_used_count = std::int32_t(words.size());
+  return true;
+}
+
+void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words) {
+  const std::size_t N = words.size();
+  std::string msg = Format(ResStr("_VXSavingNBraidletClusters"), {double(temp_int)});
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg, true);
+
+  // Slots in word-number order while the chains are built.
+  std::vector<TWordFreqStartRec> slots(N);
+  for (std::size_t s = 0; s < N; ++s) slots[s] = {{words[s], 0}, kNoBPIPosition};
+  std::vector<std::int64_t> last_node(N, -1);
+  std::vector<TPlaceInBPI> nodes;
+  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(N);
+  auto slot_of = [&](std::uint32_t w) -> std::int64_t {
+    auto it = std::lower_bound(words.begin(), words.end(), w);
+    return (it == words.end() || *it != w) ? -1 : std::int64_t(it - words.begin());
+  };
+  auto append_node = [&](std::size_t s, std::int64_t details) {
+    std::int64_t k = std::int64_t(nodes.size());
+    std::int64_t pos = nodes_start + kBLNodeSize * k;
+    ++slots[s].wordAndFreq.freq;
+    if (last_node[s] < 0)
+      slots[s].start = pos;
+    else
+      nodes[std::size_t(last_node[s])].next = pos;
+    last_node[s] = k;
+    nodes.push_back({details, kNoBPIPosition});
+  };
+
+  close_readers();
+  base_pairs_index->Flush();
+  TBraidletFileReader& rd = pairs_reader();
+  std::int64_t pos = saveMultis_pos;
+  int overall = -1;
+  for (std::int32_t g = 0; g < temp_int; ++g) {
+    MyYieldProcess();
+    std::int64_t end = 0;
+    if (!rd.ReadGroupAt(pos, group_, &end)) throw EBraidletFileError("SaveTheTypesList not OK");
+    ShowOverallPercentOf(g, temp_int, overall);
+    std::int64_t s = slot_of(group_.data.wordnumber);
+    if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    append_node(std::size_t(s), pos);
+    for (std::int32_t w : group_.data.PairedWords) {
+      std::int64_t o = slot_of(std::uint32_t(w));
+      if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
+      append_node(std::size_t(o), pos);
+    }
+    pos = end;
+  }
+  last_node.clear();
+
+  // The slots in word-text order.
+  const std::string& fs = ResStr("_VXFinalSort");
+  Progress().ProgressShortMessage(fs);
+  if (global_keeping_log) AddToLogFile(fs, true);
+  {
+    std::vector<std::u16string> texts(N);
+    for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
+    std::vector<std::size_t> order(N);
+    for (std::size_t s = 0; s < N; ++s) order[s] = s;
+    const TLCID lcid = g_engine_lcid;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (words[a] == words[b]) return false;
+      return CompareWordsW(lcid, texts[a], texts[b]) < 0;
+    });
+    std::vector<TWordFreqStartRec> sorted(N);
+    for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
+    slots.swap(sorted);
+  }
+
+  // The whole file is written under a temporary name and renamed over the group index only
+  // when complete, so a failure never leaves a group index that looks finished.
+  const std::string final_name = BraidletIndexBLName(fBasePairsFilename);
+  std::string tmp = final_name + ".partial-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmp + "\": " + std::strerror(errno));
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  try {
+    {
+      TFileStream f(tmp, fmCreate);
+      std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
+      std::int32_t count = std::int32_t(N);
+      std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
+      f.WriteBuffer(head.data(), head.size());
+      if (N) f.WriteBuffer(slots.data(), N * sizeof(TWordFreqStartRec));
+      if (!nodes.empty()) f.WriteBuffer(nodes.data(), nodes.size() * sizeof(TPlaceInBPI));
+      f.Sync();
+    }
+    base_pairs_index->indexBLfile.reset();
+    if (::rename(tmp.c_str(), final_name.c_str()) != 0)
+      throw EStreamError("Cannot rename \"" + tmp + "\" to \"" + final_name + "\": " + std::strerror(errno));
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  base_pairs_index->indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(final_name, kIndexModeReadWrite);
+}
+
+// ---- phase 2: main words --------------------------------------------------------------------
+
+TWordAndPlaceInBPI T_WholeBraidletHolder::GetIndexABLFileWordAndPlaceInBPI(int i) {
+  static const char* const kRoutine = "GetIndexABLFileWordAndPlaceInBPI";
+  TWordAndPlaceInBPI r;
+  TBraidletFileReader& rd = bl_reader();
+  std::int32_t n = 0;
+  if (!rd.ReadAt(kBLWordCountOffset, &n, 4) || n < 0 || i < 0 || i >= n) RaiseBraidletFault(kRoutine);
+  if (!rd.ReadAt(kBLSlotsStart + kBLSlotSize * std::int64_t(i), &r.word_start_and_freq, kBLSlotSize))
+    RaiseBraidletFault(kRoutine);
+  const std::int64_t start = r.word_start_and_freq.start;
+  if (start == kNoBPIPosition) return r;
+  if (r.word_start_and_freq.wordAndFreq.word == kPlaceholderWord) RaiseBraidletFault(kRoutine);
+  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n);
+  if (start < nodes_start || (start - nodes_start) % kBLNodeSize != 0 ||
+      !rd.ReadAt(start, &r.PlaceInBPI, kBLNodeSize))
+    RaiseBraidletFault(kRoutine);
+  if (r.PlaceInBPI.details_at != kNoBPIPosition) r.w = CachedWordText(r.word_start_and_freq.wordAndFreq.word);
+  return r;
+}
+
+TBraidletBaseWordRec T_WholeBraidletHolder::GetSlotWordRec(int i) {
+  TWordAndPlaceInBPI r = GetIndexABLFileWordAndPlaceInBPI(i);
+  return {r.w, r.word_start_and_freq.wordAndFreq};
+}
+
+std::int64_t T_WholeBraidletHolder::NotesPosition() {
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.entries;
+  if (n < 0) RaiseBraidletFault("NotesPosition");
+  // Every pair index record is 20 bytes; the two sentinels close the list.
+  TBPIndexFileStream& ix = *bp.indexfile;
+  const std::int64_t sentinels = kPairIndexRecordSize * std::int64_t(n);
+  if (ix.Size() < sentinels + 2 * kPairIndexRecordSize) RaiseBraidletFault("NotesPosition");
+  ix.SetPosition(sentinels);
+  for (int k = 0; k < 2; ++k) {
+    TThreeIntRec s = ix.ReadARec("NotesPosition");
+    if (s.TypeRecs[0] != kSentinelWord || s.TypeRecs[1] != kSentinelWord) RaiseBraidletFault("NotesPosition");
+  }
+  return ix.Position();
+}
+
+void T_WholeBraidletHolder::BuildMainWords() {
+  MainWords = std::make_unique<TBraidletBaseWordRecList>();
+  const std::int32_t minimum = GetVocabrollIndexSettings().min_freq_at_load;
+  const int n = ReadWordCount();
+  Progress().ThisPercent(0);
+  if (n <= 0) return;
+  int last = -1;
+  for (int s = 0; s < n; ++s) {
+    MyYieldProcess();
+    ShowThisPercentOf(s, n, last, false);
+    TBraidletBaseWordRec r = GetSlotWordRec(s);
+    if (r.WordnumAndFreq.freq > minimum && !r.str.empty()) MainWords->Add({r, s});
+  }
+  Progress().ThisPercent(0);
+  TBPIndexFileStream& ix = *base_pairs_index->indexfile;
+  ix.SetPosition(NotesPosition());
+  TMyStreamableStringlist notes;
+  try {
+    notes.LoadFromStream(ix);
+  } catch (const EStreamError&) {
+    RaiseBraidletFault("BuildMainWords");
+  }
+  fNotes = std::move(notes);
+}
+
+// ---- phase 2: detailed cluster list ---------------------------------------------------------
+
+bool T_WholeBraidletHolder::ReadGroupAt(std::int64_t position, TPlaceAndLongintList& g) {
+  if (position < kIndexHeaderSize) return false;
+  return pairs_reader().ReadGroupAt(position, g);
+}
+
+TTokensFileRec T_WholeBraidletHolder::TokenAtPlace(std::int32_t place) {
+  TTokensFileRec r{};
+  if (!IndexHandler || !IndexHandler->TokenFile()) throw EStreamError(kIndexSeekProblem);
+  TTokenFileStream& tf = *IndexHandler->TokenFile();
+  if (tf.Mapped()) {
+    if (place < 0 || tf.CopyMapped(place, 1, &r) != 1) throw EStreamError(kIndexSeekProblem);
+    r.word_type_number = TypeRecWithoutTextMarker(r.word_type_number);
+  } else {
+    tf.ReadUnmarkedTextOrderRec(place, r);
+  }
+  return r;
+}
+
+namespace {
+// Maps the token records for the duration of a build and drops the map after it.
+struct TokenMapGuard {
+  TTokenFileStream* f = nullptr;
+  explicit TokenMapGuard(TIndexHandler* h) {
+    if (!h || !h->TokenFile() || h->TokenFile()->Mapped()) return;
+    try {
+      h->TokenFile()->MapRecords();
+      f = h->TokenFile();
+    } catch (...) {
+      h->TokenFile()->UnmapRecords();
+    }
+  }
+  ~TokenMapGuard() {
+    if (f) f->UnmapRecords();
+  }
+};
+}  // namespace
+
+bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& BaseItems, bool cluster_too) {
+  DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, g_engine_lcid);
+  if (BaseItems.empty() || !MainWords) return false;
+  TokenMapGuard map_guard(IndexHandler.get());
+  collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
+  if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
+  const bool result = DetailedClusterList->Count() > 0;
+  if (cluster_too) add_frequent_sequences();
+  return result;
+}
+
+void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
+                                                 std::unordered_map<std::string, int>& by_text,
+                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
+                                                 int& count, int groups) {
+  ++count;
+  if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
+  MyYieldProcess();
+  if (!ReadGroupAt(position, group_)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
+  std::vector<std::string> texts;
+  texts.reserve(std::size_t(group_.data.PairedWords.Count()) + 1);
+  texts.push_back(CachedWordText(group_.data.wordnumber));
+  ++L.joint_frequency_tree[group_.data.wordnumber];
+  std::string text = texts.back();
+  for (std::int32_t w : group_.data.PairedWords) {
+    texts.push_back(CachedWordText(std::uint32_t(w)));
+    ++L.joint_frequency_tree[std::uint32_t(w)];
+    text += ' ';
+    text += texts.back();
+  }
+  auto it = by_text.find(text);
+  if (it != by_text.end()) {
+    made[std::size_t(it->second)]->data.data_list->Add(position);
+    return;
+  }
+  TStrAndClusterDetailsRec rec;
+  rec.cluster = text;
+  auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
+  h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
+  h->data.data_list = h->owned_places.get();
+  h->data.data_list->fClusters = std::move(texts);
+  h->data.data_list->Add(position);
+  by_text.emplace(std::move(text), int(made.size()));
+  made.push_back(std::move(h));
+}
+
+void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry) {
+  static const char* const kRoutine = "CollectClustersOfBaseWord";
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
+  L.fBasedOnRec = GetSlotWordRec(entry.based_on);
+  TWordAndPlaceInBPI first = GetIndexABLFileWordAndPlaceInBPI(entry.based_on);
+  if (first.word_start_and_freq.start == kNoBPIPosition || first.PlaceInBPI.details_at == kNoBPIPosition) return;
+  g_engine_lcid = L.fLCID;
+
+  TBraidletFileReader& rd = bl_reader();
+  std::int32_t n_slots = 0;
+  rd.ReadAt(kBLWordCountOffset, &n_slots, 4);
+  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n_slots);
+  std::unordered_map<std::string, int> by_text;
+  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
+  int count = 0;
+  const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
+  TPlaceInBPI node = first.PlaceInBPI;
+  std::int64_t node_pos = first.word_start_and_freq.start;
+  // Every group of the chain is added, the last one included. Nodes are appended as they are
+  // made, so a sound chain only ever points forward: anything else is a damaged file (and a
+  // loop could never end).
+  for (;;) {
+    if (global_panic_state > 0) break;
+    MyYieldProcess();
+    add_group_as_cluster(node.details_at, by_text, made, count, groups);
+    if (node.next == kNoBPIPosition) break;
+    if (node.next <= node_pos || (node.next - nodes_start) % kBLNodeSize != 0) RaiseBraidletFault(kRoutine);
+    node_pos = node.next;
+    if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
+  }
+
+  // Ascending by text under the list's locale (texts are distinct once merged).
+  std::vector<std::u16string> keys(made.size());
+  for (std::size_t k = 0; k < made.size(); ++k) keys[k] = Utf8ToUtf16(made[k]->data.cluster);
+  std::vector<std::size_t> order(made.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  const TLCID lcid = L.fLCID;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int c = CompareWordsW(lcid, keys[a], keys[b]);
+    if (c != 0) return c < 0;
+    return made[a]->data.data_list->Count() > made[b]->data.data_list->Count();
+  });
+  for (std::size_t k : order) L.Add(std::move(made[k]));
+  L.sorted = true;
+}
+
+void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<int>& BaseItems) {
+  std::vector<std::uint32_t> selected;
+  for (std::size_t k = 1; k < BaseItems.size(); ++k) {
+    MyYieldProcess();
+    selected.push_back(GetSlotWordRec(MainWords->GetOne(BaseItems[k]).based_on).WordnumAndFreq.word);
+  }
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
+  auto& items = L.ItemsVector();
+  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> kept;
+  const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
+  const int n = int(items.size());
+  for (int i = 0; i < n; ++i) {
+    MyYieldProcess();
+    if (i % 512 == 511 && groups > 511) Progress().ThisPercent(i * 100 / n);
+    auto& h = items[std::size_t(i)];
+    TClusterDetailsAtList* places = h->data.data_list;
+    if (!places || places->Count() == 0) continue;
+    places->ClusterInfoAt(0, h->data.cluster_info);
+    bool all = true;
+    for (std::uint32_t w : selected) {
+      bool found = false;
+      for (const TClusterData& d : h->data.cluster_info)
+        if (d.wordnumber == w) {
+          found = true;
+          break;
+        }
+      if (!found) {
+        all = false;
+        break;
+      }
+    }
+    if (all) kept.push_back(std::move(h));
+  }
+  items.swap(kept);
+}
+
+void T_WholeBraidletHolder::add_frequent_sequences() {
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
+  std::vector<TWordList> lists;
+  lists.reserve(std::size_t(L.Count()));
+  for (int i = 0; i < L.Count(); ++i) {
+    MyYieldProcess();
+    TStrAndClusterDetailsHolder& h = *L.Items(i);
+    if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
+      h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
+    h.word_list.clear();
+    for (const TClusterData& d : h.data.cluster_info) h.word_list.push_back(d.wordnumber);
+    lists.push_back(h.word_list);
+  }
+  std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
+  DropKnownSequences(seqs, lists);
+  for (const TIntegerAnd3CardinalsRec& s : seqs) {
+    if (s.count <= 0) continue;
+    TStrAndClusterDetailsRec rec;
+    rec.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
+    if (s.w3 != kNoThirdWord) rec.cluster += " " + CachedWordText(s.w3);
+    auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
+    h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
+    h->data.data_list = h->owned_places.get();
+    h->word_list = {s.w1, s.w2};
+    if (s.w3 != kNoThirdWord) h->word_list.push_back(s.w3);
+    lists.push_back(h->word_list);
+    L.Add(std::move(h));
+  }
+  Progress().OverallPercent(50);
+  TChildClusters r = BuildChildClustersIndexed(lists);
+  for (int i = 0; i < L.Count(); ++i) {
+    TStrAndClusterDetailsHolder& h = *L.Items(i);
+    h.data.filhos.clear();
+    for (int c : r.filhos[std::size_t(i)]) h.data.filhos.push_back(L.Items(c));
+    h.data.keep_from_root = r.keep_from_root[std::size_t(i)];
+  }
+  Progress().OverallPercent(100);
+}
+
+// ---- relation checks ------------------------------------------------------------------------
+
+void T_WholeBraidletHolder::SetLookupSearchRec(const std::string& Text) {
+  fSearchWordItems->Clear();
+  fSearchWordItems->AddedSearchWords(Text);
+}
+
+bool T_WholeBraidletHolder::SearchHitFound() {
+  fsearch_word_found = true;
+  return true;
+}
+
+bool T_WholeBraidletHolder::SearchWordFoundInContext(const std::string& context) {
+  fsearch_word_found = false;
+  fSearch_engine->Prepare(std::string_view(context), [this](int, int) { return SearchHitFound(); });
+  for (const std::u16string& w : fSearchWordItems->Items()) fSearch_engine->SearchAndDo(w);
+  return fsearch_word_found;
+}
+
+void T_WholeBraidletHolder::CheckOneRelation(TStrAndClusterDetailsHolder& holder, std::string& links,
+                                             bool& hide_whole_braidlet) {
+  hide_whole_braidlet = true;
+  TClusterDetailsAtList* places = holder.data.data_list;
+  if (!places || places->Count() == 0) return;
+  TClusterInfoArray info;
+  places->ClusterInfoAt(0, info);
+  if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster)) return;
+  hide_whole_braidlet = false;
+  links.clear();
+  if (!AnyRelationCheckEnabled(&checks)) return;
+  if (info.empty()) return;
+  hide_whole_braidlet = true;
+  const TStrAndClusterDetailsList& L = *DetailedClusterList;
+  const std::uint32_t detailed = L.fBasedOnRec.WordnumAndFreq.word;
+  const std::int64_t groups = L.fBasedOnRec.WordnumAndFreq.freq;
+  const std::int64_t total = IndexHandler ? IndexHandler->TotalTokensInIndex : 0;
+  const Tdouble_smallint_type span{0, 5};
+  std::string passed;
+  bool tested = false;
+  for (const TClusterData& w : info) {
+    MyYieldProcess();
+    if (w.wordnumber == detailed) continue;
+    const int joint = L.JointFrequencyOf(w.wordnumber);
+    if (joint == 0) continue;
+    tested = true;
+    float values[kRelationshipStatCount] = {};
+    for (int s = 0; s < kRelationshipStatCount; ++s)
+      if (GetRelationCheckEntry(&checks, s).enabled)
+        values[s] = RelationshipComputation(s, joint, groups, w.freq, total, span);
+    const bool valid = RelationshipTableValid(joint, groups, w.freq, total, span);
+    if (PassesRelationshipThresholdTests(checks, values, valid)) {
+      hide_whole_braidlet = false;
+      passed += WordFromWordnumber(w.wordnumber) + " ";
+      if (!checks.list_all_passing) break;
+    }
+  }
+  if (tested && hide_whole_braidlet) hide_whole_braidlet = checks.hide_on_failure != 0;
+  if (!hide_whole_braidlet && passed.size() > 1)
+    links = lower_case("(" + L.fBasedOnRec.str + ": " + TrimBlanks(passed) + ")");
+}
+
+}  // namespace vx
