@@ -137,13 +137,13 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
   out.PairedWords = std::move(g.data.PairedWords);
 }
 
-void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TBraidletJumpTo& out) {
+void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) {
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
   current_where = rec;
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.file_number = tok.file_number - 1;
-  out.byte_position = tok.file_byte_position;
+  out.byte_position = std::uint32_t(tok.file_byte_position);
 }
 
 void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
@@ -179,13 +179,21 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
 
 // ---- the holder -----------------------------------------------------------------------------
 
-T_WholeBraidletHolder::T_WholeBraidletHolder() {
+T_WholeBraidletHolder::T_WholeBraidletHolder(TOnCentre AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
+                                             TOnFileInformation AOnDudFile, const TTextsett_rec32& ATextSettings,
+                                             bool AUsingStoplist, bool AUsingLemmaList, TTextTagHandler* ATextTagHandler,
+                                             TTagsToTranslateList* aTextTranslateTagHandler)
+    : TVendraxilholder(std::move(AOnCentreOfMainForm), std::move(AOnMainEntriesKnown), std::move(AOnDudFile),
+                       ATextSettings, AUsingStoplist, AUsingLemmaList, ATextTagHandler, aTextTranslateTagHandler) {
   words_used_count = 0;
   braidlet_settings = GetBraidletSettings();
   DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, 0);
   fSearch_engine = std::make_unique<TSearchAndDoEngine>();
   fSearchWordItems = std::make_unique<TSearchWordItems>();
 }
+
+T_WholeBraidletHolder::T_WholeBraidletHolder()
+    : T_WholeBraidletHolder(nullptr, nullptr, nullptr, GetTextSettings(), false, false, nullptr, nullptr) {}
 
 T_WholeBraidletHolder::~T_WholeBraidletHolder() {
   fSearch_engine.reset();
@@ -292,6 +300,7 @@ const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {
 }
 
 void T_WholeBraidletHolder::AddSettingsNotes() {
+  TVendraxilholder::AddSettingsNotes();
   if (!IndexHandler) return;
   const TVocabroll_index_settings_rec& s = IndexHandler->IndexSettings;
   fNotes.Add("\t" + Format(ResStr("_VXMinimumXIs"), {ResStr("_VXFrequency"), s.min_freq_at_load}));
@@ -303,15 +312,8 @@ void T_WholeBraidletHolder::AddSettingsNotes() {
   fNotes.Add("\t" + Format(ResStr("_VXExcludingXPercentFreq"), {double(s.relation.max_base_freq_percent)}));
 }
 
-void T_WholeBraidletHolder::start_standard_notes() {
-  fNotes.Clear();
-  fNotes.Add(ResStr("_VXBraidletList"));
-  fNotes.Add(ResStr("_VXBraidletsSaved"));
-  if (IndexHandler) fNotes.Add(IndexHandler->Filename());
-  AddSettingsNotes();
-}
-
 void T_WholeBraidletHolder::UpdateSettingsFromDuvovar(int Atag) {
+  TVendraxilholder::UpdateSettingsFromDuvovar(Atag);
   braidlet_settings = GetBraidletSettings();
   checks = GetBraidletMutualChecks();
 }
@@ -319,6 +321,11 @@ void T_WholeBraidletHolder::UpdateSettingsFromDuvovar(int Atag) {
 // ---- phase 0: base pairs --------------------------------------------------------------------
 
 bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
+  return StartBuildingIndexPairsWith(
+      [this](const TOnSetOfIndexCollocateTokensHandler& cb) { IndexHandler->ComputeMIAssociation(cb); });
+}
+
+bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
   bool result = true;
   close_readers();
   base_pairs_index.reset();
@@ -334,8 +341,9 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
     h.IndexSettings.relation.omit_numbers = 1;
     h.TokenIndexTree->MI_store_all_positions = true;
 
-    h.ComputeMIAssociation([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq,
-                                  TIndexCollocatesPairedRec& info) { MIPairAddToSavedStore(sender, base, freq, info); });
+    pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
+      MIPairAddToSavedStore(sender, base, freq, info);
+    });
     const bool stopped = global_panic_state > 0;
 
     TBasePairsIndex& bp = *base_pairs_index;
@@ -345,7 +353,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
       ix.WriteSentinel(bp.Position());
       ix.WriteSentinel(ix.Position());
       CurrentStoredFile.list_type = kListBraidlet;
-      start_standard_notes();
+      StartStandardNotes(0, kListBraidlet, ResStr("_VXBraidletList"), ResStr("_VXBraidletsSaved"));
       fNotes.SaveToStream(ix);
       bp.SetSize(bp.Position());
       if (!bp.WriteNEntries(bp.entries)) throw EStreamError("Stream write error: " + fBasePairsFilename);

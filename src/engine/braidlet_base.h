@@ -13,7 +13,8 @@
 #include "engine/braidlet_cluster_steps.h"
 #include "engine/braidlet_types.h"
 #include "engine/multi_sort_listU.h"
-#include "framework/vx_base_holder.h"
+#include "framework/communicate_with_korvane.h"
+#include "framework/work_derived.h"
 #include "index/vocabroll_indexer.h"
 #include "platform/settings_records.h"
 #include "platform/vx_search_engine.h"
@@ -76,12 +77,6 @@ struct TClusterData {
 };
 using TClusterInfoArray = std::vector<TClusterData>;
 
-// A corpus position for the concordance tool: text number from 0 and byte position.
-struct TBraidletJumpTo {
-  std::int32_t file_number = 0;
-  std::int32_t byte_position = 0;
-};
-
 class TClusterDetailsAtHolder {
  public:
   explicit TClusterDetailsAtHolder(std::int64_t e) : data(e) {}
@@ -104,7 +99,7 @@ class TClusterDetailsAtList {
   // record that cannot be read.
   void GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out);
   // The corpus position of group i: text number less one, byte position.
-  void GetPlaceAndFilePosition(int i, TBraidletJumpTo& out);
+  void GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out);
   // The words of group i, base word first, with their details.
   void ClusterInfoAt(int i, TClusterInfoArray& out);
 
@@ -172,8 +167,13 @@ int CompareWordNumbersByText(std::uint32_t a, std::uint32_t b);
 
 // ---- the holder -----------------------------------------------------------------------------
 
-class T_WholeBraidletHolder : public TVXBaseHolder {
+class T_WholeBraidletHolder : public TVendraxilholder {
  public:
+  T_WholeBraidletHolder(TOnCentre AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
+                        TOnFileInformation AOnDudFile, const TTextsett_rec32& ATextSettings, bool AUsingStoplist,
+                        bool AUsingLemmaList, TTextTagHandler* ATextTagHandler,
+                        TTagsToTranslateList* aTextTranslateTagHandler);
+  // A holder with the shared text settings and no events or tag handlers.
   T_WholeBraidletHolder();
   ~T_WholeBraidletHolder() override;
 
@@ -188,6 +188,10 @@ class T_WholeBraidletHolder : public TVXBaseHolder {
 
   // Phase 0.
   bool StartBuildingIndexPairs();
+  // Phase 0 with another source of pairs in place of the index's word-pair pass: pass is
+  // called once with the pair callback and reports pairs through it.
+  using TPairSource = std::function<void(const TOnSetOfIndexCollocateTokensHandler&)>;
+  bool StartBuildingIndexPairsWith(const TPairSource& pass);
   void MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
                              TIndexCollocatesPairedRec& WordInfo);
   // Phase 1.
@@ -207,11 +211,9 @@ class T_WholeBraidletHolder : public TVXBaseHolder {
   bool SearchHitFound();
 
   // Settings.
-  virtual void AddSettingsNotes();
-  virtual void UpdateSettingsFromDuvovar(int Atag);
-
-  // The notes of the result (read back from .base_index in phase 2).
-  TMyStreamableStringlist& MainNotes() { return fNotes; }
+  void AddSettingsNotes() override;
+  using TVendraxilholder::UpdateSettingsFromDuvovar;
+  void UpdateSettingsFromDuvovar(int Atag) override;
 
   // Fields.
   std::int32_t words_used_count = 0;
@@ -238,9 +240,6 @@ class T_WholeBraidletHolder : public TVXBaseHolder {
   // The word's text from the index, cached; "" for a word the index does not hold.
   const std::string& CachedWordText(std::uint32_t w);
 
- protected:
-  TMyStreamableStringlist fNotes;
-
  private:
   struct PairIdx {
     std::uint32_t base, collocate;
@@ -257,7 +256,6 @@ class T_WholeBraidletHolder : public TVXBaseHolder {
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
   void read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places);
-  void start_standard_notes();
   void add_group_as_cluster(std::int64_t position, std::unordered_map<std::string, int>& by_text,
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);

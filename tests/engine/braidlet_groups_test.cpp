@@ -1,0 +1,180 @@
+// Phases 0 and 1 on small indexes: pair records, groups from places and spans, the group
+// index, and what a failed or stopped phase leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine_test_util.h"
+#include "platform/vx_defs.h"
+
+using namespace vx;
+using namespace vxtest;
+
+namespace {
+
+// Every word of the tests, each at least once, in a corpus of 60 tokens.
+std::vector<Text> SmallCorpus() {
+  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
+          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
+}
+
+class GroupsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("corpus");
+  void SetUp() override { BuildIndex(base, SmallCorpus()); }
+  std::uint32_t Num(const std::string& w) {
+    auto h = OpenHolder(base);
+    return WordNumber(*h, w);
+  }
+  std::vector<Group> Groups(bool& end) { return ReadGroups(base + ".base_pairs", end); }
+};
+
+TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
+  struct Case {
+    const char* name;
+    std::vector<FakePair> pairs;
+    int span;
+    std::vector<std::pair<std::int32_t, std::vector<std::string>>> groups;  // place, other words
+  } cases[] = {
+      {"a run within the span, one place left alone",
+       {{"w", "a", {10, 15}}, {"w", "b", {12}}, {"w", "c", {30}}},
+       5,
+       {{10, {"a", "b"}}}},
+      {"just outside the span", {{"w", "a", {10}}, {"w", "b", {16}}}, 5, {}},
+      {"just inside the span", {{"w", "a", {10}}, {"w", "b", {16}}}, 6, {{10, {"a", "b"}}}},
+      {"a single collocate never groups", {{"w", "a", {1, 2, 3, 4}}}, 5, {}},
+      {"the next anchor is the first place after a run",
+       {{"w", "a", {1, 20}}, {"w", "b", {3, 22, 40}}, {"w", "c", {5, 24}}},
+       4,
+       {{1, {"a", "b"}}, {20, {"a", "b", "c"}}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Phase0With(base, c.pairs)) << c.name;
+    ASSERT_TRUE(Phase1(base, c.span) || c.groups.empty()) << c.name;
+    bool end = false;
+    std::vector<Group> g = Groups(end);
+    EXPECT_TRUE(end) << c.name;
+    ASSERT_EQ(g.size(), c.groups.size()) << c.name;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      EXPECT_EQ(g[k].base, Num("w")) << c.name;
+      EXPECT_EQ(g[k].place, c.groups[k].first) << c.name;
+      std::vector<std::int32_t> want;
+      for (const auto& w : c.groups[k].second) want.push_back(std::int32_t(Num(w)));
+      EXPECT_EQ(g[k].others, want) << c.name;
+    }
+  }
+}
+
+TEST_F(GroupsTest, LastBaseWordWithOnePairMakesNoGroup) {
+  std::uint32_t na = Num("p"), nb = Num("q");
+  std::string lo = na < nb ? "p" : "q", hi = na < nb ? "q" : "p";
+  // hi comes last in the sorted pair list and has one pair only; its places lie among lo's.
+  ASSERT_TRUE(Phase0With(base, {{hi, "a", {11, 12}}, {lo, "a", {10}}, {lo, "b", {13}}}));
+  ASSERT_TRUE(Phase1(base, 5));
+  bool end = false;
+  std::vector<Group> g = Groups(end);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_EQ(g[0].base, Num(lo));
+  EXPECT_EQ(g[0].others, (std::vector<std::int32_t>{std::int32_t(Num("a")), std::int32_t(Num("b"))}));
+}
+
+TEST_F(GroupsTest, PairFilesAndMinimumTexts) {
+  // Pairs met in fewer texts than the minimum are not written; the default minimum is 1, so
+  // n_files 0 is dropped and 1 kept.
+  ASSERT_TRUE(Phase0With(base, {{"w", "a", {1}, 0}, {"w", "b", {2}, 1}, {"x", "c", {5}, 2}}));
+  std::vector<std::uint8_t> bp = ReadAll(base + ".base_pairs");
+  std::vector<std::uint8_t> bi = ReadAll(base + ".base_index");
+  std::int32_t count;
+  std::memcpy(&count, bp.data() + 57, 4);
+  EXPECT_EQ(count, 2);
+  // Two 20-byte records, two sentinels, then the notes.
+  ASSERT_GT(bi.size(), 80u);
+  std::int32_t n;
+  std::int64_t p1, s1, s2;
+  std::memcpy(&n, bi.data(), 4);
+  std::memcpy(&p1, bi.data() + 12, 8);
+  std::memcpy(&s1, bi.data() + 40 + 12, 8);
+  std::memcpy(&s2, bi.data() + 60 + 12, 8);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(p1, 61);
+  EXPECT_EQ(s1, std::int64_t(bp.size()));  // the end of the pair records
+  EXPECT_EQ(s2, 60);                         // the size of .base_index before sentinel 2
+  std::int32_t marker;
+  std::memcpy(&marker, bp.data() + 61, 4);
+  EXPECT_EQ(marker, 0xFEDC);
+  // No pair at all: the files stay as created and the result is still True.
+  ASSERT_TRUE(Phase0With(base, {}));
+  EXPECT_EQ(ReadAll(base + ".base_pairs").size(), 61u);
+  EXPECT_TRUE(ReadAll(base + ".base_index").empty());
+  auto h = OpenHolder(base);
+  EXPECT_EQ(h->BasePairsCount(), 0);
+  EXPECT_FALSE(h->BuildTheTriads());
+}
+
+TEST_F(GroupsTest, GroupIndexSlotsChainsAndSize) {
+  // Groups {base a, others b, c} and {base b, others a}.
+  ASSERT_TRUE(Phase0With(base, {{"a", "b", {10}}, {"a", "c", {11}}, {"b", "a", {30}}, {"b", "x", {30}}}));
+  ASSERT_TRUE(Phase1(base, 5));
+  bool end = false;
+  std::vector<Group> g = Groups(end);
+  ASSERT_EQ(g.size(), 2u);
+  auto h = OpenHolder(base);
+  ASSERT_GT(h->BasePairsCount(), 0);
+  ASSERT_TRUE(h->ReadyToShow());
+  const int n = h->ReadWordCount();
+  EXPECT_EQ(n, 4);  // a, b, c and x: every word of the pairs has a slot
+  std::vector<std::pair<std::string, std::vector<std::int64_t>>> chains;
+  std::int64_t nodes = 0;
+  for (int s = 0; s < n; ++s) {
+    TWordAndPlaceInBPI r = h->GetIndexABLFileWordAndPlaceInBPI(s);
+    std::string w = h->WordFromWordnumber(r.word_start_and_freq.wordAndFreq.word);
+    std::vector<std::int64_t> chain;
+    std::int64_t at = r.word_start_and_freq.start;
+    std::vector<std::uint8_t> bl = ReadAll(base + ".base_index_bl");
+    while (at != kNoBPIPosition) {
+      TPlaceInBPI node;
+      std::memcpy(&node, bl.data() + at, 16);
+      chain.push_back(node.details_at);
+      at = node.next;
+    }
+    EXPECT_EQ(int(chain.size()), r.word_start_and_freq.wordAndFreq.freq) << w;
+    nodes += std::int64_t(chain.size());
+    chains.push_back({w, chain});
+  }
+  // Slots in alphabetical order; a and b in both groups, c in the first only.
+  ASSERT_EQ(chains.size(), 4u);
+  EXPECT_EQ(chains[0], (std::pair<std::string, std::vector<std::int64_t>>{"a", {g[0].pos, g[1].pos}}));
+  EXPECT_EQ(chains[1], (std::pair<std::string, std::vector<std::int64_t>>{"b", {g[0].pos, g[1].pos}}));
+  EXPECT_EQ(chains[2], (std::pair<std::string, std::vector<std::int64_t>>{"c", {g[0].pos}}));
+  EXPECT_EQ(chains[3].first, "x");
+  EXPECT_EQ(std::int64_t(ReadAll(base + ".base_index_bl").size()), 256 + 16 * n + 16 * nodes);
+}
+
+TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
+  ASSERT_TRUE(Phase0(base, 3));
+  ASSERT_TRUE(Phase1(base, 3));
+  auto bp1 = ReadAll(base + ".base_pairs"), bl1 = ReadAll(base + ".base_index_bl");
+  ASSERT_TRUE(Phase1(base, 3));
+  EXPECT_EQ(ReadAll(base + ".base_pairs"), bp1);
+  EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl1);
+  auto h = OpenHolder(base);
+  h->BasePairsCount();
+  EXPECT_TRUE(h->ReadyToShow());
+}
+
+TEST_F(GroupsTest, NoGroupAtAllStillSucceeds) {
+  ASSERT_TRUE(Phase0With(base, {{"w", "a", {1}}, {"x", "b", {2}}}));
+  ASSERT_TRUE(Phase1(base, 5));
+  auto h = OpenHolder(base);
+  h->BasePairsCount();
+  ASSERT_EQ(h->ReadWordCount(), 4);
+  for (int s = 0; s < 4; ++s) {
+    TWordAndPlaceInBPI r = h->GetIndexABLFileWordAndPlaceInBPI(s);
+    EXPECT_EQ(r.word_start_and_freq.wordAndFreq.freq, 0);
+    EXPECT_EQ(r.word_start_and_freq.start, kNoBPIPosition);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "engine_test_util.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "framework/vx_base_holder.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_strings.h"
+
+namespace vxtest {
+
+namespace {
+struct Env {
+  Env() {
+    auto dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_engine_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("VX_SUITE_HOME", dir.string().c_str(), 1);
+  }
+} g_env;
+
+void set_shared_span(int span, int minimum) {
+  vx::TVocabroll_index_settings_rec s = vx::GetVocabrollIndexSettings();
+  s.relation.span = span;
+  s.relation.both_sides = 1;
+  s.relation.min_texts = 1;
+  s.relation.min_joint_freq = 1;
+  s.relation.max_base_freq_percent = 100;
+  s.min_freq_at_load = minimum;
+  vx::SetVocabrollIndexSettings(s);
+}
+}  // namespace
+
+Text Words(const std::string& s) {
+  Text t;
+  std::istringstream in(s);
+  std::string w;
+  while (in >> w) t.push_back(w);
+  return t;
+}
+
+int BuildIndex(const std::string& base, const std::vector<Text>& texts) {
+  using namespace vx;
+  set_shared_span(5, 0);
+  TVXBaseHolder holder;
+  holder.SetUnicode(true);
+  TIndexHandler h(&holder, nullptr, base, ifomCreateNew);
+  if (!h.LoadedTheFiles()) throw std::runtime_error("cannot create index " + base);
+  h.ConvertTokenTreeToUnicode();
+  h.ReadyToStartComputing();
+  int types = 0, overall = 0;
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    h.SetRunningWordsAtFileStart(std::uint32_t(overall));
+    int byte = 0;
+    for (const std::string& w : texts[t]) {
+      ++overall;
+      if (!h.HandleAWord(types, Utf8ToUtf16(w), int(t) + 1, byte, overall, 0)) throw std::runtime_error("word not added");
+      byte += int(w.size()) + 1;
+    }
+    if (!texts[t].empty()) h.TokenFile()->MakeLastEntryEOT();
+  }
+  h.ProcessAfterWordHandling("built by the engine tests");
+  return overall;
+}
+
+std::unique_ptr<vx::T_WholeBraidletHolder> OpenHolder(const std::string& base) {
+  auto h = std::make_unique<vx::T_WholeBraidletHolder>();
+  h->SetBasePairsFilename(base + ".tokens");
+  h->StartAnIndexHandler(base, vx::ifomReadOnly);
+  if (!h->IndexHandler->LoadedTheFiles()) throw std::runtime_error("cannot load index " + base);
+  return h;
+}
+
+std::uint32_t WordNumber(vx::T_WholeBraidletHolder& h, const std::string& w) {
+  std::uint32_t n = h.IndexHandler->WordNumberFromWord(w);
+  if (n == 0xFFFFFFFFu) throw std::runtime_error("no word " + w);
+  return n;
+}
+
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs) {
+  auto h = OpenHolder(base);
+  std::vector<std::pair<std::uint32_t, vx::TIndexCollocatesPairedRec>> recs;
+  return h->StartBuildingIndexPairsWith([&](const vx::TOnSetOfIndexCollocateTokensHandler& cb) {
+    for (const FakePair& p : pairs) {
+      vx::TIndexCollocatesPairedRec r;
+      r.word_type_number = WordNumber(*h, p.collocate);
+      r.n_files = p.n_files;
+      r.joint_freq_over_span = int(p.places.size());
+      r.wheres = std::make_unique<vx::T1LongintList>(p.places);
+      vx::TIndexTypeRec* b = h->IndexHandler->PointerFromWordType(WordNumber(*h, p.base));
+      cb(h->IndexHandler.get(), WordNumber(*h, p.base), b->freq, r);
+    }
+  });
+}
+
+bool Phase0(const std::string& base, int span) {
+  set_shared_span(span, 0);
+  auto h = OpenHolder(base);
+  return h->StartBuildingIndexPairs();
+}
+
+bool Phase1(const std::string& base, int span) {
+  auto h = OpenHolder(base);
+  h->IndexHandler->IndexSettings.relation.span = span;
+  if (!h->BuildTheTriads()) return false;
+  return h->ConstructReferences();
+}
+
+std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum) {
+  set_shared_span(5, minimum);
+  auto h = OpenHolder(base);
+  if (h->BasePairsCount() <= 0 || !h->ReadyToShow()) return nullptr;
+  h->BuildMainWords();
+  return h;
+}
+
+int MainWordIndex(vx::T_WholeBraidletHolder& h, const std::string& w) {
+  for (int i = 0; i < h.MainWords->Count(); ++i)
+    if (h.MainWords->GetOne(i).BraidletBaseWordRec.str == w) return i;
+  return -1;
+}
+
+std::vector<Group> ReadGroups(const std::string& file, bool& end_marker) {
+  std::vector<std::uint8_t> b = ReadAll(file);
+  std::string ix = file.substr(0, file.size() - std::strlen(".base_pairs")) + ".base_index";
+  std::vector<std::uint8_t> x = ReadAll(ix);
+  std::int32_t n;
+  std::memcpy(&n, b.data() + 57, 4);
+  std::int64_t pos;
+  std::memcpy(&pos, x.data() + 20 * std::size_t(n) + 12, 8);  // sentinel 1
+  std::vector<Group> out;
+  end_marker = false;
+  while (std::size_t(pos) + 16 <= b.size()) {
+    std::int32_t marker;
+    std::memcpy(&marker, b.data() + pos, 4);
+    if (marker == -1) {
+      end_marker = std::size_t(pos) + 28 == b.size();
+      break;
+    }
+    if (marker != 0x89AB) throw std::runtime_error("not a group record");
+    Group g;
+    g.pos = pos;
+    std::int32_t c;
+    std::memcpy(&g.base, b.data() + pos + 4, 4);
+    std::memcpy(&g.place, b.data() + pos + 8, 4);
+    std::memcpy(&c, b.data() + pos + 12, 4);
+    g.others.resize(std::size_t(c));
+    std::memcpy(g.others.data(), b.data() + pos + 16, 4 * std::size_t(c));
+    out.push_back(g);
+    pos += 16 + 4 * c;
+  }
+  return out;
+}
+
+}  // namespace vxtest

@@ -1,0 +1,54 @@
+// Small indexes and braidlet files built in a scratch folder for the engine tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/braidlet_base.h"
+#include "support/test_support.h"
+
+namespace vxtest {
+
+// Texts from whitespace-separated words.
+using Text = std::vector<std::string>;
+Text Words(const std::string& s);
+
+// Builds an index at base (no extension) through the index's building operations; returns the
+// number of tokens. Byte positions advance by each word's length plus one.
+int BuildIndex(const std::string& base, const std::vector<Text>& texts);
+
+// A holder on the index at base, loaded read-only, with its braidlet file name set.
+std::unique_ptr<vx::T_WholeBraidletHolder> OpenHolder(const std::string& base);
+
+// A pair as phase 0 receives it from the word-pair pass.
+struct FakePair {
+  std::string base, collocate;
+  std::vector<std::int32_t> places;
+  int n_files = 1;
+};
+// Phase 0 on pairs given directly (the words must be in the index).
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs);
+// Phase 0 through the index's word-pair pass with span and both sides as given.
+bool Phase0(const std::string& base, int span = 5);
+// Phase 1 with the given span; false when either step fails.
+bool Phase1(const std::string& base, int span = 5);
+// A holder ready to show, with its main words built (minimum number of groups as given).
+std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum = 0);
+
+// The word number of a text in the holder's index.
+std::uint32_t WordNumber(vx::T_WholeBraidletHolder& h, const std::string& w);
+// Index in MainWords of a word, or -1.
+int MainWordIndex(vx::T_WholeBraidletHolder& h, const std::string& w);
+
+// The group records of a .base_pairs file, read plainly from the end of the pair records.
+struct Group {
+  std::uint32_t base;
+  std::int32_t place;
+  std::vector<std::int32_t> others;
+  std::int64_t pos;
+};
+std::vector<Group> ReadGroups(const std::string& base_pairs_file, bool& end_marker);
+
+}  // namespace vxtest
