@@ -46,7 +46,7 @@ TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
       {"just inside the span", {{"w", "a", {10}}, {"w", "b", {16}}}, 6, {{10, {"a", "b"}}}},
       {"a single collocate never groups", {{"w", "a", {1, 2, 3, 4}}}, 5, {}},
       {"the next anchor is the first place after a run",
-       {{"w", "a", {1, 20}}, {"w", "b", {3, 22, 40}}, {"w", "c", {5, 24}}},
+       {{"w", "a", {1, 20}}, {"w", "b", {3, 22, 40}}, {"w", "c", {6, 24}}},
        4,
        {{1, {"a", "b"}}, {20, {"a", "b", "c"}}}},
   };

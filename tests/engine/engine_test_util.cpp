@@ -111,8 +111,8 @@ bool Phase1(const std::string& base, int span) {
 }
 
 std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum) {
-  set_shared_span(5, minimum);
   auto h = OpenHolder(base);
+  set_shared_span(5, minimum);  // loading the index hands its settings to the shared store
   if (h->BasePairsCount() <= 0 || !h->ReadyToShow()) return nullptr;
   h->BuildMainWords();
   return h;

@@ -1,0 +1,247 @@
+// Phase 2 on small indexes: main words, the detailed cluster list with its merging,
+// selection, sequences and child clusters, the relation checks and the corpus positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine_test_util.h"
+#include "platform/settings_records.h"
+#include "platform/vx_statistics.h"
+
+using namespace vx;
+using namespace vxtest;
+
+namespace {
+
+std::vector<Text> SmallCorpus() {
+  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
+          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
+}
+
+class ClustersTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("corpus");
+  void SetUp() override { BuildIndex(base, SmallCorpus()); }
+  std::unique_ptr<T_WholeBraidletHolder> Build(const std::vector<FakePair>& pairs, int minimum = 0) {
+    EXPECT_TRUE(Phase0With(base, pairs));
+    EXPECT_TRUE(Phase1(base, 3));
+    auto h = Phase2(base, minimum);
+    EXPECT_TRUE(h);
+    return h;
+  }
+  static std::vector<std::pair<std::string, int>> Clusters(T_WholeBraidletHolder& h) {
+    std::vector<std::pair<std::string, int>> v;
+    for (int i = 0; i < h.DetailedClusterList->Count(); ++i) {
+      TStrAndClusterDetailsRec r = h.DetailedClusterList->GetOne(i);
+      v.push_back({r.cluster, r.data_list->Count()});
+    }
+    return v;
+  }
+};
+
+// Groups of a: {b, c} at 10, {b, c} at 40 (in the second text), {b} at 50.
+const std::vector<FakePair> kThreeGroups = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}};
+
+TEST_F(ClustersTest, MainWordsAgainstTheMinimumAndSorting) {
+  auto h = Build(kThreeGroups, 0);
+  // a and b lie in three groups, c in two; every other word has none.
+  ASSERT_EQ(h->MainWords->Count(), 3);
+  EXPECT_EQ(h->MainWords->GetOne(0).BraidletBaseWordRec.str, "a");
+  EXPECT_EQ(h->MainWords->GetOne(2).BraidletBaseWordRec.WordnumAndFreq.freq, 2);
+  auto h2 = Phase2(base, 2);  // a count equal to the minimum is not listed
+  ASSERT_EQ(h2->MainWords->Count(), 2);
+  h2->MainWords->DoASort(bl_frequency, 0x0409);
+  EXPECT_EQ(h2->MainWords->GetOne(0).BraidletBaseWordRec.WordnumAndFreq.freq, 3);
+  for (int i : {-1, h2->MainWords->Count()}) {
+    TExtraBraidletBaseWordRec z = h2->MainWords->GetOne(i);
+    EXPECT_EQ(z.BraidletBaseWordRec.str, "");
+    EXPECT_EQ(z.BraidletBaseWordRec.WordnumAndFreq.word, 0u);
+    EXPECT_EQ(z.based_on, 0);
+  }
+  // The notes stored by phase 0 come back and end with the five settings lines.
+  const auto& notes = h->MainNotes();
+  ASSERT_GE(notes.Count(), 5);
+  EXPECT_EQ(notes[notes.Count() - 3].rfind("\tSpan", 0), 0u) << notes[notes.Count() - 3];
+}
+
+TEST_F(ClustersTest, EveryGroupOfTheChainMergedIntoClusters) {
+  auto h = Build(kThreeGroups);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, false));
+  EXPECT_EQ(Clusters(*h), (std::vector<std::pair<std::string, int>>{{"a b", 1}, {"a b c", 2}}));
+  EXPECT_EQ(h->DetailedClusterList->JointFrequencyOf(WordNumber(*h, "b")), 3);
+  EXPECT_EQ(h->DetailedClusterList->JointFrequencyOf(WordNumber(*h, "c")), 2);
+  EXPECT_EQ(h->DetailedClusterList->JointFrequencyOf(WordNumber(*h, "z")), 0);
+  EXPECT_EQ(h->DetailedClusterList->IndexOfWide("a b c"), 1);
+  // c's chain holds its two groups: one cluster with both places.
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "c")}, false));
+  EXPECT_EQ(Clusters(*h), (std::vector<std::pair<std::string, int>>{{"a b c", 2}}));
+  // Selecting a and c keeps only the clusters that hold c.
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a"), MainWordIndex(*h, "c")}, false));
+  EXPECT_EQ(Clusters(*h), (std::vector<std::pair<std::string, int>>{{"a b c", 2}}));
+  EXPECT_THROW(h->DetailedClusterList->GetOne(-1), EBraidletFileError);
+  EXPECT_THROW(h->DetailedClusterList->GetOne(h->DetailedClusterList->Count()), EBraidletFileError);
+}
+
+TEST_F(ClustersTest, WordWithOneGroupYieldsItsCluster) {
+  auto h = Build({{"a", "b", {10}}, {"a", "c", {11}}});
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, false));
+  EXPECT_EQ(Clusters(*h), (std::vector<std::pair<std::string, int>>{{"a b c", 1}}));
+}
+
+TEST_F(ClustersTest, FrequentSequencesAndChildClusters) {
+  struct Case {
+    int clusters;  // distinct three-word clusters a b ?
+    bool sequence_added;
+  } cases[] = {{5, true}, {4, false}};
+  const char* thirds[] = {"c", "x", "y", "z", "p"};
+  for (const auto& c : cases) {
+    FakePair ab{"a", "b", {}};
+    std::vector<FakePair> pairs;
+    for (int k = 0; k < c.clusters; ++k) {
+      ab.places.push_back(10 * k + 1);
+      pairs.push_back({"a", thirds[k], {10 * k + 2}});
+    }
+    pairs.insert(pairs.begin(), ab);
+    auto h = Build(pairs);
+    ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
+    TStrAndClusterDetailsList& L = *h->DetailedClusterList;
+    int seq = L.IndexOfWide("a b");
+    if (!c.sequence_added) {
+      EXPECT_EQ(seq, -1);
+      EXPECT_EQ(L.Count(), c.clusters);
+      continue;
+    }
+    ASSERT_EQ(seq, c.clusters);  // appended after the clusters
+    TStrAndClusterDetailsRec s = L.GetOne(seq);
+    EXPECT_EQ(s.data_list->Count(), 0);
+    EXPECT_FALSE(s.keep_from_root);
+    ASSERT_EQ(int(s.filhos.size()), c.clusters);  // every a b ? is a child (overlap 1.0)
+    for (int i = 0; i < c.clusters; ++i) EXPECT_TRUE(L.GetOne(i).keep_from_root);
+  }
+}
+
+TEST_F(ClustersTest, TwoWordClusterParentOfItsExtension) {
+  // Clusters "a b" (group at 50) and "a b c" (groups at 10 and 30).
+  auto h = Build(kThreeGroups);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
+  TStrAndClusterDetailsList& L = *h->DetailedClusterList;
+  ASSERT_EQ(L.Count(), 2);
+  TStrAndClusterDetailsRec ab = L.GetOne(0), abc = L.GetOne(1);
+  ASSERT_EQ(ab.filhos.size(), 1u);
+  EXPECT_EQ(ab.filhos[0], L.Items(1));
+  EXPECT_TRUE(abc.keep_from_root);
+  EXPECT_FALSE(ab.keep_from_root);
+}
+
+TEST_F(ClustersTest, PositionsOfAGroup) {
+  auto h = Build(kThreeGroups);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, false));
+  TStrAndClusterDetailsRec abc = h->DetailedClusterList->GetOne(1);
+  // Place 40 is the tenth token of text 2 (the first text has 31): byte 18 of text 2.
+  TTokensFileRec tok = h->TokenAtPlace(40);
+  TKorvaneJumpTo j{};
+  abc.data_list->GetPlaceAndFilePosition(1, j);
+  EXPECT_EQ(tok.file_number, 2);
+  EXPECT_EQ(tok.file_byte_position, 18);
+  EXPECT_EQ(j.file_number, 1);
+  EXPECT_EQ(j.byte_position, 18u);
+  TClusterInfoArray info;
+  abc.data_list->ClusterInfoAt(1, info);
+  ASSERT_EQ(info.size(), 3u);
+  EXPECT_EQ(info[0].wordnumber, WordNumber(*h, "a"));
+  EXPECT_EQ(info[1].wordnumber, WordNumber(*h, "b"));
+  EXPECT_EQ(info[0].freq, 6);
+  for (const TClusterData& d : info) {
+    EXPECT_EQ(d.file_number, 2);  // as the token record stores it
+    EXPECT_EQ(d.byte_position, 18);
+    EXPECT_FALSE(d.hide_me);
+  }
+  TWordPlaceAndWheresRec rec;
+  EXPECT_THROW(abc.data_list->GetWordPlaceAndWheresRec(2, rec), EBraidletFileError);
+  EXPECT_EQ(rec.wordnumber, 0xFFFFFFFFu);
+}
+
+// ---- relation checks ------------------------------------------------------------------------
+
+class RelationTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("rel");
+  std::unique_ptr<T_WholeBraidletHolder> h;
+  void SetUp() override {
+    // x is frequent (18 times), y rare (2), the detailed word d twice; 40 tokens.
+    std::string t = "d y x x x x x x x x x x x x x x x x x x y d";
+    for (int k = 0; k < 18; ++k) t += " q";
+    BuildIndex(base, {Words(t)});
+    // Groups of d: {y, x} at 1 and {x, y} at 30: both words meet d twice.
+    ASSERT_TRUE(Phase0With(base, {{"d", "y", {1, 31}}, {"d", "x", {2, 30}}}));
+    ASSERT_TRUE(Phase1(base, 3));
+    h = Phase2(base, 0);
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "d")}, false));
+    ASSERT_EQ(h->DetailedClusterList->Count(), 2);
+  }
+  TStrAndClusterDetailsHolder& Cluster(const std::string& text) {
+    return *h->DetailedClusterList->Items(h->DetailedClusterList->IndexOfWide(text));
+  }
+  // CondProbB is joint / frequency: 1.0 for y, 2/18 for x.
+  void Settings(float threshold, bool list_all, bool hide_on_failure) {
+    h->checks = TBraidletMutualChecks{};
+    TRelationCheckParts e;
+    e.enabled = true;
+    e.threshold = threshold;
+    SetRelationCheckEntry(&h->checks, rsCondProbB, e);
+    h->checks.list_all_passing = list_all;
+    h->checks.hide_on_failure = hide_on_failure;
+  }
+};
+
+TEST_F(RelationTest, TheCasesOfTheChecks) {
+  struct Case {
+    const char* name;
+    const char* cluster;
+    float threshold;
+    bool list_all, hide_on_failure;
+    bool hidden;
+    const char* links;
+  } cases[] = {
+      {"y passes then x fails, list all", "d y x", 0.5f, true, true, false, "(d: y)"},
+      {"y passes, testing stops there", "d y x", 0.5f, false, true, false, "(d: y)"},
+      {"x fails then y passes", "d x y", 0.5f, true, true, false, "(d: y)"},
+      {"both pass, list all", "d x y", 0.1f, true, true, false, "(d: x y)"},
+      {"both pass, first only", "d x y", 0.1f, false, true, false, "(d: x)"},
+      {"all fail, shown", "d y x", 2.0f, true, false, false, ""},
+      {"all fail, hidden", "d y x", 2.0f, true, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    Settings(c.threshold, c.list_all, c.hide_on_failure);
+    std::string links = "untouched";
+    bool hide = false;
+    h->CheckOneRelation(Cluster(c.cluster), links, hide);
+    EXPECT_EQ(hide, c.hidden) << c.name;
+    EXPECT_EQ(links, c.links) << c.name;
+  }
+}
+
+TEST_F(RelationTest, NoStatisticAndTheSearchWordFilter) {
+  h->checks = TBraidletMutualChecks{};
+  std::string links = "untouched";
+  bool hide = true;
+  h->CheckOneRelation(Cluster("d y x"), links, hide);
+  EXPECT_FALSE(hide);
+  EXPECT_EQ(links, "");
+  // Search-word filter on: hidden when no search word is in the text, links untouched.
+  h->checks.search_word_filter = 1;
+  h->SetLookupSearchRec("zz q*");
+  links = "untouched";
+  h->CheckOneRelation(Cluster("d y x"), links, hide);
+  EXPECT_TRUE(hide);
+  EXPECT_EQ(links, "untouched");
+  h->SetLookupSearchRec("zz y");
+  h->CheckOneRelation(Cluster("d y x"), links, hide);
+  EXPECT_FALSE(hide);
+  EXPECT_EQ(links, "");
+}
+
+}  // namespace
