@@ -154,20 +154,11 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
   auto add = [&](std::uint32_t w) {
+    const T_WholeBraidletHolder::TTypeDetails& t = pertenceA->TypeDetails(w);
     TClusterData d;
-    const TIndexTypeRec* t = pertenceA->IndexHandler ? pertenceA->IndexHandler->PointerFromWordType(w) : nullptr;
-    TIndexTypeRec from_file{};
-    if (!t && pertenceA->IndexHandler && pertenceA->IndexHandler->TypeFile()) {
-      pertenceA->IndexHandler->TypeFile()->ReadTypeRec(int(w), from_file);
-      if (from_file.w) pertenceA->DisposeWord(from_file.w);
-      from_file.w = nullptr;
-      if (from_file.freq != 0 || from_file.word_type_num != 0) t = &from_file;
-    }
-    if (t) {
-      d.wordnumber = t->word_type_num;
-      d.freq = t->freq;
-      d.n_files = t->n_texts;
-    }
+    d.wordnumber = t.word_type_num;
+    d.freq = t.freq;
+    d.n_files = t.n_texts;
     d.file_number = tok.file_number;
     d.byte_position = tok.file_byte_position;
     d.hide_me = false;
@@ -291,6 +282,25 @@ std::string T_WholeBraidletHolder::WordFromWordnumber(std::uint32_t x) {
   if (!IndexHandler) return {};
   TIndexTypeRec* r = IndexHandler->PointerFromWordType(x);
   return r ? IndexHandler->WidestringFromPointer(r->w) : std::string();
+}
+
+const T_WholeBraidletHolder::TTypeDetails& T_WholeBraidletHolder::TypeDetails(std::uint32_t w) {
+  auto it = type_cache_.find(w);
+  if (it != type_cache_.end()) return it->second;
+  TTypeDetails d;
+  if (IndexHandler) {
+    // The type records are held in the index's type tree; one the tree does not hold is read
+    // from the type file.
+    if (const TIndexTypeRec* t = IndexHandler->PointerFromWordType(w)) {
+      d = {t->word_type_num, t->freq, t->n_texts};
+    } else if (IndexHandler->TypeFile()) {
+      TIndexTypeRec r{};
+      IndexHandler->TypeFile()->ReadTypeRec(int(w), r);
+      if (r.w) DisposeWord(r.w);
+      d = {r.word_type_num, r.freq, r.n_texts};
+    }
+  }
+  return type_cache_.emplace(w, d).first->second;
 }
 
 const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {

@@ -239,6 +239,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TTokensFileRec TokenAtPlace(std::int32_t place);
   // The word's text from the index, cached; "" for a word the index does not hold.
   const std::string& CachedWordText(std::uint32_t w);
+  // The type record's number, frequency and number of texts of a word, cached; all 0 when
+  // the index does not hold the word.
+  struct TTypeDetails {
+    std::uint32_t word_type_num = 0;
+    std::int32_t freq = 0;
+    std::int32_t n_texts = 0;
+  };
+  const TTypeDetails& TypeDetails(std::uint32_t w);
 
  private:
   struct PairIdx {
@@ -262,10 +270,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
   void add_frequent_sequences();
-  TIndexTypeRec* type_rec(std::uint32_t w);
 
   std::unique_ptr<TBraidletFileReader> pairs_reader_, bl_reader_;
   std::unordered_map<std::uint32_t, std::string> word_text_cache_;
+  std::unordered_map<std::uint32_t, TTypeDetails> type_cache_;
   // Working state of the group pass.
   struct PlaceItem {
     std::int32_t place;

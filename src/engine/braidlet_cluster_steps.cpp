@@ -15,20 +15,26 @@ namespace vx {
 
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists, int min_freq) {
   using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
-  std::map<Key, std::int32_t> counts;
+  std::vector<Key> keys;
   for (const TWordList& w : lists) {
     const int n = int(w.size());
     for (int s = 0; s < n - 2; ++s) {
       std::size_t u = std::size_t(s);
       if (s < n - 3)
-        ++counts[Key{w[u], w[u + 1], w[u + 2]}];
+        keys.emplace_back(w[u], w[u + 1], w[u + 2]);
       else
-        ++counts[Key{w[u], w[u + 1], kNoThirdWord}];
+        keys.emplace_back(w[u], w[u + 1], kNoThirdWord);
     }
   }
+  std::sort(keys.begin(), keys.end());
   std::vector<TIntegerAnd3CardinalsRec> out;
-  for (const auto& [k, c] : counts)
-    if (c >= min_freq) out.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
+  for (std::size_t k = 0; k < keys.size();) {
+    std::size_t e = k + 1;
+    while (e < keys.size() && keys[e] == keys[k]) ++e;
+    if (std::int64_t(e - k) >= min_freq)
+      out.push_back({std::int32_t(e - k), std::get<0>(keys[k]), std::get<1>(keys[k]), std::get<2>(keys[k])});
+    k = e;
+  }
   return out;
 }
 
@@ -178,7 +184,6 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   // overlap: it is a candidate exactly when it shares at least t words, t the least count
   // reaching an overlap of 0.75. Such a cluster holds one of any |parent| - t + 1 words of the
   // parent, so the postings of the parent's rarest words find all of them.
-  std::vector<std::vector<int>> postings;
   std::vector<std::uint32_t> words;  // all distinct words, for the posting index
   for (const TWordList& s : sets) words.insert(words.end(), s.begin(), s.end());
   std::sort(words.begin(), words.end());
@@ -186,7 +191,15 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   auto word_index = [&](std::uint32_t w) {
     return int(std::lower_bound(words.begin(), words.end(), w) - words.begin());
   };
-  postings.assign(words.size(), {});
+  // Postings by word, each split by list length (longest first), so that a parent visits only
+  // the clusters longer than itself, and clusters already taken in a pass are dropped from the
+  // postings as they are met.
+  struct Bucket {
+    std::size_t len;
+    std::vector<int> members;  // ascending cluster index
+  };
+  std::vector<std::vector<Bucket>> master(words.size());
+  std::vector<std::size_t> posting_size(words.size(), 0);
   std::vector<std::vector<int>> set_word_ix(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     const TWordList& s = sets[std::size_t(k)];
@@ -195,8 +208,20 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
       repeating.push_back(k);
       continue;
     }
-    for (int wi : set_word_ix[std::size_t(k)]) postings[std::size_t(wi)].push_back(k);
+    const std::size_t len = lists[std::size_t(k)].size();
+    for (int wi : set_word_ix[std::size_t(k)]) {
+      std::vector<Bucket>& b = master[std::size_t(wi)];
+      auto it = std::find_if(b.begin(), b.end(), [len](const Bucket& x) { return x.len == len; });
+      if (it == b.end()) {
+        b.push_back({len, {}});
+        it = b.end() - 1;
+      }
+      it->members.push_back(k);
+      ++posting_size[std::size_t(wi)];
+    }
   }
+  for (auto& b : master)
+    std::sort(b.begin(), b.end(), [](const Bucket& x, const Bucket& y) { return x.len > y.len; });
 
   std::vector<int> stamp(std::size_t(n), -1), seen(std::size_t(n), -1);
   std::vector<int> found, probe;
@@ -204,6 +229,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   int visit = 0;
   for (int size = 2; size <= 4; ++size) {
     std::vector<char> taken(std::size_t(n), 0);
+    std::vector<std::vector<Bucket>> postings = master;
     std::fill(stamp.begin(), stamp.end(), -1);
     for (int i = n - 1; i >= 0; --i) {
       MyYieldProcess();
@@ -219,16 +245,22 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
         while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
         probe = set_word_ix[std::size_t(i)];
         std::sort(probe.begin(), probe.end(), [&](int x, int y) {
-          std::size_t px = postings[std::size_t(x)].size(), py = postings[std::size_t(y)].size();
+          std::size_t px = posting_size[std::size_t(x)], py = posting_size[std::size_t(y)];
           return px != py ? px < py : x < y;
         });
         probe.resize(std::size_t(asz - t + 1));
         for (int wi : probe) {
-          for (int j : postings[std::size_t(wi)]) {
-            if (seen[std::size_t(j)] == visit) continue;
-            seen[std::size_t(j)] = visit;
-            if (lists[std::size_t(j)].size() <= li.size() || taken[std::size_t(j)]) continue;
-            found.push_back(j);
+          for (Bucket& b : postings[std::size_t(wi)]) {
+            if (b.len <= li.size()) break;
+            std::size_t keep = 0;
+            for (int j : b.members) {
+              if (taken[std::size_t(j)]) continue;  // dropped for the rest of the pass
+              b.members[keep++] = j;
+              if (seen[std::size_t(j)] == visit) continue;
+              seen[std::size_t(j)] = visit;
+              found.push_back(j);
+            }
+            b.members.resize(keep);
           }
         }
       }
