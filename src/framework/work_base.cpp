@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <exception>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "framework/progress_link.h"
 #include "platform/vx_stream.h"
@@ -191,6 +193,203 @@ bool word_matches(const std::u16string& text, std::u16string word) {
 }
 
 }  // namespace
+
+TLemmatiserLink& Lemmatiser() {
+  static TLemmatiserLink link;
+  return link;
+}
+
+namespace {
+
+std::u16string visited_text(const void* w, bool wide, const TVXBaseHolder* h) {
+  if (!w) return {};
+  if (wide) return std::u16string(static_cast<const char16_t*>(w));
+  return AnsiToUtf16(static_cast<const char*>(w), h ? h->CodePage() : 1252);
+}
+
+// The list's words looked up in constant time while a word list is applied (the entries do
+// not move meanwhile).
+class TWordFinder {
+ public:
+  TWordFinder(const TVXBaseDataClass& l, TLCID lcid) : lcid_(lcid) {
+    for (int i = 0; i < l.Count(); ++i) {
+      std::u16string w = l.At(i)->GetAWordAsString(l.MainWordColumn());
+      upper_.emplace(UpperCaseW(w, lcid), i);
+      exact_.emplace(std::move(w), i);
+    }
+  }
+  int Find(const std::u16string& w, int case_sensitivity) const {
+    if (case_sensitivity == 0) {
+      auto it = upper_.find(UpperCaseW(w, lcid_));
+      return it == upper_.end() ? -1 : it->second;
+    }
+    auto it = exact_.find(w);
+    return it == exact_.end() ? -1 : it->second;
+  }
+
+ private:
+  TLCID lcid_;
+  std::unordered_map<std::u16string, int> exact_, upper_;
+};
+
+}  // namespace
+
+int TVXBaseLemmaMatchCapableList::Find_WordStr(const std::u16string& word, int case_sensitivity) {
+  const TLCID lcid = Holder() ? Holder()->LCID() : kLCID_EnglishUS;
+  const int col = MainWordColumn();
+  // One look-up: a plain scan.
+  const std::u16string key = case_sensitivity == 0 ? UpperCaseW(word, lcid) : word;
+  for (int i = 0; i < Count(); ++i) {
+    std::u16string w = At(i)->GetAWordAsString(col);
+    if ((case_sensitivity == 0 ? UpperCaseW(w, lcid) : w) == key) return i;
+  }
+  return -1;
+}
+
+void TVXBaseLemmaMatchCapableList::Zap() {
+  std::vector<std::unique_ptr<TVXBaseListObject>> kept;
+  kept.reserve(fEntries.size());
+  for (auto& e : fEntries)
+    if (e && !e->deleted) kept.push_back(std::move(e));
+  fEntries.swap(kept);
+}
+
+void TVXBaseLemmaMatchCapableList::CheckLemmas(bool) {
+  ReportPercent(0);
+  DoAlphabeticalAscendingSort();
+  fJoinsMade = 0;
+  const TWordFinder finder(*this, Holder() ? Holder()->LCID() : kLCID_EnglishUS);
+  // Variants found, with the entry of their head word; heads not in the list by name.
+  std::vector<std::pair<TVXBaseListObject*, TVXBaseListObject*>> joins;
+  std::vector<std::pair<std::u16string, std::vector<TVXBaseListObject*>>> missing_heads;
+  if (Lemmatiser().TraverseLemmasDoing)
+    Lemmatiser().TraverseLemmasDoing(current_tool_var, [&](const void* variant, const char16_t* head, int cs, bool wide,
+                                                           bool, int current, int total) {
+      if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
+      int v = finder.Find(visited_text(variant, wide, Holder()), cs);
+      if (v < 0) return;
+      std::u16string head_word = head ? std::u16string(head) : std::u16string();
+      int h = finder.Find(head_word, cs);
+      if (h == v) return;
+      if (h >= 0) {
+        joins.emplace_back(At(h), At(v));
+        return;
+      }
+      for (auto& m : missing_heads)
+        if (m.first == head_word) {
+          m.second.push_back(At(v));
+          return;
+        }
+      missing_heads.push_back({head_word, {At(v)}});
+    });
+  for (auto& m : missing_heads) {
+    int h = AddABlankEntryWithMainWord(m.first);
+    if (h < 0) continue;
+    for (auto* v : m.second) joins.emplace_back(At(h), v);
+  }
+  // Each variant moves under its head word (once, and never under itself or a variant).
+  std::unordered_set<TVXBaseListObject*> heads, moved;
+  for (auto& j : joins) heads.insert(j.first);
+  std::unordered_map<TVXBaseListObject*, TVXBaseListObject*> head_of;
+  for (auto& [head, variant] : joins) {
+    if (heads.count(variant) || head == variant || head_of.count(variant)) continue;
+    head_of.emplace(variant, head);
+  }
+  std::vector<std::pair<TVXBaseListObject*, TVXBaseListObject*>> done(head_of.begin(), head_of.end());
+  for (auto& e : fEntries) {
+    auto it = head_of.find(e.get());
+    if (it == head_of.end()) continue;
+    it->second->AddPrivateJoinInstance(std::move(e));
+    ++fJoinsMade;
+  }
+  if (!done.empty()) {
+    std::vector<std::unique_ptr<TVXBaseListObject>> kept;
+    for (auto& e : fEntries)
+      if (e) kept.push_back(std::move(e));
+    fEntries.swap(kept);
+  }
+  if (fJoinsMade > 0) {
+    ReportPercent(0);
+    DoAlphabeticalAscendingSort();
+  }
+}
+
+int TVXBaseLemmaMatchCapableList::CheckMatches(TMatchAction action, int source,
+                                               const std::vector<std::u16string>& search_words) {
+  ReportPercent(0);
+  DoAlphabeticalAscendingSort();
+  fmatch_words_found = 0;
+  match_action = action;
+  if (action == ma_unmark_all) {
+    for (auto& e : fEntries) e->matched = false;
+    return 0;
+  }
+  if (action == ma_keep_only)
+    for (int i = 0; i < Count(); ++i) {
+      SetDeleted(i, true);
+      MyYieldProcess();
+    }
+  auto mark = [this, action](int i) {
+    if (i < 0 || i >= Count()) return;
+    items_matched.push_back(i);
+    ++fmatch_words_found;
+    switch (action) {
+      case ma_mark: At(i)->matched = true; break;
+      case ma_delete: SetDeleted(i, true); break;
+      case ma_keep_only: SetDeleted(i, false); break;
+      default: At(i)->matched = false; break;
+    }
+  };
+  const TWordFinder finder(*this, Holder() ? Holder()->LCID() : kLCID_EnglishUS);
+  if (source == 0) {
+    items_matched.clear();
+    if (Lemmatiser().TraverseMatchesDoing)
+      Lemmatiser().TraverseMatchesDoing(current_tool_var, [&](const void* word, int cs, bool wide, bool, int current,
+                                                              int total) {
+        if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
+        std::u16string w = visited_text(word, wide, Holder());
+        if (w.empty()) return;
+        bool pattern = w.front() == u'*' || w.back() == u'*' || w.front() == u'#';
+        if (!pattern) {
+          mark(finder.Find(w, cs));
+          return;
+        }
+        for (std::int32_t i : ItemsWhichMatch({w}, Holder() ? Holder()->LCID() : kLCID_EnglishUS, MainWordColumn(),
+                                              true)) {
+          mark(i);
+          MyYieldProcess();
+        }
+      });
+  } else if (source == 1) {
+    std::vector<std::int32_t> hits =
+        ItemsWhichMatch(search_words, Holder() ? Holder()->LCID() : kLCID_EnglishUS, MainWordColumn(), true);
+    for (std::int32_t i : hits) mark(i);
+  }
+  return fmatch_words_found;
+}
+
+void TVXBaseLemmaMatchCapableList::CheckStops() {
+  ReportPercent(0);
+  DoAlphabeticalAscendingSort();
+  stoplist_types = 0;
+  stoplist_tokens = 0;
+  stoplist_wordlengths.fill(0);
+  const TWordFinder finder(*this, Holder() ? Holder()->LCID() : kLCID_EnglishUS);
+  if (Lemmatiser().TraverseStopsDoing)
+    Lemmatiser().TraverseStopsDoing(current_tool_var, [&](const void* word, int cs, bool wide, bool, int current,
+                                                          int total) {
+      if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
+      std::u16string w = visited_text(word, wide, Holder());
+      int i = finder.Find(w, cs);
+      if (i < 0 || GetDeleted(i)) return;
+      ++stoplist_types;
+      std::size_t len = std::min<std::size_t>(At(i)->GetAWordAsString(MainWordColumn()).size(), 50);
+      ++stoplist_wordlengths[len];
+      stoplist_tokens += std::int32_t(At(i)->MainWordFrequency());
+      SetDeleted(i, true);
+    });
+  Zap();
+}
 
 std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const std::vector<std::u16string>& search_words,
                                                                         TLCID lcid, int column,

@@ -24,6 +24,24 @@ enum class TModifySourceTexts : std::uint8_t { mst_none, mst_set, mst_search_wor
 // "", "SET", "SEARCHWORD", "UNDO".
 const char* ModifySourceTextsName(TModifySourceTexts how);
 
+// A word handed over by the lemmatiser: UTF-16 when wide, else ANSI in the holder's code page.
+using TLemmaPairVisitor = std::function<void(const void* variant, const char16_t* head_word, int case_sensitivity,
+                                             bool wide, bool palavra, int current, int total)>;
+using TWordVisitor =
+    std::function<void(const void* word, int case_sensitivity, bool wide, bool palavra, int current, int total)>;
+
+// The lemmatiser library's traversals of a tool's lemma, match and stop lists; its stand-in
+// installs them. Empty traversals visit nothing.
+struct TLemmatiserLink {
+  std::function<void(TToolNumber tool, const TLemmaPairVisitor& visit)> TraverseLemmasDoing;
+  std::function<void(TToolNumber tool, const TWordVisitor& visit)> TraverseMatchesDoing;
+  std::function<void(TToolNumber tool, const TWordVisitor& visit)> TraverseStopsDoing;
+};
+TLemmatiserLink& Lemmatiser();
+
+// Match actions: 0 mark matched, 1 delete matched, 2 keep only matched, 3 unmark all.
+enum TMatchAction : std::uint8_t { ma_mark = 0, ma_delete = 1, ma_keep_only = 2, ma_unmark_all = 3 };
+
 class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
  public:
   TVXBaseLemmaMatchCapableList(TVXBaseHolder* APatrao, TEntriesClass TheEntriesClass, std::uint32_t ASignature,
@@ -57,6 +75,21 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
                                             bool including_deleted);
   // (index of the first entry that had duplicates or -1, number of entries marked deleted).
   std::pair<int, int> RemoveDuplicates(const std::function<void(int, bool)>& progress = {});
+
+  // Slot 67: joins the variants of the tool's lemma list under their head words; a head word
+  // missing from the list gets a new entry (AddABlankEntryWithMainWord).
+  virtual void CheckLemmas(bool adjusting_frequencies_and_zapping);
+  // Applies the tool's match list with the action; the number of entries matched. The match
+  // words come from the lemmatiser (source 0) or are the search words given (source 1).
+  int CheckMatches(TMatchAction action, int source = 0, const std::vector<std::u16string>& search_words = {});
+  // Removes the entries of the tool's stop list, counting their types, tokens and lengths.
+  void CheckStops();
+  // A new entry whose main word is the word; its index (-1 when the entry kind has no word).
+  virtual int AddABlankEntryWithMainWord(const std::u16string& /*word*/) { return -1; }
+  // The entry of the word in the main column: case_sensitivity 0 ignores case.
+  int Find_WordStr(const std::u16string& word, int case_sensitivity);
+  // Removes the entries marked deleted.
+  void Zap();
 
   // Called after every entry has been read, before the final re-sort; subclasses that sort
   // differently override the re-sort itself.

@@ -34,6 +34,10 @@ class TWordList : public TVXBaseLemmaMatchCapableList {
     e->not_for_saving = not_for_saving;
     Add(std::move(e));
   }
+  int AddABlankEntryWithMainWord(const std::u16string& w) override {
+    AddWord(Utf16ToUtf8(w));
+    return Count() - 1;
+  }
   std::string Word(int i) const { return static_cast<TWordEntry*>(At(i))->word; }
   std::vector<std::string> Words() const {
     std::vector<std::string> r;
@@ -170,4 +174,68 @@ TEST(ListOperations, DuplicatesMergeAndMatching) {
   EXPECT_EQ(other.Count(), 0);
   EXPECT_EQ(words.Word(words.Count() - 1), "x");
   EXPECT_EQ(words.At(words.Count() - 1)->Parent(), &words);
+}
+
+namespace {
+
+struct FakeLemmatiser {
+  std::vector<std::pair<std::u16string, std::u16string>> lemmas;  // variant, head
+  std::vector<std::u16string> matches, stops;
+  FakeLemmatiser() {
+    Lemmatiser().TraverseLemmasDoing = [this](TToolNumber, const TLemmaPairVisitor& v) {
+      int n = 0;
+      for (auto& [var, head] : lemmas) v(var.c_str(), head.c_str(), 0, true, false, ++n, int(lemmas.size()));
+    };
+    Lemmatiser().TraverseMatchesDoing = [this](TToolNumber, const TWordVisitor& v) {
+      int n = 0;
+      for (auto& w : matches) v(w.c_str(), 0, true, false, ++n, int(matches.size()));
+    };
+    Lemmatiser().TraverseStopsDoing = [this](TToolNumber, const TWordVisitor& v) {
+      int n = 0;
+      for (auto& w : stops) v(w.c_str(), 0, true, false, ++n, int(stops.size()));
+    };
+  }
+  ~FakeLemmatiser() { Lemmatiser() = TLemmatiserLink{}; }
+};
+
+}  // namespace
+
+TEST(WordLists, LemmasJoinUnderTheirHeads) {
+  FakeLemmatiser lem;
+  lem.lemmas = {{u"went", u"go"}, {u"goes", u"go"}, {u"mice", u"mouse"}, {u"absent", u"x"}};
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  for (const char* w : {"went", "go", "goes", "mice", "cat"}) l.AddWord(w);
+  l.CheckLemmas(true);
+  EXPECT_EQ(l.Words(), (std::vector<std::string>{"cat", "go", "mouse"}));
+  EXPECT_EQ(l.fJoinsMade, 3);
+  ASSERT_TRUE(l.At(1)->GetHasJoined());
+  EXPECT_EQ(l.At(1)->Private()->joined.size(), 2u);
+  EXPECT_EQ(static_cast<TWordEntry*>(l.At(2)->Private()->joined[0].get())->word, "mice");
+}
+
+TEST(WordLists, MatchesAndStops) {
+  FakeLemmatiser lem;
+  lem.matches = {u"CAT", u"*og"};
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  for (const char* w : {"dog", "cat", "frog", "bird"}) l.AddWord(w);
+  EXPECT_EQ(l.CheckMatches(ma_mark), 3);
+  EXPECT_TRUE(l.At(l.Find_WordStr(u"frog", 1))->matched);
+  EXPECT_FALSE(l.At(l.Find_WordStr(u"bird", 1))->matched);
+  EXPECT_EQ(l.CheckMatches(ma_unmark_all), 0);
+  EXPECT_FALSE(l.At(l.Find_WordStr(u"frog", 1))->matched);
+  EXPECT_EQ(l.CheckMatches(ma_keep_only), 3);
+  EXPECT_TRUE(l.GetDeleted(l.Find_WordStr(u"bird", 1)));
+  EXPECT_FALSE(l.GetDeleted(l.Find_WordStr(u"cat", 1)));
+  EXPECT_EQ(l.CheckMatches(ma_delete, 1, {u"bi*"}), 1);
+
+  lem.stops = {u"the", u"of", u"absent"};
+  TWordList s(&h, 5);
+  for (const char* w : {"the", "cat", "of", "mat"}) s.AddWord(w);
+  s.CheckStops();
+  EXPECT_EQ(s.Words(), (std::vector<std::string>{"cat", "mat"}));
+  EXPECT_EQ(s.stoplist_types, 2);
+  EXPECT_EQ(s.stoplist_wordlengths[3], 1);
+  EXPECT_EQ(s.stoplist_wordlengths[2], 1);
 }
