@@ -11,45 +11,67 @@
 namespace vxbench {
 
 namespace {
-// The token records of a mapped file are not aligned; these reads compile to plain loads.
-struct TRecs {
-  const std::uint8_t* p;
-  std::int32_t field(std::int64_t i, int off) const {
-    std::int32_t v;
-    std::memcpy(&v, p + 16 * i + off, 4);
-    return v;
-  }
-  std::uint32_t word(std::int64_t i) const { return std::uint32_t(field(i, 0)); }
-  std::int32_t next(std::int64_t i) const { return field(i, 4); }
-  std::int32_t file(std::int64_t i) const { return field(i, 8); }
-};
+std::uint32_t word_at(const std::uint8_t* recs, std::size_t i) {
+  std::uint32_t v;
+  std::memcpy(&v, recs + 16 * i, 4);  // the records of a mapped file are not aligned
+  return v;
+}
+std::int32_t file_at(const std::uint8_t* recs, std::size_t i) {
+  std::int32_t v;
+  std::memcpy(&v, recs + 16 * i + 8, 4);
+  return v;
+}
 }  // namespace
 
 TFloorResult CountPairsFloor(const void* records, std::uint32_t n, const TFloorRules& rules) {
-  const TRecs recs{static_cast<const std::uint8_t*>(records)};
+  const auto* recs = static_cast<const std::uint8_t*>(records);
   TFloorResult res;
   res.tokens = n;
   const std::int64_t span = rules.span;
   if (n == 0 || span < 1) return res;
 
-  // Frequencies and the first place of every type, in one pass.
-  std::uint32_t top = 0;
-  for (std::uint32_t i = 0; i < n; ++i) top = std::max(top, vx::TypeRecWithoutTextMarker(recs.word(i)));
-  const std::size_t nt = std::size_t(top) + 1;
-  std::vector<std::uint32_t> freq(nt, 0);
-  std::vector<std::int32_t> first(nt, -1);
+  // One pass over the records: the type numbers with their flags, 4 bytes a token, and the
+  // frequencies. Then the places of every type in corpus order (a counting sort): the order
+  // in which the next_known_token chains visit them, known in advance so that the window of a
+  // later occurrence can be fetched while one is counted. A window never crosses the end of a
+  // text, so the text of an occurrence is that of its base token, kept beside its place.
+  std::vector<std::uint32_t> words(n);
+  std::vector<std::uint32_t> freq;
   for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint32_t t = vx::TypeRecWithoutTextMarker(recs.word(i));
-    if (freq[t]++ == 0) first[t] = std::int32_t(i);
+    const std::uint32_t w = word_at(recs, i);
+    const std::uint32_t t = vx::TypeRecWithoutTextMarker(w);
+    words[i] = w;
+    if (t >= freq.size()) freq.resize(std::max<std::size_t>(t + 1, freq.size() * 2), 0);
+    ++freq[t];
+  }
+  const std::size_t nt = freq.size();
+  std::vector<std::uint32_t> start(nt + 1, 0);
+  for (std::size_t t = 0; t < nt; ++t) start[t + 1] = start[t] + freq[t];
+  std::vector<std::uint32_t> places(n);
+  std::vector<std::int32_t> place_files(n);
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t k = fill[vx::TypeRecWithoutTextMarker(words[i])]++;
+      places[k] = i;
+      place_files[k] = file_at(recs, i);
+    }
   }
 
   // One dense counter per collocate type, reset through the list of the types touched.
-  std::vector<std::uint32_t> count(nt, 0), n_files(nt, 0);
-  std::vector<std::int32_t> last_file(nt, INT_MIN);
+  struct TCounter {
+    std::uint32_t count = 0;
+    std::uint32_t n_files = 0;
+    std::int32_t last_file = INT_MIN;
+  };
+  std::vector<TCounter> counters(nt);
   std::vector<std::uint32_t> touched;
   touched.reserve(1 << 16);
   const double total = double(rules.token_total < 0 ? std::int64_t(n) : rules.token_total);
   const std::uint32_t min_type = std::uint32_t(std::max(1, rules.min_type_freq));
+  const std::uint32_t min_joint = std::uint32_t(std::max(1, rules.min_joint_freq));
+  const std::uint32_t min_texts = std::uint32_t(std::max(0, rules.min_texts));
+  const std::uint32_t* w = words.data();
 
   for (std::uint32_t base = 0; base < nt; ++base) {
     const std::uint32_t f = freq[base];
@@ -59,47 +81,53 @@ TFloorResult CountPairsFloor(const void* records, std::uint32_t n, const TFloorR
     if (total > 0 && float(double(f) * 100.0 / total) > float(rules.max_base_percent)) continue;
     ++res.base_words;
 
-    auto add = [&](std::uint32_t t, std::int32_t file) {
+    std::int32_t file = 0;
+    auto add = [&](std::uint32_t t) __attribute__((always_inline)) {
       if (rules.omit_self && t == base) return;
-      if (freq[t] < min_type) return;  // not loaded: the pair callback ignores it
-      if (count[t]++ == 0) touched.push_back(t);
-      if (last_file[t] != file) {
-        ++n_files[t];
-        last_file[t] = file;
+      if (min_type > 1 && freq[t] < min_type) return;  // not loaded: the pair callback ignores it
+      TCounter& c = counters[t];
+      if (c.count++ == 0) touched.push_back(t);
+      if (c.last_file != file) {
+        ++c.n_files;
+        c.last_file = file;
       }
       ++res.pair_occurrences;
     };
 
-    std::int64_t place = first[base];
-    for (std::uint32_t step = 0; place >= 0 && step < f; ++step) {
+    const std::uint32_t* at = places.data() + start[base];
+    const std::int32_t* at_file = place_files.data() + start[base];
+    constexpr std::uint32_t kAhead = 16;
+    for (std::uint32_t k = 0; k < f; ++k) {
+      if (k + kAhead < f) {
+        __builtin_prefetch(w + std::max<std::int64_t>(0, std::int64_t(at[k + kAhead]) - span));
+        __builtin_prefetch(w + std::min<std::int64_t>(n - 1, std::int64_t(at[k + kAhead]) + span));
+      }
+      const std::int64_t place = at[k];
+      file = at_file[k];
       if (rules.both_sides) {
         for (std::int64_t g = 1; g <= span && place - g >= 0; ++g) {
-          const std::uint32_t w = recs.word(place - g);
-          const std::uint32_t flags = vx::TypeRecFeatures(w);
+          const std::uint32_t flags = vx::TypeRecFeatures(w[place - g]);
           if (flags && FloorBoundaryStops(flags, rules.stop_at)) break;
-          add(vx::TypeRecWithoutTextMarker(w), recs.file(place - g));
+          add(vx::TypeRecWithoutTextMarker(w[place - g]));
         }
       }
-      // The window to the right must lie wholly inside the file, or the chain ends here.
+      // The window to the right must lie wholly inside the file, or the word's walk ends here.
       if (place + span >= std::int64_t(n)) break;
       for (std::int64_t g = 1; g <= span; ++g) {
-        if (FloorBoundaryStops(vx::TypeRecFeatures(recs.word(place + g - 1)), rules.stop_at)) break;
-        add(vx::TypeRecWithoutTextMarker(recs.word(place + g)), recs.file(place + g));
+        if (FloorBoundaryStops(vx::TypeRecFeatures(w[place + g - 1]), rules.stop_at)) break;
+        add(vx::TypeRecWithoutTextMarker(w[place + g]));
       }
-      place = recs.next(place);
     }
 
     std::uint64_t base_places = 0;
     for (std::uint32_t t : touched) {
+      TCounter& c = counters[t];
       ++res.distinct_pairs;
-      if (count[t] >= std::uint32_t(std::max(1, rules.min_joint_freq)) &&
-          n_files[t] >= std::uint32_t(std::max(0, rules.min_texts))) {
+      if (c.count >= min_joint && c.n_files >= min_texts) {
         ++res.kept_pairs;
-        base_places += count[t];
+        base_places += c.count;
       }
-      count[t] = 0;
-      n_files[t] = 0;
-      last_file[t] = INT_MIN;
+      c = TCounter{};
     }
     touched.clear();
     res.kept_places += base_places;
