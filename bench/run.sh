@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The benchmark: for each corpus, builds the word index with the indexing tool, then measures
+# the pair-counting floor and the braidlet phases (phase 0 base pairs, phase 1 groups and group
+# index, phase 2 main words, and the detailed cluster list with sequences and child clusters of
+# the 10 main words with most groups), each step in a process of its own, and prints one table.
+#
+#   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf50m]... [--no-yield-check]
+#                [--reuse-index] [--clean]
+#
+# Defaults: span 5, all three corpora. --span and --corpus may be repeated. Phases 0 and 1 also
+# run once more with the yield off, to show what the yield costs (--no-yield-check skips that).
+# --reuse-index keeps an index built by an earlier run; --clean removes the generated corpora
+# and indexes afterwards. Everything generated lives in .cache/bench/ (never committed).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VX_BUILD_DIR:-$root/build}"
+cache="$root/.cache/bench"
+
+spans=()
+corpora=()
+yield_check=1
+reuse_index=0
+clean=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --span) spans+=("$2"); shift 2 ;;
+    --corpus) corpora+=("$2"); shift 2 ;;
+    --no-yield-check) yield_check=0; shift ;;
+    --reuse-index) reuse_index=1; shift ;;
+    --clean) clean=1; shift ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+[ ${#spans[@]} -gt 0 ] || spans=(5)
+[ ${#corpora[@]} -gt 0 ] || corpora=(brown brown8 zipf50m)
+for s in "${spans[@]}"; do
+  case "$s" in 3|5|8) ;; *) echo "span must be 3, 5 or 8" >&2; exit 2 ;; esac
+done
+for c in "${corpora[@]}"; do
+  case "$c" in brown|brown8|zipf50m) ;; *) echo "unknown corpus: $c" >&2; exit 2 ;; esac
+done
+
+"$root/scripts/build.sh" >/dev/null
+bench="$build/bench/vx_bench"
+indexer="$build/tools/vx_index_texts"
+mkdir -p "$cache"
+# The shared settings of the runs live in a private folder of their own, never the user's.
+export VX_SUITE_HOME="$cache/suite"
+mkdir -p -m 0700 "$VX_SUITE_HOME"
+results="$cache/results.txt"
+: >"$results"
+
+# field LINE KEY: the value of KEY=... in a result line.
+field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"; }
+
+# The folder of plain texts of a corpus (flat: the indexing tool reads one folder).
+corpus_texts() {
+  case "$1" in
+    brown)
+      "$root/scripts/brown_index.sh" >/dev/null
+      echo "$root/.cache/brown/texts" ;;
+    brown8)
+      local src="$root/.cache/brown/texts" out="$cache/brown8/texts"
+      "$root/scripts/brown_index.sh" >/dev/null
+      if [ ! -f "$cache/brown8/stamp" ]; then
+        rm -rf "$out"
+        mkdir -p "$out"
+        for i in 1 2 3 4 5 6 7 8; do
+          for f in "$src"/*; do
+            ln "$f" "$out/c${i}_$(basename "$f")" 2>/dev/null || cp "$f" "$out/c${i}_$(basename "$f")"
+          done
+        done
+        date >"$cache/brown8/stamp"
+      fi
+      echo "$out" ;;
+    zipf50m)
+      "$build/bench/vx_zipf_corpus" "$cache/zipf50m" >&2
+      echo "$cache/zipf50m/texts" ;;
+  esac
+}
+
+for corpus in "${corpora[@]}"; do
+  texts="$(corpus_texts "$corpus")"
+  idx="$cache/$corpus/index/$corpus"
+  mkdir -p "$(dirname "$idx")"
+  if [ "$reuse_index" = 1 ] && [ -f "$idx.tokens" ]; then
+    line="step=index seconds=0 peak_kb=0 reused=1"
+  else
+    rm -f "$idx".*
+    echo "== $corpus: indexing $texts" >&2
+    line="$("$bench" measure -- "$indexer" --force --quiet "$texts" "$idx" | grep '^step=' | tail -n 1)"
+    line="${line/step=measure/step=index}"
+  fi
+  line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types")"
+  echo "corpus=$corpus span=- $line" >>"$results"
+  for span in "${spans[@]}"; do
+    echo "== $corpus: span $span" >&2
+    run() {
+      "$bench" "$@" | grep '^step=' | sed "s/^/corpus=$corpus span=$span /" | tee -a "$results" >&2
+    }
+    run floor "$idx.tokens" --span "$span"
+    if [ "$yield_check" = 1 ]; then run phase0 "$idx" --span "$span" --no-yield; fi
+    run phase0 "$idx" --span "$span"
+    if [ "$yield_check" = 1 ]; then run phase1 "$idx" --span "$span" --no-yield; fi
+    run phase1 "$idx" --span "$span"
+    run show "$idx" --span "$span" --words 10
+  done
+done
+
+"$bench" table "$results"
+echo "cores: $(nproc)"
+if [ "$clean" = 1 ]; then rm -rf "$cache/zipf50m" "$cache/brown8" "$cache"/*/index; fi
