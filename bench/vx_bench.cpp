@@ -4,6 +4,7 @@
 //
 //   vx_bench floor TOKENS_FILE [rule options]    count every pair within the span (the floor)
 //   vx_bench measure -- PROGRAM [ARGS...]         run a program, report its time and peak memory
+//   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
 // Rule options: --span N --both-sides 0|1 --stop-at K --min-joint N --min-texts N
 //               --min-base-freq N --max-base-percent X --min-type-freq N
@@ -11,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "lib/measure.h"
 #include "lib/pair_floor.h"
+#include "lib/results_table.h"
 
 namespace {
 
@@ -23,7 +27,8 @@ namespace {
   std::fprintf(stderr,
                "usage: vx_bench floor TOKENS_FILE [--span N] [--both-sides 0|1] [--stop-at K] [--min-joint N]\n"
                "                [--min-texts N] [--min-base-freq N] [--max-base-percent X] [--min-type-freq N]\n"
-               "       vx_bench measure -- PROGRAM [ARGS...]\n");
+               "       vx_bench measure -- PROGRAM [ARGS...]\n"
+               "       vx_bench table RESULTS_FILE\n");
   std::exit(2);
 }
 
@@ -77,6 +82,21 @@ int run_measure(const std::vector<std::string>& args) {
   return r.exit_code;
 }
 
+int run_table(const std::vector<std::string>& args) {
+  if (args.size() != 1) usage();
+  std::ifstream in(args[0]);
+  if (!in) {
+    std::fprintf(stderr, "vx_bench table: cannot read %s\n", args[0].c_str());
+    return 1;
+  }
+  std::vector<vxbench::TResultLine> lines;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("step=") != std::string::npos) lines.push_back(vxbench::ParseResultLine(line));
+  vxbench::PrintResultsTable(lines, std::cout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +106,7 @@ int main(int argc, char** argv) {
   try {
     if (cmd == "floor") return run_floor(args);
     if (cmd == "measure") return run_measure(args);
+    if (cmd == "table") return run_table(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     return 1;

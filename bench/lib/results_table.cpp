@@ -1,0 +1,243 @@
+#include "lib/results_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+namespace vxbench {
+
+TResultLine ParseResultLine(const std::string& line) {
+  TResultLine r;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) {
+    auto eq = word.find('=');
+    if (eq != std::string::npos && eq > 0) r[word.substr(0, eq)] = word.substr(eq + 1);
+  }
+  return r;
+}
+
+namespace {
+
+std::string get(const TResultLine& l, const std::string& key) {
+  auto it = l.find(key);
+  return it == l.end() ? std::string() : it->second;
+}
+double num(const TResultLine& l, const std::string& key) {
+  std::string v = get(l, key);
+  return v.empty() ? -1 : std::strtod(v.c_str(), nullptr);
+}
+bool has(const TResultLine& l, const std::string& key) { return l.count(key) > 0; }
+
+std::string fmt(const char* f, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, f, v);
+  return buf;
+}
+std::string mb(double bytes) { return bytes < 0 ? "-" : fmt("%.1f", bytes / 1e6); }
+std::string mb_kb(double kb) { return kb < 0 ? "-" : fmt("%.0f", kb / 1024.0); }
+
+// The corpora in a fixed order: the ones the targets compare first.
+int corpus_rank(const std::string& c) {
+  if (c == "brown") return 0;
+  if (c == "brown8") return 1;
+  if (c == "zipf50m") return 2;
+  return 3;
+}
+
+struct TCorpusFacts {
+  double tokens = -1, types = -1, tokens_bytes = -1;
+};
+
+std::string step_name(const TResultLine& l) {
+  std::string s = get(l, "step");
+  if ((s == "phase0" || s == "phase1") && get(l, "yield") == "0") return s + " (no yield)";
+  if (s == "clusters") return "clusters #" + get(l, "rank");
+  return s;
+}
+
+std::string notes_of(const TResultLine& l) {
+  std::string s = get(l, "step");
+  std::ostringstream n;
+  if (s == "index") {
+    n << ".tokens " << mb(num(l, "tokens_bytes")) << " MB, .types " << mb(num(l, "types_bytes")) << " MB";
+    if (get(l, "reused") == "1") n << " (reused)";
+  } else if (s == "floor") {
+    n << "pairs " << get(l, "kept_pairs") << ", places " << get(l, "kept_places") << ", most places of a base "
+      << get(l, "max_base_places");
+  } else if (s == "phase0") {
+    n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index " << mb(num(l, "base_index_bytes"))
+      << " MB, pairs " << get(l, "pairs");
+    if (has(l, "load_seconds")) n << ", index load " << get(l, "load_seconds") << " s";
+  } else if (s == "phase1") {
+    n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index_bl "
+      << mb(num(l, "base_index_bl_bytes")) << " MB, groups " << get(l, "groups") << ", words " << get(l, "words");
+  } else if (s == "phase2") {
+    n << "main words " << get(l, "main_words");
+  } else if (s == "clusters") {
+    n << "\"" << get(l, "word") << "\" groups " << get(l, "groups") << ", clusters " << get(l, "clusters");
+  } else if (s == "clusters10") {
+    n << "10 main words with most groups, together";
+  }
+  if (has(l, "error")) n << " ERROR " << get(l, "error");
+  return n.str();
+}
+
+}  // namespace
+
+int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) {
+  std::map<std::string, TCorpusFacts> facts;
+  for (const auto& l : lines) {
+    auto& f = facts[get(l, "corpus")];
+    if (get(l, "step") == "floor") {
+      f.tokens = num(l, "tokens");
+      f.types = num(l, "types");
+    }
+    if (get(l, "step") == "index") f.tokens_bytes = num(l, "tokens_bytes");
+  }
+  std::vector<const TResultLine*> rows;
+  for (const auto& l : lines) rows.push_back(&l);
+  std::stable_sort(rows.begin(), rows.end(), [](const TResultLine* a, const TResultLine* b) {
+    int ra = corpus_rank(get(*a, "corpus")), rb = corpus_rank(get(*b, "corpus"));
+    if (ra != rb) return ra < rb;
+    if (get(*a, "corpus") != get(*b, "corpus")) return get(*a, "corpus") < get(*b, "corpus");
+    std::string sa = get(*a, "span"), sb = get(*b, "span");
+    if ((sa == "-") != (sb == "-")) return sa == "-";
+    return sa < sb;
+  });
+
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%-8s %10s %8s %4s  %-19s %9s %8s %11s  %s\n", "corpus", "tokens", "types", "span",
+                "step", "seconds", "peak MB", "tokens/s", "files and notes");
+  out << buf;
+  for (const TResultLine* l : rows) {
+    const auto& f = facts[get(*l, "corpus")];
+    double secs = num(*l, "seconds");
+    std::string rate = "-";
+    std::string s = get(*l, "step");
+    if (f.tokens > 0 && secs > 0 && s != "clusters" && s != "clusters10" && s != "phase2")
+      rate = fmt("%.0f", f.tokens / secs);
+    std::snprintf(buf, sizeof buf, "%-8s %10s %8s %4s  %-19s %9.3f %8s %11s  %s\n", get(*l, "corpus").c_str(),
+                  f.tokens < 0 ? "-" : fmt("%.0f", f.tokens).c_str(), f.types < 0 ? "-" : fmt("%.0f", f.types).c_str(),
+                  get(*l, "span").c_str(), step_name(*l).c_str(), secs, mb_kb(num(*l, "peak_kb")).c_str(), rate.c_str(),
+                  notes_of(*l).c_str());
+    out << buf;
+  }
+
+  // ---- targets, at span 5 ------------------------------------------------------------------
+  auto find = [&](const std::string& corpus, const std::string& step, const std::string& yield = "1",
+                  const std::string& rank = "") -> const TResultLine* {
+    for (const auto& l : lines) {
+      if (get(l, "corpus") != corpus || get(l, "span") != "5" || get(l, "step") != step) continue;
+      if ((step == "phase0" || step == "phase1") && get(l, "yield") != yield) continue;
+      if (!rank.empty() && get(l, "rank") != rank) continue;
+      return &l;
+    }
+    return nullptr;
+  };
+  std::set<std::string> corpora;
+  for (const auto& l : lines)
+    if (get(l, "span") == "5") corpora.insert(get(l, "corpus"));
+  std::vector<std::string> order(corpora.begin(), corpora.end());
+  std::sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+    return corpus_rank(a) != corpus_rank(b) ? corpus_rank(a) < corpus_rank(b) : a < b;
+  });
+
+  int missed = 0;
+  auto verdict = [&](bool ok, const std::string& what) {
+    missed += !ok;
+    out << (ok ? "  PASS  " : "  MISS  ") << what << "\n";
+  };
+  auto unknown = [&](const std::string& what) { out << "  ----  " << what << " (not measured)\n"; };
+  if (order.empty()) return 0;
+  out << "\nTargets at span 5:\n";
+  constexpr double k200MB = 200.0 * 1024 * 1024;
+  for (const auto& c : order) {
+    const TResultLine* fl = find(c, "floor");
+    const TResultLine* p0 = find(c, "phase0");
+    const TResultLine* p0n = find(c, "phase0", "0");
+    const TResultLine* p1 = find(c, "phase1");
+    const TResultLine* p1n = find(c, "phase1", "0");
+    const TResultLine* p2 = find(c, "phase2");
+    const auto& f = facts[c];
+    if (fl && p0)
+      verdict(num(*p0, "seconds") <= 3 * num(*fl, "seconds"),
+              c + ": phase 0 " + fmt("%.2f", num(*p0, "seconds")) + " s within 3 x floor " +
+                  fmt("%.2f", num(*fl, "seconds")) + " s (" + fmt("%.1f", num(*p0, "seconds") / num(*fl, "seconds")) +
+                  " x)");
+    else
+      unknown(c + ": phase 0 within 3 x floor");
+    if (p0 && p1)
+      verdict(num(*p1, "seconds") <= num(*p0, "seconds"), c + ": phase 1 " + fmt("%.2f", num(*p1, "seconds")) +
+                                                              " s no slower than phase 0 " +
+                                                              fmt("%.2f", num(*p0, "seconds")) + " s");
+    else
+      unknown(c + ": phase 1 no slower than phase 0");
+    if (p0 && f.tokens_bytes >= 0) {
+      double peak = num(*p0, "peak_kb") * 1024, bound = f.tokens_bytes + k200MB;
+      verdict(peak <= bound, c + ": phase 0 peak " + mb(peak) + " MB <= .tokens " + mb(f.tokens_bytes) +
+                                 " MB + 200 MB = " + mb(bound) + " MB");
+    } else {
+      unknown(c + ": phase 0 peak memory");
+    }
+    if (p1 && p0 && fl) {
+      // The pair index as its 20-byte records, and the base word's places as 12-byte items
+      // (place, base word, collocate).
+      double bound = 20.0 * num(*p0, "pairs") + 12.0 * num(*fl, "max_base_places") + k200MB;
+      double peak = num(*p1, "peak_kb") * 1024;
+      verdict(peak <= bound, c + ": phase 1 peak " + mb(peak) + " MB <= pair index " + mb(20.0 * num(*p0, "pairs")) +
+                                 " MB + places " + mb(12.0 * num(*fl, "max_base_places")) + " MB + 200 MB = " +
+                                 mb(bound) + " MB");
+    } else {
+      unknown(c + ": phase 1 peak memory");
+    }
+    if (p2)
+      verdict(num(*p2, "seconds") < 1.0, c + ": phase 2 (main words) " + fmt("%.3f", num(*p2, "seconds")) + " s under 1 s");
+    else
+      unknown(c + ": phase 2 under 1 s");
+    for (auto [on, off, name] : {std::tuple{p0, p0n, "phase 0"}, std::tuple{p1, p1n, "phase 1"}}) {
+      if (!on || !off) continue;
+      double cost = (num(*on, "seconds") - num(*off, "seconds")) / num(*off, "seconds");
+      verdict(cost < 0.05, c + ": yield in " + name + " costs " + fmt("%+.1f", cost * 100) + " % (" +
+                               fmt("%.2f", num(*on, "seconds")) + " s on, " + fmt("%.2f", num(*off, "seconds")) +
+                               " s off), under 5 %");
+    }
+  }
+  // The cluster list of the main word with most groups.
+  const TResultLine* cb = find("brown", "clusters", "1", "1");
+  if (cb)
+    verdict(num(*cb, "seconds") < 2.0, "brown: detailed cluster list of \"" + get(*cb, "word") + "\" (" +
+                                           get(*cb, "groups") + " groups) " + fmt("%.2f", num(*cb, "seconds")) +
+                                           " s under 2 s");
+  for (const auto& c : order) {
+    if (c == "brown" || !cb) continue;
+    const TResultLine* cc = find(c, "clusters", "1", "1");
+    if (!cc) continue;
+    double time_ratio = num(*cc, "seconds") / num(*cb, "seconds");
+    double group_ratio = num(*cc, "groups") / num(*cb, "groups");
+    verdict(time_ratio <= group_ratio, c + ": detailed cluster list grows " + fmt("%.2f", time_ratio) +
+                                           " x against brown, its groups " + fmt("%.2f", group_ratio) + " x");
+  }
+  // Linear growth: seconds per million tokens at the largest corpus within 1.5 x brown's.
+  if (corpora.count("brown") && order.size() > 1) {
+    const std::string big = order.back();
+    for (const char* step : {"floor", "phase0", "phase1", "phase2"}) {
+      const TResultLine* a = find("brown", step);
+      const TResultLine* b = find(big, step);
+      if (!a || !b || facts["brown"].tokens <= 0 || facts[big].tokens <= 0) continue;
+      double ra = num(*a, "seconds") / (facts["brown"].tokens / 1e6);
+      double rb = num(*b, "seconds") / (facts[big].tokens / 1e6);
+      std::string what = big + " against brown, " + step + ": " + fmt("%.3f", rb) + " s per million tokens, brown " +
+                         fmt("%.3f", ra) + " (" + fmt("%.2f", rb / ra) + " x) within 1.5 x";
+      if (std::string(step) == "floor") out << "  info  " << what << "\n";
+      else verdict(rb <= 1.5 * ra, what);
+    }
+  }
+  return missed;
+}
+
+}  // namespace vxbench

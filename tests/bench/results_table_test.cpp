@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "lib/results_table.h"
+
+using namespace vxbench;
+
+namespace {
+std::string Table(const std::vector<std::string>& text, int* missed = nullptr) {
+  std::vector<TResultLine> lines;
+  for (const auto& t : text) lines.push_back(ParseResultLine(t));
+  std::ostringstream out;
+  int m = PrintResultsTable(lines, out);
+  if (missed) *missed = m;
+  return out.str();
+}
+bool Has(const std::string& table, const std::string& what) { return table.find(what) != std::string::npos; }
+}  // namespace
+
+TEST(ResultsTable, ParsesFieldsAndIgnoresOtherWords) {
+  auto l = ParseResultLine("corpus=brown noise step=floor seconds=0.25 =x");
+  EXPECT_EQ(l.size(), 3u);
+  EXPECT_EQ(l["seconds"], "0.25");
+}
+
+// Each target compares the right two lines: the floor, the yield-off run, the brown baseline.
+TEST(ResultsTable, TargetsPassAndMiss) {
+  int missed = -1;
+  std::string t = Table(
+      {
+          "corpus=brown span=- step=index seconds=3 peak_kb=1000 tokens_bytes=100000000 types_bytes=1",
+          "corpus=brown span=5 step=floor seconds=1 peak_kb=1 tokens=1000000 types=10 max_base_places=1000",
+          "corpus=brown span=5 step=phase0 yield=0 seconds=2.0 peak_kb=100000 pairs=1000",
+          "corpus=brown span=5 step=phase0 yield=1 seconds=2.2 peak_kb=100000 pairs=1000",
+          "corpus=brown span=5 step=phase1 yield=1 seconds=1.5 peak_kb=500000",
+          "corpus=brown span=5 step=phase2 seconds=0.5 peak_kb=1",
+          "corpus=brown span=5 step=clusters rank=1 word=the groups=100 seconds=1 peak_kb=1",
+          "corpus=big span=5 step=floor seconds=10 peak_kb=1 tokens=10000000 types=10",
+          "corpus=big span=5 step=phase0 yield=1 seconds=40 peak_kb=1 pairs=1",
+          "corpus=big span=5 step=clusters rank=1 word=a groups=150 seconds=2 peak_kb=1",
+          "corpus=brown span=3 step=phase0 yield=1 seconds=99 peak_kb=1",  // not a span-5 line
+      },
+      &missed);
+  EXPECT_TRUE(Has(t, "PASS  brown: phase 0 2.20 s within 3 x floor 1.00 s")) << t;
+  EXPECT_TRUE(Has(t, "PASS  brown: phase 1 1.50 s no slower than phase 0 2.20 s")) << t;
+  EXPECT_TRUE(Has(t, "PASS  brown: phase 0 peak")) << t;
+  EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak")) << t;  // 512 MB against 200 MB and little more
+  EXPECT_TRUE(Has(t, "MISS  brown: yield in phase 0 costs +10.0 %")) << t;
+  EXPECT_TRUE(Has(t, "MISS  big: phase 0 40.00 s within 3 x floor")) << t;
+  EXPECT_TRUE(Has(t, "MISS  big: detailed cluster list grows 2.00 x against brown, its groups 1.50 x")) << t;
+  EXPECT_TRUE(Has(t, "MISS  big against brown, phase0: 4.000 s per million tokens, brown 2.200")) << t;
+  EXPECT_TRUE(Has(t, "----  big: phase 2 under 1 s (not measured)")) << t;
+  EXPECT_EQ(missed, 5);
+}
