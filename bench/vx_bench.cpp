@@ -2,13 +2,16 @@
 // per step), times itself and reports its peak resident memory as one line of key=value
 // fields on standard output, which run.sh gathers into the table.
 //
-//   vx_bench floor TOKENS_FILE [rule options]    count every pair within the span (the floor)
+//   vx_bench floor INDEX [--span N] [--min-joint N]   count every pair within the span (the floor)
 //   vx_bench measure -- PROGRAM [ARGS...]         run a program, report its time and peak memory
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
-// Rule options: --span N --both-sides 0|1 --stop-at K --min-joint N --min-texts N
-//               --min-base-freq N --max-base-percent X --min-type-freq N
+// INDEX is the index base name (or its .tokens name). The span and the minimum joint frequency
+// go to the shared settings (VX_SUITE_HOME keeps them apart from the user's); the floor takes
+// every other rule from there and from the index, as phase 0 does.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -17,49 +20,116 @@
 #include <string>
 #include <vector>
 
+#include "framework/vx_base_holder.h"
+#include "index/vocabroll_indexer.h"
 #include "lib/measure.h"
 #include "lib/pair_floor.h"
 #include "lib/results_table.h"
+#include "platform/settings_records.h"
+#include "platform/tarnbuf.h"
 
 namespace {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: vx_bench floor TOKENS_FILE [--span N] [--both-sides 0|1] [--stop-at K] [--min-joint N]\n"
-               "                [--min-texts N] [--min-base-freq N] [--max-base-percent X] [--min-type-freq N]\n"
+               "usage: vx_bench floor INDEX [--span N] [--min-joint N]\n"
                "       vx_bench measure -- PROGRAM [ARGS...]\n"
                "       vx_bench table RESULTS_FILE\n");
   std::exit(2);
 }
 
-// Reads the rule options from args[from..]; returns the first argument that is not one.
-std::vector<std::string> parse_rules(const std::vector<std::string>& args, vxbench::TFloorRules& r) {
+struct TStepOptions {
+  int span = 5;
+  int min_joint = 0;  // 0: the shared setting stays
+  bool yield = true;
+  int words = 10;
   std::vector<std::string> rest;
+};
+
+TStepOptions parse_options(const std::vector<std::string>& args) {
+  TStepOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const char* {
       if (i + 1 >= args.size()) usage();
       return args[++i].c_str();
     };
-    if (a == "--span") r.span = std::atoi(value());
-    else if (a == "--both-sides") r.both_sides = std::atoi(value()) != 0;
-    else if (a == "--stop-at") r.stop_at = std::atoi(value());
-    else if (a == "--min-joint") r.min_joint_freq = std::atoi(value());
-    else if (a == "--min-texts") r.min_texts = std::atoi(value());
-    else if (a == "--min-base-freq") r.min_base_freq = std::atoi(value());
-    else if (a == "--max-base-percent") r.max_base_percent = std::strtod(value(), nullptr);
-    else if (a == "--min-type-freq") r.min_type_freq = std::atoi(value());
-    else rest.push_back(a);
+    if (a == "--span") o.span = std::atoi(value());
+    else if (a == "--min-joint") o.min_joint = std::atoi(value());
+    else if (a == "--no-yield") o.yield = false;
+    else if (a == "--words") o.words = std::atoi(value());
+    else o.rest.push_back(a);
   }
-  return rest;
+  if (o.span < 1 || o.span > 101) usage();
+  return o;
+}
+
+// The run's settings go to the shared settings, where the phases read them, as the
+// relationship choices dialog would put them there.
+void apply_shared_settings(const TStepOptions& o) {
+  vx::TVocabroll_index_settings_rec rec = vx::GetVocabrollIndexSettings();
+  rec.relation.span = o.span;
+  if (o.min_joint > 0) rec.relation.min_joint_freq = o.min_joint;
+  vx::SetVocabrollIndexSettings(rec);
+}
+
+// The index base name from any of its file names.
+std::string index_base(const std::string& name) {
+  std::filesystem::path p(name);
+  if (p.has_extension() && (p.extension() == ".tokens" || p.extension() == ".types")) p.replace_extension();
+  return p.string();
+}
+
+// The floor's rules: those of phase 0's word-pair pass, from the opened index and the shared
+// relation settings (which phase 0 puts into the handler, with self pairs and the number type
+// left out).
+vxbench::TFloorRules floor_rules(vx::TIndexHandler& h) {
+  const vx::TVocabroll_index_settings_rec shared = vx::GetVocabrollIndexSettings();
+  const auto& rel = shared.relation;
+  vxbench::TFloorRules r;
+  r.span = rel.span;
+  r.both_sides = rel.both_sides != 0;
+  r.stop_at = rel.stop_at;
+  r.omit_self = true;
+  r.min_joint_freq = rel.min_joint_freq;
+  r.min_texts = rel.min_texts;
+  r.min_base_freq = h.IndexSettings.cluster.min_freq;
+  r.max_base_percent = std::min(double(rel.max_base_freq_percent), double(h.IndexSettings.cluster.max_freq_percent));
+  r.token_total = h.TotalTokensInIndex;
+  const std::size_t types = std::size_t(std::max(0, h.overall_index_types));
+  r.skip_base.assign(types, 0);
+  r.skip_collocate_types.assign(types, 0);
+  std::int64_t hash = -1;
+  for (std::uint32_t t = 0; t < types; ++t) {
+    vx::TIndexTypeRec* rec = h.PointerFromWordType(t);
+    if (!rec) {  // not loaded: neither a base word nor a collocate that the callback takes
+      r.skip_base[t] = r.skip_collocate_types[t] = 1;
+      continue;
+    }
+    if (h.WidestringFromPointer(rec->w).find('#') != std::string::npos) {
+      r.skip_base[t] = 1;
+      hash = t;
+    }
+  }
+  if (hash >= 0) r.skip_collocate_types[std::size_t(hash)] = 1;
+  return r;
 }
 
 int run_floor(const std::vector<std::string>& args) {
+  TStepOptions o = parse_options(args);
+  if (o.rest.size() != 1) usage();
+  apply_shared_settings(o);
+  const std::string base = index_base(o.rest[0]);
   vxbench::TFloorRules rules;
-  auto rest = parse_rules(args, rules);
-  if (rest.size() != 1 || rules.span < 1 || rules.span > 101) usage();
+  {
+    vx::TVXBaseHolder holder;
+    vx::TIndexHandler h(&holder, nullptr, base, vx::ifomReadOnly);
+    if (!h.LoadedTheFiles()) throw std::runtime_error("cannot open the index " + base);
+    rules = floor_rules(h);
+  }
+  vxbench::ResetPeakRss();  // the floor's own memory only
   vxbench::TStopwatch sw;
-  auto r = vxbench::CountPairsFloorInFile(rest[0], rules);
+  auto r = vxbench::CountPairsFloorInFile(base + ".tokens", rules);
   double s = sw.Seconds();
   std::printf("step=floor seconds=%.3f peak_kb=%lld tokens=%llu types=%llu span=%d base_words=%llu "
               "pair_occurrences=%llu distinct_pairs=%llu kept_pairs=%llu kept_places=%llu max_base_places=%llu "

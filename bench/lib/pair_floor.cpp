@@ -79,11 +79,13 @@ TFloorResult CountPairsFloor(const void* records, std::uint32_t n, const TFloorR
     ++res.types;
     if (f < min_type || f < std::uint32_t(std::max(1, rules.min_base_freq))) continue;
     if (total > 0 && float(double(f) * 100.0 / total) > float(rules.max_base_percent)) continue;
+    if (base < rules.skip_base.size() && rules.skip_base[base]) continue;
     ++res.base_words;
 
     std::int32_t file = 0;
     auto add = [&](std::uint32_t t) __attribute__((always_inline)) {
       if (rules.omit_self && t == base) return;
+      if (t < rules.skip_collocate_types.size() && rules.skip_collocate_types[t]) return;
       if (min_type > 1 && freq[t] < min_type) return;  // not loaded: the pair callback ignores it
       TCounter& c = counters[t];
       if (c.count++ == 0) touched.push_back(t);
@@ -111,9 +113,9 @@ TFloorResult CountPairsFloor(const void* records, std::uint32_t n, const TFloorR
           add(vx::TypeRecWithoutTextMarker(w[place - g]));
         }
       }
-      // The window to the right must lie wholly inside the file, or the word's walk ends here.
-      if (place + span >= std::int64_t(n)) break;
-      for (std::int64_t g = 1; g <= span; ++g) {
+      // The window to the right is cut at the end of the records.
+      const std::int64_t right = std::min<std::int64_t>(span, std::int64_t(n) - 1 - place);
+      for (std::int64_t g = 1; g <= right; ++g) {
         if (FloorBoundaryStops(vx::TypeRecFeatures(w[place + g - 1]), rules.stop_at)) break;
         add(vx::TypeRecWithoutTextMarker(w[place + g]));
       }

@@ -31,6 +31,10 @@ struct TFloorRules {
   double max_base_percent = 100; // base words above this share of all tokens are skipped
   int min_type_freq = 1;         // types of lower frequency are not loaded: never base nor collocate
   std::int64_t token_total = -1; // the total of the percentage test; the record count when < 0
+  // By type number: types that are no base word (not loaded, or holding "#"), and types that
+  // are no collocate (not loaded, or the number type).
+  std::vector<std::uint8_t> skip_base;
+  std::vector<std::uint8_t> skip_collocate_types;
 };
 
 struct TFloorResult {
@@ -57,8 +61,9 @@ inline bool FloorBoundaryStops(std::uint32_t flags, int stop_at) {
 }
 
 // Counts over n token records lying one after another from `records` (any alignment: in a
-// mapped file they start at byte 61). The chains of next_known_token visit each type's
-// occurrences, as in the word-pair pass.
+// mapped file they start at byte 61). Each type's occurrences are visited in corpus order, as
+// its chain of next_known_token links visits them; the window to the right of an occurrence
+// is cut at the last record.
 TFloorResult CountPairsFloor(const void* records, std::uint32_t n, const TFloorRules& rules);
 
 // Maps a ".tokens" file and counts its pairs. Throws std::runtime_error on a faulty file.

@@ -37,7 +37,7 @@ TFloorResult Count(const std::vector<Tok>& toks, const TFloorRules& rules) {
 }  // namespace
 
 // Five tokens t0 t1 t2 t1 t3(end of text), span 2, both sides: the self pair of t1 is left out,
-// and an occurrence whose right window would pass the end of the file ends its word's walk.
+// and the window to the right of the second t1 is cut at the last token.
 TEST(PairFloor, CountsBothSidesWithinSpan) {
   TFloorRules rules;
   rules.span = 2;
@@ -45,10 +45,10 @@ TEST(PairFloor, CountsBothSidesWithinSpan) {
   EXPECT_EQ(r.tokens, 5u);
   EXPECT_EQ(r.types, 4u);
   EXPECT_EQ(r.base_words, 4u);
-  EXPECT_EQ(r.pair_occurrences, 11u);
-  EXPECT_EQ(r.distinct_pairs, 9u);
-  EXPECT_EQ(r.kept_pairs, 9u);
-  EXPECT_EQ(r.kept_places, 11u);
+  EXPECT_EQ(r.pair_occurrences, 12u);
+  EXPECT_EQ(r.distinct_pairs, 10u);
+  EXPECT_EQ(r.kept_pairs, 10u);
+  EXPECT_EQ(r.kept_places, 12u);
 
   rules.min_joint_freq = 2;  // only (t1, t2) and (t2, t1) occur twice
   r = Count({{0}, {1}, {2}, {1}, {3, 8}}, rules);
@@ -58,7 +58,14 @@ TEST(PairFloor, CountsBothSidesWithinSpan) {
   rules.omit_self = false;  // t1 now also pairs with itself, once from each side
   rules.min_joint_freq = 1;
   r = Count({{0}, {1}, {2}, {1}, {3, 8}}, rules);
-  EXPECT_EQ(r.pair_occurrences, 13u);
+  EXPECT_EQ(r.pair_occurrences, 14u);
+
+  rules.omit_self = true;  // t2 holds "#": never a base word, never a collocate
+  rules.skip_base = {0, 0, 1, 0};
+  rules.skip_collocate_types = {0, 0, 1};
+  r = Count({{0}, {1}, {2}, {1}, {3, 8}}, rules);
+  EXPECT_EQ(r.base_words, 3u);
+  EXPECT_EQ(r.pair_occurrences, 4u);  // t0:t1  t1:t0,t3  t3:t1
 }
 
 // a b(flag 2) c d e f(end of text), span 3. A flagged token belongs to the window on its
@@ -71,12 +78,12 @@ TEST(PairFloor, StopAtKindsAndSides) {
     bool both;
     std::uint64_t occurrences;
   } cases[] = {
-      {2, true, 11},   // a:b  b:a  c:d,e,f  d:c  e:d,c  f:e,d,c
-      {0, true, 21},   // flag 2 ends nothing
-      {1, true, 21},   // kind 1 looks at flag 1 only
-      {3, true, 21},   // kinds 3 to 5 look at flag 4
-      {0, false, 9},   // right side only: a, b and c have a whole window to their right
-      {2, false, 4},   // a:b  c:d,e,f
+      {2, true, 14},   // a:b  b:a  c:d,e,f  d:c,e,f  e:d,c,f  f:e,d,c
+      {0, true, 24},   // flag 2 ends nothing
+      {1, true, 24},   // kind 1 looks at flag 1 only
+      {3, true, 24},   // kinds 3 to 5 look at flag 4
+      {0, false, 12},  // right side only, windows cut at the last token: 3 3 3 2 1 0
+      {2, false, 7},   // a:b  c:d,e,f  d:e,f  e:f
   };
   for (const auto& c : cases) {
     TFloorRules rules;
