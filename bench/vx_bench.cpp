@@ -4,7 +4,14 @@
 //
 //   vx_bench floor INDEX [--span N] [--min-joint N]   count every pair within the span (the floor)
 //   vx_bench measure -- PROGRAM [ARGS...]         run a program, report its time and peak memory
+//   vx_bench phase0 INDEX [--span N] [--min-joint N] [--no-yield]   base pairs and pair index
+//   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
+//   vx_bench show INDEX [--span N] [--words N]   phase 2 (main words), then the detailed cluster
+//                                                list of each of the N main words with most groups
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
+//
+// The phases run through the braidlet document the main window uses, with the window's yield
+// replaced by a no-op hook (the core has no Qt) or, with --no-yield, no hook at all.
 //
 // INDEX is the index base name (or its .tokens name). The span and the minimum joint frequency
 // go to the shared settings (VX_SUITE_HOME keeps them apart from the user's); the floor takes
@@ -16,10 +23,14 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "engine/braidlet_base.h"
+#include "framework/TagHandlingGeneral.h"
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
 #include "lib/measure.h"
@@ -27,6 +38,9 @@
 #include "lib/results_table.h"
 #include "platform/settings_records.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_defs.h"
+#include "shell/vendra_minimal_progress.h"
+#include "ui/braidlet_document.h"
 
 namespace {
 
@@ -34,6 +48,7 @@ namespace {
   std::fprintf(stderr,
                "usage: vx_bench floor INDEX [--span N] [--min-joint N]\n"
                "       vx_bench measure -- PROGRAM [ARGS...]\n"
+               "       vx_bench phase0|phase1|show INDEX [--span N] [--min-joint N] [--no-yield] [--words N]\n"
                "       vx_bench table RESULTS_FILE\n");
   std::exit(2);
 }
@@ -142,6 +157,161 @@ int run_floor(const std::vector<std::string>& args) {
   return 0;
 }
 
+// ---- the phases, as the main window runs them ------------------------------------------------
+
+// The yield the window installs processes pending window events. The core has no Qt, so the
+// benchmark installs a hook that does the cheapest processing step there is: it counts its
+// runs and polls nothing. MyYieldProcess itself, with its throttle, runs unchanged.
+std::uint64_t g_yield_runs = 0;
+void bench_yield_hook() { ++g_yield_runs; }
+
+// The status bar the progress reporter draws on: keeps the last texts and percentages.
+class TBenchStatusBar : public vx::IProgressStatusBar {
+ public:
+  int PanelCount() const override { return 11; }
+  void PutAStatusbarMessage(int panel, const std::string& text) override { last_text_[std::size_t(panel) % 11] = text; }
+  void PutAStatusbarProgressPercent(int panel, int percent) override { last_percent_[std::size_t(panel) % 11] = percent; }
+  void SetPanelStyle(int, int) override {}
+
+ private:
+  std::string last_text_[11];
+  int last_percent_[11] = {};
+};
+
+std::int64_t file_size(const std::string& name) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(name, ec);
+  return ec ? -1 : std::int64_t(n);
+}
+
+struct TPhaseRun {
+  TBenchStatusBar bar;
+  vx::TTextsett_rec32 text_settings = vx::GetTextSettings();
+  std::unique_ptr<vx::TTagsToTranslateList> translate;
+  std::unique_ptr<vx::TTextTagHandler> tags;
+  std::unique_ptr<vx::IBraidletDocument> doc;
+  std::string base;
+  double load_seconds = 0;
+
+  // What the main window does before a phase: its yield and status bar, the markup settings it
+  // owns, a new document, the base-pairs name, the index opened read-only.
+  TPhaseRun(const TStepOptions& o, const std::string& index) : base(index_base(index)) {
+    apply_shared_settings(o);
+    vx::Global_YieldProcessProc = o.yield ? &bench_yield_hook : nullptr;
+    vx::Progress().SetProgressStatusBar(&bar);
+    vx::Progress().SetUseStatusbarProgressThis(true);
+    vx::Progress().SetUseStatusbarProgressOverall(true);
+    vx::Progress().ClearAllAndShow(vx::TPoint{0, 0}, vx::sotTool);
+    translate = std::make_unique<vx::TTagsToTranslateList>(text_settings.lcid, text_settings.codepage);
+    tags = std::make_unique<vx::TTextTagHandler>(text_settings.lcid, text_settings.codepage);
+    vx::TDocumentCallbacks cb;
+    cb.entries_known = [](int) {};
+    cb.centre_of_main_form = [] { return std::pair<int, int>(0, 0); };
+    cb.tag_handler = tags.get();
+    cb.tags_to_translate = translate.get();
+    doc = vx::DefaultBraidletDocumentFactory()(cb);
+    if (!doc) throw std::runtime_error("no braidlet engine linked in");
+    doc->SetBasePairsFilename(base + ".tokens");
+    vx::global_panic_state = 0;
+    vxbench::TStopwatch sw;
+    if (!doc->OpenIndex(base + ".tokens")) throw std::runtime_error("cannot open the index " + base);
+    load_seconds = sw.Seconds();
+  }
+  ~TPhaseRun() {
+    doc.reset();
+    vx::Progress().SetProgressStatusBar(nullptr);
+    vx::Global_YieldProcessProc = nullptr;
+  }
+  vx::T_WholeBraidletHolder& holder() {
+    if (!doc->Holder()) throw std::runtime_error("the document has no engine holder");
+    return *doc->Holder();
+  }
+};
+
+void print_common(const char* step, const TStepOptions& o, double seconds, bool ok) {
+  std::printf("step=%s yield=%d seconds=%.3f peak_kb=%lld ok=%d yield_runs=%llu", step, o.yield ? 1 : 0, seconds,
+              static_cast<long long>(vxbench::PeakRssKb()), ok ? 1 : 0, static_cast<unsigned long long>(g_yield_runs));
+}
+
+int run_phase0(const std::vector<std::string>& args) {
+  TStepOptions o = parse_options(args);
+  if (o.rest.size() != 1) usage();
+  TPhaseRun run(o, o.rest[0]);
+  vxbench::ResetPeakRss();
+  g_yield_runs = 0;
+  vxbench::TStopwatch sw;
+  const bool ok = run.doc->StartBuildingIndexPairs();
+  const double secs = sw.Seconds();
+  print_common("phase0", o, secs, ok);
+  std::printf(" load_seconds=%.3f pairs=%d base_pairs_bytes=%lld base_index_bytes=%lld\n", run.load_seconds,
+              run.doc->BasePairsCount(), static_cast<long long>(file_size(run.base + ".base_pairs")),
+              static_cast<long long>(file_size(run.base + ".base_index")));
+  return ok ? 0 : 1;
+}
+
+int run_phase1(const std::vector<std::string>& args) {
+  TStepOptions o = parse_options(args);
+  if (o.rest.size() != 1) usage();
+  TPhaseRun run(o, o.rest[0]);
+  // Phase 1 groups with the span of the index handler's settings record, which holds the span
+  // stored with the index, not the span phase 0 used; the run's span is put there, so that
+  // both phases work with the same one.
+  run.holder().IndexHandler->IndexSettings.relation.span = o.span;
+  const int pairs = run.doc->BasePairsCount();
+  vxbench::ResetPeakRss();
+  g_yield_runs = 0;
+  vxbench::TStopwatch sw;
+  bool ok = run.doc->BuildTheTriads();
+  const double triads = sw.Seconds();
+  ok = ok && vx::global_panic_state == 0 && run.doc->ConstructReferences();
+  const double secs = sw.Seconds();
+  print_common("phase1", o, secs, ok);
+  std::printf(" groups_seconds=%.3f pairs=%d groups=%d words=%d base_pairs_bytes=%lld base_index_bl_bytes=%lld\n",
+              triads, pairs, run.holder().temp_int, run.holder().words_used_count,
+              static_cast<long long>(file_size(run.base + ".base_pairs")),
+              static_cast<long long>(file_size(run.base + ".base_index_bl")));
+  return ok ? 0 : 1;
+}
+
+// Phase 2 and then the detailed cluster list, with sequences and child clusters, of each of the
+// main words with most groups in turn, as the detail tree asks for it.
+int run_show(const std::vector<std::string>& args) {
+  TStepOptions o = parse_options(args);
+  if (o.rest.size() != 1) usage();
+  TPhaseRun run(o, o.rest[0]);
+  vxbench::ResetPeakRss();
+  g_yield_runs = 0;
+  vxbench::TStopwatch sw;
+  bool ok = run.doc->ReadyToShow();
+  if (ok) {
+    run.doc->BuildMainWords();
+    run.doc->SortMainWords(vx::TMainWordSort::bl_frequency);
+  }
+  print_common("phase2", o, sw.Seconds(), ok);
+  const int n = run.doc->MainWordCount();
+  std::printf(" main_words=%d\n", n);
+  if (!ok) return 1;
+  vxbench::ResetPeakRss();
+  vxbench::TStopwatch all;
+  const int words = std::min(n, o.words);
+  for (int i = 0; i < words; ++i) {
+    const vx::TMainWordEntry e = run.doc->MainWord(i);
+    std::string word = e.word;
+    for (char& c : word)
+      if (c == ' ' || c == '=' || c < ' ') c = '_';
+    vxbench::ResetPeakRss();
+    g_yield_runs = 0;
+    sw.Restart();
+    const bool found = run.holder().BuildDetailedClusterlist({i}, true);
+    const double secs = sw.Seconds();
+    print_common("clusters", o, secs, found);
+    std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups,
+                run.holder().DetailedClusterList ? run.holder().DetailedClusterList->Count() : 0);
+  }
+  std::printf("step=clusters10 seconds=%.3f words=%d\n", all.Seconds(), words);
+  return 0;
+}
+
 int run_measure(const std::vector<std::string>& args) {
   std::vector<std::string> cmd = args;
   if (!cmd.empty() && cmd[0] == "--") cmd.erase(cmd.begin());
@@ -177,6 +347,9 @@ int main(int argc, char** argv) {
     if (cmd == "floor") return run_floor(args);
     if (cmd == "measure") return run_measure(args);
     if (cmd == "table") return run_table(args);
+    if (cmd == "phase0") return run_phase0(args);
+    if (cmd == "phase1") return run_phase1(args);
+    if (cmd == "show") return run_show(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     return 1;
