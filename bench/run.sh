@@ -4,13 +4,17 @@
 # index, phase 2 main words, and the detailed cluster list with sequences and child clusters of
 # the 10 main words with most groups), each step in a process of its own, and prints one table.
 #
-#   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf50m]... [--no-yield-check]
-#                [--reuse-index] [--clean]
+#   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf50m]... [--repeat N]
+#                [--min-joint N] [--no-yield-check] [--reuse-index] [--clean]
 #
-# Defaults: span 5, all three corpora. --span and --corpus may be repeated. Phases 0 and 1 also
-# run once more with the yield off, to show what the yield costs (--no-yield-check skips that).
-# --reuse-index keeps an index built by an earlier run; --clean removes the generated corpora
-# and indexes afterwards. Everything generated lives in .cache/bench/ (never committed).
+# Defaults: span 5, the corpora brown, brown8 and zipf50m (zipf1m: the same Zipf generator at
+# one million tokens, for the growth of cost within one distribution). --span and --corpus may
+# be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
+# (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
+# and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
+# sets the minimum joint frequency of a pair (default: the shared setting, 1). --reuse-index
+# keeps an index built by an earlier run; --clean removes the generated corpora and indexes
+# afterwards. Everything generated lives in .cache/bench/ (never committed).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
@@ -19,6 +23,8 @@ cache="$root/.cache/bench"
 spans=()
 corpora=()
 yield_check=1
+repeat=""
+min_joint=()
 reuse_index=0
 clean=0
 while [ $# -gt 0 ]; do
@@ -26,9 +32,11 @@ while [ $# -gt 0 ]; do
     --span) spans+=("$2"); shift 2 ;;
     --corpus) corpora+=("$2"); shift 2 ;;
     --no-yield-check) yield_check=0; shift ;;
+    --repeat) repeat="$2"; shift 2 ;;
+    --min-joint) min_joint=(--min-joint "$2"); shift 2 ;;
     --reuse-index) reuse_index=1; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -77,6 +85,9 @@ corpus_texts() {
     zipf50m)
       "$build/bench/vx_zipf_corpus" "$cache/zipf50m" >&2
       echo "$cache/zipf50m/texts" ;;
+    zipf1m)
+      "$build/bench/vx_zipf_corpus" "$cache/zipf1m" --tokens 1000000 >&2
+      echo "$cache/zipf1m/texts" ;;
   esac
 }
 
@@ -94,17 +105,41 @@ for corpus in "${corpora[@]}"; do
   fi
   line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types")"
   echo "corpus=$corpus span=- $line" >>"$results"
+  n="$repeat"
+  [ -n "$n" ] || { [ "$corpus" = zipf50m ] && n=1 || n=3; }
   for span in "${spans[@]}"; do
     echo "== $corpus: span $span" >&2
-    run() {
-      "$bench" "$@" | grep '^step=' | sed "s/^/corpus=$corpus span=$span /" | tee -a "$results" >&2
+    # One run of a step: its result lines, led by the corpus and the span.
+    once() { "$bench" "$@" | grep '^step=' | sed "s/^/corpus=$corpus span=$span /"; }
+    # The fastest of n runs of a step that prints one line.
+    best() {
+      local keep="" line secs best_secs=""
+      for ((k = 0; k < n; k++)); do
+        line="$(once "$@" | tail -n 1)"
+        secs="$(field "$line" seconds)"
+        if [ -z "$best_secs" ] || awk "BEGIN{exit !($secs < $best_secs)}"; then keep="$line"; best_secs="$secs"; fi
+      done
+      echo "$keep" | tee -a "$results" >&2
     }
-    run floor "$idx.tokens" --span "$span"
-    if [ "$yield_check" = 1 ]; then run phase0 "$idx" --span "$span" --no-yield; fi
-    run phase0 "$idx" --span "$span"
-    if [ "$yield_check" = 1 ]; then run phase1 "$idx" --span "$span" --no-yield; fi
-    run phase1 "$idx" --span "$span"
-    run show "$idx" --span "$span" --words 10
+    best floor "$idx" --span "$span" "${min_joint[@]}"
+    # With and without the yield, the runs alternating, so that a change in the machine's load
+    # falls on both alike.
+    for phase in phase0 phase1; do
+      if [ "$yield_check" = 1 ]; then
+        on="" off=""
+        for ((k = 0; k < n; k++)); do
+          l="$(once "$phase" "$idx" --span "$span" "${min_joint[@]}" --no-yield | tail -n 1)"
+          if [ -z "$off" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$off" seconds))}"; then off="$l"; fi
+          l="$(once "$phase" "$idx" --span "$span" "${min_joint[@]}" | tail -n 1)"
+          if [ -z "$on" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$on" seconds))}"; then on="$l"; fi
+        done
+        echo "$off" | tee -a "$results" >&2
+        echo "$on" | tee -a "$results" >&2
+      else
+        best "$phase" "$idx" --span "$span" "${min_joint[@]}"
+      fi
+    done
+    once show "$idx" --span "$span" "${min_joint[@]}" --words 10 | tee -a "$results" >&2
   done
 done
 

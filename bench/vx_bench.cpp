@@ -29,7 +29,10 @@
 #include <string>
 #include <vector>
 
+#if __has_include("engine/braidlet_base.h")
 #include "engine/braidlet_base.h"
+#define VX_BENCH_HAVE_ENGINE 1
+#endif
 #include "framework/TagHandlingGeneral.h"
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
@@ -216,17 +219,42 @@ struct TPhaseRun {
     vxbench::TStopwatch sw;
     if (!doc->OpenIndex(base + ".tokens")) throw std::runtime_error("cannot open the index " + base);
     load_seconds = sw.Seconds();
+    // The driver then asks for the pair count of an existing .base_pairs (which opens it).
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(doc->BasePairsFilename(), ec)) pairs_before = doc->BasePairsCount();
   }
+  int pairs_before = 0;
   ~TPhaseRun() {
     doc.reset();
     vx::Progress().SetProgressStatusBar(nullptr);
     vx::Global_YieldProcessProc = nullptr;
   }
-  vx::T_WholeBraidletHolder& holder() {
-    if (!doc->Holder()) throw std::runtime_error("the document has no engine holder");
-    return *doc->Holder();
-  }
 };
+
+// What the steps read of the engine's holder behind the document.
+#ifdef VX_BENCH_HAVE_ENGINE
+vx::T_WholeBraidletHolder& holder_of(vx::IBraidletDocument& doc) {
+  if (!doc.Holder()) throw std::runtime_error("the document has no engine holder");
+  return *doc.Holder();
+}
+void set_handler_span(vx::IBraidletDocument& doc, int span) {
+  holder_of(doc).IndexHandler->IndexSettings.relation.span = span;
+}
+int groups_saved(vx::IBraidletDocument& doc) { return holder_of(doc).temp_int; }
+int words_used(vx::IBraidletDocument& doc) { return holder_of(doc).words_used_count; }
+bool build_cluster_list(vx::IBraidletDocument& doc, int main_word, int& clusters) {
+  auto& h = holder_of(doc);
+  const bool found = h.BuildDetailedClusterlist({main_word}, true);
+  clusters = h.DetailedClusterList ? h.DetailedClusterList->Count() : 0;
+  return found;
+}
+#else
+[[noreturn]] void no_engine() { throw std::runtime_error("the braidlet engine is not built"); }
+void set_handler_span(vx::IBraidletDocument&, int) { no_engine(); }
+int groups_saved(vx::IBraidletDocument&) { no_engine(); }
+int words_used(vx::IBraidletDocument&) { no_engine(); }
+bool build_cluster_list(vx::IBraidletDocument&, int, int&) { no_engine(); }
+#endif
 
 void print_common(const char* step, const TStepOptions& o, double seconds, bool ok) {
   std::printf("step=%s yield=%d seconds=%.3f peak_kb=%lld ok=%d yield_runs=%llu", step, o.yield ? 1 : 0, seconds,
@@ -256,8 +284,8 @@ int run_phase1(const std::vector<std::string>& args) {
   // Phase 1 groups with the span of the index handler's settings record, which holds the span
   // stored with the index, not the span phase 0 used; the run's span is put there, so that
   // both phases work with the same one.
-  run.holder().IndexHandler->IndexSettings.relation.span = o.span;
-  const int pairs = run.doc->BasePairsCount();
+  set_handler_span(*run.doc, o.span);
+  const int pairs = run.pairs_before;
   vxbench::ResetPeakRss();
   g_yield_runs = 0;
   vxbench::TStopwatch sw;
@@ -267,7 +295,7 @@ int run_phase1(const std::vector<std::string>& args) {
   const double secs = sw.Seconds();
   print_common("phase1", o, secs, ok);
   std::printf(" groups_seconds=%.3f pairs=%d groups=%d words=%d base_pairs_bytes=%lld base_index_bl_bytes=%lld\n",
-              triads, pairs, run.holder().temp_int, run.holder().words_used_count,
+              triads, pairs, groups_saved(*run.doc), words_used(*run.doc),
               static_cast<long long>(file_size(run.base + ".base_pairs")),
               static_cast<long long>(file_size(run.base + ".base_index_bl")));
   return ok ? 0 : 1;
@@ -302,11 +330,11 @@ int run_show(const std::vector<std::string>& args) {
     vxbench::ResetPeakRss();
     g_yield_runs = 0;
     sw.Restart();
-    const bool found = run.holder().BuildDetailedClusterlist({i}, true);
+    int clusters = 0;
+    const bool found = build_cluster_list(*run.doc, i, clusters);
     const double secs = sw.Seconds();
     print_common("clusters", o, secs, found);
-    std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups,
-                run.holder().DetailedClusterList ? run.holder().DetailedClusterList->Count() : 0);
+    std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups, clusters);
   }
   std::printf("step=clusters10 seconds=%.3f words=%d\n", all.Seconds(), words);
   return 0;

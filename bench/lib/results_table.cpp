@@ -45,8 +45,16 @@ std::string mb_kb(double kb) { return kb < 0 ? "-" : fmt("%.0f", kb / 1024.0); }
 int corpus_rank(const std::string& c) {
   if (c == "brown") return 0;
   if (c == "brown8") return 1;
-  if (c == "zipf50m") return 2;
-  return 3;
+  if (c == "zipf1m") return 2;
+  if (c == "zipf50m") return 3;
+  return 4;
+}
+
+// The smaller corpus of the same kind that a corpus's growth is measured against.
+std::string baseline_of(const std::string& c, const std::set<std::string>& present) {
+  if (c == "zipf50m" && present.count("zipf1m")) return "zipf1m";
+  if (c == "brown" || c == "zipf1m") return "";
+  return present.count("brown") ? "brown" : "";
 }
 
 struct TCorpusFacts {
@@ -207,33 +215,41 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
                                " s off), under 5 %");
     }
   }
-  // The cluster list of the main word with most groups.
+  // The cluster list of the main word with most groups: under 2 s on brown, and on a larger
+  // corpus growing no faster than that word's groups.
   const TResultLine* cb = find("brown", "clusters", "1", "1");
   if (cb)
     verdict(num(*cb, "seconds") < 2.0, "brown: detailed cluster list of \"" + get(*cb, "word") + "\" (" +
                                            get(*cb, "groups") + " groups) " + fmt("%.2f", num(*cb, "seconds")) +
                                            " s under 2 s");
   for (const auto& c : order) {
-    if (c == "brown" || !cb) continue;
+    const std::string b = baseline_of(c, corpora);
     const TResultLine* cc = find(c, "clusters", "1", "1");
-    if (!cc) continue;
-    double time_ratio = num(*cc, "seconds") / num(*cb, "seconds");
-    double group_ratio = num(*cc, "groups") / num(*cb, "groups");
-    verdict(time_ratio <= group_ratio, c + ": detailed cluster list grows " + fmt("%.2f", time_ratio) +
-                                           " x against brown, its groups " + fmt("%.2f", group_ratio) + " x");
+    const TResultLine* cbase = b.empty() ? nullptr : find(b, "clusters", "1", "1");
+    if (!cc || !cbase) continue;
+    double time_ratio = num(*cc, "seconds") / num(*cbase, "seconds");
+    double group_ratio = num(*cc, "groups") / num(*cbase, "groups");
+    verdict(time_ratio <= group_ratio, c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) +
+                                           " x against " + b + ", its groups " + fmt("%.2f", group_ratio) + " x");
   }
-  // Linear growth: seconds per million tokens at the largest corpus within 1.5 x brown's.
-  if (corpora.count("brown") && order.size() > 1) {
-    const std::string big = order.back();
+  // Linear growth: seconds per million tokens within 1.5 x those of the smaller corpus of the
+  // same kind; brown against zipf50m is shown for information (two different distributions).
+  std::vector<std::tuple<std::string, std::string, bool>> growth;
+  for (const auto& c : order)
+    if (!baseline_of(c, corpora).empty()) growth.emplace_back(baseline_of(c, corpora), c, true);
+  if (corpora.count("brown") && corpora.count("zipf50m") && baseline_of("zipf50m", corpora) != "brown")
+    growth.emplace_back("brown", "zipf50m", false);
+  for (const auto& [small, big, binding] : growth) {
     for (const char* step : {"floor", "phase0", "phase1", "phase2"}) {
-      const TResultLine* a = find("brown", step);
+      const TResultLine* a = find(small, step);
       const TResultLine* b = find(big, step);
-      if (!a || !b || facts["brown"].tokens <= 0 || facts[big].tokens <= 0) continue;
-      double ra = num(*a, "seconds") / (facts["brown"].tokens / 1e6);
+      if (!a || !b || facts[small].tokens <= 0 || facts[big].tokens <= 0) continue;
+      double ra = num(*a, "seconds") / (facts[small].tokens / 1e6);
       double rb = num(*b, "seconds") / (facts[big].tokens / 1e6);
-      std::string what = big + " against brown, " + step + ": " + fmt("%.3f", rb) + " s per million tokens, brown " +
-                         fmt("%.3f", ra) + " (" + fmt("%.2f", rb / ra) + " x) within 1.5 x";
-      if (std::string(step) == "floor") out << "  info  " << what << "\n";
+      std::string what = big + " against " + small + ", " + step + ": " + fmt("%.3f", rb) +
+                         " s per million tokens, " + small + " " + fmt("%.3f", ra) + " (" + fmt("%.2f", rb / ra) +
+                         " x) within 1.5 x";
+      if (!binding || std::string(step) == "floor") out << "  info  " << what << "\n";
       else verdict(rb <= 1.5 * ra, what);
     }
   }

@@ -48,7 +48,8 @@ TEST(ResultsTable, TargetsPassAndMiss) {
   EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak")) << t;  // 512 MB against 200 MB and little more
   EXPECT_TRUE(Has(t, "MISS  brown: yield in phase 0 costs +10.0 %")) << t;
   EXPECT_TRUE(Has(t, "MISS  big: phase 0 40.00 s within 3 x floor")) << t;
-  EXPECT_TRUE(Has(t, "MISS  big: detailed cluster list grows 2.00 x against brown, its groups 1.50 x")) << t;
+  EXPECT_TRUE(Has(t, "MISS  big: detailed cluster list of the top word grows 2.00 x against brown, its groups 1.50 x"))
+      << t;
   EXPECT_TRUE(Has(t, "MISS  big against brown, phase0: 4.000 s per million tokens, brown 2.200")) << t;
   EXPECT_TRUE(Has(t, "----  big: phase 2 under 1 s (not measured)")) << t;
   EXPECT_EQ(missed, 5);
