@@ -389,3 +389,76 @@ TEST(IndexBuilding, AFailedTokenWriteFailsTheBuild) {
     EXPECT_EQ(std::string(e.what()), Format(ResStr("_VXFailedToSaveX"), {ResStr("_VXIndex")}));
   }
 }
+
+TEST(TypeFile, OneRecordAndOldTwentyFourByteRecords) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  const std::string base = dir.file("one");
+  vxtest::BuildIndex(base, {ParseText("solo solo solo")}, holder);
+  {
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    ASSERT_TRUE(h.LoadedTheFiles());
+    ASSERT_EQ(h.overall_index_types, 1);
+    EXPECT_EQ(h.PointerFromWordType(0)->freq, 3);
+    EXPECT_EQ(h.TypeFile()->fNotes.IndexOf("built by the tests"), 0);
+  }
+  // Rewrite the type file as an old one: 0 at header offset 8 and 24-byte records.
+  const std::string base2 = dir.file("old");
+  vxtest::BuildIndex(base2, {ParseText("p q p r q p")}, holder);
+  auto ty = vxtest::ReadAll(base2 + ".types");
+  const int n = i32at(ty, 57);
+  std::vector<std::uint8_t> out(ty.begin(), ty.begin() + 61 + 4 * n);
+  std::int32_t zero = 0;
+  std::memcpy(out.data() + 8, &zero, 4);
+  std::size_t tail = 0;
+  for (int k = 0; k < n; ++k) {
+    std::size_t pos = std::size_t(i32at(ty, 61 + 4 * std::size_t(k)));
+    std::int32_t len = i32at(ty, pos + 36);
+    std::int32_t newpos = std::int32_t(out.size());
+    std::memcpy(out.data() + 61 + 4 * k, &newpos, 4);
+    out.insert(out.end(), ty.begin() + std::ptrdiff_t(pos), ty.begin() + std::ptrdiff_t(pos) + 24);
+    out.insert(out.end(), ty.begin() + std::ptrdiff_t(pos) + 36, ty.begin() + std::ptrdiff_t(pos) + 40 + 2 * len);
+    tail = pos + 40 + 2 * std::size_t(len);
+  }
+  out.insert(out.end(), ty.begin() + std::ptrdiff_t(tail), ty.end());
+  vxtest::WriteAll(base2 + ".types", out);
+  TIndexHandler h(&holder, nullptr, base2, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  ASSERT_EQ(h.overall_index_types, 3);
+  TIndexTypeRec* p = h.PointerFromWordType(0);
+  EXPECT_EQ(p->freq, 3);
+  for (auto b : p->spare) EXPECT_EQ(b, 0);
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(2)), "r");
+  TIndexTypeRec one{};
+  h.TypeFile()->ReadTypeRec(1, one);
+  EXPECT_EQ(one.freq, 2);
+  holder.DisposeWord(one.w);
+}
+
+TEST_F(BuiltIndex, WordSortedTypeListFindsEveryWordAndStreams) {
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  TIndexTypeList empty(&h);
+  EXPECT_EQ(empty.Find("the"), -1);
+  TMemoryStream m;
+  ASSERT_TRUE(empty.SaveToStream(m));
+  EXPECT_EQ(m.Size(), 5);
+  h.SetupSortedWords();
+  TIndexTypeList& l = *h.TypeIndexTree->SortedWords;
+  ASSERT_EQ(l.Count(), 8);
+  for (int i = 0; i < l.Count(); ++i) EXPECT_EQ(l.Find(h.WidestringFromPointer(l.Item(i)->data.w)), i);
+  EXPECT_EQ(l.Find("zzz"), -1);
+  TMemoryStream s;
+  ASSERT_TRUE(l.SaveToStream(s));
+  EXPECT_EQ(s.Size(), 5 + 40 * 8);
+  l.Clear();
+  EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(0)), "the");  // the tree's words stay
+  s.SetPosition(0);
+  TIndexTypeList back(&h);
+  ASSERT_TRUE(back.ReadFromStream(s));
+  EXPECT_EQ(back.Count(), 8);
+  EXPECT_EQ(back.Item(0)->data.w, nullptr);
+  h.TypeIndexTree->BuildWordsInNumberOrder();
+  EXPECT_EQ(h.TypeIndexTree->WordOfNumber(1), "cat");
+  EXPECT_EQ(h.TypeIndexTree->WordOfNumber(8), "");
+}
