@@ -207,3 +207,24 @@ TEST(WordPairPass, SelectionTakesOnlyThatBaseWordInAnyCase) {
   EXPECT_EQ(bases, std::set<std::uint32_t>{1});
   EXPECT_EQ(h.SelectionName(), "PIE");
 }
+
+TEST(WordPairPass, StopRaisedInTheCallbackEndsThePassAfterThatWord) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("stop");
+  vxtest::BuildIndex(base, {vxtest::ParseText("p q r p q r s t p")}, holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.relation.span = 3;
+  h.IndexSettings.relation.both_sides = 1;
+  std::set<std::uint32_t> bases;
+  int calls = 0;
+  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec&) {
+    bases.insert(b);
+    ++calls;
+    global_panic_state = 2;
+  });
+  EXPECT_EQ(bases.size(), 1u);
+  EXPECT_GT(calls, 1);  // the word's other collocates still came
+  global_panic_state = 0;
+}
