@@ -1,4 +1,5 @@
 #include "ui/braidlet_main.h"
+#include "ui/braidlet_main_detail.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,6 +171,7 @@ TFormBraidlet::~TFormBraidlet() {
   if (MainWordModel) MainWordModel->Clear();
   if (ClearDetailTree) ClearDetailTree();
   ClearDetailTree = nullptr;
+  if (ResultViews) ResultViews->DocumentGoing();
   fData.reset();
   fTagHandler.reset();
   fTagsToTranslateList.reset();
@@ -208,6 +210,7 @@ void TFormBraidlet::BuildLayout() {
   setCentralWidget(Pages);
   BuildTitlePanel();
   BuildResultPanels();
+  ResultViews = new TBraidletResultViews(this);
 
   PopupMenuLastFile = new QMenu(this);
   Lastfile1 = PopupMenuLastFile->addAction(tr("Last file"));
@@ -382,6 +385,7 @@ TDocumentCallbacks TFormBraidlet::DocumentCallbacks() {
 
 bool TFormBraidlet::NewBraidletHolder(std::uint8_t AKind) {
   uishell::CurrentStoredFile().list_type = AKind;
+  if (ResultViews) ResultViews->DocumentGoing();
   fData = factory_ ? factory_(DocumentCallbacks()) : nullptr;
   return true;
 }
@@ -390,6 +394,7 @@ void TFormBraidlet::FreeBraidletHolder(bool ClearStoredFile) {
   if (!fData) return;
   MainWordModel->Clear();  // rows must not ask a document that is going
   if (ClearDetailTree) ClearDetailTree();
+  if (ResultViews) ResultViews->DocumentGoing();
   fData.reset();
   if (ClearStoredFile) {
     uishell::CurrentStoredFile().Clear();

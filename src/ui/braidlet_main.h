@@ -32,6 +32,7 @@ namespace vx {
 
 class TFormBraidletWizard;
 class TMainWordModel;
+class TBraidletResultViews;
 
 // The wizard's phase request to the main window.
 inline constexpr QEvent::Type kRunPhaseEvent = static_cast<QEvent::Type>(QEvent::User + 367);
@@ -126,6 +127,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
   QLineEdit* ElEditTypeIn = nullptr;
   QTreeView* ElXTreeMain = nullptr;
   TMainWordModel* MainWordModel = nullptr;
+  TBraidletResultViews* ResultViews = nullptr;  // the views of a shown result (own files)
   QToolBar* ElToolbar2 = nullptr;
   QToolButton* ElToolButtonConcordance = nullptr;
   QToolButton* ElToolButtonClear = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/vx_strings.h"
 #include "ui/braidlet_main.h"
+#include "ui/braidlet_main_detail.h"
 
 namespace vx {
 
@@ -13,18 +14,13 @@ void TFormBraidlet::CommandNotReady(const char* caption) {
   AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, text);
 }
 
-void TFormBraidlet::SaveTreeAs(int Tag) {
-  if (Busy() || !fData) return;
-  CommandNotReady(Tag == 2 ? "Save As Plain Text" : Tag == 24 ? "Save As XML Text" : "Save As Excel spreadsheet");
-}
-void TFormBraidlet::CopyTreeSelection() { if (!Busy() && fData) CommandNotReady("Copy"); }
-void TFormBraidlet::ShowTextFileNames() { if (!Busy() && fData) CommandNotReady("Filenames"); }
-void TFormBraidlet::ExportAllBraidlets() { if (!Busy() && fData) CommandNotReady("Vocabroll"); }
-void TFormBraidlet::ElPopupButtonBraidletClick() {
-  if (!Busy() && fData && !InLookup) CommandNotReady("Braidlets");
-}
-void TFormBraidlet::ConcordanceClick() { if (!Busy() && fData) CommandNotReady("Concordance"); }
-void TFormBraidlet::FilterClick() { if (!Busy() && fData) CommandNotReady("Filter"); }
-void TFormBraidlet::ClearFilterClick() { if (!Busy() && fData) CommandNotReady("Clear filter"); }
+void TFormBraidlet::SaveTreeAs(int Tag) { ResultViews->SaveTreeAs(Tag); }
+void TFormBraidlet::CopyTreeSelection() { ResultViews->CopyTreeSelection(); }
+void TFormBraidlet::ShowTextFileNames() { if (!Busy() && fData) ResultViews->ShowTextFileNames(); }
+void TFormBraidlet::ExportAllBraidlets() { ResultViews->ExportAllBraidlets(); }
+void TFormBraidlet::ElPopupButtonBraidletClick() { ResultViews->BraidletClick(); }
+void TFormBraidlet::ConcordanceClick() { ResultViews->ConcordanceClick(); }
+void TFormBraidlet::FilterClick() { ResultViews->FilterClick(); }
+void TFormBraidlet::ClearFilterClick() { ResultViews->ClearFilterClick(); }
 
 }  // namespace vx

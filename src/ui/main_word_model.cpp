@@ -48,7 +48,7 @@ QVariant TMainWordModel::data(const QModelIndex& index, int role) const {
     if (index.column() == kGutter) return {};
     TMainWordEntry e = doc_->MainWord(index.row());
     if (index.column() == kWord) return QString::fromStdString(e.word);
-    return QLocale().toString(e.groups - 1);
+    return QLocale().toString(e.groups);  // every group of the word, as its cluster list walks them
   }
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(index.column() == kFreq ? (Qt::AlignRight | Qt::AlignVCenter)

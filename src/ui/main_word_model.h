@@ -1,5 +1,5 @@
 // The main-word tree's model: one row per entry of the document's main-word list, texts asked
-// for when painted. Columns: the gutter (no caption), "Word", "Freq" (groups less one).
+// for when painted. Columns: the gutter (no caption), "Word", "Freq" (the word's number of groups).
 #pragma once
 
 #include <QAbstractItemModel>

@@ -123,9 +123,9 @@ TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
   EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kShown);
   EXPECT_EQ(win->PhasesRun, 3);
   ASSERT_EQ(Rows(), 4);
-  // Sorted by group count, largest first; "Freq" is the groups less one.
+  // Sorted by group count, largest first; "Freq" is the number of groups.
   EXPECT_EQ(Cell(0, TMainWordModel::kWord), "delta");
-  EXPECT_EQ(Cell(0, TMainWordModel::kFreq), "4");
+  EXPECT_EQ(Cell(0, TMainWordModel::kFreq), "5");
   EXPECT_EQ(Cell(3, TMainWordModel::kWord), "alpha");
   EXPECT_FALSE(wizard->ElPopupButtonBuild1->isEnabled());
   EXPECT_FALSE(wizard->ElPopupButtonBuild2->isEnabled());

@@ -1,0 +1,109 @@
+// The views of a shown result in the main window: the main-word tree's sorting, the
+// selected-words box and the type-in, the detail tree (fill, levels, sorting, relation
+// filter), copy, save-as, export of all braidlets, the text file names, the concordance
+// request and Show Details.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/vx_export_settings.h"
+#include "ui/braidlet_results.h"
+
+class QTreeView;
+class QModelIndex;
+
+namespace vx {
+
+class IBraidletDocument;
+class TDetailTreeModel;
+class TFormBraidlet;
+class TFormLemmaShower;
+class TSaveAsTxtDlgFeb2012;
+class TTellKorvaneList;
+
+class TBraidletResultViews : public QObject {
+  Q_OBJECT
+ public:
+  explicit TBraidletResultViews(TFormBraidlet* w);
+  ~TBraidletResultViews() override;
+
+  // The result behind the current document (made again when the document changes).
+  IBraidletResults* Results();
+  // The window's document is about to go: the detail rows and the result go with it.
+  void DocumentGoing();
+  TBraidletResultsFactory ResultsFactory;
+
+  // ---- main-word tree and selected-words box
+  void MainHeaderClick(int section);
+  void AddMainRowToBox(int row);
+  void RemoveTrailingHintLine();
+  void DeleteSelectedBoxLines();
+  // The main-list indices of the box's words, in line order (words no longer in the list
+  // are left out).
+  std::vector<int> BoxMainIndices();
+  void TypeInLookup(QTreeView* tree, const QString& text);
+
+  // ---- detail tree
+  void BraidletClick();
+  void FillDetailTree();
+  void ExpandDetailTreeToLevel();
+  void SetOutlineLevel(int value);
+  void AsTreeClick();
+  void SortDetailTree(bool by_frequency);
+  void DetailHeaderClick(int section);
+  void FilterClick();
+  void ClearFilterClick();
+  void DetailRowClicked();
+  // The selected rows that are not hidden and their visible descendants, each once, in
+  // display order.
+  std::vector<int> CollectSelection();
+  TDetailTreeModel* DetailModel = nullptr;
+
+  // ---- copy, save-as, export
+  QString CopyText(QTreeView* tree, char16_t separator);
+  void CopyTreeSelection();
+  void SaveTreeAs(int tag);
+  void ExportAllBraidlets();
+  void ShowTextFileNames();
+  TSaveAsTxtDlgFeb2012* SaveAsDialog();
+
+  // ---- concordance and details
+  void ConcordanceClick();
+  bool SendKorvaneRequest();
+  void ShowDetails();
+  TFormLemmaShower* LemmaShower();
+
+  // Hooks that tests replace: the modal save-as and export dialogs, and "open the file".
+  std::function<bool(TSaveAsTxtDlgFeb2012&)> ExecSaveAs;
+  std::function<bool(std::string& filename, int& min_freq)> ExecExportDialog;
+  std::function<void(const std::string& filename)> TryToShow;
+  std::function<bool(const std::string& request_file)> PostRequest;  // command 50
+
+  std::string LastSavedFile;     // for tests and the status bar
+  std::string LastRequestFile;
+  int LastRequestItems = 0;
+  int LastRequestTotal = 0;
+
+ private:
+  void Message(const QString& text);
+  void Progress(const QString& text);
+  void ThisStep(int percent);
+  bool Tick(int done, int of);
+  void WireSignals();
+
+  TFormBraidlet* w_;
+  IBraidletDocument* results_doc_ = nullptr;
+  std::unique_ptr<IBraidletResults> results_;
+  std::unique_ptr<TSaveAsTxtDlgFeb2012> save_as_;
+  TFormLemmaShower* lemma_shower_ = nullptr;
+  std::unique_ptr<TTellKorvaneList> request_;
+  QString export_name_;
+  int export_min_ = 1;
+};
+
+}  // namespace vx

@@ -1,0 +1,569 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeView>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "fake_document.h"
+#include "fake_results.h"
+#include "framework/communicate_with_korvane.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_paths.h"
+#include "platform/vx_messages.h"
+#include "platform/vx_strings.h"
+#include "shell/vendra_minimal.h"
+#include "support/qt_app.h"
+#include "support/suite_home.h"
+#include "support/test_support.h"
+#include "support/xlsx_reader.h"
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_main_detail.h"
+#include "ui/braidlet_wizard.h"
+#include "ui/detail_tree_model.h"
+#include "ui/lemma_showerU.h"
+#include "ui/main_word_model.h"
+#include "ui/save_as_dialog.h"
+#include "ui/tool_data_module.h"
+#include "ui/ToolPagesU.h"
+#include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
+
+namespace vx {
+namespace {
+
+using V = std::vector<std::string>;
+
+template <class F>
+bool Pump(F done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return done();
+}
+
+TBraidletPlace P(int text, int byte, int place) { return {text, byte, place}; }
+
+std::vector<std::string> Utf16Lines(const std::string& file) {
+  const auto b = vxtest::ReadAll(file);
+  std::u16string t;
+  for (std::size_t i = 2; i + 1 < b.size(); i += 2) t.push_back(char16_t(b[i] | (b[i + 1] << 8)));
+  std::vector<std::string> out;
+  std::size_t s = 0;
+  for (std::size_t e; (e = t.find(u"\r\n", s)) != std::u16string::npos; s = e + 2)
+    out.push_back(Utf16ToUtf8(t.substr(s, e - s)));
+  return out;
+}
+
+class ResultViewsTest : public ::testing::Test {
+ protected:
+  vxtest::ScopedSuiteHome home;
+  void SetUp() override {
+    vxtest::QtApp();
+    uishell::ResetClosingForTests();
+    uishell::CurrentStoredFile().Clear();
+    global_panic_state = 0;
+    ToolWindowList() = TOneToolWindowList();
+    vxtest::WriteText(dir.file("corpus.tokens"), "ok");
+    // delta: a flat list with a child; gamma: one cluster
+    data.by_word["delta"] = {
+        {"delta fast food", {P(0, 100, 50), P(0, 300, 70), P(1, 20, 3)}, false, {2}},
+        {"delta car", {P(1, 40, 9), P(1, 80, 12)}, false, {}},
+        {"delta fast food red", {P(0, 310, 71), P(1, 25, 4)}, true, {}},
+        {"delta nothing", {}, false, {}},
+        {"delta parent only", {}, false, {1}}};
+    data.by_word["gamma"] = {{"gamma beta", {P(0, 5, 1)}, false, {}}};
+    data.tokens = {{48, {0, 90}}, {68, {0, 290}}, {1, {0, 999}}, {7, {1, 30}}, {10, {1, 70}},
+                   {0, {0, 0}}, {2, {1, 0}}, {69, {0, 295}}};
+    dm = std::make_unique<TDataModuleVendraxil>();
+    win = std::make_unique<TFormBraidlet>(*dm, nullptr, vxtest::FakeFactory(ix));
+    wizard = std::make_unique<TFormBraidletWizard>();
+    win->SetWizard(wizard.get());
+    win->ShowMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
+    wizard->ShowMessage = win->ShowMessage;
+    win->TerminateApplication = [] {};
+    views = win->ResultViews;
+    views->ResultsFactory = [this](IBraidletDocument* doc) {
+      return std::make_unique<vxtest::FakeResults>(data, doc, dir.path().string());
+    };
+    views->TryToShow = [this](const std::string& f) { shown.push_back(f); };
+    ShowMessageHook = [this](TMessageKind, const std::string&, const std::string& t) { messages.push_back(t); };
+    AskQuestionHook = [this](TMessageKind, const std::string&, const std::string& t, TQuestionButtons, int) {
+      questions.push_back(t);
+      return answer;
+    };
+    win->show();
+    Pump([&] { return win->isVisible(); });
+    QCoreApplication::processEvents();
+    Show();
+  }
+  void TearDown() override {
+    ShowMessageHook = nullptr;
+    AskQuestionHook = nullptr;
+    win.reset();
+    wizard.reset();
+    dm.reset();
+    global_panic_state = 0;
+  }
+  void Show() {
+    uiset::SetLastUsedFile(kListWordIndex, dir.file("corpus.tokens"));
+    std::deque<QPushButton*> script{wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2,
+                                    wizard->ElPopupButtonShow};
+    win->ExecWizard = [this, script]() mutable {
+      if (script.empty()) return false;
+      QPushButton* b = script.front();
+      script.pop_front();
+      wizard->show();
+      if (b->isEnabled()) b->click();
+      wizard->hide();
+      return wizard->result() == QDialog::Accepted;
+    };
+    win->NNewFile();
+    ASSERT_TRUE(Pump([&] { return win->MainWordModel->rowCount() > 0; }));
+  }
+  int MainRowOf(const std::string& word) {
+    for (int r = 0; r < win->MainWordModel->rowCount(); ++r)
+      if (win->fData->MainWord(r).word == word) return r;
+    return -1;
+  }
+  void Pick(const std::string& word) { views->AddMainRowToBox(MainRowOf(word)); }
+  V Box() {
+    V out;
+    for (int i = 0; i < win->ElListBoxSelected->count(); ++i)
+      out.push_back(win->ElListBoxSelected->item(i)->text().toStdString());
+    return out;
+  }
+  TDetailTreeModel* M() { return views->DetailModel; }
+  // The detail rows in display order as "level:braidlet|freq|details" (hidden ones marked).
+  V Rows() {
+    V out;
+    for (int n : M()->NodesInOrder()) {
+      std::string s = std::to_string(M()->LevelOf(n)) + ":" + M()->CellText(n, 0).toStdString() + "|" +
+                      M()->CellText(n, 1).toStdString() + "|" + M()->CellText(n, 2).toStdString();
+      if (M()->HiddenNode(n)) s += " (hidden)";
+      out.push_back(s);
+    }
+    return out;
+  }
+  int NodeWith(const std::string& braidlet) {
+    for (int n = 0; n < M()->NodeCount(); ++n)
+      if (M()->CellText(n, 0).toStdString() == braidlet) return n;
+    return -1;
+  }
+  void SelectNodes(const std::vector<int>& nodes) {
+    auto* sm = win->ElXTreeDetail->selectionModel();
+    sm->clearSelection();
+    for (int n : nodes) sm->select(M()->IndexOfNode(n), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!nodes.empty()) sm->setCurrentIndex(M()->IndexOfNode(nodes.front()), QItemSelectionModel::NoUpdate);
+  }
+  void Braidlets(bool as_tree, int level = 1) {
+    win->AdvOfficeCheckBoxAsTree->setChecked(as_tree);
+    win->ElSpinEditLevel->setValue(level);
+    views->BraidletClick();
+  }
+
+  vxtest::TempDir dir;
+  vxtest::FakeIndex ix;
+  vxtest::FakeResultData data;
+  std::unique_ptr<TDataModuleVendraxil> dm;
+  std::unique_ptr<TFormBraidlet> win;
+  std::unique_ptr<TFormBraidletWizard> wizard;
+  TBraidletResultViews* views = nullptr;
+  std::vector<std::string> messages, questions, shown;
+  int answer = mrYes;
+};
+
+TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
+  EXPECT_EQ(Box(), V{ResStr("_VXToSeeBraidletDetailsDoubleClick")});
+  EXPECT_EQ(win->MainWordModel->data(win->MainWordModel->index(MainRowOf("delta"), TMainWordModel::kFreq),
+                                     Qt::DisplayRole).toString(), "5");  // its number of groups
+  Pick("delta");
+  Pick("delta");  // twice: once
+  Pick("gamma");
+  EXPECT_EQ(Box(), (V{"delta", "gamma"}));
+  // Re-sorting the main tree moves rows, not the words whose braidlets are built.
+  views->MainHeaderClick(TMainWordModel::kWord);
+  views->MainHeaderClick(TMainWordModel::kWord);  // already so: nothing
+  EXPECT_EQ(win->fData->Sorting(), TMainWordSort::bl_alphabetical);
+  Braidlets(false);
+  ASSERT_EQ(data.builds.size(), 1u);
+  EXPECT_EQ(data.builds[0], (std::vector<int>{MainRowOf("delta"), MainRowOf("gamma")}));
+  views->MainHeaderClick(TMainWordModel::kFreq);
+  EXPECT_EQ(win->fData->MainWord(0).word, "delta");
+  // Deleting every line leaves the box empty, with no hint line.
+  win->ElListBoxSelected->selectAll();
+  views->DeleteSelectedBoxLines();
+  EXPECT_TRUE(Box().empty());
+  // A new result replaces the main tree and empties the box.
+  Pick("alpha");
+  Show();
+  EXPECT_EQ(Box(), V{ResStr("_VXToSeeBraidletDetailsDoubleClick")});
+  // With the box empty and nothing selected, the user is asked for words.
+  win->ElListBoxSelected->clear();
+  win->ElXTreeMain->clearSelection();
+  const auto builds = data.builds.size();
+  views->BraidletClick();
+  EXPECT_EQ(data.builds.size(), builds);
+  EXPECT_FALSE(messages.empty());
+}
+
+TEST_F(ResultViewsTest, FlatAndTreeFormsWithLevels) {
+  Pick("delta");
+  Braidlets(false);
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food| 3|", "1:delta-car| 2|",
+                       "1:delta-fast-food-red| 2|"}));
+  EXPECT_EQ(M()->TotalPlaces(), 7);
+  EXPECT_FALSE(data.build_as_tree.back());
+  // Right after the fill nothing is selected.
+  EXPECT_FALSE(win->ElXTreeDetail->selectionModel()->hasSelection());
+
+  Braidlets(true, 1);
+  EXPECT_TRUE(data.build_as_tree.back());
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food|(+2) 3|", "2:delta-fast-food-red| 2|",
+                       "1:delta-car| 2|", "1:delta-parent-only|(+2)|", "2:delta-car| 2|"}));
+  QTreeView* t = win->ElXTreeDetail;
+  EXPECT_TRUE(t->isExpanded(M()->IndexOfNode(0)));
+  EXPECT_FALSE(t->isExpanded(M()->IndexOfNode(NodeWith("delta-fast-food"))));
+  win->ElSpinEditLevel->setValue(2);
+  EXPECT_EQ(win->flevel_value, 2);
+  EXPECT_TRUE(t->isExpanded(M()->IndexOfNode(NodeWith("delta-fast-food"))));
+  win->ElSpinEditLevel->setValue(8);
+  EXPECT_TRUE(t->isExpanded(M()->IndexOfNode(NodeWith("delta-parent-only"))));
+  // Unticking "as Tree" refills flat from the same list and disables the level.
+  win->AdvOfficeCheckBoxAsTree->click();
+  EXPECT_FALSE(win->ElSpinEditLevel->isEnabled());
+  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(data.builds.size(), 2u);  // not rebuilt
+  win->ElSpinEditLevel->setValue(3);  // no tree: nothing happens
+  EXPECT_EQ(Rows().size(), 4u);
+}
+
+TEST_F(ResultViewsTest, SortingKeepsItsOwnStatePerTree) {
+  Pick("delta");
+  Braidlets(false);
+  views->DetailHeaderClick(TDetailTreeModel::kFreq);
+  EXPECT_EQ(Rows()[1], "1:delta-fast-food| 3|");
+  EXPECT_TRUE(M()->SortedByFrequency());
+  views->DetailHeaderClick(TDetailTreeModel::kBraidlet);
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-car| 2|", "1:delta-fast-food| 3|",
+                       "1:delta-fast-food-red| 2|"}));
+  views->DetailHeaderClick(TDetailTreeModel::kDetails);  // sorts by frequency too
+  EXPECT_EQ(Rows()[1], "1:delta-fast-food| 3|");
+  // The main tree's order did not change with the detail tree's.
+  EXPECT_EQ(win->fData->Sorting(), TMainWordSort::bl_frequency);
+}
+
+TEST_F(ResultViewsTest, RelationFilterHidesFailingRowsButKeepsAncestorsOfPassingOnes) {
+  Pick("delta");
+  Braidlets(true, 8);
+  data.failing = {"delta fast food", "delta parent only"};
+  views->FilterClick();
+  EXPECT_EQ(data.checks_prepared, 1);
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food|(+2) 3|",  // its passing child keeps it
+                       "2:delta-fast-food-red| 2|delta-fast-food-red-ok", "1:delta-car| 2|delta-car-ok",
+                       "1:delta-parent-only|(+2)|", "2:delta-car| 2|delta-car-ok"}));
+  // Every row failing: nothing is hidden, and the message says none remain.
+  data.failing = {"delta fast food", "delta parent only", "delta car", "delta fast food red"};
+  views->FilterClick();
+  for (const auto& r : Rows()) EXPECT_EQ(r.find("hidden"), std::string::npos) << r;
+  EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
+            Format(ResStr("_VXNmanyOutOfNmanyRemainAfterFiltering"), {0, 5}));
+  data.failing = {"delta car"};
+  views->FilterClick();
+  EXPECT_NE(Rows()[3].find("hidden"), std::string::npos);
+  EXPECT_EQ(Rows()[0], "0:delta||");  // the root is never hidden nor linked
+  views->ClearFilterClick();
+  for (const auto& r : Rows()) EXPECT_EQ(r.find("hidden"), std::string::npos) << r;
+}
+
+TEST_F(ResultViewsTest, CopyUsesTheSeparatorAndFollowsExpansion) {
+  TBraidletSettings bs = GetBraidletSettings();
+  bs.copy_separator = u';';
+  SetBraidletSettings(bs);
+  Pick("delta");
+  Braidlets(true, 2);
+  win->SelectedTree = win->ElXTreeDetail;
+  views->CopyTreeSelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "");  // nothing selected
+  SelectNodes({NodeWith("delta-fast-food")});
+  views->CopyTreeSelection();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "delta-fast-food;(+2) 3;\r\n;delta-fast-food-red; 2;");
+  win->ElSpinEditLevel->setValue(1);  // the parent's branch collapsed: only the parent
+  views->CopyTreeSelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "delta-fast-food;(+2) 3;");
+  // The main tree copies its word and figure.
+  win->SelectedTree = win->ElXTreeMain;
+  win->ElXTreeMain->selectionModel()->select(win->MainWordModel->index(MainRowOf("gamma"), 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  views->CopyTreeSelection();
+  EXPECT_EQ(QApplication::clipboard()->text(), "gamma;4");
+}
+
+TEST_F(ResultViewsTest, SaveAsWritesEveryRowAndColumnInEachForm) {
+  Pick("delta");
+  Braidlets(true, 1);
+  data.failing = {"delta car"};
+  views->FilterClick();
+  win->SelectedTree = win->ElXTreeDetail;
+  std::string name = dir.file("saved.txt");
+  bool numbers = true;
+  views->ExecSaveAs = [&](TSaveAsTxtDlgFeb2012& d) {
+    d.AdvFileNameEditSaveAs->setText(QString::fromStdString(name));
+    d.CheckBoxWithNumbers->setChecked(numbers);
+    d.ChkbxClick(d.CheckBoxWithNumbers);
+    return d.BtnOKClick();
+  };
+  views->SaveTreeAs(2);
+  EXPECT_EQ(views->LastSavedFile, name);
+  EXPECT_EQ(Utf16Lines(name),
+            (V{"N\tBraidlet\tFreq.\tDetails", "1\tdelta\t\t", "2\t  delta-fast-food\t  (+2) 3\t  delta-fast-food-ok",
+               "3\t    delta-fast-food-red\t     2\t    delta-fast-food-red-ok",
+               // row 4 and the parent's child (both delta-car) are hidden by the filter
+               "5\t  delta-parent-only\t  (+2)\t  delta-parent-only-ok"}));
+  EXPECT_EQ(questions.size(), 1u);  // saved OK, open it?
+  // The XML choice writes the escaped lines under ".htm" and asks about that file.
+  vxtest::WriteText(dir.file("saved.htm"), "old");
+  questions.clear();
+  numbers = false;
+  name = dir.file("saved.xml");
+  views->SaveTreeAs(24);
+  EXPECT_EQ(views->LastSavedFile, dir.file("saved.htm"));
+  ASSERT_GE(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("saved.htm"), std::string::npos);
+  EXPECT_EQ(Utf16Lines(dir.file("saved.htm")).front(), "<pre>");
+  // The spreadsheet: headings in row 2 above their own columns, the rows below.
+  name = dir.file("saved.xlsx");
+  views->SaveTreeAs(28);
+  const auto x = vxtest::ReadXlsx(dir.file("saved.xlsx"));
+  ASSERT_TRUE(x.ok);
+  const auto& c = x.sheets.at(0).cells;
+  EXPECT_EQ(c.at("A2"), "Braidlet");
+  EXPECT_EQ(c.at("C2"), "Details");
+  EXPECT_EQ(c.at("A3"), "delta");
+  EXPECT_EQ(c.at("B4"), "  (+2) 3");
+  EXPECT_EQ(c.at("A6"), "  delta-parent-only");
+  EXPECT_EQ(c.count("A7"), 0u);
+  // An unwritable target: a clear message, the earlier file untouched.
+  messages.clear();
+  name = dir.file("no/such/folder/saved.txt");
+  views->SaveTreeAs(2);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("saved.txt"), std::string::npos);
+  name = dir.file(std::string(300, 'z') + ".txt");
+  views->SaveTreeAs(2);
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(Utf16Lines(dir.file("saved.txt")).size(), 5u);
+}
+
+TEST_F(ResultViewsTest, ExportOfAllBraidlets) {
+  data.by_word["alpha"] = {{"alpha x", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3)}, false, {}},
+                           {"Delta Car", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3), P(0, 4, 4)}, false, {}},
+                           {"alpha low", {P(0, 1, 1)}, false, {}}};
+  data.by_word["beta"] = {{"delta car", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3), P(0, 4, 4), P(0, 5, 5),
+                                         P(0, 6, 6)}, false, {}},
+                          {"beta hidden", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3)}, false, {}}};
+  data.failing = {"beta hidden"};
+  Pick("delta");
+  Braidlets(false);
+  std::string name = dir.file("out.braidlets.txt");
+  int runs = 0;
+  views->ExecExportDialog = [&](std::string& n, int& m) {
+    ++runs;
+    EXPECT_EQ(n, runs == 1 ? dir.file("corpus.braidlets.txt") : name);
+    n = name;
+    m = 3;
+    return true;
+  };
+  views->ExportAllBraidlets();
+  // Every main word, flat; the detail tree's rows of the replaced list are gone.
+  EXPECT_EQ(M()->NodeCount(), 0);
+  EXPECT_EQ(Utf16Lines(name), (V{"\\TOTAL\\\t1000", "alpha x\t3", "delta car\t6", "delta fast food\t3"}));
+  EXPECT_EQ(shown.back(), name);
+  // Replacing the file asks first; no leaves it as it was.
+  answer = mrNo;
+  views->ExportAllBraidlets();
+  EXPECT_EQ(questions.back().find(name) != std::string::npos, true);
+  // A stopped export says so and writes nothing.
+  answer = mrYes;
+  std::filesystem::remove(name);
+  ix.during = nullptr;
+  data.by_word["alpha"][0].text = "alpha stop";
+  views->ResultsFactory = nullptr;
+  global_panic_state = 0;
+  messages.clear();
+  struct StopAfterFirst : vxtest::FakeResults {
+    using FakeResults::FakeResults;
+    bool BuildDetailedClusterlist(const std::vector<int>& idx, bool t) override {
+      const bool r = FakeResults::BuildDetailedClusterlist(idx, t);
+      global_panic_state = 2;
+      return r;
+    }
+  };
+  views->DocumentGoing();  // the next result comes from the new factory
+  views->ResultsFactory = [this](IBraidletDocument* doc) {
+    return std::make_unique<StopAfterFirst>(data, doc, dir.path().string());
+  };
+  views->ExportAllBraidlets();
+  EXPECT_FALSE(std::filesystem::exists(name));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find(name), std::string::npos);
+}
+
+TEST_F(ResultViewsTest, ConcordanceRequestReadBack) {
+  Pick("delta");
+  Braidlets(true, 8);
+  std::vector<std::string> posted;
+  views->PostRequest = [&](const std::string& f) {
+    posted.push_back(f);
+    return true;
+  };
+  // Right after the fill nothing is sent.
+  views->ConcordanceClick();
+  EXPECT_TRUE(posted.empty());
+  // A parent and its child both selected: the child goes once.
+  SelectNodes({NodeWith("delta-fast-food"), NodeWith("delta-fast-food-red")});
+  views->ConcordanceClick();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_TRUE(data.concordance_marked);
+  EXPECT_EQ(views->LastRequestItems, 2);
+  EXPECT_EQ(views->LastRequestTotal, 5);
+  const std::string tmp = PrivateTempFolder();
+  EXPECT_EQ(posted[0].rfind(tmp, 0), 0u) << posted[0];
+  TTellKorvaneList back(kToolBraidlet, kToolConcordance);
+  ASSERT_TRUE(back.ReadFromFile(posted[0]));
+  ASSERT_EQ(back.Count(), 2);
+  const auto& a = back.Item(0)->data;
+  EXPECT_EQ(a.word_details[1], "delta");
+  EXPECT_EQ(a.fixed.instances_to_find, 3);
+  EXPECT_EQ(a.fixed.n_texts_to_get, 2147483647);
+  EXPECT_EQ(a.context_words->items, (V{"fast", "food"}));
+  // Jumps start one span earlier in the same text (places 48 and 68), never in another text
+  // (place 1 lies in text 0 while the group is in text 1).
+  std::vector<std::pair<int, unsigned>> jumps;
+  for (int i = 0; i < a.jumplist->Count(); ++i)
+    jumps.emplace_back(a.jumplist->At(i).file_number, a.jumplist->At(i).byte_position);
+  std::sort(jumps.begin(), jumps.end());
+  EXPECT_EQ(jumps, (std::vector<std::pair<int, unsigned>>{{0, 90}, {0, 290}, {1, 20}}));
+  EXPECT_EQ(back.Item(1)->data.context_words->items, (V{"fast", "food", "red"}));
+  // A second request reuses the list, emptied first.
+  SelectNodes({NodeWith("delta-parent-only")});
+  views->ConcordanceClick();
+  EXPECT_EQ(views->LastRequestItems, 1);  // the parent has no places; its child has 2
+  EXPECT_EQ(views->LastRequestTotal, 2);
+}
+
+TEST_F(ResultViewsTest, ConcordanceCommandReachesTheController) {
+  vxtest::TempDir cdir;
+  const std::string record = cdir.file("controller.txt");
+  pid_t controller = ::fork();
+  if (controller == 0) {
+    const std::string helper = vxtest::HelperPath("fake_controller");
+    ::execl(helper.c_str(), helper.c_str(), record.c_str(), (char*)nullptr);
+    ::_exit(127);
+  }
+  auto lines = [&] {
+    std::vector<std::string> out;
+    std::ifstream in(record);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  };
+  ASSERT_TRUE(Pump([&] { return !lines().empty(); }));
+  Pick("gamma");
+  Braidlets(false);
+  SelectNodes({NodeWith("gamma-beta")});
+  views->ConcordanceClick();
+  const std::string word = " " + std::to_string(MakeCommandWord(50, kToolBraidlet)) + " ";
+  EXPECT_TRUE(Pump([&] {
+    for (const auto& l : lines())
+      if (l.find(word) != std::string::npos) return true;
+    return false;
+  })) << ::testing::PrintToString(lines());
+  ::kill(controller, SIGTERM);
+  int status = 0;
+  ::waitpid(controller, &status, 0);
+}
+
+TEST_F(ResultViewsTest, ShowDetailsListsTheChosenBraidlets) {
+  Pick("delta");
+  Braidlets(false);
+  SelectNodes({0});
+  views->ShowDetails();  // the root alone: nothing
+  EXPECT_FALSE(views->LemmaShower()->isVisible());
+  SelectNodes({NodeWith("delta-fast-food"), NodeWith("delta-car")});
+  views->ShowDetails();
+  TFormLemmaShower* f = views->LemmaShower();
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->windowTitle().toStdString(), "delta-fast-food");
+  EXPECT_EQ(f->AllText().toStdString(), ResStr("_VXClusters") + std::string("\r\ndelta-fast-food (3)\r\ndelta-car (2)"));
+  f->CanSortTheColumn(0, true);
+  EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-car (2)");
+  f->CanSortTheColumn(0, false);
+  EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-fast-food (3)");
+}
+
+TEST_F(ResultViewsTest, TypeInFindsRowsInTheTreeLastUsed) {
+  Pick("delta");
+  Braidlets(true, 8);
+  views->TypeInLookup(win->ElXTreeDetail, "red");
+  EXPECT_EQ(M()->NodeOf(win->ElXTreeDetail->currentIndex()), NodeWith("delta-fast-food-red"));
+  views->TypeInLookup(win->ElXTreeMain, "beta");
+  EXPECT_EQ(win->ElXTreeMain->currentIndex().row(), MainRowOf("beta"));
+}
+
+TEST_F(ResultViewsTest, ManyClustersFillExpandSortAndScroll) {
+  // A word with 300,000 clusters, each of the first 1,000 with children.
+  auto& big = data.by_word["alpha"];
+  const int n = 300000;
+  big.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    vxtest::FakeCluster c;
+    c.text = "alpha w" + std::to_string(i % 977) + " v" + std::to_string(i);
+    c.places.assign(std::size_t(1 + i % 7), P(0, i, i));
+    if (i < 1000) c.children = {1000 + 2 * i, 1001 + 2 * i};
+    if (i >= 1000 && i < 3000) c.keep_from_root = true;
+    big.push_back(std::move(c));
+  }
+  Pick("alpha");
+  Braidlets(true, 2);
+  EXPECT_EQ(M()->NodeCount(), 1 + (n - 2000) + 2000);
+  EXPECT_TRUE(win->ElXTreeDetail->isExpanded(M()->IndexOfNode(1)));
+  views->DetailHeaderClick(TDetailTreeModel::kFreq);
+  EXPECT_EQ(M()->PlacesOf(M()->ShownChildren(0).front()), 7);
+  views->DetailHeaderClick(TDetailTreeModel::kBraidlet);
+  win->ElXTreeDetail->scrollToBottom();
+  QCoreApplication::processEvents();
+  win->ElXTreeDetail->scrollTo(M()->IndexOfNode(M()->ShownChildren(0)[150000]));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(M()->ShownChildren(0).size(), std::size_t(n - 2000));
+}
+
+TEST_F(ResultViewsTest, Screenshots) {
+  Pick("delta");
+  Pick("gamma");
+  win->ElListBoxSelected->takeItem(1);
+  Braidlets(true, 8);
+  data.failing = {"delta car"};
+  views->FilterClick();
+  win->resize(900, 520);
+  SelectNodes({NodeWith("delta-fast-food")});
+  QCoreApplication::processEvents();
+  const std::string out = std::string(VX_BINARY_DIR) + "/screenshots";
+  std::filesystem::create_directories(out);
+  EXPECT_TRUE(win->grab().save(QString::fromStdString(out + "/result_views.png")));
+}
+
+}  // namespace
+}  // namespace vx
