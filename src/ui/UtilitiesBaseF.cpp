@@ -27,6 +27,7 @@ TFormUtilitiesBase::~TFormUtilitiesBase() { DestroyBase(); }
 
 void TFormUtilitiesBase::FormCreate() {
   Global_YieldProcessProc = &ProcessPendingEvents;
+  uilink::CreateMainWindowSocket();
   uilink::PostToController(4601);
   ResetProgressPanels(true);
   // The shell's connection: logging, window registration, crash reports to the user's folder.

@@ -21,11 +21,12 @@ bool PostToController(std::uint16_t code) {
   return vx::PostToController(code);
 }
 
-void RegisterMainWindow() {
+void CreateMainWindowSocket() {
   std::string why;
-  if (global_own_HWnd == 0 && !CreateOwnWindow(&why) && global_keeping_log)
+  if (OwnWindowFd() < 0 && !CreateOwnWindow(&why) && global_keeping_log)
     AddToLogFile("no message socket for the main window: " + why);
-  vx::RegisterMainWindow();
 }
+
+void RegisterMainWindow() { vx::RegisterMainWindow(); }
 
 }  // namespace vx::uilink

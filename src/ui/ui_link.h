@@ -12,7 +12,9 @@ bool ControllerPresent();
 bool ControllerMainWindowKnown();
 // Posts a numbered command to the controller; False (nothing posted) without a controller.
 bool PostToController(std::uint16_t code);
-// Opens the main window's message socket and registers the window with the shared settings.
+// Opens the main window's message socket: the window has an id from here on.
+void CreateMainWindowSocket();
+// Registers the window with the shared settings.
 void RegisterMainWindow();
 
 // Tests record what would be posted.

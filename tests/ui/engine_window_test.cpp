@@ -24,17 +24,10 @@
 #include "ui/tool_data_module.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
+#include "ui_test_app.h"
 
 namespace vx {
 namespace {
-
-QApplication* EngineApp() {
-  if (auto* a = qobject_cast<QApplication*>(QCoreApplication::instance())) return a;
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  return new QApplication(argc, argv);
-}
 
 // A corpus small enough to build in a moment, with words that keep occurring together.
 void WriteCorpus(const std::filesystem::path& folder) {
@@ -53,7 +46,7 @@ void WriteCorpus(const std::filesystem::path& folder) {
 }
 
 TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
-  EngineApp();
+  vxtest::UiTestApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   WriteCorpus(dir.path() / "texts");

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "fake_document.h"
+#include "ui_test_app.h"
 #include "platform/vx_defs.h"
 #include "support/suite_home.h"
 #include "shell/multi_tool_base.h"
@@ -27,13 +28,7 @@
 namespace vx {
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return vxtest::UiTestApp(); }
 
 // Lets events through until `done` holds; the limit only keeps a broken run from hanging.
 template <class F>
