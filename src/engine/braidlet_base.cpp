@@ -130,6 +130,12 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
   out.place_in_main_index = 0;
   out.PairedWords.Clear();
   if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
+  if (i == 0 && first_group_known) {
+    out.wordnumber = first_group.wordnumber;
+    out.place_in_main_index = first_group.place_in_main_index;
+    out.PairedWords = first_group.PairedWords;
+    return;
+  }
   TPlaceAndLongintList g;
   if (!pertenceA->ReadGroupAt(Items(i), g)) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
   out.wordnumber = g.data.wordnumber;
@@ -284,9 +290,18 @@ std::string T_WholeBraidletHolder::WordFromWordnumber(std::uint32_t x) {
   return r ? IndexHandler->WidestringFromPointer(r->w) : std::string();
 }
 
+namespace {
+constexpr std::uint32_t kWordTableLimit = 1u << 22;
+}
+
 const T_WholeBraidletHolder::TTypeDetails& T_WholeBraidletHolder::TypeDetails(std::uint32_t w) {
-  auto it = type_cache_.find(w);
-  if (it != type_cache_.end()) return it->second;
+  const bool in_table = w < kWordTableLimit;
+  if (in_table) {
+    if (w < type_known_.size() && type_known_[w]) return type_table_[w];
+  } else {
+    auto it = type_cache_.find(w);
+    if (it != type_cache_.end()) return it->second;
+  }
   TTypeDetails d;
   if (IndexHandler) {
     // The type records are held in the index's type tree; one the tree does not hold is read
@@ -300,13 +315,30 @@ const T_WholeBraidletHolder::TTypeDetails& T_WholeBraidletHolder::TypeDetails(st
       d = {r.word_type_num, r.freq, r.n_texts};
     }
   }
-  return type_cache_.emplace(w, d).first->second;
+  if (!in_table) return type_cache_.emplace(w, d).first->second;
+  if (w >= type_known_.size()) {
+    type_known_.resize(std::size_t(w) + 1024, 0);
+    type_table_.resize(std::size_t(w) + 1024);
+  }
+  type_known_[w] = 1;
+  type_table_[w] = d;
+  return type_table_[w];
 }
 
 const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {
-  auto it = word_text_cache_.find(w);
-  if (it != word_text_cache_.end()) return it->second;
-  return word_text_cache_.emplace(w, WordFromWordnumber(w)).first->second;
+  if (w >= kWordTableLimit) {
+    auto it = word_text_cache_.find(w);
+    if (it != word_text_cache_.end()) return it->second;
+    return word_text_cache_.emplace(w, WordFromWordnumber(w)).first->second;
+  }
+  if (w < word_text_known_.size() && word_text_known_[w]) return word_text_table_[w];
+  if (w >= word_text_known_.size()) {
+    word_text_known_.resize(std::size_t(w) + 1024, 0);
+    word_text_table_.resize(std::size_t(w) + 1024);
+  }
+  word_text_known_[w] = 1;
+  word_text_table_[w] = WordFromWordnumber(w);
+  return word_text_table_[w];
 }
 
 void T_WholeBraidletHolder::AddSettingsNotes() {
@@ -838,7 +870,7 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
 }
 
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
-                                                 std::unordered_map<std::string, int>& by_text,
+                                                 std::unordered_map<std::string_view, int>& by_text,
                                                  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
                                                  int& count, int groups) {
   ++count;
@@ -846,30 +878,34 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
   MyYieldProcess();
   if (!ReadGroupAt(position, group_)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
   TStrAndClusterDetailsList& L = *DetailedClusterList;
-  std::vector<std::string> texts;
-  texts.reserve(std::size_t(group_.data.PairedWords.Count()) + 1);
-  texts.push_back(CachedWordText(group_.data.wordnumber));
+  cluster_text_ = CachedWordText(group_.data.wordnumber);
   ++L.joint_frequency_tree[group_.data.wordnumber];
-  std::string text = texts.back();
   for (std::int32_t w : group_.data.PairedWords) {
-    texts.push_back(CachedWordText(std::uint32_t(w)));
+    cluster_text_ += ' ';
+    cluster_text_ += CachedWordText(std::uint32_t(w));
     ++L.joint_frequency_tree[std::uint32_t(w)];
-    text += ' ';
-    text += texts.back();
   }
-  auto it = by_text.find(text);
+  auto it = by_text.find(std::string_view(cluster_text_));
   if (it != by_text.end()) {
     made[std::size_t(it->second)]->data.data_list->Add(position);
     return;
   }
   TStrAndClusterDetailsRec rec;
-  rec.cluster = text;
+  rec.cluster = cluster_text_;
   auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
   h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
-  h->data.data_list = h->owned_places.get();
-  h->data.data_list->fClusters = std::move(texts);
-  h->data.data_list->Add(position);
-  by_text.emplace(std::move(text), int(made.size()));
+  TClusterDetailsAtList& places = *h->owned_places;
+  h->data.data_list = &places;
+  places.fClusters.reserve(std::size_t(group_.data.PairedWords.Count()) + 1);
+  places.fClusters.push_back(CachedWordText(group_.data.wordnumber));
+  for (std::int32_t w : group_.data.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
+  places.Add(position);
+  places.first_group_known = true;
+  places.first_group.wordnumber = group_.data.wordnumber;
+  places.first_group.place_in_main_index = group_.data.place_in_main_index;
+  places.first_group.PairedWords = group_.data.PairedWords;
+  // The key views the holder's own text, which stays in place as long as the holder.
+  by_text.emplace(std::string_view(h->data.cluster), int(made.size()));
   made.push_back(std::move(h));
 }
 
@@ -885,7 +921,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   std::int32_t n_slots = 0;
   rd.ReadAt(kBLWordCountOffset, &n_slots, 4);
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n_slots);
-  std::unordered_map<std::string, int> by_text;
+  std::unordered_map<std::string_view, int> by_text;
   std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
   int count = 0;
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
@@ -955,6 +991,7 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   items.swap(kept);
 }
 
+
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   std::vector<TWordList> lists;
@@ -964,9 +1001,10 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     TStrAndClusterDetailsHolder& h = *L.Items(i);
     if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
       h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
-    h.word_list.clear();
-    for (const TClusterData& d : h.data.cluster_info) h.word_list.push_back(d.wordnumber);
-    lists.push_back(h.word_list);
+    TWordList wl;
+    wl.reserve(h.data.cluster_info.size());
+    for (const TClusterData& d : h.data.cluster_info) wl.push_back(d.wordnumber);
+    lists.push_back(std::move(wl));
   }
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
@@ -978,9 +1016,10 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
     h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
     h->data.data_list = h->owned_places.get();
-    h->word_list = {s.w1, s.w2};
-    if (s.w3 != kNoThirdWord) h->word_list.push_back(s.w3);
-    lists.push_back(h->word_list);
+    if (s.w3 != kNoThirdWord)
+      lists.push_back({s.w1, s.w2, s.w3});
+    else
+      lists.push_back({s.w1, s.w2});
     L.Add(std::move(h));
   }
   Progress().OverallPercent(50);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,6 +107,10 @@ class TClusterDetailsAtList {
   std::vector<std::string> fClusters;  // the texts of the words of the cluster's first group
   T_WholeBraidletHolder* pertenceA;
   TWordPlaceAndWheresRec current_where;
+  // The first group as it was read when the cluster was made, so that group 0 needs no
+  // second read of .base_pairs.
+  bool first_group_known = false;
+  TWordPlaceAndWheresRec first_group;
 
  private:
   std::vector<TClusterDetailsAtHolder> items_;
@@ -127,7 +132,6 @@ class TStrAndClusterDetailsHolder {
   explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e) : data(e) {}
   TStrAndClusterDetailsRec data;
   std::unique_ptr<TClusterDetailsAtList> owned_places;  // frees data.data_list
-  TWordList word_list;                                  // the cluster's word numbers (tree display)
 };
 
 // The detailed cluster list of the selected words.
@@ -264,7 +268,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
   void read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places);
-  void add_group_as_cluster(std::int64_t position, std::unordered_map<std::string, int>& by_text,
+  void add_group_as_cluster(std::int64_t position, std::unordered_map<std::string_view, int>& by_text,
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
@@ -272,7 +276,13 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void add_frequent_sequences();
 
   std::unique_ptr<TBraidletFileReader> pairs_reader_, bl_reader_;
+  // Caches by word number (indexes hold far fewer types than the 28-bit numbers allow; a
+  // number beyond the table goes to the map).
+  std::vector<std::string> word_text_table_;
+  std::vector<char> word_text_known_;
   std::unordered_map<std::uint32_t, std::string> word_text_cache_;
+  std::vector<TTypeDetails> type_table_;
+  std::vector<char> type_known_;
   std::unordered_map<std::uint32_t, TTypeDetails> type_cache_;
   // Working state of the group pass.
   struct PlaceItem {
@@ -282,6 +292,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::vector<PlaceItem> places_;
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
+  std::string cluster_text_;
 };
 
 }  // namespace vx

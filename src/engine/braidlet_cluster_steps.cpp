@@ -66,7 +66,8 @@ struct Candidate {
 };
 
 // Step 3 of a parent: the candidates by value, taken from the largest down.
-void take_candidates(int i, std::vector<Candidate>& cands, TChildClusters& r, std::vector<char>& taken,
+template <typename Mark>
+void take_candidates(int i, std::vector<Candidate>& cands, TChildClusters& r, Mark&& mark_taken,
                      std::vector<int>& in_filhos_stamp) {
   std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
   // Stamp the parent's present children, so that membership costs nothing per candidate.
@@ -75,7 +76,7 @@ void take_candidates(int i, std::vector<Candidate>& cands, TChildClusters& r, st
     std::size_t j = std::size_t(it->j);
     if (in_filhos_stamp[j] == i) continue;
     r.keep_from_root[j] = true;
-    taken[j] = 1;
+    mark_taken(j);
     r.filhos[std::size_t(i)].push_back(it->j);
     in_filhos_stamp[j] = i;
   }
@@ -163,7 +164,7 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists) {
           cands.push_back(c);
         }
       }
-      take_candidates(i, cands, r, taken, stamp);
+      take_candidates(i, cands, r, [&](std::size_t j) { taken[j] = 1; }, stamp);
     }
   }
   return r;
@@ -174,90 +175,147 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   TChildClusters r;
   r.filhos.assign(std::size_t(n), {});
   r.keep_from_root.assign(std::size_t(n), false);
-  std::vector<TWordList> sets = distinct_sets(lists);
+
+  // Every distinct word gets an index (in word order), and every cluster the sorted indices of
+  // its distinct words, all in one flat array.
+  std::vector<std::uint32_t> words;
+  std::size_t total = 0;
+  for (const TWordList& l : lists) total += l.size();
+  words.reserve(total);
+  for (const TWordList& l : lists) words.insert(words.end(), l.begin(), l.end());
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::vector<std::size_t> off(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<int> flat;
+  flat.reserve(total);
+  for (int k = 0; k < n; ++k) {
+    const std::size_t from = flat.size();
+    for (std::uint32_t w : lists[std::size_t(k)])
+      flat.push_back(int(std::lower_bound(words.begin(), words.end(), w) - words.begin()));
+    std::sort(flat.begin() + std::ptrdiff_t(from), flat.end());
+    flat.erase(std::unique(flat.begin() + std::ptrdiff_t(from), flat.end()), flat.end());
+    off[std::size_t(k) + 1] = flat.size();
+  }
+  auto set_size = [&](int k) { return int(off[std::size_t(k) + 1] - off[std::size_t(k)]); };
+  auto len_of = [&](int k) { return lists[std::size_t(k)].size(); };
 
   // Clusters whose list repeats a word can have fewer distinct words than a shorter parent;
   // they are few (none in files this system writes) and are always compared in full.
-  std::vector<int> repeating;
   // Every other cluster j with a list longer than the parent's has at least as many distinct
   // words as the parent, so its overlap is shared / |parent| and its Dice value is below its
   // overlap: it is a candidate exactly when it shares at least t words, t the least count
   // reaching an overlap of 0.75. Such a cluster holds one of any |parent| - t + 1 words of the
-  // parent, so the postings of the parent's rarest words find all of them.
-  std::vector<std::uint32_t> words;  // all distinct words, for the posting index
-  for (const TWordList& s : sets) words.insert(words.end(), s.begin(), s.end());
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  auto word_index = [&](std::uint32_t w) {
-    return int(std::lower_bound(words.begin(), words.end(), w) - words.begin());
-  };
+  // parent, so the postings of those words find all of them.
+  std::vector<int> repeating;
   // Postings by word, each split by list length (longest first), so that a parent visits only
-  // the clusters longer than itself, and clusters already taken in a pass are dropped from the
+  // the clusters longer than itself; clusters already taken in a pass are dropped from the
   // postings as they are met.
   struct Bucket {
     std::size_t len;
     std::vector<int> members;  // ascending cluster index
   };
   std::vector<std::vector<Bucket>> master(words.size());
-  std::vector<std::size_t> posting_size(words.size(), 0);
-  std::vector<std::vector<int>> set_word_ix(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
-    const TWordList& s = sets[std::size_t(k)];
-    for (std::uint32_t w : s) set_word_ix[std::size_t(k)].push_back(word_index(w));
-    if (s.size() < lists[std::size_t(k)].size()) {
+    if (std::size_t(set_size(k)) < len_of(k)) {
       repeating.push_back(k);
       continue;
     }
-    const std::size_t len = lists[std::size_t(k)].size();
-    for (int wi : set_word_ix[std::size_t(k)]) {
-      std::vector<Bucket>& b = master[std::size_t(wi)];
+    const std::size_t len = len_of(k);
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) {
+      std::vector<Bucket>& b = master[std::size_t(flat[q])];
       auto it = std::find_if(b.begin(), b.end(), [len](const Bucket& x) { return x.len == len; });
       if (it == b.end()) {
         b.push_back({len, {}});
         it = b.end() - 1;
       }
       it->members.push_back(k);
-      ++posting_size[std::size_t(wi)];
     }
   }
   for (auto& b : master)
     std::sort(b.begin(), b.end(), [](const Bucket& x, const Bucket& y) { return x.len > y.len; });
 
-  std::vector<int> stamp(std::size_t(n), -1), seen(std::size_t(n), -1);
+  // A 64-bit signature per cluster (one bit per word, words sharing bits): a parent word whose
+  // bit is missing from a cluster's signature is surely missing from the cluster, which rules
+  // most clusters out before their words are counted.
+  auto bit_of = [](int wi) { return unsigned((std::uint64_t(wi) * 0x9E3779B97F4A7C15ull) >> 58); };
+  struct State {
+    std::uint64_t sig;
+    int seen;
+    char taken;
+  };
+  std::vector<State> state(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    std::uint64_t sg = 0;
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) sg |= std::uint64_t(1) << bit_of(flat[q]);
+    state[std::size_t(k)] = {sg, -1, 0};
+  }
+  std::vector<int> word_stamp(words.size(), -1);
+  std::vector<unsigned> bits_a;
+  auto shared_of = [&](int j, int visit) {
+    int c = 0;
+    for (std::size_t q = off[std::size_t(j)]; q < off[std::size_t(j) + 1]; ++q)
+      c += int(word_stamp[std::size_t(flat[q])] == visit);
+    return c;
+  };
+
+  std::vector<int> stamp(std::size_t(n), -1);
   std::vector<int> found, probe;
+  std::vector<std::size_t> probe_cost, order;
   std::vector<Candidate> cands;
   int visit = 0;
   for (int size = 2; size <= 4; ++size) {
-    std::vector<char> taken(std::size_t(n), 0);
+    for (State& st : state) st.taken = 0;
     std::vector<std::vector<Bucket>> postings = master;
     std::fill(stamp.begin(), stamp.end(), -1);
     for (int i = n - 1; i >= 0; --i) {
       MyYieldProcess();
-      const TWordList& li = lists[std::size_t(i)];
-      if (!is_parent(size, li)) continue;
-      const TWordList& a = sets[std::size_t(i)];
-      const int asz = int(a.size());
+      const std::size_t li = len_of(i);
+      if (!(size == 4 || int(li) == size)) continue;
+      const int asz = set_size(i);
       cands.clear();
       found.clear();
       ++visit;
+      for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q) word_stamp[std::size_t(flat[q])] = visit;
       if (asz > 0) {
         int t = 1;
         while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
-        probe = set_word_ix[std::size_t(i)];
-        std::sort(probe.begin(), probe.end(), [&](int x, int y) {
-          std::size_t px = posting_size[std::size_t(x)], py = posting_size[std::size_t(y)];
-          return px != py ? px < py : x < y;
+        const int max_missing = asz - t;
+        bits_a.clear();
+        probe.clear();
+        probe_cost.clear();
+        for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q) {
+          const int wi = flat[q];
+          bits_a.push_back(bit_of(wi));
+          // Any asz - t + 1 of the parent's words will do; those with the fewest clusters
+          // left to visit (longer than the parent, not yet taken) cost least.
+          std::size_t c = 0;
+          for (const Bucket& b : postings[std::size_t(wi)]) {
+            if (b.len <= li) break;
+            c += b.members.size();
+          }
+          probe.push_back(wi);
+          probe_cost.push_back(c);
+        }
+        order.resize(probe.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+          return probe_cost[x] != probe_cost[y] ? probe_cost[x] < probe_cost[y] : probe[x] < probe[y];
         });
-        probe.resize(std::size_t(asz - t + 1));
-        for (int wi : probe) {
-          for (Bucket& b : postings[std::size_t(wi)]) {
-            if (b.len <= li.size()) break;
+        order.resize(std::size_t(asz - t + 1));
+        for (std::size_t k : order) {
+          for (Bucket& b : postings[std::size_t(probe[k])]) {
+            if (b.len <= li) break;
             std::size_t keep = 0;
             for (int j : b.members) {
-              if (taken[std::size_t(j)]) continue;  // dropped for the rest of the pass
+              State& st = state[std::size_t(j)];
+              if (st.taken) continue;  // dropped for the rest of the pass
               b.members[keep++] = j;
-              if (seen[std::size_t(j)] == visit) continue;
-              seen[std::size_t(j)] = visit;
+              if (st.seen == visit) continue;
+              st.seen = visit;
+              int missing = 0;
+              for (unsigned bit : bits_a) missing += int(((st.sig >> bit) & 1u) == 0);
+              if (missing > max_missing) continue;  // shares fewer than t words
+              if (shared_of(j, visit) < t) continue;
               found.push_back(j);
             }
             b.members.resize(keep);
@@ -265,28 +323,28 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
         }
       }
       for (int j : repeating) {
-        if (seen[std::size_t(j)] == visit) continue;
-        seen[std::size_t(j)] = visit;
-        if (lists[std::size_t(j)].size() <= li.size() || taken[std::size_t(j)]) continue;
+        State& st = state[std::size_t(j)];
+        if (st.seen == visit) continue;
+        st.seen = visit;
+        if (len_of(j) <= li || st.taken) continue;
         found.push_back(j);
       }
       // The nested scan meets the candidates from the last cluster down.
       std::sort(found.begin(), found.end(), std::greater<int>());
       for (int j : found) {
-        const TWordList& b = sets[std::size_t(j)];
-        int shared = shared_count(a, b);
-        double ov = Overlap_Coefficient(shared, asz, int(b.size()));
+        int shared = shared_of(j, visit);
+        double ov = Overlap_Coefficient(shared, asz, set_size(j));
         Candidate c{j, 0};
         bool mark_now;
-        if (judge(ov, shared, asz, int(b.size()), c, mark_now)) {
+        if (judge(ov, shared, asz, set_size(j), c, mark_now)) {
           if (mark_now) {
             r.keep_from_root[std::size_t(j)] = true;
-            taken[std::size_t(j)] = 1;
+            state[std::size_t(j)].taken = 1;
           }
           cands.push_back(c);
         }
       }
-      take_candidates(i, cands, r, taken, stamp);
+      take_candidates(i, cands, r, [&](std::size_t j) { state[j].taken = 1; }, stamp);
     }
   }
   return r;
