@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -187,9 +189,16 @@ TCheckSignature MakeSignatureBlock(TVendraxilList kind) {
 
 // ---- yield ----------------------------------------------------------------------------------
 namespace {
-using Clock = std::chrono::steady_clock;
-Clock::time_point g_last_yield{};
-Clock::duration g_yield_interval = std::chrono::milliseconds(30);
+// The throttle reads the coarse monotonic clock (a few nanoseconds, a few milliseconds of
+// resolution), so a loop may call the yield for every item: the precise clock costs about
+// four times as much per call, which showed in the long phases.
+std::int64_t now_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+std::int64_t g_last_yield_ns = INT64_MIN / 2;
+std::int64_t g_yield_interval_ns = 30'000'000;
 bool g_in_yield = false;
 
 void run_hook() {
@@ -199,19 +208,19 @@ void run_hook() {
     Global_YieldProcessProc();
   } catch (...) {
     g_in_yield = false;
-    g_last_yield = Clock::now();
+    g_last_yield_ns = now_ns();
     throw;
   }
   g_in_yield = false;
-  g_last_yield = Clock::now();
+  g_last_yield_ns = now_ns();
 }
 }  // namespace
 
-void SetYieldInterval(int milliseconds) { g_yield_interval = std::chrono::milliseconds(std::max(0, milliseconds)); }
+void SetYieldInterval(int milliseconds) { g_yield_interval_ns = std::int64_t(std::max(0, milliseconds)) * 1'000'000; }
 
 void MyYieldProcess() {
   if (!Global_YieldProcessProc || g_in_yield) return;
-  if (Clock::now() - g_last_yield < g_yield_interval) return;
+  if (now_ns() - g_last_yield_ns < g_yield_interval_ns) return;
   run_hook();
 }
 
