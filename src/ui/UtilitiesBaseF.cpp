@@ -9,6 +9,7 @@
 #include "platform/vx_log.h"
 #include "platform/tarnbuf.h"
 #include "shell/exception_handling_unit.h"
+#include "shell/vendra_minimal.h"
 #include "ui/ui_link.h"
 #include "ui/ui_shell.h"
 
@@ -28,6 +29,7 @@ TFormUtilitiesBase::~TFormUtilitiesBase() { DestroyBase(); }
 void TFormUtilitiesBase::FormCreate() {
   Global_YieldProcessProc = &ProcessPendingEvents;
   uilink::CreateMainWindowSocket();
+  if (!uilink::ControllerPresent()) (void)StartToolOfSuite(kToolController, "", false, false);
   uilink::PostToController(4601);
   ResetProgressPanels(true);
   // The shell's connection: logging, window registration, crash reports to the user's folder.

@@ -1,7 +1,6 @@
 // The braidlet document over the engine's holder.
 #include "ui/braidlet_document.h"
 
-#if __has_include("engine/braidlet_base.h")
 #include "engine/braidlet_base.h"
 #include "framework/work_derived.h"
 #include "index/vocabroll_indexer.h"
@@ -76,15 +75,3 @@ TBraidletDocumentFactory DefaultBraidletDocumentFactory() {
 }
 
 }  // namespace vx
-
-#else
-
-namespace vx {
-
-TBraidletDocumentFactory DefaultBraidletDocumentFactory() {
-  return [](const TDocumentCallbacks&) -> std::unique_ptr<IBraidletDocument> { return nullptr; };
-}
-
-}  // namespace vx
-
-#endif

@@ -40,6 +40,7 @@
 #include "framework/TagHandlingGeneral.h"
 #include "framework/my_TagSwapLists.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
@@ -111,9 +112,7 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   AdvOfficeStatusBar1->OnPanelClick = [this](int index) {
     // Before the first showing: a stop asks first.
     if (AdvOfficeStatusBar1->PanelIndexToPanelFunction(index) != kPanelStop) return;
-    if (QMessageBox::question(this, windowTitle(), tr("Stop the work in progress?")) ==
-        QMessageBox::Yes)
-      global_panic_state = 1;
+    if (EscapePressedWantToQuit()) global_panic_state = 1;
   };
   AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
   Progress().SetProgressStatusBar(AdvOfficeStatusBar1);

@@ -43,14 +43,9 @@ void InitialiseUnits() {
 }
 
 void StartControllerIfNeeded() {
-  if (SuiteMutexExists("Vendraxil Tools mutex") || uilink::ControllerPresent()) return;
-  // The controller's program must exist beside this one and end in ".exe"; on this system it
-  // never does, so the tool runs alone and nothing waits.
-  std::string file = GetFullToolFilename(kToolController);
-  for (auto& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec) || std::filesystem::path(file).extension() != ".exe")
-    return;
+  // Without the suite's mutex no controller runs: its program is started when it is installed
+  // beside this one (never the case on its own), and start-up goes on in every case.
+  if (!SuiteMutexExists("Vendraxil Tools mutex")) (void)StartToolOfSuite(kToolController, "", false, false);
 }
 
 TProgramForms CreateForms() {
@@ -65,6 +60,21 @@ TProgramForms CreateForms() {
     if (kind == TMessageKind::Information) QMessageBox::information(owner, c, t);
     else if (kind == TMessageKind::Warning) QMessageBox::warning(owner, c, t);
     else QMessageBox::critical(owner, c, t);
+  };
+  AskQuestionHook = [](TMessageKind kind, const std::string& caption, const std::string& text,
+                       TQuestionButtons buttons, int) {
+    QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == TQuestionButtons::YesNoCancel) b |= QMessageBox::Cancel;
+    if (buttons == TQuestionButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Question,
+                    QString::fromStdString(caption), QString::fromStdString(text), b,
+                    QApplication::activeWindow());
+    switch (box.exec()) {
+      case QMessageBox::Ok: return mrOk;
+      case QMessageBox::Yes: return mrYes;
+      case QMessageBox::No: return mrNo;
+      default: return mrCancel;
+    }
   };
   Progress().hooks.message_box = [](const std::string& text, const std::string& caption, int) {
     QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(caption),
@@ -91,6 +101,7 @@ void FreeForms(TProgramForms& forms) {
   forms.main_window.reset();
   forms.data_module.reset();
   ShowMessageHook = nullptr;
+  AskQuestionHook = nullptr;
   Progress().hooks = TProgressHooks{};
 }
 

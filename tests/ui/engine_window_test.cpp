@@ -2,8 +2,6 @@
 // the wizard's three phases, the main-word tree filled from the engine's list.
 #include <gtest/gtest.h>
 
-#if __has_include("engine/braidlet_base.h")
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -91,7 +89,7 @@ TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
   win.NNewFile();
   QElapsedTimer t;
   t.start();
-  while (win.MainWordModel->rowCount() == 0 && win.PhasesRun < 3 + 1 && t.elapsed() < 60000)
+  while (win.MainWordModel->rowCount() == 0 && messages.empty() && t.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   for (const auto& m : messages) ADD_FAILURE() << m;
   EXPECT_EQ(shown, 3);
@@ -115,5 +113,3 @@ TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
 
 }  // namespace
 }  // namespace vx
-
-#endif
