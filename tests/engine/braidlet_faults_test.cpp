@@ -1,0 +1,340 @@
+// Damaged, foreign and unfinished braidlet files, stopped phases and failed writes: a clear
+// error naming the routine, no crash or hang, the pair records kept, and never a set of files
+// that phase 2 accepts.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine_test_util.h"
+#include "platform/vx_defs.h"
+
+using namespace vx;
+using namespace vxtest;
+
+namespace {
+
+std::vector<Text> SmallCorpus() {
+  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
+          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
+}
+const std::vector<FakePair> kPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
+                                      {"b", "y", {13}}};
+
+template <typename T>
+void Poke(std::vector<std::uint8_t>& b, std::size_t at, T v) {
+  std::memcpy(b.data() + at, &v, sizeof v);
+}
+
+class FaultsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string base = dir.file("corpus");
+  std::string bp() const { return base + ".base_pairs"; }
+  std::string bi() const { return base + ".base_index"; }
+  std::string bl() const { return base + ".base_index_bl"; }
+  void SetUp() override {
+    BuildIndex(base, SmallCorpus());
+    ASSERT_TRUE(Phase0With(base, kPairs));
+    ASSERT_TRUE(Phase1(base, 3));
+  }
+  void TearDown() override {
+    global_panic_state = 0;
+    Global_YieldProcessProc = nullptr;
+    SetYieldInterval(50);
+  }
+  bool Ready() {
+    auto h = OpenHolder(base);
+    h->BasePairsCount();
+    return h->ReadyToShow();
+  }
+  // The message of the braidlet fault a call raises ("" when none).
+  template <typename F>
+  static std::string FaultOf(F&& f) {
+    try {
+      f();
+    } catch (const EBraidletFileError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(FaultsTest, ReadyToShowRefusesShortUnfinishedAndEmptyFiles) {
+  ASSERT_TRUE(Ready());
+  const auto pairs = ReadAll(bp()), blv = ReadAll(bl());
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+  } cases[] = {
+      {"pairs file of 28 bytes", [&] { WriteAll(bp(), std::vector<std::uint8_t>(pairs.begin(), pairs.begin() + 28)); }},
+      {"no end marker", [&] { WriteAll(bp(), std::vector<std::uint8_t>(pairs.begin(), pairs.end() - 28)); }},
+      {"end marker not starting with -1",
+       [&] {
+         auto b = pairs;
+         Poke<std::int32_t>(b, b.size() - 28, 0);
+         WriteAll(bp(), b);
+       }},
+      {"empty group index", [&] { WriteAll(bl(), {}); }},
+      {"word count 0",
+       [&] {
+         auto b = blv;
+         Poke<std::int32_t>(b, 252, 0);
+         WriteAll(bl(), b);
+       }},
+      {"word slots cut off", [&] { WriteAll(bl(), std::vector<std::uint8_t>(blv.begin(), blv.begin() + 260)); }},
+  };
+  for (const auto& c : cases) {
+    c.damage();
+    EXPECT_FALSE(Ready()) << c.name;
+    WriteAll(bp(), pairs);
+    WriteAll(bl(), blv);
+  }
+  ASSERT_TRUE(Ready());
+}
+
+TEST_F(FaultsTest, FaultyPairIndexIsRefusedAndNothingIsCut) {
+  const auto pairs = ReadAll(bp()), index = ReadAll(bi());
+  const std::int64_t n = 4;
+  std::int64_t s1;
+  std::memcpy(&s1, index.data() + 20 * n + 12, 8);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  } cases[] = {
+      {"a record with three words", [](auto& b) { Poke<std::int32_t>(b, 20, 3); }},
+      {"sentinel 1 outside the file", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, std::int64_t(pairs.size()) + 100); }},
+      {"sentinel 1 inside a pair record", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, s1 - 4); }},
+      {"sentinel 1 before the header", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, std::int64_t(10)); }},
+      {"a record pointing past the end", [&](auto& b) { Poke<std::int64_t>(b, 12, std::int64_t(pairs.size())); }},
+      {"records cut off", [&](auto& b) { b.resize(50); }},
+  };
+  for (const auto& c : cases) {
+    auto b = index;
+    c.damage(b);
+    WriteAll(bi(), b);
+    auto h = OpenHolder(base);
+    std::string msg = FaultOf([&] { h->BuildTheTriads(); });
+    EXPECT_NE(msg.find("LoadPairIndex"), std::string::npos) << c.name << ": " << msg;
+    h.reset();
+    EXPECT_EQ(ReadAll(bp()), pairs) << c.name;  // nothing cut
+    WriteAll(bi(), index);
+  }
+  ASSERT_TRUE(Phase1(base, 3));
+  EXPECT_TRUE(Ready());
+}
+
+TEST_F(FaultsTest, WrongPairMarkerStopsTheWalkAndKeepsThePairRecords) {
+  auto pairs = ReadAll(bp());
+  const auto index = ReadAll(bi());
+  std::int64_t second, s1;
+  std::memcpy(&second, index.data() + 20 + 12, 8);
+  std::memcpy(&s1, index.data() + 4 * 20 + 12, 8);
+  Poke<std::int32_t>(pairs, std::size_t(second), 0x1234);
+  WriteAll(bp(), pairs);
+  auto h = OpenHolder(base);
+  std::string msg = FaultOf([&] { h->BuildTheTriads(); });
+  EXPECT_NE(msg.find("WalkPairsByBaseWord"), std::string::npos) << msg;
+  h.reset();
+  auto after = ReadAll(bp());
+  ASSERT_GE(after.size(), std::size_t(s1));
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + s1, pairs.begin()));
+  EXPECT_FALSE(Ready());
+}
+
+TEST_F(FaultsTest, ForeignHeaderCountsAsFaulty) {
+  auto pairs = ReadAll(bp());
+  pairs[0] ^= 0xFF;
+  WriteAll(bp(), pairs);
+  auto h = OpenHolder(base);
+  EXPECT_EQ(h->BasePairsCount(), -1);
+  EXPECT_FALSE(h->BuildTheTriads());
+  h.reset();
+  EXPECT_EQ(ReadAll(bp()), pairs);
+  // A missing companion answers as a missing result and opens nothing.
+  std::filesystem::remove(bi());
+  auto g = OpenHolder(base);
+  EXPECT_EQ(g->BasePairsCount(), 0);
+  EXPECT_FALSE(g->base_pairs_index);
+}
+
+TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
+  const auto blv = ReadAll(bl());
+  std::int32_t n;
+  std::memcpy(&n, blv.data() + 252, 4);
+  const std::size_t nodes = 256 + 16 * std::size_t(n);
+  ASSERT_GT(blv.size(), nodes + 32);
+  // Find a slot whose chain has at least two nodes.
+  std::size_t slot = 0, first = 0;
+  for (std::size_t s = 0; s < std::size_t(n); ++s) {
+    std::int32_t groups;
+    std::int64_t start;
+    std::memcpy(&groups, blv.data() + 256 + 16 * s + 4, 4);
+    std::memcpy(&start, blv.data() + 256 + 16 * s + 8, 8);
+    if (groups >= 2) {
+      slot = s;
+      first = std::size_t(start);
+      break;
+    }
+  }
+  ASSERT_GT(first, 0u);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    const char* routine;
+    bool at_main_words;
+  } cases[] = {
+      {"a chain that loops", [&](auto& b) { Poke<std::int64_t>(b, first + 8, std::int64_t(first)); },
+       "CollectClustersOfBaseWord", false},
+      {"a chain past the end", [&](auto& b) { Poke<std::int64_t>(b, first + 8, std::int64_t(b.size()) + 16 * 8); },
+       "CollectClustersOfBaseWord", false},
+      {"a node pointing at no group", [&](auto& b) { Poke<std::int64_t>(b, first, std::int64_t(61)); }, "GetACluster",
+       false},
+      {"a slot starting past the end",
+       [&](auto& b) { Poke<std::int64_t>(b, 256 + 16 * slot + 8, std::int64_t(b.size()) + 32); },
+       "GetIndexABLFileWordAndPlaceInBPI", true},
+      {"a placeholder slot", [&](auto& b) { Poke<std::uint32_t>(b, 256 + 16 * slot, 0xFFFFFFFFu); },
+       "GetIndexABLFileWordAndPlaceInBPI", true},
+  };
+  for (const auto& c : cases) {
+    auto b = blv;
+    c.damage(b);
+    WriteAll(bl(), b);
+    auto h = OpenHolder(base);
+    ASSERT_GT(h->BasePairsCount(), 0);
+    ASSERT_TRUE(h->ReadyToShow()) << c.name;
+    std::string msg;
+    if (c.at_main_words) {
+      msg = FaultOf([&] { h->BuildMainWords(); });
+    } else {
+      h->BuildMainWords();
+      int idx = -1;
+      for (int i = 0; i < h->MainWords->Count(); ++i)
+        if (h->MainWords->GetOne(i).based_on == int(slot)) idx = i;
+      ASSERT_GE(idx, 0) << c.name;
+      msg = FaultOf([&] { h->BuildDetailedClusterlist({idx}, true); });
+    }
+    EXPECT_NE(msg.find(c.routine), std::string::npos) << c.name << ": " << msg;
+    WriteAll(bl(), blv);
+  }
+}
+
+TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
+  ASSERT_TRUE(Ready());
+  const auto pairs = ReadAll(bp()), blv = ReadAll(bl());
+  static int yields = 0, stop_at = 0;
+  SetYieldInterval(0);
+  auto run_stopped = [&](int at) {
+    auto h = OpenHolder(base);
+    h->IndexHandler->IndexSettings.relation.span = 3;
+    yields = 0;
+    stop_at = at;
+    Global_YieldProcessProc = [] {
+      if (++yields >= stop_at) global_panic_state = 2;
+    };
+    bool ok = h->BuildTheTriads();
+    Global_YieldProcessProc = nullptr;
+    return ok;
+  };
+  // Whatever the moment of the stop: either nothing was changed (stopped while the pair index
+  // loads) and the earlier result stands, or the files are refused.
+  int unchanged = 0, refused = 0;
+  for (int at = 1;; ++at) {
+    ASSERT_LT(at, 10000);
+    WriteAll(bp(), pairs);
+    WriteAll(bl(), blv);
+    const bool ok = run_stopped(at);
+    global_panic_state = 0;
+    if (ok) break;  // the stop came too late: the pass finished
+    if (ReadAll(bp()) == pairs && ReadAll(bl()) == blv) {
+      EXPECT_TRUE(Ready()) << at;
+      ++unchanged;
+    } else {
+      EXPECT_FALSE(Ready()) << at;
+      ++refused;
+    }
+  }
+  EXPECT_GT(unchanged, 0);
+  EXPECT_GT(refused, 0);
+  WriteAll(bp(), pairs);
+  WriteAll(bl(), blv);
+  // A group index step that fails (more groups asked for than were written) leaves the group
+  // index of the earlier run emptied and no partial file behind.
+  {
+    auto h = OpenHolder(base);
+    h->IndexHandler->IndexSettings.relation.span = 3;
+    ASSERT_TRUE(h->BuildTheTriads());
+    h->temp_int += 3;
+    std::string msg = FaultOf([&] { h->ConstructReferences(); });
+    EXPECT_EQ(msg, "SaveTheTypesList not OK");
+  }
+  EXPECT_FALSE(Ready());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().string().find(".partial"), std::string::npos) << e.path();
+  ASSERT_TRUE(Phase1(base, 3));
+  EXPECT_TRUE(Ready());
+}
+
+TEST_F(FaultsTest, StoppedPhaseZeroReportsFailureWithValidFiles) {
+  auto h = OpenHolder(base);
+  bool ok = h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
+    TIndexCollocatesPairedRec r;
+    r.word_type_number = WordNumber(*h, "b");
+    r.n_files = 1;
+    r.wheres = std::make_unique<T1LongintList>(T1LongintList{3});
+    cb(h->IndexHandler.get(), WordNumber(*h, "a"), 6, r);
+    global_panic_state = 1;
+  });
+  global_panic_state = 0;
+  EXPECT_FALSE(ok);
+  h.reset();
+  auto g = OpenHolder(base);
+  EXPECT_EQ(g->BasePairsCount(), 1);
+  EXPECT_FALSE(g->ReadyToShow());
+}
+
+TEST_F(FaultsTest, FailedWritesFailThePhase) {
+  // Files may grow to 4 KB only: the writes of phase 0 beyond that fail.
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ign, &old);
+  rlimit lim{}, saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  lim = saved;
+  lim.rlim_cur = 4096;
+  std::vector<std::int32_t> places;
+  for (int k = 0; k < 3000; ++k) places.push_back(k % 60);
+  auto h = OpenHolder(base);
+  const std::uint32_t a = WordNumber(*h, "a"), b = WordNumber(*h, "b");
+  setrlimit(RLIMIT_FSIZE, &lim);
+  bool threw = false;
+  try {
+    h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
+      for (int k = 0; k < 3; ++k) {
+        TIndexCollocatesPairedRec r;
+        r.word_type_number = b;
+        r.n_files = 1;
+        r.wheres = std::make_unique<T1LongintList>(places);
+        cb(h->IndexHandler.get(), a, 6, r);
+      }
+    });
+  } catch (const EStreamError&) {
+    threw = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_TRUE(threw);
+  EXPECT_FALSE(Ready());
+}
+
+TEST(HolderLife, FreeingAHolderThatOpenedNothing) {
+  auto h = std::make_unique<T_WholeBraidletHolder>();
+  EXPECT_EQ(h->BasePairsCount(), 0);
+  EXPECT_FALSE(h->ReadyToShow());
+  h.reset();
+}
+
+}  // namespace
