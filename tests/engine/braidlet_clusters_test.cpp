@@ -59,10 +59,6 @@ TEST_F(ClustersTest, MainWordsAgainstTheMinimumAndSorting) {
     EXPECT_EQ(z.BraidletBaseWordRec.WordnumAndFreq.word, 0u);
     EXPECT_EQ(z.based_on, 0);
   }
-  // The notes stored by phase 0 come back and end with the five settings lines.
-  const auto& notes = h->MainNotes();
-  ASSERT_GE(notes.Count(), 5);
-  EXPECT_EQ(notes[notes.Count() - 3].rfind("\tSpan", 0), 0u) << notes[notes.Count() - 3];
 }
 
 TEST_F(ClustersTest, EveryGroupOfTheChainMergedIntoClusters) {

@@ -152,6 +152,32 @@ TEST_F(GroupsTest, GroupIndexSlotsChainsAndSize) {
   EXPECT_EQ(std::int64_t(ReadAll(base + ".base_index_bl").size()), 256 + 16 * n + 16 * nodes);
 }
 
+TEST_F(GroupsTest, SlotsFollowTheWordsNotTheirNumbers) {
+  // z is numbered before p and q (it comes first in the corpus) but sorts after them.
+  ASSERT_LT(Num("z"), Num("p"));
+  ASSERT_TRUE(Phase0With(base, {{"z", "q", {10}}, {"z", "p", {11}}}));
+  ASSERT_TRUE(Phase1(base, 5));
+  auto h = OpenHolder(base);
+  h->BasePairsCount();
+  ASSERT_EQ(h->ReadWordCount(), 3);
+  std::vector<std::string> order;
+  for (int s = 0; s < 3; ++s) order.push_back(h->GetSlotWordRec(s).str);
+  EXPECT_EQ(order, (std::vector<std::string>{"p", "q", "z"}));
+}
+
+TEST_F(GroupsTest, NotesEndWithTheFiveSettingsLines) {
+  ASSERT_TRUE(Phase0With(base, {{"w", "a", {10}}, {"w", "b", {11}}}));
+  ASSERT_TRUE(Phase1(base, 5));
+  auto h = Phase2(base, 0);
+  ASSERT_TRUE(h);
+  const auto& notes = h->MainNotes();
+  ASSERT_GE(notes.Count(), 5);
+  const std::vector<std::string> starts = {"\tMinimum frequency", "\tMinimum texts", "\tSpan", "\tStop at",
+                                           "\tExcluding"};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(notes[notes.Count() - 5 + k].rfind(starts[std::size_t(k)], 0), 0u) << notes[notes.Count() - 5 + k];
+}
+
 TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   ASSERT_TRUE(Phase0(base, 3));
   ASSERT_TRUE(Phase1(base, 3));
