@@ -1,5 +1,14 @@
 #include "ui/ToolPagesU.h"
 
+#include <QApplication>
+#include <array>
+#include <fstream>
+
+#include "framework/work_derived.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_log.h"
+#include "shell/vendra_minimal_progress.h"
+
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
 #include "ui/ui_settings.h"
@@ -29,6 +38,75 @@ TTool_window_type TOneToolWindowList::SetCurrentGridToTab(int n) {
       return pages_[i].datatype;
     }
   return TTool_window_type::tw_mainscreen;
+}
+
+void TOneToolWindowList::SetNLines(int n, const std::string& mess) {
+  DLLN_Lines = std::max(n, 1);
+  Progress().ClearBarsOnly();
+  Progress().ProgressLongMessage(Format(ResStr("_VXLoadingX"), {mess}));
+  MyYieldProcess();
+}
+
+void TOneToolWindowList::ShowDLLProgress(int n) {
+  MyYieldProcess();
+  if (global_panic_state == 0)
+    Progress().ThisPercent(static_cast<int>(static_cast<long long>(n) * 100 / DLLN_Lines));
+}
+
+namespace {
+std::array<std::vector<std::string>, 4>& WordLists() {
+  static std::array<std::vector<std::string>, 4> lists;
+  return lists;
+}
+}  // namespace
+
+const std::vector<std::string>& LoadedWordList(int n) {
+  static const std::vector<std::string> none;
+  return n >= 0 && n < 4 ? WordLists()[n] : none;
+}
+
+void ClearLemmaMatchStopList(int n) {
+  if (n < 0 || n >= 4) return;
+  WordLists()[n].clear();
+  Global_stopLemmaMatchLoaded[n] = false;
+}
+
+bool LoadLemmaMatchStopList(int n) {
+  if (n < 0 || n >= 4) return false;
+  TOneToolWindowList& pages = ToolWindowList();
+  if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string name = GetLemmaMatchStopFilename(current_tool_var, n);
+  std::vector<std::string> words;
+  bool loaded = false;
+  if (!name.empty()) {
+    std::ifstream in(name);
+    if (in) {
+      std::vector<std::string> lines;
+      for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (!TrimBlanks(l).empty()) lines.push_back(TrimBlanks(l));
+      }
+      pages.SetNLines(static_cast<int>(lines.size()), name);
+      loaded = true;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (global_panic_state != 0) {  // a stop cancels the load
+          loaded = false;
+          break;
+        }
+        words.push_back(lines[i]);
+        pages.ShowDLLProgress(static_cast<int>(i));
+      }
+      loaded = loaded && !words.empty();
+    }
+  }
+  WordLists()[n] = loaded ? std::move(words) : std::vector<std::string>{};
+  Global_stopLemmaMatchLoaded[n] = loaded;
+  pages.ShowDLLProgress(0);
+  const std::string msg = ResStr(loaded ? "_VXListIsLoaded" : "_VXListIsntLoaded");
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg + ": " + name);
+  if (qApp) QApplication::restoreOverrideCursor();
+  return loaded;
 }
 
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set) {

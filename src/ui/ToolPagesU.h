@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ui/tool_data_module.h"
@@ -44,7 +45,12 @@ class TOneToolWindowList {
   // AOnClick. A fitting equal to the last one changes nothing.
   void FitMenuToListType(TDataModuleVendraxil& dm, const TClick& AOnClick, int LT, int GK);
 
+  // Progress of a word list being loaded: the line count, then each position.
+  void SetNLines(int n, const std::string& mess);
+  void ShowDLLProgress(int n);
+
   bool fHasData = false;
+  std::uint8_t LemmaMatchStopOptions = 0;
   std::int32_t DLLN_Lines = 1;
   TMenuFittingRec last_menu_fit{};
   int CurrentToolWindowHolder = -1;
@@ -59,6 +65,14 @@ class TOneToolWindowList {
 extern TTagSet FittedSpecialTags;
 // The program-wide page list (made by the start-up, see ui_startup).
 TOneToolWindowList& ToolWindowList();
+
+// Loads word list n (0 lemma, 1 match, 2 stop, 3 relationship stop list) of this tool from
+// the file the shared settings name; records and reports whether it loaded.
+bool LoadLemmaMatchStopList(int n);
+// Forgets word list n.
+void ClearLemmaMatchStopList(int n);
+// The words of a loaded list (one entry per non-empty line of its file).
+const std::vector<std::string>& LoadedWordList(int n);
 
 // True when one of the item's direct children has a tag in the set.
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set);

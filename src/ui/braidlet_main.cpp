@@ -134,6 +134,8 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
     });
   }
   ControllerCommandHooks.terminate = [this] { RequestTerminate(); };
+  ControllerCommandHooks.load_word_list = [](int n) { LoadLemmaMatchStopList(n); };
+  ControllerCommandHooks.clear_word_list = [](TToolNumber, int n) { ClearLemmaMatchStopList(n); };
 
   {
     const TTextsett_rec32 ts = GetTextSettings();
@@ -165,7 +167,7 @@ TFormBraidlet::~TFormBraidlet() {
   // events are processed from here on.
   Global_YieldProcessProc = nullptr;
   if (link_notifier_) link_notifier_->setEnabled(false);
-  ControllerCommandHooks.terminate = nullptr;
+  ControllerCommandHooks = TControllerCommandHooks{};
   if (Progress().ProgressStatusBar == AdvOfficeStatusBar1) Progress().SetProgressStatusBar(nullptr);
   if (MainWordModel) MainWordModel->Clear();
   if (ClearDetailTree) ClearDetailTree();
