@@ -47,6 +47,7 @@
 #include "shell/vendra_minimal_progress.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_wizard.h"
+#include "ui/ui_help.h"
 #include "ui/main_word_model.h"
 #include "ui/menu_qt_binding.h"
 #include "ui/ui_link.h"
@@ -157,6 +158,12 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   InLookup = false;
 
   ElPageControl1->setCurrentWidget(ElTabSheetDetails);
+  SetHelpContext(this, 5170);
+  SetHelpContext(AdvPanelMain, 5210);
+  SetHelpContext(ElListBoxSelected, 5210);
+  SetHelpContext(ElMemoNotes, 5190);
+  SetHelpContext(AdvToolBarMain, 1300);
+  SetHelpContext(AdvOfficeStatusBar1, 4380);
   QTimer::singleShot(0, this, [this] { FirstIdle(); });
   uishell::PlaceMainWindow(this);
   setAcceptDrops(true);
@@ -729,10 +736,7 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
     if (Busy()) return Refuse("close");
     CloseBraidletFile();
   };
-  ctx.OnHelp = [this] {
-    QMessageBox::information(this, windowTitle(), tr("Build the braidlets of a word index with "
-                                                     "File > New, then pick words on the left."));
-  };
+  ctx.OnHelp = [] { HandleAHelpFileChoice(HelpContextOfTool(kToolBraidlet)); };
   ctx.OnStatusBarToggled = [this] {
     if (TMenuItem* m = DataModule.FindByName("Statusbar1")) AdvOfficeStatusBar1->setVisible(m->Checked);
     if (TMenuItem* m = DataModule.FindByName("Toolbar2"))
@@ -875,15 +879,17 @@ void TFormBraidlet::StatusPanelClick(int PanelIndex) {
       if (global_panic_state < 3) ++global_panic_state;
       break;
     case kPanelHelp:
-      QMessageBox::information(this, windowTitle(),
-                               tr("Build the braidlets of a word index with File > New, then drag "
-                                  "words from the list on the left into the box above it."));
+      HandleAHelpFileChoice(HelpContextOf(ElPageControl1->currentWidget()));
       break;
     default: break;
   }
 }
 
-void TFormBraidlet::SetupStatusBarEvents() { TFormUtilitiesBase::SetupStatusBarEvents(); }
+void TFormBraidlet::SetupStatusBarEvents() {
+  TFormUtilitiesBase::SetupStatusBarEvents();
+  SetHelpContext(ElTabSheetDetails, 5210);
+  SetHelpContext(ElTabSheetNotes, 5210);
+}
 
 void TFormBraidlet::RefreshFromSettings(int ATag) {
   if (uishell::ToolClosing() && !isVisible()) return;

@@ -13,6 +13,7 @@
 
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
+#include "ui/ui_help.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
@@ -91,12 +92,8 @@ TFormBraidletWizard::TFormBraidletWizard(QWidget* parent) : QDialog(parent) {
   connect(ElPopupButtonBuild1, &QPushButton::clicked, this, [phase] { phase(0); });
   connect(ElPopupButtonBuild2, &QPushButton::clicked, this, [phase] { phase(1); });
   connect(ElPopupButtonShow, &QPushButton::clicked, this, [phase] { phase(2); });
-  connect(ElPopupButtonHelp, &QPushButton::clicked, this, [this] {
-    QMessageBox::information(this, windowTitle(),
-                             tr("Name the word index of your corpus, then press the first Build "
-                                "(pairs), the second Build (groups) and Show, in that order. Files "
-                                "already built are reused: Show alone is enough the next time."));
-  });
+  SetHelpContext(ElPopupButtonHelp, 5200);
+  connect(ElPopupButtonHelp, &QPushButton::clicked, this, [] { HandleAHelpFileChoice(5200); });
   ShowMessage = [this](const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
   };

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -22,6 +23,8 @@
 #include "ui/braidlet_wizard.h"
 #include "ui/main_word_model.h"
 #include "ui/tool_data_module.h"
+#include "ui/ui_help.h"
+#include "platform/tarnbuf.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
 
@@ -411,6 +414,35 @@ TEST_F(WindowTest, CommandLineFileIsCheckedLikeTheOtherRoutes) {
   }
   SetCommandLine(std::vector<std::string>{"test_ui"});
   ResetCommandLineParsing();
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
+  std::vector<std::pair<std::string, int>> shown;
+  OnHelpShownForTests = [&](const std::string& url, int ctx) { shown.push_back({url, ctx}); };
+  win->DispatchMenuCommand(dm->FindByTag(144));
+  win->StatusPanelClick(win->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelHelp));
+  wizard->ElPopupButtonHelp->click();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].second, 2480);   // this tool's main page
+  EXPECT_EQ(shown[1].second, 5210);   // the active page of the result
+  EXPECT_EQ(shown[2].second, 5200);
+  EXPECT_EQ(shown[0].first, "");      // no help installed
+  TarnbufSetText("help_filename", 0, 0, dir.file("help/vx.chm"));
+  win->DispatchMenuCommand(dm->FindByTag(144));
+  EXPECT_EQ(shown.back().first, "file://" + dir.file("help/") + "index.html?contextid=2480");
+  OnHelpShownForTests = nullptr;
+
+  // The best context: a suggestion above 1000 stays; else the first one found outwards.
+  EXPECT_EQ(GetTheBestHelpContext(1001, nullptr), 1001);
+  EXPECT_EQ(GetTheBestHelpContext(1000, nullptr), 1000);
+  EXPECT_EQ(GetTheBestHelpContext(0, win->ElMemoNotes), 5190);
+  EXPECT_EQ(GetTheBestHelpContext(0, win->ElXTreeMain), 5210);  // from the result area
 }
 
 }  // namespace
