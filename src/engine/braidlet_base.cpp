@@ -11,6 +11,7 @@
 #include <unicode/ustring.h>
 
 #include "engine/braidlet_cluster_steps.h"
+#include "engine/braidlet_text_sort.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
@@ -88,12 +89,12 @@ void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
     return;
   }
   g_engine_lcid = fLCID;
-  std::vector<std::pair<std::u16string, std::unique_ptr<TBraidletBaseWordHolder>>> v;
-  v.reserve(items_.size());
-  for (auto& h : items_) v.emplace_back(Utf8ToUtf16(h->data.BraidletBaseWordRec.str), std::move(h));
-  std::sort(v.begin(), v.end(),
-            [fLCID](const auto& a, const auto& b) { return CompareWordsW(fLCID, a.first, b.first) < 0; });
-  for (std::size_t k = 0; k < v.size(); ++k) items_[k] = std::move(v[k].second);
+  std::vector<std::u16string> keys(items_.size());
+  for (std::size_t k = 0; k < items_.size(); ++k) keys[k] = Utf8ToUtf16(items_[k]->data.BraidletBaseWordRec.str);
+  std::vector<std::size_t> order = LocaleSortOrder(keys, fLCID);
+  std::vector<std::unique_ptr<TBraidletBaseWordHolder>> sorted(items_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(items_[order[k]]);
+  items_.swap(sorted);
 }
 
 // ---- detailed cluster list ------------------------------------------------------------------
@@ -709,13 +710,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   {
     std::vector<std::u16string> texts(N);
     for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
-    std::vector<std::size_t> order(N);
-    for (std::size_t s = 0; s < N; ++s) order[s] = s;
-    const TLCID lcid = g_engine_lcid;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (words[a] == words[b]) return false;
-      return CompareWordsW(lcid, texts[a], texts[b]) < 0;
-    });
+    // Slots are in word-number order here, so words whose texts compare equal keep that order.
+    std::vector<std::size_t> order = LocaleSortOrder(texts, g_engine_lcid);
     std::vector<TWordFreqStartRec> sorted(N);
     for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
     slots.swap(sorted);
@@ -943,14 +939,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // Ascending by text under the list's locale (texts are distinct once merged).
   std::vector<std::u16string> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = Utf8ToUtf16(made[k]->data.cluster);
-  std::vector<std::size_t> order(made.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  const TLCID lcid = L.fLCID;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    int c = CompareWordsW(lcid, keys[a], keys[b]);
-    if (c != 0) return c < 0;
-    return made[a]->data.data_list->Count() > made[b]->data.data_list->Count();
-  });
+  // Texts are distinct once merged, so the order of places never decides.
+  std::vector<std::size_t> order = LocaleSortOrder(keys, L.fLCID);
   for (std::size_t k : order) L.Add(std::move(made[k]));
   L.sorted = true;
 }

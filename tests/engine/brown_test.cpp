@@ -90,6 +90,48 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   EXPECT_EQ(places, top.BraidletBaseWordRec.WordnumAndFreq.freq);  // every group of the chain
   EXPECT_GT(sequences, 0);
   EXPECT_GT(with_children, 0);
+
+  // On the clusters of a word with a few thousand groups, the indexed child search finds what
+  // the plain nested scan finds.
+  int mid = -1;
+  for (int i = 0; i < h->MainWords->Count() && mid < 0; ++i) {
+    int g = h->MainWords->GetOne(i).BraidletBaseWordRec.WordnumAndFreq.freq;
+    if (g >= 2000 && g <= 4000) mid = i;
+  }
+  ASSERT_GE(mid, 0);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({mid}, true));
+  std::vector<TWordList> lists;
+  TStrAndClusterDetailsList& M = *h->DetailedClusterList;
+  for (int i = 0; i < M.Count(); ++i) {
+    TStrAndClusterDetailsRec r = M.GetOne(i);
+    TWordList w;
+    if (r.data_list->Count() > 0) {
+      for (const TClusterData& d : r.cluster_info) w.push_back(d.wordnumber);
+    } else {
+      // A sequence: its words from its text.
+      std::string t = r.cluster;
+      std::size_t a = 0;
+      while (a <= t.size()) {
+        std::size_t b = t.find(' ', a);
+        if (b == std::string::npos) b = t.size();
+        w.push_back(WordNumber(*h, t.substr(a, b - a)));
+        a = b + 1;
+      }
+    }
+    lists.push_back(w);
+  }
+  std::cout << "equality check on " << lists.size() << " clusters of "
+            << h->MainWords->GetOne(mid).BraidletBaseWordRec.str << std::endl;
+  TChildClusters a = BuildChildClustersLiteral(lists), b = BuildChildClustersIndexed(lists);
+  EXPECT_EQ(a.filhos, b.filhos);
+  EXPECT_EQ(a.keep_from_root, b.keep_from_root);
+  // And the holder's own tree is that result.
+  for (int i = 0; i < M.Count(); ++i) {
+    TStrAndClusterDetailsRec r = M.GetOne(i);
+    ASSERT_EQ(r.filhos.size(), a.filhos[std::size_t(i)].size()) << i;
+    for (std::size_t k = 0; k < r.filhos.size(); ++k) EXPECT_EQ(r.filhos[k], M.Items(a.filhos[std::size_t(i)][k]));
+    EXPECT_EQ(r.keep_from_root, bool(a.keep_from_root[std::size_t(i)]));
+  }
 }
 
 }  // namespace

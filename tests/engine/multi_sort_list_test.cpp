@@ -98,3 +98,32 @@ TEST(TMultiSortList, FinishBeyondTheEndIsCutAndLevelOneOnlyOrdersTies) {
 
 }  // namespace
 }  // namespace vx
+
+#include "engine/braidlet_text_sort.h"
+#include "platform/vx_strings.h"
+
+namespace vx {
+namespace {
+
+TEST(LocaleSortOrder, SameOrderAsTheWordComparison) {
+  std::vector<std::string> words = {"zebra", "Zebra", "apple", "Äpfel", "apfel", "é", "e\xCC\x81", "e",
+                                    "",      "the of", "the", "théâtre", "THE", "résumé", "resume", "a b c",
+                                    "a b",   "ab",    "Åland", "ångström", "zz", "the"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 5; ++round) {
+    std::shuffle(words.begin(), words.end(), rng);
+    std::vector<std::u16string> texts;
+    for (const auto& w : words) texts.push_back(Utf8ToUtf16(w));
+    for (TLCID lcid : {TLCID(0x0409), TLCID(0x041D), TLCID(0)}) {
+      std::vector<std::size_t> got = LocaleSortOrder(texts, lcid);
+      std::vector<std::size_t> want(texts.size());
+      for (std::size_t k = 0; k < want.size(); ++k) want[k] = k;
+      std::stable_sort(want.begin(), want.end(),
+                       [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, texts[a], texts[b]) < 0; });
+      EXPECT_EQ(got, want) << "locale " << lcid;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vx
