@@ -253,6 +253,8 @@ bool TIndexTypeList::ReadFromStream(TStream& s) {
 
 // ---- handler ----------------------------------------------------------------------------------
 
+std::function<bool(const void* word, bool unicode)> DefaultStopListFound;
+
 TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const std::string& aFilename,
                              TIndexFileOpeningMode AnIndexMode)
     : fIndexMode(AnIndexMode), fMae(aPai) {
@@ -269,6 +271,7 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
   SetIndexHandlerUnicode(false);
   IndexSettings.unicode_set_explicitly = 0;
   fStats = AStats;
+  StopListFound = DefaultStopListFound;
   fRelationshipsList = std::make_unique<TRelationshipsList>(fMae, this, fFilename, IndexSettings.relation,
                                                             CurrentSignature(current_tool_var));
   bool stop = IndexSettings.cluster.use_stoplist != 0;

@@ -19,6 +19,10 @@ namespace vx {
 class TVXBaseHolder;
 class TVXStatsList;
 class TTextTagHandler;
+// The stop-list look-up every new TIndexHandler starts with (installed at start-up by the
+// lemmatiser links); null: none.
+extern std::function<bool(const void* word, bool unicode)> DefaultStopListFound;
+
 class TIndexHandler;
 class TIndexTypeList;
 class TRelationshipsList;
@@ -244,7 +248,8 @@ class TIndexHandler {
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
   TVocabroll_index_settings_rec IndexSettings{};
-  // Stop-list look-up for the base-word filter; null means no stop list is loaded.
+  // Stop-list look-up for the base-word filter; null means no stop list is loaded. A new
+  // handler takes DefaultStopListFound.
   std::function<bool(const void* word, bool unicode)> StopListFound;
   TIndexProgressHooks Progress;
   // The text settings the index was built with, as read at load; the document holder takes
