@@ -64,7 +64,7 @@ TEST_F(LemmatiserLinks, ControllerCommandsLoadAndClearTheNamedList) {
 
   // A reload from a file that has gone keeps the list, and it still counts as loaded.
   std::filesystem::remove(stop);
-  EXPECT_FALSE(LoadLemmaMatchStopList(kStopList));
+  EXPECT_FALSE(LoadWordListOnRequest(kStopList));
   EXPECT_TRUE(Global_stopLemmaMatchLoaded[2]);
   EXPECT_EQ(FoundInTheList(current_tool_var, u"of", kStopList), 1);
 
@@ -75,6 +75,7 @@ TEST_F(LemmatiserLinks, ControllerCommandsLoadAndClearTheNamedList) {
   // No file named: nothing is loaded.
   command(234);
   EXPECT_FALSE(Global_stopLemmaMatchLoaded[0]);
+  EXPECT_NE(WordListLoadFailure().find("no file is named"), std::string::npos);
 
   // The loading option makes the list case-sensitive.
   const std::string lemmas = dir.file("lemmas.txt");
@@ -95,16 +96,16 @@ TEST_F(LemmatiserLinks, ALoadStoppedByTheStopLevelKeepsThePreviousList) {
   const std::string stop = dir.file("stop.txt");
   vxtest::WriteText(stop, "the\n");
   SetLemmaMatchStopFilename(current_tool_var, kStopList, stop);
-  ASSERT_TRUE(LoadLemmaMatchStopList(kStopList));
+  ASSERT_TRUE(LoadWordListOnRequest(kStopList));
   std::string big;
   for (int i = 0; i < 2000; ++i) big += "w" + std::to_string(i) + "\n";
   vxtest::WriteText(stop, big);
   global_panic_state = 2;
-  EXPECT_FALSE(LoadLemmaMatchStopList(kStopList));
+  EXPECT_FALSE(LoadWordListOnRequest(kStopList));
   global_panic_state = 0;
   EXPECT_EQ(FoundInTheList(current_tool_var, u"the", kStopList), 1);
   EXPECT_EQ(FoundInTheList(current_tool_var, u"w1", kStopList), 0);
-  ASSERT_TRUE(LoadLemmaMatchStopList(kStopList));
+  ASSERT_TRUE(LoadWordListOnRequest(kStopList));
   EXPECT_EQ(ListEntries(current_tool_var, kStopList), 2000);
 }
 
@@ -137,7 +138,7 @@ TEST_F(LemmatiserLinks, WordPairPassLeavesOutStopListedWords) {
   const std::string stop = dir.file("stop.txt");
   vxtest::WriteText(stop, "the\nA\n");
   SetLemmaMatchStopFilename(current_tool_var, kStopList, stop);
-  ASSERT_TRUE(LoadLemmaMatchStopList(kStopList));
+  ASSERT_TRUE(LoadWordListOnRequest(kStopList));
 
   auto pass = [&](bool use_stoplist) {
     TVocabroll_index_settings_rec rec = saved_settings;
