@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "index/lemmatiser_links.h"
 #include "shell/multi_tool_base.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   vx::InitialiseUnits();
+  vx::InstallLemmatiserLinks();
   vx::StartControllerIfNeeded();
   int rc = 0;
   {
