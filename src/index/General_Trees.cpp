@@ -53,11 +53,15 @@ TGeneral_Tree::~TGeneral_Tree() {
 }
 
 void TGeneral_Tree::SetTreeInUnicode(bool Value) {
+  TChanging changing(*this);
+
   if (!fTreeInUnicode && counter > 0) ConvertToUnicode();
   fTreeInUnicode = Value;
 }
 
 bool TGeneral_Tree::insert_from(anything_ptr start, anything& new_one, anything_ptr* added) {
+  TChanging changing(*this);
+
   TreeYield();
   anything_ptr node = start;
   anything_ptr parent = nullptr;
@@ -129,6 +133,8 @@ anything_ptr TGeneral_Tree::WhereIsApproxMatch(anything& new_one) {
 }
 
 void TGeneral_Tree::walk(const TDo_Something& action) {
+  TChanging changing(*this);
+
   fTreeModified = false;
   if (!froot) return;
   going = 0;
@@ -157,6 +163,8 @@ void TGeneral_Tree::Traverse() { walk(fDoInOrderFunct); }
 void TGeneral_Tree::Traverse(const TDo_Something& DoInOrder) { walk(DoInOrder); }
 
 void TGeneral_Tree::DeleteAllNodes() {
+  TChanging changing(*this);
+
   going = counter;
   if (froot) {
     std::array<anything_ptr, kWalkStackEntries> stack{};
@@ -209,6 +217,8 @@ void TGeneral_Tree::DeleteAllNodes() {
 }
 
 void TGeneral_Tree::ReleaseAllNodes() noexcept {
+  TChanging changing(*this);
+
   std::vector<anything_ptr> pending;
   if (froot) pending.push_back(froot);
   while (!pending.empty()) {
@@ -228,6 +238,8 @@ void TGeneral_Tree::ReleaseAllNodes() noexcept {
 }
 
 void TGeneral_Tree::Clear() {
+  TChanging changing(*this);
+
   fTreeModified = true;
   try {
     DeleteAllNodes();
@@ -243,6 +255,8 @@ void TGeneral_Tree::Clear() {
 }
 
 int TGeneral_Tree::BuildPtrArray(TFilterItOut FilterOutCriterion, TDo_Something DoInOrderAfterwards) {
+  TChanging changing(*this);
+
   built_len = 0;
   fBuiltPtrArray.assign(std::size_t(counter), nullptr);
   fFilterItOut = std::move(FilterOutCriterion);
@@ -286,6 +300,8 @@ void TGeneral_Tree::SortBuiltArray(TCompare2FunctOfObject NewCompare) {
 }
 
 void TGeneral_Tree::TraverseArray(const TTreeArrayOfPointer& arr) {
+  TChanging changing(*this);
+
   going = 0;
   for (void* p : arr) {
     ++going;
@@ -297,6 +313,8 @@ void TGeneral_Tree::TraverseArray(const TTreeArrayOfPointer& arr) {
 }
 
 void TGeneral_Tree::TraverseArray(Tarray_of_anything_ptr& arr) {
+  TChanging changing(*this);
+
   going = 0;
   for (anything_ptr& p : arr) {
     ++going;
@@ -305,6 +323,8 @@ void TGeneral_Tree::TraverseArray(Tarray_of_anything_ptr& arr) {
 }
 
 void TGeneral_Tree::TraverseReordering(TCompare2FunctOfObject NewCompare, TDo_Something NewDoInOrder) {
+  TChanging changing(*this);
+
   fReorderPtrArray.assign(std::size_t(counter), nullptr);
   fCompareFunctOfObject = std::move(NewCompare);
   walk([this](anything_ptr& item) {
@@ -319,6 +339,9 @@ void TGeneral_Tree::TraverseReordering(TCompare2FunctOfObject NewCompare, TDo_So
 }
 
 void TGeneral_Tree::CopyFrom(TGeneral_Tree& Another, TDo_Something AnothersDoInOrder, bool ClearSelf, bool ClearAnother) {
+  TChanging changing(*this);
+  TChanging changing_other(Another);
+
   if (ClearSelf) Clear();
   Another.fDoInOrderFunct = std::move(AnothersDoInOrder);
   Another.Traverse();

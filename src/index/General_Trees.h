@@ -111,6 +111,11 @@ class TGeneral_Tree {
   TFilterItOut& FilteredOut() { return fFilterItOut; }
   bool TreeModified() const { return fTreeModified; }
   void SetTreeModified(bool v) { fTreeModified = v; }
+  // Changes whenever an operation that may add, remove or change nodes or payloads begins or
+  // ends (insertions, walks with actions, deletions); a look-up table built from the payloads
+  // holds while it stays the same and no such operation is running (Busy() false).
+  std::uint64_t Generation() const { return fGeneration; }
+  bool Busy() const { return fBusy > 0; }
   bool TreeInUnicode() const { return fTreeInUnicode; }
 
   // Public fields.
@@ -138,6 +143,22 @@ class TGeneral_Tree {
   TDo_Something fDoFoundMatchFunct, fDoInOrderFunct, fDoAddedOneFunct, fDoDeletingFunct;
   TCompare2FunctOfObject fCompareFunctOfObject;
   anything_ptr froot = nullptr;
+  std::uint64_t fGeneration = 0;
+  int fBusy = 0;
+  // Marks one changing operation, from its start to its end (also when it throws).
+  struct TChanging {
+    explicit TChanging(TGeneral_Tree& t) : tree(t) {
+      ++tree.fGeneration;
+      ++tree.fBusy;
+    }
+    ~TChanging() {
+      --tree.fBusy;
+      ++tree.fGeneration;
+    }
+    TChanging(const TChanging&) = delete;
+    TChanging& operator=(const TChanging&) = delete;
+    TGeneral_Tree& tree;
+  };
   bool already_converted_to_Unicode = false;
 };
 

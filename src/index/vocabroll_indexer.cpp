@@ -388,7 +388,37 @@ void TIndexHandler::AddToItemsToProcess(const std::u16string& word) {
   ItemsToProcess.push_back(UpperCaseW(word, fMae->LCID()));
 }
 
+bool TIndexHandler::type_table_current() {
+  const TGeneral_Tree* tree = TypeIndexTree.get();
+  if (!tree || tree->Busy()) return false;
+  if (tree == type_by_number_tree_ && tree->Generation() == type_by_number_generation_) return true;
+  // Every payload whose number can index the table goes in; any other number is looked up in
+  // the tree itself, so the table answers exactly as the tree does.
+  type_by_number_.clear();
+  const std::size_t limit = 4 * std::size_t(std::max(0, tree->counter)) + 1024;
+  std::vector<anything_ptr> pending;
+  if (tree->Root()) pending.push_back(tree->Root());
+  std::vector<TIndexTypeRec*> recs;
+  std::uint32_t top = 0;
+  while (!pending.empty()) {
+    anything_ptr n = pending.back();
+    pending.pop_back();
+    if (n->left) pending.push_back(n->left);
+    if (n->right) pending.push_back(n->right);
+    auto* r = static_cast<TIndexTypeRec*>(n->this_);
+    if (!r || r->word_type_num >= limit) continue;
+    recs.push_back(r);
+    top = std::max(top, r->word_type_num + 1);
+  }
+  type_by_number_.assign(top, nullptr);
+  for (TIndexTypeRec* r : recs) type_by_number_[r->word_type_num] = r;
+  type_by_number_tree_ = tree;
+  type_by_number_generation_ = tree->Generation();
+  return true;
+}
+
 TIndexTypeRec* TIndexHandler::PointerFromWordType(std::uint32_t w) {
+  if (type_table_current() && w < type_by_number_.size()) return type_by_number_[w];
   fTypesFileRec.word_type_num = w;
   TypeIndexTree->current.this_ = &fTypesFileRec;
   anything_ptr n = TypeIndexTree->WhereIs(TypeIndexTree->current);

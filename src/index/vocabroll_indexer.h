@@ -276,6 +276,12 @@ class TIndexHandler {
   // The pass over one base word.
   void pass_base_word(TIndexTypeRec& rec);
   std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> own_stats_{nullptr, nullptr};
+  // The type records by type number, made from the type tree when a look-up finds the tree
+  // changed since the table was made: the pair callbacks look up every collocate.
+  std::vector<TIndexTypeRec*> type_by_number_;
+  const TGeneral_Tree* type_by_number_tree_ = nullptr;
+  std::uint64_t type_by_number_generation_ = 0;
+  bool type_table_current();
   bool converted_to_unicode_ = false;
   // Building: links from a token to the next of its type, kept until the save writes them
   // (entry i belongs to token build_first_token_ + i), and whether a token write failed.
