@@ -47,6 +47,9 @@ std::string g_last_error;
 std::vector<std::u16string> g_traversed;
 TLemmatiserAnsiDecoder g_decoder;
 
+// Word lists are read whole; the ICU calls take 32-bit lengths.
+constexpr std::size_t kLargestListFile = std::size_t(256) << 20;
+
 bool valid_slot(TToolNumber tool, int n) { return tool < kToolCount && n >= 0 && n < kLemmatiserListCount; }
 
 const TWordList* list_of(TToolNumber tool, int n) { return valid_slot(tool, n) ? g_lists[tool][n].get() : nullptr; }
@@ -282,6 +285,8 @@ std::int32_t LoadedOneFromText(TToolNumber tool, std::string_view text, const st
                                const TLemmatiserCountEvent& on_count, const TLemmatiserProgressEvent& on_progress,
                                std::uint32_t lcid, bool case_sensitive) {
   if (!valid_slot(tool, n)) return not_loaded(Format("There is no word list %d of tool %d", {n, int(tool)}));
+  if (text.size() > kLargestListFile)
+    return not_loaded(Format("%s is too large for a word list (more than %d MB)", {name, int(kLargestListFile >> 20)}));
   auto l = std::make_shared<TWordList>();
   l->case_sensitive = case_sensitive;
   l->lcid = lcid;
@@ -301,6 +306,8 @@ std::int32_t LoadedOne(TToolNumber tool, const std::string& filename, int n, con
   std::error_code ec;
   if (!std::filesystem::is_regular_file(filename, ec))
     return not_loaded(Format("Cannot read the %s: %s is not an existing file", {list_name(n), filename}));
+  if (std::filesystem::file_size(filename, ec) > kLargestListFile)
+    return not_loaded(Format("%s is too large for a word list (more than %d MB)", {filename, int(kLargestListFile >> 20)}));
   std::ifstream in(filename, std::ios::binary);
   if (!in) return not_loaded(Format("Cannot open %s: %s", {filename, std::strerror(errno)}));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
