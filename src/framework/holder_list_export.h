@@ -22,6 +22,22 @@ void DoStartAnExcelFile(TExcel_job_task disambiguator, TListExportSource* aList,
 bool DoCloseAnExcelfile(const std::string& aFilename, int aprocedure_signal,
                         std::string* error = nullptr);
 
+// The list exports of a result list: the rows and columns the settings select (row 0 is the
+// heading row; rows run to TotalRowCount inclusive), the shown cells only.
+// Plain text: UTF-16LE with a byte-order mark, CR LF after each line, cells separated by TAB;
+// no file and False when no row gives a line.
+bool SaveListAsTXT(TListExportSource& aList, const std::string& fname, const TVXExportSettings& settings);
+// XML: UTF-8 with a byte-order mark, a root element for the suite and one for the list kind,
+// one Row element per row with cells; always True (errors of the file system throw).
+bool SaveListAsXML(TListExportSource& aList, const std::string& fname, const TVXExportSettings& settings);
+// Spreadsheet: a title over rows 1 to 3, column totals below it, then the rows; the workbook
+// is saved under fname and left open (DoCloseAnExcelfile closes it).
+bool SaveListAsExcel(TListExportSource& aList, const std::string& fname, TVXExportSettings& settings);
+void StartAndDefineHeaderExcelFile(TListExportSource& aList, const TVXExportSettings& settings);
+
+// "Word frequency" from "word FREQUENCY".
+std::u16string TitleCasedString(const std::u16string& s);
+
 // The failed-to-save message naming the file.
 std::string FailedToSaveMessage(const std::string& filename, const std::string& reason);
 

@@ -173,6 +173,11 @@ void TBraidletResultViews::WireSignals() {
           [this](int s) { MainHeaderClick(s); });
   connect(w->ElXTreeMain, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& i) { AddMainRowToBox(i.row()); });
+  // The box's words belong to the main tree's list: emptied with it.
+  connect(w->MainWordModel, &QAbstractItemModel::modelReset, this, [this] { w_->ElListBoxSelected->clear(); });
+  connect(w->MainWordModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+    if (w_->MainWordModel->rowCount() == 0) w_->ElListBoxSelected->clear();
+  });
   w->ElXTreeMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
   w->ElXTreeMain->setDragDropMode(QAbstractItemView::DragOnly);
   auto* box_events = new TBoxEvents(this, w);

@@ -270,3 +270,88 @@ TEST(HolderListExport, StartWithAndWithoutListAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three columns; row 0 the headings; each data row has a word, a number and a text, the
+// number hidden in row 2; row 3 has no cells.
+class RowsList : public vx::TListExportSource {
+ public:
+  int HeadingCount() const override { return 3; }
+  vx::TGridHead Heading(int i) const override {
+    vx::TGridHead h;
+    h.title = i == 0 ? u"word" : i == 1 ? u"freq" : u"note";
+    return h;
+  }
+  int TotalRowCount() const override { return 3; }
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+    if (row == 3) return {};
+    std::vector<vx::TGrid_data_rec> cells(3);
+    for (int c = 0; c < 3; ++c) {
+      cells[std::size_t(c)].column_title = Heading(c).title;
+      cells[std::size_t(c)].true_column = c;
+    }
+    if (row == 0) {
+      for (int c = 0; c < 3; ++c) cells[std::size_t(c)].text = Heading(c).title;
+      return cells;
+    }
+    cells[0].text = row == 1 ? u"fast" : u"car";
+    cells[1].pending = vx::pf_number;
+    cells[1].number = {0, row == 1 ? 2.5f : 3.5f, 0};
+    cells[1].shown = row != 2;
+    cells[2].text = u"a<b";
+    return cells;
+  }
+  std::u16string KindDisplayName() const override { return u"word list"; }
+};
+
+TEST(HolderListExport, PlainTextAndXml) {
+  vxtest::TempDir dir;
+  RowsList l;
+  vx::TVXExportSettings s;
+  s.rows_to_save = {};  // no row chosen
+  EXPECT_FALSE(vx::SaveListAsTXT(l, dir.file("none.txt"), s));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none.txt")));
+  s.rows_to_end = s.columns_to_end = true;
+  ASSERT_TRUE(vx::SaveListAsTXT(l, dir.file("l.txt"), s));
+  EXPECT_EQ(Utf16Lines(dir.file("l.txt")), (V{"word\tfreq\tnote", "fast\t2\ta<b", "car\ta<b"}));
+  ASSERT_TRUE(vx::SaveListAsXML(l, dir.file("l.xml"), s));
+  auto b = vxtest::ReadAll(dir.file("l.xml"));
+  const std::string x(b.begin() + 3, b.end());
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(x.substr(0, 31), "<Vendraxil_Tools>\r\n<word_list>\r");
+  EXPECT_NE(x.find("\t<Row2>\r\n\t\t<word>\"car\"</word>\r\n\t\t<note2>\"a&lt;b\"</note2>\r\n\t</Row2>"),
+            std::string::npos) << x;
+  EXPECT_EQ(x.find("Row3"), std::string::npos);
+  EXPECT_EQ(x.substr(x.size() - 32), "</word_list>\r\n</Vendraxil_Tools>");
+  // No row chosen: only the two opening and two closing lines.
+  s.rows_to_end = false;
+  ASSERT_TRUE(vx::SaveListAsXML(l, dir.file("e.xml"), s));
+  b = vxtest::ReadAll(dir.file("e.xml"));
+  EXPECT_EQ(std::string(b.begin() + 3, b.end()),
+            "<Vendraxil_Tools>\r\n<word_list>\r\n</word_list>\r\n</Vendraxil_Tools>");
+}
+
+TEST(HolderListExport, SpreadsheetKeepsColumnsOfHiddenCells) {
+  vxtest::TempDir dir;
+  RowsList l;
+  vx::TVXExportSettings s;
+  s.rows_to_end = s.columns_to_end = true;
+  ASSERT_TRUE(vx::SaveListAsExcel(l, dir.file("l.xlsx"), s));
+  EXPECT_TRUE(vx::ExcelFileOpen());  // saved, left open
+  vx::CloseAnExcelFile();
+  const auto x = vxtest::ReadXlsx(dir.file("l.xlsx"));
+  ASSERT_TRUE(x.ok);
+  const auto& c = x.sheets[0].cells;
+  EXPECT_EQ(c.at("A1"), "Vendraxil Tools: word list");
+  EXPECT_EQ(x.sheets[0].merges, V{"A1:G3"});
+  EXPECT_EQ(c.at("A4"), "Word");  // the headings follow the three title rows
+  EXPECT_EQ(c.at("B4"), "Freq");
+  EXPECT_EQ(c.at("B5"), "2");     // 2.5 rounds to the even neighbour
+  EXPECT_EQ(c.at("A6"), "car");
+  EXPECT_EQ(c.count("B6"), 0u);   // hidden: its column stays empty
+  EXPECT_EQ(c.at("C6"), "a<b");
+  EXPECT_EQ(vx::TitleCasedString(u"word FREQUENCY (per text)"), u"Word Frequency (Per Text)");
+}
+
+}  // namespace

@@ -206,7 +206,10 @@ TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
   win->ElListBoxSelected->selectAll();
   views->DeleteSelectedBoxLines();
   EXPECT_TRUE(Box().empty());
-  // A new result replaces the main tree and empties the box.
+  // Emptying the main tree empties the box; a new result replaces both.
+  Pick("alpha");
+  win->ClearTree(win->ElXTreeMain);
+  EXPECT_TRUE(Box().empty());
   Pick("alpha");
   Show();
   EXPECT_EQ(Box(), V{ResStr("_VXToSeeBraidletDetailsDoubleClick")});
