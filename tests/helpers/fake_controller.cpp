@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
   }
   global_own_HWnd = ep.id();
   RegisterMainWindow();
-  SetVShellInitialised(true);
+  // The record line comes first: a tool that sees the controller initialised may read it at once.
   std::fprintf(rec, "ready %llu\n", (unsigned long long)ep.id());
   std::fflush(rec);
+  SetVShellInitialised(true);
 
   std::time_t end = std::time(nullptr) + lifetime;
   while (!g_stop && std::time(nullptr) < end) {
