@@ -632,14 +632,22 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("ComputeBraidletTypes");
   ix.SetPosition(0);
   words.clear();
-  words.reserve(std::size_t(n) * 2);
+  // The distinct words of the pairs, marked by number (a word number has at most 28 bits),
+  // so the memory used follows the number of types, not of pairs.
+  std::vector<bool> seen;
   int last = -1;
   for (int i = 0; i < n; ++i) {
     ShowThisPercentOf(i, n, last);
     MyYieldProcess();
     TThreeIntRec r = ix.ReadARec("ComputeBraidletTypes");
-    words.push_back(r.TypeRecs[0]);
-    words.push_back(r.TypeRecs[1]);
+    for (std::uint32_t w : r.TypeRecs) {
+      if (w > kTypeNumberMask) RaiseBraidletFault("ComputeBraidletTypes");
+      if (w >= seen.size()) seen.resize(std::max<std::size_t>(std::size_t(w) + 1, seen.size() * 2), false);
+      if (!seen[w]) {
+        seen[w] = true;
+        words.push_back(w);
+      }
+    }
   }
   TThreeIntRec s1 = ix.ReadARec("ComputeBraidletTypes");
   TThreeIntRec s2 = ix.ReadARec("ComputeBraidletTypes");
@@ -792,6 +800,7 @@ std::int64_t T_WholeBraidletHolder::NotesPosition() {
 
 void T_WholeBraidletHolder::BuildMainWords() {
   MainWords = std::make_unique<TBraidletBaseWordRecList>();
+  if (!base_pairs_index && !open_base_pairs_index()) return;
   const std::int32_t minimum = GetVocabrollIndexSettings().min_freq_at_load;
   const int n = ReadWordCount();
   Progress().ThisPercent(0);
