@@ -366,7 +366,8 @@ bool TFormBraidlet::ShowingResult() const { return Pages->currentWidget() == Adv
 
 void TFormBraidlet::ShowResultPanels(bool Show) {
   if (Show) {
-    AdvToolBarMain->show();
+    const TMenuItem* toolbar = DataModule.FindByName("Toolbar2");
+    AdvToolBarMain->setVisible(!toolbar || toolbar->Checked);
     Pages->setCurrentWidget(AdvPanelMain);
     SetTreesUpdating(false);
     InLookup = false;
@@ -730,6 +731,9 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   // A list kind that makes the menus inert never locks Exit.
   if (uishell::CurrentStoredFile().list_type == kListNothing && tag != 91) return;
   if (tag < 0) return;
+  // A check mark the user changed is a stored setting that every tool of the suite sees.
+  if (Sender && Sender->AutoCheck && tag <= kMaxMenuTag && CheckableMenuItems.test(tag))
+    uiset::SetMenuItemChecked(tag, Sender->Checked);
   uishell::TSharedCommandContext ctx;
   ctx.OnOpen = [this] { return ShowWizardModally(); };
   ctx.OnClose = [this] {

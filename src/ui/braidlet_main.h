@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QEvent>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "ui/UtilitiesBaseF.h"
 #include "ui/braidlet_document.h"
+#include "ui/braidlet_wizard.h"
 #include "ui/tool_data_module.h"
 
 class QAction;
@@ -30,7 +32,6 @@ class QTreeView;
 
 namespace vx {
 
-class TFormBraidletWizard;
 class TMainWordModel;
 class TBraidletResultViews;
 
@@ -108,7 +109,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
 
   // ---- parts (public for the result views and tests)
   TDataModuleVendraxil& DataModule;
-  TFormBraidletWizard* Wizard;
+  QPointer<TFormBraidletWizard> Wizard;  // empty once the wizard is gone
   std::unique_ptr<IBraidletDocument> fData;
   // The markup settings handed to every document (owned here, borrowed by the documents).
   std::unique_ptr<TTextTagHandler> fTagHandler;
