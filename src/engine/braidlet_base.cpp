@@ -670,23 +670,31 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   // Slots in word-number order while the chains are built.
   std::vector<TWordFreqStartRec> slots(N);
   for (std::size_t s = 0; s < N; ++s) slots[s] = {{words[s], 0}, kNoBPIPosition};
-  std::vector<std::int64_t> last_node(N, -1);
-  std::vector<TPlaceInBPI> nodes;
+  // The chains in memory, 8 bytes a node: the group's number and the next node's number + 1
+  // (0: none). The group positions are kept once per group.
+  struct TCompactNode {
+    std::uint32_t group;
+    std::uint32_t next;
+  };
+  std::vector<std::uint32_t> last_node(N, 0);
+  std::vector<TCompactNode> nodes;
+  std::vector<std::int64_t> group_pos;
+  group_pos.reserve(std::size_t(std::max(0, temp_int)));
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(N);
   auto slot_of = [&](std::uint32_t w) -> std::int64_t {
     auto it = std::lower_bound(words.begin(), words.end(), w);
     return (it == words.end() || *it != w) ? -1 : std::int64_t(it - words.begin());
   };
-  auto append_node = [&](std::size_t s, std::int64_t details) {
-    std::int64_t k = std::int64_t(nodes.size());
-    std::int64_t pos = nodes_start + kBLNodeSize * k;
+  auto append_node = [&](std::size_t s, std::uint32_t g) {
+    const std::size_t k = nodes.size();
+    if (k >= 0xFFFFFFF0u) throw EBraidletFileError("SaveTheTypesList: too many groups");
     ++slots[s].wordAndFreq.freq;
-    if (last_node[s] < 0)
-      slots[s].start = pos;
+    if (last_node[s] == 0)
+      slots[s].start = nodes_start + kBLNodeSize * std::int64_t(k);
     else
-      nodes[std::size_t(last_node[s])].next = pos;
-    last_node[s] = k;
-    nodes.push_back({details, kNoBPIPosition});
+      nodes[last_node[s] - 1].next = std::uint32_t(k + 1);
+    last_node[s] = std::uint32_t(k + 1);
+    nodes.push_back({g, 0});
   };
 
   close_readers();
@@ -699,13 +707,14 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     std::int64_t end = 0;
     if (!rd.ReadGroupAt(pos, group_, &end)) throw EBraidletFileError("SaveTheTypesList not OK");
     ShowOverallPercentOf(g, temp_int, overall);
+    group_pos.push_back(pos);
     std::int64_t s = slot_of(group_.data.wordnumber);
     if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
-    append_node(std::size_t(s), pos);
+    append_node(std::size_t(s), std::uint32_t(g));
     for (std::int32_t w : group_.data.PairedWords) {
       std::int64_t o = slot_of(std::uint32_t(w));
       if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
-      append_node(std::size_t(o), pos);
+      append_node(std::size_t(o), std::uint32_t(g));
     }
     pos = end;
   }
@@ -743,7 +752,17 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
       f.WriteBuffer(head.data(), head.size());
       if (N) f.WriteBuffer(slots.data(), N * sizeof(TWordFreqStartRec));
-      if (!nodes.empty()) f.WriteBuffer(nodes.data(), nodes.size() * sizeof(TPlaceInBPI));
+      std::vector<TPlaceInBPI> chunk;
+      chunk.reserve(1 << 16);
+      for (std::size_t k = 0; k < nodes.size();) {
+        chunk.clear();
+        for (; k < nodes.size() && chunk.size() < (1u << 16); ++k) {
+          const TCompactNode& c = nodes[k];
+          chunk.push_back({group_pos[c.group],
+                           c.next ? nodes_start + kBLNodeSize * std::int64_t(c.next - 1) : kNoBPIPosition});
+        }
+        f.WriteBuffer(chunk.data(), chunk.size() * sizeof(TPlaceInBPI));
+      }
       f.Sync();
     }
     base_pairs_index->indexBLfile.reset();
