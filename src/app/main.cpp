@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);  // takes Qt's own options out of argv
     vx::SetCommandLine(argc, argv);
+    vx::InstallTerminationSignals();
     vx::TProgramForms forms = vx::CreateForms();
     forms.main_window->show();
     rc = app.exec();

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 
@@ -92,6 +96,34 @@ TProgramForms CreateForms() {
   FormBraidletWizard = f.wizard.get();
   f.main_window->SetWizard(f.wizard.get());
   return f;
+}
+
+namespace {
+int g_signal_pipe[2] = {-1, -1};
+void OnTerminationSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signal_pipe[1], &c, 1);
+}
+}  // namespace
+
+void InstallTerminationSignals() {
+  if (g_signal_pipe[0] >= 0 || ::pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char buf[16];
+    while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
+    }
+    if (FormBraidlet)
+      FormBraidlet->RequestTerminate();
+    else
+      QCoreApplication::quit();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = &OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
 }
 
 void FreeForms(TProgramForms& forms) {

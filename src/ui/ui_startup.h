@@ -27,6 +27,10 @@ struct TProgramForms {
 // Creates the data module, the main window and the wizard, in that order (QApplication must
 // exist).
 TProgramForms CreateForms();
+// SIGTERM and SIGINT end the program as the Exit command does (the windows close in order and
+// the suite link is closed), instead of killing it on the spot.
+void InstallTerminationSignals();
+
 // Frees the forms (main window first, which frees the document first), then the data module.
 void FreeForms(TProgramForms& forms);
 // The units' finalisation with their closing log lines.
