@@ -1,5 +1,8 @@
 #include "ui/ToolPagesU.h"
 
+#include "index/lemmatiser_links.h"
+#include "platform/vx_lemmatiser.h"
+
 #include <QApplication>
 #include <array>
 #include <fstream>
@@ -51,56 +54,41 @@ void TOneToolWindowList::ShowDLLProgress(int n) {
   MyYieldProcess();
   if (global_panic_state == 0)
     Progress().ThisPercent(static_cast<int>(static_cast<long long>(n) * 100 / DLLN_Lines));
+  else  // a raised stop level turns the next progress step into a cancel
+    CancelOne(current_tool_var, LemmaMatchStopOptions);
 }
 
-namespace {
-std::array<std::vector<std::string>, 4>& WordLists() {
-  static std::array<std::vector<std::string>, 4> lists;
-  return lists;
-}
-}  // namespace
-
-const std::vector<std::string>& LoadedWordList(int n) {
-  static const std::vector<std::string> none;
-  return n >= 0 && n < 4 ? WordLists()[n] : none;
+std::vector<std::string> LoadedWordList(int n) {
+  std::vector<std::string> words;
+  auto add = [&](const void* word, int, bool wide, bool, int, int) {
+    if (wide) words.push_back(Utf16ToUtf8(static_cast<const char16_t*>(word)));
+  };
+  switch (n) {
+    case kLemmaList:
+      for (int i = 0; i < LemmaPairEntriesAltogether(current_tool_var); ++i)
+        words.push_back(Utf16ToUtf8(LemmaHeadWords(current_tool_var, i)));
+      break;
+    case kMatchList: TraverseMatchesDoing(current_tool_var, add); break;
+    case kStopList: TraverseStopsDoing(current_tool_var, add); break;
+    case kRelationMatchList: TraverseRelationMatchesDoing(current_tool_var, add); break;
+    default: break;
+  }
+  return words;
 }
 
 void ClearLemmaMatchStopList(int n) {
-  if (n < 0 || n >= 4) return;
-  WordLists()[n].clear();
-  Global_stopLemmaMatchLoaded[n] = false;
+  if (n < 0 || n >= kLemmatiserListCount) return;
+  ClearWordListOnRequest(current_tool_var, n);
 }
 
 bool LoadLemmaMatchStopList(int n) {
-  if (n < 0 || n >= 4) return false;
+  if (n < 0 || n >= kLemmatiserListCount) return false;
   TOneToolWindowList& pages = ToolWindowList();
   if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string name = GetLemmaMatchStopFilename(current_tool_var, n);
-  std::vector<std::string> words;
-  bool loaded = false;
-  if (!name.empty()) {
-    std::ifstream in(name);
-    if (in) {
-      std::vector<std::string> lines;
-      for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (!TrimBlanks(l).empty()) lines.push_back(TrimBlanks(l));
-      }
-      pages.SetNLines(static_cast<int>(lines.size()), name);
-      loaded = true;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (global_panic_state != 0) {  // a stop cancels the load
-          loaded = false;
-          break;
-        }
-        words.push_back(lines[i]);
-        pages.ShowDLLProgress(static_cast<int>(i));
-      }
-      loaded = loaded && !words.empty();
-    }
-  }
-  WordLists()[n] = loaded ? std::move(words) : std::vector<std::string>{};
-  Global_stopLemmaMatchLoaded[n] = loaded;
+  const bool loaded = LoadWordListNamedInSettings(
+      n, [&](int lines, const std::u16string& file) { pages.SetNLines(lines, Utf16ToUtf8(file)); },
+      [&](int done) { pages.ShowDLLProgress(done); });
   pages.ShowDLLProgress(0);
   const std::string msg = ResStr(loaded ? "_VXListIsLoaded" : "_VXListIsntLoaded");
   Progress().ProgressLongMessage(msg);

@@ -71,8 +71,8 @@ TOneToolWindowList& ToolWindowList();
 bool LoadLemmaMatchStopList(int n);
 // Forgets word list n.
 void ClearLemmaMatchStopList(int n);
-// The words of a loaded list (one entry per non-empty line of its file).
-const std::vector<std::string>& LoadedWordList(int n);
+// The words of a loaded list, in file order (the head words of a lemma list).
+std::vector<std::string> LoadedWordList(int n);
 
 // True when one of the item's direct children has a tag in the set.
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set);
