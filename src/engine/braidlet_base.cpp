@@ -17,6 +17,7 @@
 #include "platform/vx_log.h"
 #include "platform/vx_statistics.h"
 #include "platform/vx_strings.h"
+#include "platform/vx_timing.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
@@ -370,6 +371,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
 
 bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
   bool result = true;
+  StartTiming();
   close_readers();
   base_pairs_index.reset();
   try {

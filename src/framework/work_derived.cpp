@@ -24,7 +24,6 @@ namespace vx {
 bool Global_Busy_Dont_Show_Data = false;
 bool Global_batch_mode = false;
 std::array<bool, 4> Global_stopLemmaMatchLoaded{};
-std::array<std::int64_t, kListKindCount> Global_process_times{};
 
 // ---- TVXBaseListList -------------------------------------------------------------------------------
 

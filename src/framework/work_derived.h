@@ -15,6 +15,7 @@
 #include "framework/work_base.h"
 #include "platform/settings_records.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_timing.h"
 #include "platform/vx_streamforms.h"
 
 namespace vx {
@@ -248,8 +249,6 @@ class TVendraxilholder : public TVXBaseHolder {
   TVXBaseListList fVXBaseLists;
 };
 
-// The time each list kind took to make, in milliseconds (read by the timing note).
-extern std::array<std::int64_t, kListKindCount> Global_process_times;
 
 // The texts (entries that are not folders) in a zip archive; -1 when the file is not one.
 int CountFilesInZipArchive(const std::string& filename);
