@@ -164,8 +164,8 @@ void TBraidletResultViews::WireSignals() {
   TFormBraidlet* w = w_;
   // The window empties the detail tree through this (New, Close, phase runs, destruction).
   w->ClearDetailTree = [this] {
+    DetailModel->Clear();  // first: the view then lets go of its rows in one step
     if (w_->ElXTreeDetail->model() == DetailModel) w_->ElXTreeDetail->setModel(nullptr);
-    DetailModel->Clear();
   };
   // Main-word tree: header clicks sort it, a double click puts the word into the box.
   w->ElXTreeMain->header()->setSectionsClickable(true);
@@ -221,8 +221,8 @@ void TBraidletResultViews::WireSignals() {
 }
 
 void TBraidletResultViews::DocumentGoing() {
-  if (w_->ElXTreeDetail && w_->ElXTreeDetail->model() == DetailModel) w_->ElXTreeDetail->setModel(nullptr);
   DetailModel->Clear();
+  if (w_->ElXTreeDetail && w_->ElXTreeDetail->model() == DetailModel) w_->ElXTreeDetail->setModel(nullptr);
   results_.reset();
   results_doc_ = nullptr;
 }
@@ -409,6 +409,7 @@ void TBraidletResultViews::FillDetailTree() {
   for (int i = 0; i < w_->ElListBoxSelected->count(); ++i)
     if (w_->ElListBoxSelected->item(i)->data(kSlotRole).isValid())
       words << w_->ElListBoxSelected->item(i)->text();
+  DetailModel->Clear();
   w_->ElXTreeDetail->setModel(nullptr);
   const int rows = DetailModel->Fill(r, words.join(','), w_->AdvOfficeCheckBoxAsTree->isChecked(),
                                      [this](int d, int of) { return Tick(d, of); });
@@ -439,7 +440,9 @@ void TBraidletResultViews::ExpandDetailTreeToLevel() {
   w_->SetTreesUpdating(true);
   QTreeView* t = w_->ElXTreeDetail;
   const QModelIndex root = DetailModel->IndexOfNode(0);
-  t->collapseAll();
+  // Every row closed: one by one while few are open (the selection stays), else in one step.
+  if (DetailModel->HeldRows() > TDetailTreeModel::kMaxRowsToMove) DetailModel->ResetViews();
+  else t->collapseAll();
   // Rows above the level open, rows at the level stay closed.
   t->expandRecursively(root, w_->flevel_value - 1);
   t->expand(root);
@@ -460,6 +463,7 @@ void TBraidletResultViews::SortDetailTree(bool by_frequency) {
   w_->SetTreesUpdating(true);
   DetailModel->Sort(by_frequency, r->Locale());
   w_->SetTreesUpdating(false);
+  if (DetailModel->ViewsWereReset()) ExpandDetailTreeToLevel();
 }
 
 void TBraidletResultViews::DetailHeaderClick(int section) {
@@ -483,6 +487,7 @@ void TBraidletResultViews::FilterClick() {
   Progress(ResF("_VXNmanyOutOfNmanyRemainAfterFiltering", {passed, tested}));
   ThisStep(0);
   w_->SetTreesUpdating(false);
+  if (DetailModel->ViewsWereReset()) ExpandDetailTreeToLevel();
   QApplication::restoreOverrideCursor();
   w_->ElPageControl1->setCurrentWidget(w_->ElTabSheetDetails);
   if (w_->ElXTreeDetail->isVisible()) w_->ElXTreeDetail->setFocus();
@@ -493,6 +498,7 @@ void TBraidletResultViews::ClearFilterClick() {
   w_->SetTreesUpdating(true);
   DetailModel->ClearFilter();
   w_->SetTreesUpdating(false);
+  if (DetailModel->ViewsWereReset()) ExpandDetailTreeToLevel();
   ThisStep(0);
   Progress(QString());
   if (w_->ElPageControl1->currentWidget() == w_->ElTabSheetDetails && w_->ElXTreeDetail->isVisible())

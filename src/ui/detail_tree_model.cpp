@@ -144,7 +144,23 @@ void TDetailTreeModel::RebuildShown() {
   }
 }
 
+void TDetailTreeModel::ResetViews() {
+  beginResetModel();
+  endResetModel();
+}
+
 void TDetailTreeModel::Relayout(const std::function<void()>& change) {
+  views_reset_ = false;
+  // Moving each open or selected row costs a hash update per row; past a few thousand rows a
+  // reset is the quicker way, and the caller opens the tree to its level again.
+  if (HeldRows() > kMaxRowsToMove) {
+    beginResetModel();
+    change();
+    RebuildShown();
+    endResetModel();
+    views_reset_ = true;
+    return;
+  }
   emit layoutAboutToBeChanged();
   const QModelIndexList before = persistentIndexList();
   std::vector<std::pair<int, int>> keep;  // node, column

@@ -44,6 +44,16 @@ class TDetailTreeModel : public QAbstractItemModel {
              const TTick& tick);
   void ClearFilter();
 
+  // Tells the views to forget what they hold of the rows (expanded and selected rows) in one
+  // step; far cheaper than collapsing hundreds of thousands of rows one by one.
+  void ResetViews();
+  // Rows the views hold on to (open and selected ones).
+  int HeldRows() const { return int(persistentIndexList().size()); }
+  static constexpr int kMaxRowsToMove = 5000;
+  // True when the last sort or filter had to reset the views (too many rows were open to
+  // move them one by one): the caller opens the tree to its level again.
+  bool ViewsWereReset() const { return views_reset_; }
+
   // ---- nodes (0 is the root; rows below it count from 1)
   int NodeCount() const { return int(nodes_.size()); }
   int NodeOf(const QModelIndex& index) const;
@@ -95,6 +105,7 @@ class TDetailTreeModel : public QAbstractItemModel {
   QString root_text_;
   bool as_tree_ = false;
   bool by_frequency_ = false;
+  bool views_reset_ = false;
   int total_places_ = 0;
 };
 

@@ -376,7 +376,10 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
   const std::string top = e.win->fData->MainWord(0).word;
   std::cout << "most grouped word: " << top << " in " << e.win->fData->MainWord(0).groups << " groups" << std::endl;
   e.Pick({top});
+  QElapsedTimer t;
+  t.start();
   e.Braidlets(false, 1);
+  std::cout << "flat: " << e.M()->NodeCount() << " rows, " << t.elapsed() << " ms" << std::endl;
   const V engine = e.EngineClusters();
   std::cout << "braidlets: " << engine.size() << std::endl;
   EXPECT_EQ(e.TreeRows(), engine);
@@ -385,7 +388,11 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
   e.win->ElXTreeDetail->scrollToBottom();
   QCoreApplication::processEvents();
   for (int level : {1, 2, 8}) {
+    QElapsedTimer t;
+    t.start();
     e.Braidlets(true, level);
+    std::cout << "as a tree to level " << level << ": " << e.M()->NodeCount() << " rows, " << t.elapsed()
+              << " ms" << std::endl;
     e.ExpectLevel(level);
   }
   // Two words.
