@@ -59,6 +59,20 @@ class TCollationKeys {
   UCollator* coll_ = nullptr;
 };
 
+// A row's internal id is its node number spread over 64 bits: the views keep open rows in a
+// hash keyed by row and internal id, and node numbers in a run (a parent and its children are
+// numbered one after the other) would crowd that hash into long probe chains.
+constexpr std::uint64_t kSpread = 0x9E3779B97F4A7C15ull;
+constexpr std::uint64_t InverseOf(std::uint64_t x) {
+  std::uint64_t inv = x;  // Newton's iteration doubles the correct low bits each round
+  for (int i = 0; i < 6; ++i) inv *= 2 - x * inv;
+  return inv;
+}
+constexpr std::uint64_t kUnspread = InverseOf(kSpread);
+static_assert(kSpread * kUnspread == 1);
+quintptr IdOf(int node) { return quintptr(std::uint64_t(node) * kSpread); }
+int NodeOfId(quintptr id) { return int(std::uint64_t(id) * kUnspread); }
+
 }  // namespace
 
 TDetailTreeModel::TDetailTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -264,30 +278,30 @@ QString TDetailTreeModel::CellText(int node, int column) const {
 
 int TDetailTreeModel::NodeOf(const QModelIndex& index) const {
   if (!index.isValid()) return -1;
-  return int(index.internalId());
+  return NodeOfId(index.internalId());
 }
 
 QModelIndex TDetailTreeModel::IndexOfNode(int node, int column) const {
   if (node < 0 || node >= int(nodes_.size()) || nodes_[std::size_t(node)].hidden) return {};
   for (int p = nodes_[std::size_t(node)].parent; p > 0; p = nodes_[std::size_t(p)].parent)
     if (nodes_[std::size_t(p)].hidden) return {};
-  return createIndex(nodes_[std::size_t(node)].row, column, quintptr(node));
+  return createIndex(nodes_[std::size_t(node)].row, column, IdOf(node));
 }
 
 QModelIndex TDetailTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column < 0 || column >= kColumnCount || nodes_.empty()) return {};
-  if (!parent.isValid()) return row == 0 ? createIndex(0, column, quintptr(0)) : QModelIndex();
+  if (!parent.isValid()) return row == 0 ? createIndex(0, column, IdOf(0)) : QModelIndex();
   const int p = NodeOf(parent);
   const auto& shown = nodes_[std::size_t(p)].shown;
   if (row < 0 || row >= int(shown.size())) return {};
-  return createIndex(row, column, quintptr(shown[std::size_t(row)]));
+  return createIndex(row, column, IdOf(shown[std::size_t(row)]));
 }
 
 QModelIndex TDetailTreeModel::parent(const QModelIndex& child) const {
   const int n = NodeOf(child);
   if (n <= 0) return {};
   const int p = nodes_[std::size_t(n)].parent;
-  return createIndex(p == 0 ? 0 : nodes_[std::size_t(p)].row, 0, quintptr(p));
+  return createIndex(p == 0 ? 0 : nodes_[std::size_t(p)].row, 0, IdOf(p));
 }
 
 int TDetailTreeModel::rowCount(const QModelIndex& parent) const {
