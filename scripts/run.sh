@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and opens it: on the file named on the command line, else on the Brown
-# corpus index (built on first use). The first run of an index builds its braidlet files in
-# two steps: press the highlighted button of the "Getting Started ..." window each time.
+# corpus index, whose word index and braidlet files are built on first use, so that its
+# braidlets show at once.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -17,6 +17,7 @@ if [ $# -gt 0 ]; then
 fi
 if [ -x "$root/scripts/brown_index.sh" ]; then
   index="$("$root/scripts/brown_index.sh")"
+  "$build/tools/vx_braidlet_phases" "$index" >&2
   exec "$build/src/vxbraidlet" "$index.tokens"
 fi
 exec "$build/src/vxbraidlet"
