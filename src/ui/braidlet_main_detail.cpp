@@ -191,6 +191,16 @@ void TBraidletResultViews::WireSignals() {
     m.addAction(tr("Delete"), this, [this] { DeleteSelectedBoxLines(); });
     m.exec(w_->ElListBoxSelected->viewport()->mapToGlobal(p));
   });
+  // The tree last selected in is the one copy, save-as and the type-in work on.
+  connect(w->ElXTreeMain, &QAbstractItemView::pressed, this, [this] { w_->SelectedTree = w_->ElXTreeMain; });
+  connect(w->ElXTreeDetail, &QAbstractItemView::pressed, this, [this] { w_->SelectedTree = w_->ElXTreeDetail; });
+  connect(w->ElXTreeMain->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    w_->SelectedTree = w_->ElXTreeMain;
+    QStringList words;
+    for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows(TMainWordModel::kWord))
+      words << w_->MainWordModel->data(i, Qt::DisplayRole).toString();
+    Progress(words.join(','));
+  });
   // Type-in: after each key but Enter, in the tree last used.
   connect(w->ElEditTypeIn, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (w_->SelectedTree && !w_->TreesUpdating()) TypeInLookup(w_->SelectedTree, t);
@@ -414,6 +424,8 @@ void TBraidletResultViews::FillDetailTree() {
   const int rows = DetailModel->Fill(r, words.join(','), w_->AdvOfficeCheckBoxAsTree->isChecked(),
                                      [this](int d, int of) { return Tick(d, of); });
   w_->ElXTreeDetail->setModel(DetailModel);
+  connect(w_->ElXTreeDetail->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { w_->SelectedTree = w_->ElXTreeDetail; });
   w_->ElXTreeDetail->header()->resizeSection(TDetailTreeModel::kBraidlet, 225);
   w_->ElXTreeDetail->header()->resizeSection(TDetailTreeModel::kFreq, 60);
   w_->SetTreesUpdating(false);
@@ -601,8 +613,8 @@ void TBraidletResultViews::CopyTreeSelection() {
 }
 
 TSaveAsTxtDlgFeb2012* TBraidletResultViews::SaveAsDialog() {
-  if (!save_as_) save_as_ = std::make_unique<TSaveAsTxtDlgFeb2012>(w_);
-  return save_as_.get();
+  if (!save_as_) save_as_ = new TSaveAsTxtDlgFeb2012(w_);
+  return save_as_;
 }
 
 void TBraidletResultViews::SaveTreeAs(int tag) {

@@ -99,7 +99,7 @@ class TBraidletResultViews : public QObject {
   TFormBraidlet* w_;
   IBraidletDocument* results_doc_ = nullptr;
   std::unique_ptr<IBraidletResults> results_;
-  std::unique_ptr<TSaveAsTxtDlgFeb2012> save_as_;
+  TSaveAsTxtDlgFeb2012* save_as_ = nullptr;  // a child of the window, kept until it goes
   TFormLemmaShower* lemma_shower_ = nullptr;
   std::unique_ptr<TTellKorvaneList> request_;
   QString export_name_;

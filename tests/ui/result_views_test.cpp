@@ -517,9 +517,26 @@ TEST_F(ResultViewsTest, ShowDetailsListsTheChosenBraidlets) {
   EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-fast-food (3)");
 }
 
+TEST_F(ResultViewsTest, TextFileNamesGoToAPrivateTemporaryFile) {
+  views->ShowTextFileNames();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind(PrivateTempFolder(), 0), 0u) << shown[0];
+  EXPECT_EQ(std::filesystem::path(shown[0]).extension(), ".txt");
+  const auto b = vxtest::ReadAll(shown[0]);
+  EXPECT_EQ(std::string(b.begin(), b.end()), "/corpus/a.txt\n/corpus/b.txt\n");
+  EXPECT_EQ(std::filesystem::status(shown[0]).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none);
+}
+
 TEST_F(ResultViewsTest, TypeInFindsRowsInTheTreeLastUsed) {
   Pick("delta");
   Braidlets(true, 8);
+  SelectNodes({NodeWith("delta-car")});
+  EXPECT_EQ(win->SelectedTree, win->ElXTreeDetail);
+  win->ElXTreeMain->selectionModel()->select(win->MainWordModel->index(MainRowOf("beta"), 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(win->SelectedTree, win->ElXTreeMain);
+  EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(), "beta");
   views->TypeInLookup(win->ElXTreeDetail, "red");
   EXPECT_EQ(M()->NodeOf(win->ElXTreeDetail->currentIndex()), NodeWith("delta-fast-food-red"));
   views->TypeInLookup(win->ElXTreeMain, "beta");
