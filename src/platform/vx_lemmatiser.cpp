@@ -261,25 +261,7 @@ void traverse_words(TToolNumber tool, int n, const Visit& visit) {
 
 std::u16string LemmatiserFold(std::u16string_view word) { return key_of(word, false); }
 
-bool LemmatiserWildcardMatch(std::u16string_view p, std::u16string_view w) {
-  std::size_t pi = 0, wi = 0, star = std::u16string_view::npos, mark = 0;
-  while (wi < w.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || p[pi] == w[wi])) {
-      ++pi;
-      ++wi;
-    } else if (pi < p.size() && p[pi] == u'*') {
-      star = pi++;
-      mark = wi;
-    } else if (star != std::u16string_view::npos) {
-      pi = star + 1;
-      wi = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
-}
+bool LemmatiserWildcardMatch(std::u16string_view p, std::u16string_view w) { return WildcardMatch(p, w); }
 
 std::int32_t LoadedOneFromText(TToolNumber tool, std::string_view text, const std::string& name, int n,
                                const TLemmatiserCountEvent& on_count, const TLemmatiserProgressEvent& on_progress,

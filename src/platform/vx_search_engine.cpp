@@ -35,26 +35,7 @@ bool TSearchWordItems::AddedSearchWords(std::string_view text_utf8) {
   return added;
 }
 
-bool TSearchAndDoEngine::WildMatch(std::u16string_view p, std::u16string_view w) {
-  // Iterative matching with one back-track point for the last "*".
-  std::size_t pi = 0, wi = 0, star = std::u16string_view::npos, mark = 0;
-  while (wi < w.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || p[pi] == w[wi])) {
-      ++pi;
-      ++wi;
-    } else if (pi < p.size() && p[pi] == u'*') {
-      star = pi++;
-      mark = wi;
-    } else if (star != std::u16string_view::npos) {
-      pi = star + 1;
-      wi = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
-}
+bool TSearchAndDoEngine::WildMatch(std::u16string_view p, std::u16string_view w) { return WildcardMatch(p, w); }
 
 void TSearchAndDoEngine::Prepare(std::u16string_view text, THitCallback on_hit) {
   folded_ = Fold(text);

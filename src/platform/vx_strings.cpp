@@ -191,4 +191,25 @@ std::string TrimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+bool WildcardMatch(std::u16string_view p, std::u16string_view w) {
+  // Iterative matching with one back-track point, the last "*" seen.
+  std::size_t pi = 0, wi = 0, star = std::u16string_view::npos, mark = 0;
+  while (wi < w.size()) {
+    if (pi < p.size() && (p[pi] == u'?' || p[pi] == w[wi])) {
+      ++pi;
+      ++wi;
+    } else if (pi < p.size() && p[pi] == u'*') {
+      star = pi++;
+      mark = wi;
+    } else if (star != std::u16string_view::npos) {
+      pi = star + 1;
+      wi = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
+}
+
 }  // namespace vx

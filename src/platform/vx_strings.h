@@ -59,4 +59,8 @@ std::string Utf16ToUtf8(std::u16string_view s);
 
 std::string TrimBlanks(std::string_view s);
 
+// True when the word matches the pattern, in which "?" stands for any one character and "*"
+// for any run of characters (none included); every other character matches only itself.
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view word);
+
 }  // namespace vx
