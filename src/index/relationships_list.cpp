@@ -11,7 +11,9 @@
 #include "platform/vx_statistics.h"
 #include "platform/vx_streamforms.h"
 #include "platform/vx_strings.h"
+#include "platform/tarnbuf.h"
 #include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
 
 namespace vx {
 
@@ -244,6 +246,17 @@ int TRelationshipsList::compare(const TRelationshipEntry& a, const TRelationship
     case RelatSort_by_category: return a.category.compare(b.category) < 0 ? -1 : (a.category == b.category ? 0 : 1);
     default: return 0;
   }
+}
+
+void TRelationshipsList::CompleteResort(TLCID newLCID, int ATrueCol) {
+  if (Holder()) Holder()->SetLCID(newLCID);
+  if (Count() > 2048) {
+    const TTextsett_rec32 ts = GetTextSettings();
+    std::u16string language(ts.language_name, std::find(ts.language_name, ts.language_name + 51, u'\0'));
+    Progress().ProgressLongMessage("sort (" + Utf16ToUtf8(language) + ")");
+  }
+  DoASort(ATrueCol, 0, Count() - 1);
+  Progress().ClearBarsOnly();
 }
 
 void TRelationshipsList::DoASort(int ATrueCol, int start, int finish) {

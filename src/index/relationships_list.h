@@ -84,6 +84,9 @@ class TRelationshipsList : public TVXBaseLemmaMatchCapableList {
   // makes its key the first level. Words ascend under the holder's comparison, numbers and
   // scores descend (the strongest pair first).
   void DoASort(int ATrueCol, int start, int finish);
+  // Sorts the whole list again under another locale: the holder takes the locale, a long list
+  // says so on the progress reporter, and the bars are cleared afterwards.
+  void CompleteResort(TLCID newLCID, int ATrueCol);
   std::string GetStatusbarDataAsString(int ATrueRow) const;
   bool ReadFromStream(TStream& s) override;
   bool SaveToStream(TStream& s) override;

@@ -145,3 +145,13 @@ TEST_F(Relations, MostFrequentGapTakesTheSmallerOfTies) {
   auto lines = list().DetailsOfCurrentSettings();
   EXPECT_GT(lines.size(), 11u);
 }
+
+TEST_F(Relations, CompleteResortTakesTheLocaleAndSortsByTheColumn) {
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  ASSERT_GT(list().Count(), 2);
+  const TLCID german = 0x0407;
+  list().CompleteResort(german, 12);  // the T score column
+  EXPECT_EQ(holder.LCID(), german);
+  EXPECT_EQ(list().SortOfLevel(0), RelatSort_by_T_score);
+  for (int i = 1; i < list().Count(); ++i) EXPECT_GE(list().MIData(i - 1).scores[rsT], list().MIData(i).scores[rsT]);
+}
