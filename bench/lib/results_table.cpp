@@ -61,6 +61,12 @@ struct TCorpusFacts {
   double tokens = -1, types = -1, tokens_bytes = -1;
 };
 
+// Phase 0 writes a 61-byte header, then per pair 28 bytes, the list's 4-byte count and 4 bytes a
+// place: the floor's pair and place counts give the size in advance.
+double predicted_base_pairs(const TResultLine& floor) {
+  return 61 + 32 * num(floor, "kept_pairs") + 4 * num(floor, "kept_places");
+}
+
 std::string step_name(const TResultLine& l) {
   std::string s = get(l, "step");
   if ((s == "phase0" || s == "phase1") && get(l, "yield") == "0") return s + " (no yield)";
@@ -76,7 +82,7 @@ std::string notes_of(const TResultLine& l) {
     if (get(l, "reused") == "1") n << " (reused)";
   } else if (s == "floor") {
     n << "pairs " << get(l, "kept_pairs") << ", places " << get(l, "kept_places") << ", most places of a base "
-      << get(l, "max_base_places");
+      << get(l, "max_base_places") << "; .base_pairs of phase 0 will be " << mb(predicted_base_pairs(l)) << " MB";
   } else if (s == "phase0") {
     n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index " << mb(num(l, "base_index_bytes"))
       << " MB, pairs " << get(l, "pairs");
@@ -179,6 +185,12 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
                   " x)");
     else
       unknown(c + ": phase 0 within 3 x floor");
+    if (fl) {
+      // Braidlet files are reached by 32-bit seeks: each must stay below 2 GB.
+      const double bp = p1 && num(*p1, "base_pairs_bytes") > 0 ? num(*p1, "base_pairs_bytes") : predicted_base_pairs(*fl);
+      verdict(bp < 2147483648.0, c + ": .base_pairs " + mb(bp) + " MB below the 2 GB that 32-bit seeks reach" +
+                                     (p1 ? "" : " (size predicted from the floor's counts)"));
+    }
     if (p0 && p1)
       verdict(num(*p1, "seconds") <= num(*p0, "seconds"), c + ": phase 1 " + fmt("%.2f", num(*p1, "seconds")) +
                                                               " s no slower than phase 0 " +
