@@ -139,6 +139,10 @@ for corpus in "${corpora[@]}"; do
         best "$phase" "$idx" --span "$span" "${min_joint[@]}"
       fi
     done
+    # The bytes phase 0 wrote, written plainly: what the file formats alone cost here.
+    p0="$(grep "^corpus=$corpus span=$span step=phase0 yield=1" "$results" | tail -n 1)"
+    bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
+    best write "$bytes" "$(dirname "$idx")/write-test.tmp"
     once show "$idx" --span "$span" "${min_joint[@]}" --words 10 | tee -a "$results" >&2
   done
 done

@@ -8,6 +8,7 @@
 //   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
 //   vx_bench show INDEX [--span N] [--words N]   phase 2 (main words), then the detailed cluster
 //                                                list of each of the N main words with most groups
+//   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
 // The phases run through the braidlet document the main window uses, with the window's yield
@@ -42,6 +43,7 @@
 #include "platform/settings_records.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_stream.h"
 #include "shell/vendra_minimal_progress.h"
 #include "ui/braidlet_document.h"
 
@@ -340,6 +342,27 @@ int run_show(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Writes as many bytes as phase 0 wrote, through the same buffered file stream, and removes
+// the file: the least time that writing the specified braidlet files takes on this machine.
+int run_write(const std::vector<std::string>& args) {
+  if (args.size() != 2) usage();
+  const std::int64_t bytes = std::strtoll(args[0].c_str(), nullptr, 10);
+  const std::string name = args[1];
+  std::vector<std::uint8_t> block(1 << 20, 0xA5);
+  vxbench::ResetPeakRss();
+  vxbench::TStopwatch sw;
+  {
+    vx::TFileStream f(name, vx::fmCreate);
+    for (std::int64_t left = bytes; left > 0; left -= std::int64_t(block.size()))
+      f.WriteBuffer(block.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(block.size()))));
+  }
+  const double secs = sw.Seconds();
+  std::filesystem::remove(name);
+  std::printf("step=write seconds=%.3f peak_kb=%lld bytes=%lld\n", secs, static_cast<long long>(vxbench::PeakRssKb()),
+              static_cast<long long>(bytes));
+  return 0;
+}
+
 int run_measure(const std::vector<std::string>& args) {
   std::vector<std::string> cmd = args;
   if (!cmd.empty() && cmd[0] == "--") cmd.erase(cmd.begin());
@@ -378,6 +401,7 @@ int main(int argc, char** argv) {
     if (cmd == "phase0") return run_phase0(args);
     if (cmd == "phase1") return run_phase1(args);
     if (cmd == "show") return run_show(args);
+    if (cmd == "write") return run_write(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     return 1;

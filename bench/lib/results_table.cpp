@@ -90,6 +90,8 @@ std::string notes_of(const TResultLine& l) {
   } else if (s == "phase1") {
     n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index_bl "
       << mb(num(l, "base_index_bl_bytes")) << " MB, groups " << get(l, "groups") << ", words " << get(l, "words");
+  } else if (s == "write") {
+    n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 0 wrote";
   } else if (s == "phase2") {
     n << "main words " << get(l, "main_words");
   } else if (s == "clusters") {
@@ -178,6 +180,10 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
     const TResultLine* p1n = find(c, "phase1", "0");
     const TResultLine* p2 = find(c, "phase2");
     const auto& f = facts[c];
+    if (const TResultLine* wr = find(c, "write"); wr && fl)
+      out << "  info  " << c << ": writing phase 0's " << mb(num(*wr, "bytes")) << " MB alone takes "
+          << fmt("%.2f", num(*wr, "seconds")) << " s = " << fmt("%.1f", num(*wr, "seconds") / num(*fl, "seconds"))
+          << " x the floor\n";
     if (fl && p0)
       verdict(num(*p0, "seconds") <= 3 * num(*fl, "seconds"),
               c + ": phase 0 " + fmt("%.2f", num(*p0, "seconds")) + " s within 3 x floor " +
