@@ -85,7 +85,8 @@ TStepOptions parse_options(const std::vector<std::string>& args) {
 }
 
 // The run's settings go to the shared settings, where the phases read them, as the
-// relationship choices dialog would put them there.
+// relationship choices dialog would put them there. Opening an index hands the settings stored
+// with it to the shared settings, so this comes after the index is open.
 void apply_shared_settings(const TStepOptions& o) {
   vx::TVocabroll_index_settings_rec rec = vx::GetVocabrollIndexSettings();
   rec.relation.span = o.span;
@@ -138,13 +139,13 @@ vxbench::TFloorRules floor_rules(vx::TIndexHandler& h) {
 int run_floor(const std::vector<std::string>& args) {
   TStepOptions o = parse_options(args);
   if (o.rest.size() != 1) usage();
-  apply_shared_settings(o);
   const std::string base = index_base(o.rest[0]);
   vxbench::TFloorRules rules;
   {
     vx::TVXBaseHolder holder;
     vx::TIndexHandler h(&holder, nullptr, base, vx::ifomReadOnly);
     if (!h.LoadedTheFiles()) throw std::runtime_error("cannot open the index " + base);
+    apply_shared_settings(o);
     rules = floor_rules(h);
   }
   vxbench::ResetPeakRss();  // the floor's own memory only
@@ -201,7 +202,6 @@ struct TPhaseRun {
   // What the main window does before a phase: its yield and status bar, the markup settings it
   // owns, a new document, the base-pairs name, the index opened read-only.
   TPhaseRun(const TStepOptions& o, const std::string& index) : base(index_base(index)) {
-    apply_shared_settings(o);
     vx::Global_YieldProcessProc = o.yield ? &bench_yield_hook : nullptr;
     vx::Progress().SetProgressStatusBar(&bar);
     vx::Progress().SetUseStatusbarProgressThis(true);
@@ -221,6 +221,7 @@ struct TPhaseRun {
     vxbench::TStopwatch sw;
     if (!doc->OpenIndex(base + ".tokens")) throw std::runtime_error("cannot open the index " + base);
     load_seconds = sw.Seconds();
+    apply_shared_settings(o);
     // The driver then asks for the pair count of an existing .base_pairs (which opens it).
     std::error_code ec;
     if (std::filesystem::is_regular_file(doc->BasePairsFilename(), ec)) pairs_before = doc->BasePairsCount();
