@@ -5,14 +5,16 @@
 # the 10 main words with most groups), each step in a process of its own, and prints one table.
 #
 #   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf50m]... [--repeat N]
-#                [--min-joint N] [--no-yield-check] [--reuse-index] [--clean]
+#                [--min-joint N] [--memory-limit-mb N] [--no-yield-check] [--reuse-index] [--clean]
 #
 # Defaults: span 5, the corpora brown, brown8 and zipf50m (zipf1m: the same Zipf generator at
 # one million tokens, for the growth of cost within one distribution). --span and --corpus may
 # be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
 # and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
-# sets the minimum joint frequency of a pair (default: the shared setting, 1). --reuse-index
+# sets the minimum joint frequency of a pair (default: the shared setting, 1). The detailed
+# cluster lists run under an address-space limit (--memory-limit-mb, default 8192), so that a
+# list too large for the shared machine fails alone. --reuse-index
 # keeps an index built by an earlier run; --clean removes the generated corpora and indexes
 # afterwards. Everything generated lives in .cache/bench/ (never committed).
 set -euo pipefail
@@ -27,6 +29,7 @@ repeat=""
 min_joint=()
 reuse_index=0
 clean=0
+memory_limit=8192
 while [ $# -gt 0 ]; do
   case "$1" in
     --span) spans+=("$2"); shift 2 ;;
@@ -35,8 +38,9 @@ while [ $# -gt 0 ]; do
     --repeat) repeat="$2"; shift 2 ;;
     --min-joint) min_joint=(--min-joint "$2"); shift 2 ;;
     --reuse-index) reuse_index=1; shift ;;
+    --memory-limit-mb) memory_limit="$2"; shift 2 ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -143,7 +147,7 @@ for corpus in "${corpora[@]}"; do
     p0="$(grep "^corpus=$corpus span=$span step=phase0 yield=1" "$results" | tail -n 1)"
     bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
     best write "$bytes" "$(dirname "$idx")/write-test.tmp"
-    once show "$idx" --span "$span" "${min_joint[@]}" --words 10 | tee -a "$results" >&2
+    once show "$idx" --span "$span" "${min_joint[@]}" --words 10 --memory-limit-mb "$memory_limit" | tee -a "$results" >&2
   done
 done
 

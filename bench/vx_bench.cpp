@@ -6,8 +6,8 @@
 //   vx_bench measure -- PROGRAM [ARGS...]         run a program, report its time and peak memory
 //   vx_bench phase0 INDEX [--span N] [--min-joint N] [--no-yield]   base pairs and pair index
 //   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
-//   vx_bench show INDEX [--span N] [--words N]   phase 2 (main words), then the detailed cluster
-//                                                list of each of the N main words with most groups
+//   vx_bench show INDEX [--span N] [--words N] [--memory-limit-mb N]   phase 2 (main words), then
+//                 the detailed cluster list of each of the N main words with most groups
 //   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
@@ -17,6 +17,8 @@
 // INDEX is the index base name (or its .tokens name). The span and the minimum joint frequency
 // go to the shared settings (VX_SUITE_HOME keeps them apart from the user's); the floor takes
 // every other rule from there and from the index, as phase 0 does.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +65,7 @@ struct TStepOptions {
   int min_joint = 0;  // 0: the shared setting stays
   bool yield = true;
   int words = 10;
+  long memory_limit_mb = 0;  // 0: none
   std::vector<std::string> rest;
 };
 
@@ -78,6 +81,7 @@ TStepOptions parse_options(const std::vector<std::string>& args) {
     else if (a == "--min-joint") o.min_joint = std::atoi(value());
     else if (a == "--no-yield") o.yield = false;
     else if (a == "--words") o.words = std::atoi(value());
+    else if (a == "--memory-limit-mb") o.memory_limit_mb = std::atol(value());
     else o.rest.push_back(a);
   }
   if (o.span < 1 || o.span > 101) usage();
@@ -309,6 +313,14 @@ int run_phase1(const std::vector<std::string>& args) {
 int run_show(const std::vector<std::string>& args) {
   TStepOptions o = parse_options(args);
   if (o.rest.size() != 1) usage();
+  if (o.memory_limit_mb > 0) {
+    // The machine is shared: a cluster list that would need more address space than this
+    // fails with an allocation failure, reported as the step's error, instead of pressing
+    // everyone's memory.
+    struct rlimit lim;
+    lim.rlim_cur = lim.rlim_max = rlim_t(o.memory_limit_mb) << 20;
+    setrlimit(RLIMIT_AS, &lim);
+  }
   TPhaseRun run(o, o.rest[0]);
   vxbench::ResetPeakRss();
   g_yield_runs = 0;
@@ -334,7 +346,15 @@ int run_show(const std::vector<std::string>& args) {
     g_yield_runs = 0;
     sw.Restart();
     int clusters = 0;
-    const bool found = build_cluster_list(*run.doc, i, clusters);
+    bool found = false;
+    try {
+      found = build_cluster_list(*run.doc, i, clusters);
+    } catch (const std::bad_alloc&) {
+      print_common("clusters", o, sw.Seconds(), false);
+      std::printf(" rank=%d word=%s groups=%d clusters=0 error=memory_limit_%ldMB\n", i + 1, word.c_str(), e.groups,
+                  o.memory_limit_mb);
+      return 1;
+    }
     const double secs = sw.Seconds();
     print_common("clusters", o, secs, found);
     std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups, clusters);
@@ -392,6 +412,7 @@ int run_table(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a step stopped half way still leaves its lines
   if (argc < 2) usage();
   std::string cmd = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);

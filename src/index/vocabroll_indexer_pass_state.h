@@ -28,6 +28,7 @@ struct TIndexHandler::PassState {
   std::string token_file_name;
   std::int64_t token_count = 0;
 
+  static constexpr int kKeptPlacesRoom = 1024;
   TIndexCollocatesPairedRec* acquire() {
     TIndexCollocatesPairedRec* r;
     if (!free_records.empty()) {
@@ -41,8 +42,12 @@ struct TIndexHandler::PassState {
     r->gaps.assign(std::size_t(span) + 1, 0);
     r->joint_freq_over_span = 0;
     if (keep_places) {
-      if (!r->wheres) r->wheres = std::make_unique<T1LongintList>();
-      r->wheres->Clear();
+      // A recycled record keeps a small list's room; a large one is let go, or every record
+      // of the pool would keep the most places it ever held and the pool grow with the corpus.
+      if (!r->wheres || r->wheres->Count() > kKeptPlacesRoom)
+        r->wheres = std::make_unique<T1LongintList>();
+      else
+        r->wheres->Clear();
     } else {
       r->wheres.reset();
     }
