@@ -573,7 +573,7 @@ TEST_F(ResultViewsTest, ManyClustersFillExpandSortAndScroll) {
 TEST_F(ResultViewsTest, Screenshots) {
   Pick("delta");
   Pick("gamma");
-  win->ElListBoxSelected->takeItem(1);
+  delete win->ElListBoxSelected->takeItem(1);
   Braidlets(true, 8);
   data.failing = {"delta car"};
   views->FilterClick();
