@@ -14,7 +14,10 @@
 
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
+#include "ui/TMS_consts.h"
 #include "ui/ui_settings.h"
+
+#include <QWidget>
 
 namespace vx {
 
@@ -41,6 +44,12 @@ TTool_window_type TOneToolWindowList::SetCurrentGridToTab(int n) {
       return pages_[i].datatype;
     }
   return TTool_window_type::tw_mainscreen;
+}
+
+void TOneToolWindowList::SetAllGridsToStyle(int AStyle) {
+  for (const auto& p : pages_)
+    if (p.datatype == TTool_window_type::tw_grid && p.the_object)
+      ApplyTMSStyleToForm(static_cast<QWidget*>(p.the_object), AStyle);
 }
 
 void TOneToolWindowList::SetNLines(int n, const std::string& mess) {

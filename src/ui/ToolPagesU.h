@@ -40,6 +40,8 @@ class TOneToolWindowList {
   std::uint8_t ListTypeOfHolder(int i) const;
   TTool_window_type SetCurrentGridToTab(int n);
   void* CurrentGrid() const { return nullptr; }  // no grid pages in this program
+  // Every grid page takes the style (a page's object is its widget).
+  void SetAllGridsToStyle(int AStyle);
 
   // Fits the data module's items to list kind LT and grid kind GK; every item's click goes to
   // AOnClick. A fitting equal to the last one changes nothing.

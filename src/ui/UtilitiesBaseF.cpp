@@ -1,8 +1,10 @@
 #include "ui/UtilitiesBaseF.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QFileInfo>
 
 #include "platform/vx_defs.h"
@@ -10,6 +12,9 @@
 #include "platform/tarnbuf.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/vendra_minimal.h"
+#include "ui/TMS_consts.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_help.h"
 #include "ui/ui_link.h"
 #include "ui/ui_shell.h"
 
@@ -17,6 +22,9 @@ namespace vx {
 
 namespace {
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void ActivateMainFormOf(TFormUtilitiesBase* f) {
+  uishell::ActivateMainForm(f->GetChildForm(), DataModuleVendraxil, [f](int tag) { f->RefreshFromSettings(tag); });
+}
 }  // namespace
 
 TFormUtilitiesBase::TFormUtilitiesBase(QWidget* parent) : QMainWindow(parent) {
@@ -31,14 +39,48 @@ void TFormUtilitiesBase::FormCreate() {
   uilink::CreateMainWindowSocket();
   if (!uilink::ControllerPresent()) (void)StartToolOfSuite(kToolController, "", false, false);
   uilink::PostToController(4601);
+  if (DataModuleVendraxil) Global_HelpProc = [] { if (DataModuleVendraxil) DataModuleVendraxil->HandleAppHelp(); };
+  CorrigeFormScreenRes();
   ResetProgressPanels(true);
+  Global_TMSStyle = GetCurrentTMSStyle();
+  ApplyTMSStyleToForm(this, Global_TMSStyle);
   // The shell's connection: logging, window registration, crash reports to the user's folder.
   ApplyLoggingFromSettings();
   uilink::RegisterMainWindow();
   ConnectCrashReportsToUserFolder();
+  if (qApp)
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState st) {
+      if (st == Qt::ApplicationActive) AppActivate();
+    });
 }
 
-void TFormUtilitiesBase::FormShowBase() { SetupStatusBarEvents(); SetStylerRegistered(true); }
+void TFormUtilitiesBase::CorrigeFormScreenRes() { uishell::SetApplicationFont(); }
+
+void TFormUtilitiesBase::MudancaDeEstilo() {
+  Global_TMSStyle = GetCurrentTMSStyle();
+  if (DataModuleVendraxil) DataModuleVendraxil->SetMenuAndAppStylerToGLobalStyle();
+  ApplyTMSStyleToForm(this, Global_TMSStyle);
+}
+
+void TFormUtilitiesBase::FormActivate() {
+  ActivateMainFormOf(this);
+}
+
+void TFormUtilitiesBase::FormShowBase() {
+  SetupStatusBarEvents();
+  if (DataModuleVendraxil) DataModuleVendraxil->SetContextMenuHelp(this, DataModuleVendraxil->PopupActionBar1());
+  SetStylerRegistered(true);
+}
+
+void TFormUtilitiesBase::contextMenuEvent(QContextMenuEvent* e) {
+  if (!PopupMenu) return QMainWindow::contextMenuEvent(e);
+  if (DataModuleVendraxil && PopupMenu == DataModuleVendraxil->PopupActionBar1()) {
+    QWidget* under = childAt(e->pos());
+    DataModuleVendraxil->PopupActionBar1Popup(under ? under : this);
+  }
+  PopupMenu->popup(e->globalPos());
+  e->accept();
+}
 
 void TFormUtilitiesBase::SetupStatusBarEvents() {
   AdvOfficeStatusBar1->OnPanelClick = [this](int index) { StatusPanelClick(index); };
@@ -46,10 +88,7 @@ void TFormUtilitiesBase::SetupStatusBarEvents() {
 
 void TFormUtilitiesBase::changeEvent(QEvent* e) {
   QMainWindow::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow() && !uishell::ToolClosing()) {
-    if (global_keeping_log) AddToLogFile("activating main form", false);
-    RefreshFromSettings(-1);
-  }
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
 void TFormUtilitiesBase::DestroyBase() {

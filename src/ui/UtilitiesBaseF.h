@@ -4,9 +4,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <string>
 
 #include "ui/vx_statusbar.h"
+
+class QMenu;
 
 namespace vx {
 
@@ -17,11 +20,20 @@ class TFormUtilitiesBase : public QMainWindow {
   ~TFormUtilitiesBase() override;
 
   TVXStatusBar* AdvOfficeStatusBar1 = nullptr;
+  // The form's pop-up menu: shown on a right click that no control of the form takes.
+  QPointer<QMenu> PopupMenu;
 
   bool SetOverallPanelPosition(int Value);
   bool SetThisPanelPosition(int Value);
   void ResetProgressPanels(bool HideStop);
 
+  // The application became active (bound at creation for the program's life).
+  virtual void AppActivate() {}
+  // After a change of screen resolution: the application font again.
+  virtual void CorrigeFormScreenRes();
+  // The style change: the style chosen in the settings becomes the current one and the menu,
+  // the registered forms and this form follow it.
+  virtual void MudancaDeEstilo();
   // The settings file of this window: the user's folder + the program's name + ".ini".
   virtual std::string TheIniName() const;
   virtual QWidget* GetChildForm() { return this; }
@@ -37,6 +49,8 @@ class TFormUtilitiesBase : public QMainWindow {
   void FormCreate();
   void FormShowBase();
   void changeEvent(QEvent* e) override;  // activation runs the shell's ActivateMainForm
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void FormActivate();
   // The destruction steps of the base, run once by the derived window's destructor.
   void DestroyBase();
 

@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -45,6 +46,8 @@
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
+#include "platform/suite_link.h"
+#include "ui/TMS_consts.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/ui_help.h"
@@ -84,6 +87,24 @@ class TWaitCursor {
   ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Hands the application's hints to the main window's hint handler.
+class THintFilter : public QObject {
+ public:
+  explicit THintFilter(TFormBraidlet* w) : QObject(w), w_(w) {}
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::ToolTip || !obj->isWidgetType()) return false;
+    auto* control = static_cast<QWidget*>(obj);
+    QString hint = control->toolTip();
+    if (!w_->ApplicationShowHint(control, hint)) return false;
+    if (hint.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), hint, control);
+    return true;
+  }
+
+ private:
+  TFormBraidlet* w_;
+};
+
 QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setIcon(parent->style()->standardIcon(icon));
@@ -102,6 +123,8 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   current_tool_var = kToolBraidlet;
   BuildLayout();
   FormCreate();  // the form base: yield hook, registration, "window is up"
+  StyleTitlePanel();
+  if (qApp) qApp->installEventFilter(new THintFilter(this));
 
   ShowMessage = [this](const QString& text) {
     QMessageBox::warning(this, QString::fromStdString(Tool_Name(kToolBraidlet)), text);
@@ -223,23 +246,13 @@ void TFormBraidlet::BuildLayout() {
   PopupMenuLastFile = new QMenu(this);
   Lastfile1 = PopupMenuLastFile->addAction(tr("Last file"));
   connect(Lastfile1, &QAction::triggered, this, [this] { Lastfile1Click(); });
-  setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    if (!ShowingResult()) PopupMenuLastFile->popup(mapToGlobal(p));
-  });
+  PopupMenu = PopupMenuLastFile;
 }
 
 void TFormBraidlet::BuildTitlePanel() {
   AdvPanelToolname = new QWidget(Pages);
   AdvPanelToolname->setObjectName("AdvPanelToolname");
   AdvPanelToolname->setAutoFillBackground(true);
-  QPalette pal = AdvPanelToolname->palette();
-  QLinearGradient g(0, 0, 0, 1);
-  g.setCoordinateMode(QGradient::ObjectMode);
-  g.setColorAt(0, QColor(0xE8, 0xEE, 0xF7));
-  g.setColorAt(1, QColor(0xC4, 0xD3, 0xE8));
-  pal.setBrush(QPalette::Window, g);
-  AdvPanelToolname->setPalette(pal);
   auto* v = new QVBoxLayout(AdvPanelToolname);
   v->setContentsMargins(20, 20, 20, 24);
   ElLabel1 = new QLabel(tr("VX Braidlet"), AdvPanelToolname);
@@ -247,7 +260,6 @@ void TFormBraidlet::BuildTitlePanel() {
   QFont title("Times New Roman", 40);
   title.setStyleHint(QFont::Serif);
   ElLabel1->setFont(title);
-  ElLabel1->setStyleSheet("color: #1d3557;");
   auto* shadow = new QGraphicsDropShadowEffect(ElLabel1);
   shadow->setOffset(5, 5);
   shadow->setBlurRadius(6);
@@ -261,6 +273,20 @@ void TFormBraidlet::BuildTitlePanel() {
   v->addWidget(ElLabel1, 1);
   v->addWidget(LabelVersion, 0);
   Pages->addWidget(AdvPanelToolname);
+}
+
+// The title panel in the colours of the current style.
+void TFormBraidlet::StyleTitlePanel() {
+  QPalette pal = AdvPanelToolname->palette();
+  QLinearGradient g(0, 0, 0, 1);
+  g.setCoordinateMode(QGradient::ObjectMode);
+  g.setColorAt(0, GetABaseTMSGradientBackgroundLightColour(Global_TMSStyle));
+  g.setColorAt(1, GetABaseTMSGradientBackgroundDarkColour(Global_TMSStyle));
+  pal.setBrush(QPalette::Window, g);
+  AdvPanelToolname->setPalette(pal);
+  const QString text = GetABaseTMSTextColour(Global_TMSStyle).name();
+  ElLabel1->setStyleSheet(QString("color: %1;").arg(text));
+  LabelVersion->setStyleSheet(QString("color: %1;").arg(text));
 }
 
 void TFormBraidlet::BuildResultPanels() {
@@ -375,6 +401,7 @@ void TFormBraidlet::ShowResultPanels(bool Show) {
   }
   AdvToolBarMain->hide();
   Pages->setCurrentWidget(AdvPanelToolname);
+  StyleTitlePanel();  // the version in the style's text colour
   LabelVersion->setText(ResF("_VXVersion", {uiset::GetVersionInfo()}));
 }
 
@@ -418,6 +445,7 @@ void TFormBraidlet::ClearBraidletDisplay() {
   ElMemoNotes->clear();
   FreeBraidletHolder(true);
   ShowResultPanels(false);
+  PopupMenu = PopupMenuLastFile;
   if (Wizard) Wizard->ElPopupButtonBuild1->setEnabled(true);
 }
 
@@ -427,6 +455,7 @@ void TFormBraidlet::CloseBraidletFile() {
   ElListBoxSelected->clear();
   FreeBraidletHolder(true);
   ShowResultPanels(false);
+  PopupMenu = PopupMenuLastFile;
 }
 
 void TFormBraidlet::HolderEntriesKnown(int Count) {
@@ -474,6 +503,10 @@ void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wpar
                                        std::uint64_t lparam) {
   if (message == kMsgWizardPhase) {
     PostPhaseRequest(static_cast<int>(lparam & 0xFF));
+    return;
+  }
+  if (message == WM_USER + 144) {
+    WMHelpRequest(static_cast<int>(wparam));
     return;
   }
   if (message != kMsgCommand) return;  // the other numbers are accepted and ignored
@@ -712,6 +745,7 @@ void TFormBraidlet::FillMainTree() {
     ++rows;
   }
   MainWordModel->SetRowCount(rows);
+  PopupMenu = nullptr;  // the result's controls have pop-ups of their own
   ElListBoxSelected->clear();
   ElListBoxSelected->addItem(Res("_VXToSeeBraidletDetailsDoubleClick"));
   if (global_panic_state != 0) {
@@ -795,6 +829,7 @@ bool TFormBraidlet::OpenStoredFile() {
   if (std::filesystem::is_regular_file(tokens, ec))
     uiset::SetLastUsedFile(kListWordIndex, tokens.string());
   RunBraidletPhase(2);
+  DataModule.SetContextMenuHelp(this, DataModule.PopupActionBar1());
   return true;
 }
 
@@ -815,6 +850,7 @@ void TFormBraidlet::Lastfile1Click() {
 
 void TFormBraidlet::WMControllerCommand(int code) {
   if (code == 233) {
+    if (GetCurrentTMSStyle() != Global_TMSStyle) MudancaDeEstilo();
     RefreshFromSettings(233);
   } else if (code == 613) {
     if (Busy()) return Refuse("controller open");
@@ -889,6 +925,38 @@ void TFormBraidlet::StatusPanelClick(int PanelIndex) {
   }
 }
 
+void TFormBraidlet::SetStylerRegistered(bool Register) {
+  if (Register) DataModule.AdvAppStylerTDM.RegisterFormStyler(this);
+  else DataModule.AdvAppStylerTDM.UnregisterFormStyler(this);
+}
+
+void TFormBraidlet::MudancaDeEstilo() {
+  TFormUtilitiesBase::MudancaDeEstilo();
+  StyleTitlePanel();
+}
+
+bool TFormBraidlet::ApplicationShowHint(const QWidget* control, QString& HintStr) const {
+  for (const QWidget* w = control; w; w = w->parentWidget())
+    if (w == AdvOfficeStatusBar1) {
+      const QString text = AdvOfficeStatusBar1->PanelHint(control);
+      if (!text.isEmpty()) HintStr = text;
+      return true;
+    }
+  return false;
+}
+
+void TFormBraidlet::WMHelpRequest(int HelpContext) {
+  DataModule.HandleAHelpFileChoice(GetTheBestHelpContext(HelpContext));
+}
+
+void TFormBraidlet::ContextHelpDetailedClick(bool FromDetailTree) {
+  DataModule.HandleAHelpFileChoice(FromDetailTree ? 5210 : 5190);
+}
+
+void TFormBraidlet::ElPopupButtonStopClick() {
+  if (global_panic_state < 3) ++global_panic_state;
+}
+
 void TFormBraidlet::SetupStatusBarEvents() {
   TFormUtilitiesBase::SetupStatusBarEvents();
   SetHelpContext(ElTabSheetDetails, 5210);
@@ -911,6 +979,7 @@ void TFormBraidlet::showEvent(QShowEvent* e) {
   FormShowBase();
   if (shown_once_) return;
   shown_once_ = true;
+  PopupMenu = PopupMenuLastFile;
   uishell::WaitForControllerWindow();
   ShowResultPanels(false);
   const std::string last = uiset::GetLastMainToolFileName(kToolBraidlet);

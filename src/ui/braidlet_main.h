@@ -96,6 +96,17 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void StatusPanelClick(int PanelIndex) override;
   void RefreshFromSettings(int ATag) override;
   void SetupStatusBarEvents() override;
+  void SetStylerRegistered(bool Register) override;
+  void MudancaDeEstilo() override;
+  // The application's hint handler: over a control of the status bar the hint becomes the
+  // text of that control; True when the hint was replaced.
+  bool ApplicationShowHint(const QWidget* control, QString& HintStr) const;
+  // Help for the context the sender of a help request names (or for the place under the mouse).
+  void WMHelpRequest(int HelpContext);
+  // The "Context Help" items of the two pop-ups: the detail tree's, or the selected-words box's.
+  void ContextHelpDetailedClick(bool FromDetailTree);
+  // Raises the stop level by one while it is below 3 (a stop button bound to no control).
+  void ElPopupButtonStopClick();
 
   // ---- commands of the result views (their own files)
   void SaveTreeAs(int Tag);
@@ -166,6 +177,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
  private:
   void BuildLayout();
   void BuildTitlePanel();
+  void StyleTitlePanel();
   void BuildResultPanels();
   void ProgressLong(const QString& text);
   void Refuse(const char* what);

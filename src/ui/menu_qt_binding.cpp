@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace vx {
 
@@ -107,6 +108,13 @@ void BindMenuToMenuBar(TDataModuleVendraxil& dm, QMenuBar* bar) {
     SyncMenuItemAction(top.get());
   }
   dm.OnItemChanged = [](TMenuItem* m) { SyncMenuItemAction(m); };
+  // The bar and its menus follow the menu styler.
+  QPointer<QMenuBar> guarded(bar);
+  TMenuStyler* styler = &dm.AdvMenuOfficeStylerTDM;
+  styler->OnChanged = [guarded, styler] {
+    if (guarded) guarded->setStyleSheet(styler->StyleSheet());
+  };
+  bar->setStyleSheet(styler->StyleSheet());
 }
 
 }  // namespace vx

@@ -1,7 +1,14 @@
 #include "ui/tool_data_module.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
 #include "platform/vx_strings.h"
+#include "ui/UtilitiesBaseF.h"
+#include "ui/ui_help.h"
 #include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
 
 namespace vx {
 
@@ -18,7 +25,12 @@ bool InTagSet(const TTagSet& s, int tag) {
 
 }  // namespace
 
+TDataModuleVendraxil* DataModuleVendraxil = nullptr;
+int Global_MessageHelpCtx = 0;
+
 TDataModuleVendraxil::TDataModuleVendraxil() {
+  DataModuleVendraxil = this;
+  if (qApp) uishell::SetApplicationFont();
   // The menu from its description.
   TMenuItem* parents[3] = {nullptr, nullptr, nullptr};
   for (const TMenuDef& d : MainMenuDefinition()) {
@@ -62,7 +74,48 @@ TDataModuleVendraxil::TDataModuleVendraxil() {
   RebuildCustomisableLists();
 }
 
-TDataModuleVendraxil::~TDataModuleVendraxil() = default;
+TDataModuleVendraxil::~TDataModuleVendraxil() {
+  if (DataModuleVendraxil == this) DataModuleVendraxil = nullptr;
+}
+
+QMenu* TDataModuleVendraxil::PopupActionBar1() {
+  if (!popup_ && qApp) {
+    popup_ = std::make_unique<QMenu>();
+    popup_->setObjectName("PopupActionBar1");
+    whats_this_ = popup_->addAction(QApplication::translate("TDataModuleVendraxil", "context help"));
+    whats_this_->setObjectName("WhatsThis1");
+    QObject::connect(whats_this_, &QAction::triggered, whats_this_, [this] { WhatsThis1Click(); });
+  }
+  return popup_.get();
+}
+
+QAction* TDataModuleVendraxil::WhatsThis1() {
+  PopupActionBar1();
+  return whats_this_;
+}
+
+void TDataModuleVendraxil::PopupActionBar1Popup() { WhatsThis1HelpContext = GetTheBestHelpContext(0); }
+
+void TDataModuleVendraxil::PopupActionBar1Popup(QWidget* under_mouse) {
+  WhatsThis1HelpContext = GetTheBestHelpContext(0, under_mouse);
+}
+
+void TDataModuleVendraxil::WhatsThis1Click() { HandleAHelpFileChoice(WhatsThis1HelpContext); }
+
+void TDataModuleVendraxil::SetContextMenuHelp(TFormUtilitiesBase* AForm, QMenu* APopupActionBar) {
+  if (AForm) AForm->PopupMenu = APopupActionBar;
+}
+
+bool TDataModuleVendraxil::HandleAHelpFileChoice(int HelpContext) {
+  return vx::HandleAHelpFileChoice(HelpContext);
+}
+
+void TDataModuleVendraxil::HandleAppHelp() { HandleAHelpFileChoice(Global_MessageHelpCtx); }
+
+void TDataModuleVendraxil::SetMenuAndAppStylerToGLobalStyle() {
+  AdvAppStylerTDM.SetStyle(Global_TMSStyle);
+  AdvMenuOfficeStylerTDM.SetStyle(Global_TMSStyle);
+}
 
 void TDataModuleVendraxil::SetupCheckableTopLevel() {
   for (auto& t : top_) {

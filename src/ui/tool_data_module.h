@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/TMS_consts.h"
 #include "ui/customise_menuU.h"
+
+class QAction;
+class QMenu;
+class QWidget;
 
 namespace vx {
 
@@ -43,6 +48,11 @@ struct TMenuDef {
 };
 // The whole menu in order.
 const std::vector<TMenuDef>& MainMenuDefinition();
+
+class TFormUtilitiesBase;
+
+// The help context that the suite's message boxes name (their help button opens it).
+extern int Global_MessageHelpCtx;
 
 class TDataModuleVendraxil {
  public:
@@ -83,6 +93,27 @@ class TDataModuleVendraxil {
   // Called whenever an item's shown properties change, so the window side can follow.
   std::function<void(TMenuItem*)> OnItemChanged;
 
+  // ---- help
+  // The context-help pop-up: one item "context help" that opens help for the place clicked.
+  QMenu* PopupActionBar1();  // made on first use (needs the application object)
+  QAction* WhatsThis1();
+  int WhatsThis1HelpContext = 0;
+  // Before the pop-up shows: the item takes the best help context of the control under the
+  // mouse (or of the control given).
+  void PopupActionBar1Popup();
+  void PopupActionBar1Popup(QWidget* under_mouse);
+  void WhatsThis1Click();
+  // The form's pop-up menu := APopupActionBar.
+  void SetContextMenuHelp(TFormUtilitiesBase* AForm, QMenu* APopupActionBar);
+  bool HandleAHelpFileChoice(int HelpContext);
+  void HandleAppHelp();  // help for the context the suite's message boxes name
+
+  // ---- styles
+  TAppStyler AdvAppStylerTDM;
+  TMenuStyler AdvMenuOfficeStylerTDM;
+  // Both stylers take Global_TMSStyle.
+  void SetMenuAndAppStylerToGLobalStyle();
+
   void Exit1Click() {}
   void FastExit1Click();  // sets no_check_exit and ends the program through OnTerminate
   std::function<void()> OnTerminate;
@@ -92,6 +123,11 @@ class TDataModuleVendraxil {
  private:
   void SetupCheckableTopLevel();
   std::vector<std::unique_ptr<TMenuItem>> top_;
+  std::unique_ptr<QMenu> popup_;
+  QAction* whats_this_ = nullptr;
 };
+
+// The one data module (the latest made; nullptr when none exists).
+extern TDataModuleVendraxil* DataModuleVendraxil;
 
 }  // namespace vx

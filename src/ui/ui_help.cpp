@@ -16,6 +16,7 @@
 namespace vx {
 
 std::function<void(const std::string&, int)> OnHelpShownForTests;
+std::function<void()> Global_HelpProc;
 
 namespace {
 constexpr int kHelpContexts[18] = {2700, 1910, 2190, 5810, 2480, 5170, 1000, 1000, 2570,

@@ -24,6 +24,9 @@ int HelpContextOf(const QWidget* w);
 int GetTheBestHelpContext(int suggested, QWidget* under_mouse);
 int GetTheBestHelpContext(int suggested);
 
+// The suite's help procedure (the help buttons of its message boxes call it).
+extern std::function<void()> Global_HelpProc;
+
 // Opens help for a context; True only when a help file was opened.
 bool HandleAHelpFileChoice(int HelpContext);
 // Where help goes (tests): receives the address that would be opened, or the context when no

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QTime>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -13,7 +15,11 @@
 #include "platform/vx_strings.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal_progress.h"
+#include "shell/exception_handling_unit.h"
+#include "ui/TMS_consts.h"
+#include "ui/ToolPagesU.h"
 #include "ui/customise_menuU.h"
+#include "ui/tool_data_module.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
 
@@ -86,6 +92,27 @@ void SetMainCaption(QWidget* form, const std::string& FileName) {
   }
   if (form) form->setWindowTitle(caption);
   if (!caption.isEmpty()) QApplication::setApplicationDisplayName(caption);
+}
+
+void SetApplicationFont() {
+  QFont font("Segoe UI", 9);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+}
+
+void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
+                      const std::function<void(int)>& OnSettingsRefresh) {
+  (void)Form;
+  if (closing_flag) return;
+  ApplyLoggingFromSettings();
+  const auto now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
+  if (global_keeping_log) AddToLogFile(now() + ": activating main form", true);
+  ToolWindowList().SetAllGridsToStyle(Global_TMSStyle);
+  if (OnSettingsRefresh) OnSettingsRefresh(-1);
+  if (dm && dm->AdvMenuOfficeStylerTDM.Style() != Global_TMSStyle) {
+    if (global_keeping_log) AddToLogFile(now() + " : menu style to " + TMSStyleName(Global_TMSStyle), true);
+    dm->SetMenuAndAppStylerToGLobalStyle();
+  }
 }
 
 void WaitForControllerWindow() {

@@ -14,6 +14,7 @@ class QWidget;
 namespace vx {
 
 class TMenuItem;
+class TDataModuleVendraxil;
 
 namespace uishell {
 
@@ -45,6 +46,15 @@ void WaitForControllerWindow();
 // Checks that a file is one this tool opens (an index file or a braidlet result); explains
 // why not in `why`.
 bool FileIsForThisTool(const std::string& name, std::string* why);
+
+// The application's default font (Segoe UI, 9 points).
+void SetApplicationFont();
+
+// On each activation of the main window, unless the tool is closing: logging follows the
+// settings, the grids and (when its style changed) the menu follow Global_TMSStyle, and the
+// window refreshes from the settings (OnSettingsRefresh(-1)).
+void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
+                      const std::function<void(int)>& OnSettingsRefresh);
 
 struct TSharedCommandContext {
   std::function<bool()> OnOpen;

@@ -23,6 +23,7 @@
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
 #include "ui/ui_link.h"
+#include "ui/ui_shell.h"
 
 namespace vx {
 
@@ -55,9 +56,7 @@ void StartControllerIfNeeded() {
 TProgramForms CreateForms() {
   TProgramForms f;
   QApplication::setApplicationName(QString::fromStdString(Tool_Name(kToolBraidlet)));
-  QFont font("Segoe UI", 9);
-  font.setStyleHint(QFont::SansSerif);
-  QApplication::setFont(font);
+  uishell::SetApplicationFont();
   ShowMessageHook = [](TMessageKind kind, const std::string& caption, const std::string& text) {
     const QString c = QString::fromStdString(caption), t = QString::fromStdString(text);
     QWidget* owner = QApplication::activeWindow();

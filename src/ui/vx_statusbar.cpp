@@ -121,6 +121,24 @@ int TVXStatusBar::PanelStyle(int function) const {
 void TVXStatusBar::SetProcessStopButtonVisible(bool visible) { stop_->setVisible(visible); }
 bool TVXStatusBar::StopButtonVisible() const { return !stop_->isHidden(); }
 
+QString TVXStatusBar::PanelHint(const QWidget* control) const {
+  auto within = [control](const QWidget* panel) {
+    for (const QWidget* w = control; w; w = w->parentWidget())
+      if (w == panel) return true;
+    return false;
+  };
+  for (const auto& [function, label] : labels_)
+    if (within(label)) return label->text().isEmpty() ? label->toolTip() : label->text();
+  for (const auto& [function, p] : percents_)
+    if (within(p.stack)) {
+      if (p.stack->currentWidget() == p.bar) return QString("%1%").arg(p.bar->value());
+      return p.text->text();
+    }
+  if (within(stop_)) return stop_->toolTip();
+  if (within(help_)) return help_->toolTip();
+  return {};
+}
+
 void TVXStatusBar::ClickPanel(int index) {
   if (OnPanelClick) OnPanelClick(index);
 }

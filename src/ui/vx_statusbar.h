@@ -52,6 +52,11 @@ class TVXStatusBar : public QStatusBar, public IProgressStatusBar {
   void SetProcessStopButtonVisible(bool visible);
   bool StopButtonVisible() const;
 
+  // The hint of a control of the status bar (the control or one of its parts): a text panel's
+  // whole text (it may be cut off on the bar), a percentage panel's percentage, a button's own
+  // hint. Empty for a control that is not the bar's, or a panel with nothing to say.
+  QString PanelHint(const QWidget* control) const;
+
   // Simulates a click on the panel at that index (tests, keyboard).
   void ClickPanel(int index);
 

@@ -447,3 +447,135 @@ TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
 
 }  // namespace
 }  // namespace vx
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "ui/TMS_consts.h"
+#include "ui/TMSStyleableReadIniF.h"
+
+namespace vx {
+namespace {
+
+TEST_F(WindowTest, StylesFollowTheSettingsOnActivationAndOnChange) {
+  ASSERT_EQ(TMSStyleNames().size(), 13u);
+  EXPECT_EQ(TMSStyleName(6), "Blue and yellow");
+  EXPECT_EQ(TMSStyleName(13), "");
+
+  int refreshed = 0;
+  auto refresh = [&](int tag) { EXPECT_EQ(tag, -1); ++refreshed; };
+  uishell::ActivateMainForm(win.get(), dm.get(), refresh);
+  EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Style(), Global_TMSStyle);
+  EXPECT_EQ(dm->AdvAppStylerTDM.Style(), Global_TMSStyle);
+  const int changes = dm->AdvMenuOfficeStylerTDM.Changes();
+  uishell::ActivateMainForm(win.get(), dm.get(), refresh);
+  uishell::ActivateMainForm(win.get(), dm.get(), refresh);
+  EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Changes(), changes);  // unchanged style: no menu update
+  EXPECT_EQ(refreshed, 3);
+
+  // The user picks another style; the controller says the settings changed.
+  SetCurrentTMSStyle(8);
+  win->WMControllerCommand(233);
+  EXPECT_EQ(Global_TMSStyle, 8);
+  EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Style(), 8);
+  EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Bar(0).colour0, GetABaseTMSGradientBackgroundLightColour(8));
+  EXPECT_TRUE(dm->AdvAppStylerTDM.IsRegistered(win.get()));
+  EXPECT_EQ(win->palette().color(QPalette::Window), GetABaseTMSBackgroundColour(8));
+  EXPECT_NE(win->LabelVersion->styleSheet().indexOf(GetABaseTMSTextColour(8).name()), -1);
+  EXPECT_NE(win->menuBar()->styleSheet().indexOf(GetABaseTMSGradientBackgroundDarkColour(8).name()), -1);
+
+  // Once the tool is closing, activations change nothing.
+  uishell::MarkToolClosing();
+  Global_TMSStyle = 3;
+  uishell::ActivateMainForm(win.get(), dm.get(), refresh);
+  EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Style(), 8);
+  EXPECT_EQ(refreshed, 3);
+  uishell::ResetClosingForTests();
+  Global_TMSStyle = 0;
+
+  // Dialogs with a settings file of their own name it after themselves.
+  TTMSStylableReadIniForm dialog;
+  dialog.setObjectName("FormMIChoices");
+  EXPECT_EQ(dialog.TheIniName(), (std::filesystem::path(GetUserReadWriteFolder()) / "FormMIChoices.ini").string());
+  EXPECT_EQ(std::filesystem::path(win->TheIniName()).filename(), "test_ui.ini");
+}
+
+// Right-clicks a control that has no menu of its own; the click reaches the window.
+void RightClick(QWidget* w) {
+  const QPoint p = w->rect().center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, p, w->mapToGlobal(p));
+  QApplication::sendEvent(w, &e);
+}
+
+TEST_F(WindowTest, ContextHelpPopUpNamesThePlaceClicked) {
+  EXPECT_EQ(win->PopupMenu, win->PopupMenuLastFile);  // the title state
+  RightClick(win->AdvPanelToolname);
+  EXPECT_TRUE(win->PopupMenuLastFile->isVisible());
+  win->PopupMenuLastFile->hide();
+
+  BuildAll();                       // the wizard's Show fills the trees
+  EXPECT_EQ(win->PopupMenu, nullptr);
+  win->ClearBraidletDisplay();
+  EXPECT_EQ(win->PopupMenu, win->PopupMenuLastFile);
+  uiset::SetLastMainToolFileName(kToolBraidlet, pairs());
+  ScriptWizard({});
+  win->Lastfile1Click();            // opening a stored file gives the context-help pop-up
+  ASSERT_EQ(Rows(), 4);
+  ASSERT_EQ(win->PopupMenu, dm->PopupActionBar1());
+  ASSERT_EQ(dm->PopupActionBar1()->actions().size(), 1);
+  EXPECT_EQ(dm->WhatsThis1()->text(), "context help");
+
+  std::vector<int> shown;
+  OnHelpShownForTests = [&](const std::string&, int ctx) { shown.push_back(ctx); };
+  QLabel* panel = win->AdvOfficeStatusBar1->findChildren<QLabel*>().front();
+  RightClick(panel);
+  EXPECT_TRUE(dm->PopupActionBar1()->isVisible());
+  dm->PopupActionBar1()->hide();
+  EXPECT_EQ(dm->WhatsThis1HelpContext, 4380);  // the status bar's context
+  dm->WhatsThis1()->trigger();
+  dm->PopupActionBar1Popup(win->ElMemoNotes);
+  dm->WhatsThis1()->trigger();
+  // A help request message names its context; the two pop-ups' "Context Help" items theirs.
+  win->HandleSuiteMessage(WM_USER + 144, 5170, 0);
+  win->ContextHelpDetailedClick(true);
+  win->ContextHelpDetailedClick(false);
+  OnHelpShownForTests = nullptr;
+  EXPECT_EQ(shown, (std::vector<int>{4380, 5190, 5170, 5210, 5190}));
+}
+
+TEST_F(WindowTest, HintsOverTheStatusBarShowThePanelsText) {
+  const QString long_text = "Stopping at the end of the current file (12:00:00): a long message";
+  win->AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, long_text);
+  win->AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelThisStep, 40);
+  QLabel* label = nullptr;
+  for (QLabel* l : win->AdvOfficeStatusBar1->findChildren<QLabel*>())
+    if (l->text() == long_text) label = l;
+  ASSERT_NE(label, nullptr);
+  QProgressBar* bar = nullptr;
+  for (QProgressBar* b : win->AdvOfficeStatusBar1->findChildren<QProgressBar*>())
+    if (b->value() == 40) bar = b;
+  ASSERT_NE(bar, nullptr);
+
+  QString hint = "the control's own hint";
+  EXPECT_TRUE(win->ApplicationShowHint(label, hint));
+  EXPECT_EQ(hint, long_text);
+  EXPECT_TRUE(win->ApplicationShowHint(bar, hint));
+  EXPECT_EQ(hint, "40%");
+  hint = "the button's hint";
+  EXPECT_FALSE(win->ApplicationShowHint(win->ElPopupButtonBraidlet, hint));  // passes unchanged
+  EXPECT_EQ(hint, "the button's hint");
+
+  // Through the application's hint event.
+  QHelpEvent e(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+  QApplication::sendEvent(label, &e);
+  EXPECT_EQ(QToolTip::text(), long_text);
+  QToolTip::hideText();
+}
+
+}  // namespace
+}  // namespace vx
