@@ -640,8 +640,8 @@ bool TFormBraidlet::RunPhaseGuarded(int Phase) {
   ClearTree(ElXTreeMain);
   FreeBraidletHolder(false);
   fData = std::move(doc);
+  // A stop pressed while the index was opening still counts: the level was reset before it.
   setWindowTitle(QFileInfo(QString::fromStdString(stored)).fileName());
-  global_panic_state = 0;
 
   auto stopped = [] { return global_panic_state != 0; };
   auto report_failure = [&](int step) {

@@ -111,5 +111,84 @@ TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
   win.grab().save(QString::fromStdString((out / "result_engine.png").string()));
 }
 
+// A stop pressed from inside the engine's own yield, so the real phases see it.
+TFormBraidlet* g_stop_window = nullptr;
+int g_yields = 0;
+int g_press_at = -1;
+const void* g_previous_doc = nullptr;  // the document of the run before
+void YieldPressingStop() {
+  QCoreApplication::processEvents();
+  // Counted once the phase's own document is in place, so the press lands inside the phase.
+  if (g_stop_window && g_stop_window->fData && g_stop_window->fData.get() != g_previous_doc &&
+      ++g_yields == g_press_at)
+    g_stop_window->AdvOfficeStatusBar1->ClickPanel(
+        g_stop_window->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop));
+}
+
+TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) {
+  vxtest::UiTestApp();
+  vxtest::ScopedSuiteHome home;
+  vxtest::TempDir dir;
+  WriteCorpus(dir.path() / "texts");
+  const std::string base = dir.file("sea");
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
+  const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
+  is.min_freq_at_load = 0;
+  SetVocabrollIndexSettings(is);
+
+  ToolWindowList() = TOneToolWindowList();
+  uishell::CurrentStoredFile().Clear();
+  global_panic_state = 0;
+  TDataModuleVendraxil dm;
+  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
+  TFormBraidletWizard wizard;
+  win.SetWizard(&wizard);
+  std::vector<std::string> messages;
+  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
+  int wizard_shown = 0;
+  win.ExecWizard = [&] { ++wizard_shown; return false; };
+  win.show();  // from now on the stop panel raises the level without asking
+  QCoreApplication::processEvents();
+
+  uishell::CurrentStoredFile().filename = base + ".tokens";
+  wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));
+  g_stop_window = &win;
+  SetYieldInterval(0);  // every yield of the engine runs the hook
+  Global_YieldProcessProc = &YieldPressingStop;
+
+  for (int phase : {0, 1}) {
+    SCOPED_TRACE(phase);
+    const int before = wizard_shown;
+    g_yields = 0;
+    g_press_at = 3;
+    g_previous_doc = win.fData.get();
+    win.RunBraidletPhase(phase);
+    EXPECT_GE(g_yields, 3) << "the phase ended before the stop was pressed";
+    EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kStopped);
+    EXPECT_EQ(global_panic_state, 1);
+    EXPECT_EQ(wizard_shown, before);  // not reported as done: the wizard does not open again
+    EXPECT_FALSE(win.AdvOfficeStatusBar1->StopButtonVisible());
+    EXPECT_NE(win.AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("Stopped"), -1);
+    // The stopped step's button stays enabled: the next step is not opened.
+    EXPECT_TRUE((phase == 0 ? wizard.ElPopupButtonBuild1 : wizard.ElPopupButtonBuild2)->isEnabled());
+
+    // The next command starts from stop level 0 and finishes.
+    g_press_at = -1;
+    win.RunBraidletPhase(phase);
+    EXPECT_EQ(global_panic_state, 0);
+    EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kDone);
+    EXPECT_EQ(wizard_shown, before + 1);
+  }
+  win.RunBraidletPhase(2);
+  EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kShown);
+  EXPECT_GT(win.MainWordModel->rowCount(), 0);
+  for (const auto& m : messages) ADD_FAILURE() << m;
+
+  SetYieldInterval(30);
+  g_stop_window = nullptr;
+}
+
 }  // namespace
 }  // namespace vx
