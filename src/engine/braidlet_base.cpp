@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <unicode/ustring.h>
 
 #include "engine/braidlet_cluster_steps.h"
@@ -777,6 +778,16 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   base_pairs_index->indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(final_name, kIndexModeReadWrite);
 }
 
+namespace {
+// Maps a reader for the duration of one step: the slots and the chain nodes the step reads lie
+// scattered over the file, where reading windows would copy far more than is used.
+struct ReaderMapGuard {
+  TBraidletFileReader& r;
+  explicit ReaderMapGuard(TBraidletFileReader& reader, bool random = false) : r(reader) { r.Map(random); }
+  ~ReaderMapGuard() { r.Unmap(); }
+};
+}  // namespace
+
 // ---- phase 2: main words --------------------------------------------------------------------
 
 TWordAndPlaceInBPI T_WholeBraidletHolder::GetIndexABLFileWordAndPlaceInBPI(int i) {
@@ -826,10 +837,13 @@ void T_WholeBraidletHolder::BuildMainWords() {
   const int n = ReadWordCount();
   Progress().ThisPercent(0);
   if (n <= 0) return;
+  std::optional<ReaderMapGuard> map_bl;
+  map_bl.emplace(bl_reader(), true);
   int last = -1;
   for (int s = 0; s < n; ++s) {
     MyYieldProcess();
     ShowThisPercentOf(s, n, last, false);
+    if (s % 512 == 511) bl_reader().DropAll();
     TBraidletBaseWordRec r = GetSlotWordRec(s);
     if (r.WordnumAndFreq.freq > minimum && !r.str.empty()) MainWords->Add({r, s});
   }
@@ -888,6 +902,13 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, g_engine_lcid);
   if (BaseItems.empty() || !MainWords) return false;
   TokenMapGuard map_guard(IndexHandler.get());
+  std::optional<ReaderMapGuard> map_bl, map_pairs;
+  try {
+    map_bl.emplace(bl_reader());
+    map_pairs.emplace(pairs_reader());
+  } catch (const EStreamError&) {
+    // A file that cannot be opened is reported by the step that reads it.
+  }
   collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
   if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
   const bool result = DetailedClusterList->Count() > 0;
@@ -960,6 +981,10 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     if (global_panic_state > 0) break;
     MyYieldProcess();
     add_group_as_cluster(node.details_at, by_text, made, count, groups);
+    if ((count & 1023) == 0) {
+      rd.DropBefore(node_pos);
+      pairs_reader().DropBefore(node.details_at);
+    }
     if (node.next == kNoBPIPosition) break;
     if (node.next <= node_pos || (node.next - nodes_start) % kBLNodeSize != 0) RaiseBraidletFault(kRoutine);
     node_pos = node.next;

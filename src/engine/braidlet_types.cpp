@@ -1,6 +1,7 @@
 #include "engine/braidlet_types.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,12 +120,47 @@ TBraidletFileReader::TBraidletFileReader(const std::string& filename, std::size_
 }
 
 TBraidletFileReader::~TBraidletFileReader() {
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool TBraidletFileReader::Map(bool random) {
+  if (map_) return true;
+  struct stat st {};
+  if (size_ <= 0 || ::fstat(fd_, &st) != 0 || std::int64_t(st.st_size) < size_) return false;
+  void* p = ::mmap(nullptr, std::size_t(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (p == MAP_FAILED) return false;
+  if (random) ::madvise(p, std::size_t(size_), MADV_RANDOM);
+  map_ = static_cast<const std::uint8_t*>(p);
+  return true;
+}
+
+void TBraidletFileReader::DropBefore(std::int64_t pos) {
+  constexpr std::int64_t kStep = std::int64_t(32) << 20;
+  if (!map_ || pos - dropped_ < kStep) return;
+  const std::int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  const std::int64_t upto = std::min(pos, size_) / page * page;
+  if (upto > dropped_) ::madvise(const_cast<std::uint8_t*>(map_) + dropped_, std::size_t(upto - dropped_), MADV_DONTNEED);
+  dropped_ = upto;
+}
+
+void TBraidletFileReader::DropAll() {
+  if (map_) ::madvise(const_cast<std::uint8_t*>(map_), std::size_t(size_), MADV_DONTNEED);
+}
+
+void TBraidletFileReader::Unmap() {
+  if (map_) ::munmap(const_cast<std::uint8_t*>(map_), std::size_t(size_));
+  map_ = nullptr;
+  dropped_ = 0;
 }
 
 bool TBraidletFileReader::ReadAt(std::int64_t pos, void* out, std::size_t count) {
   if (pos < 0 || count > std::size_t(size_) || pos > size_ - std::int64_t(count)) return false;
   auto* dst = static_cast<std::uint8_t*>(out);
+  if (map_) {
+    std::memcpy(dst, map_ + pos, count);
+    return true;
+  }
   while (count > 0) {
     if (pos >= buf_start_ && pos < buf_start_ + std::int64_t(buf_len_)) {
       std::size_t off = std::size_t(pos - buf_start_);

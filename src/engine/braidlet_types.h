@@ -155,9 +155,21 @@ class TBraidletFileReader {
   // The group record at pos; False when it is not a whole group record inside the file.
   bool ReadGroupAt(std::int64_t pos, TPlaceAndLongintList& g, std::int64_t* end_pos = nullptr);
   const std::string& Name() const { return name_; }
+  // Reads through a read-only map of the file (as long as it was at opening) until Unmap,
+  // for steps that read many scattered records; False when the file cannot be mapped, and
+  // reads then go through the window as before. The file must not shrink while mapped.
+  // random: the reads jump over the file, so read no pages ahead of them.
+  bool Map(bool random = false);
+  void Unmap();
+  // Lets go of the mapped pages before pos (every 32 MB of progress), or of all of them, so
+  // that a long walk does not keep the whole file resident; pages read again come back.
+  void DropBefore(std::int64_t pos);
+  void DropAll();
 
  private:
   std::string name_;
+  const std::uint8_t* map_ = nullptr;
+  std::int64_t dropped_ = 0;
   int fd_ = -1;
   std::int64_t size_ = 0;
   std::vector<std::uint8_t> buf_;
