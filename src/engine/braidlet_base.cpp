@@ -916,8 +916,51 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   return result;
 }
 
-void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
-                                                 std::unordered_map<std::string_view, int>& by_text,
+// The clusters made so far by text: open addressing over their indices, with each cluster's
+// hash kept beside it, so that a lookup costs one hash of the new text and, for a match, one
+// comparison.
+class TClusterTextTable {
+ public:
+  explicit TClusterTextTable(std::size_t expected) {
+    std::size_t cap = 1024;
+    while (cap < expected * 2) cap <<= 1;
+    slots_.assign(cap, 0);
+    hashes_.reserve(expected);
+  }
+  // The index of the cluster with text t, or -1 after noting h for the new index next_index.
+  template <typename TextOf>
+  int FindOrAdd(std::string_view t, std::uint64_t h, int next_index, TextOf&& text_of) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = std::size_t(h) & mask;; k = (k + 1) & mask) {
+      const std::uint32_t v = slots_[k];
+      if (v == 0) {
+        slots_[k] = std::uint32_t(next_index) + 1;
+        hashes_.push_back(h);
+        if (hashes_.size() * 2 > slots_.size()) grow();
+        return -1;
+      }
+      if (hashes_[v - 1] == h && text_of(int(v - 1)) == t) return int(v - 1);
+    }
+  }
+
+ private:
+  void grow() {
+    std::vector<std::uint32_t> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t v : old) {
+      if (v == 0) continue;
+      std::size_t k = std::size_t(hashes_[v - 1]) & mask;
+      while (slots_[k] != 0) k = (k + 1) & mask;
+      slots_[k] = v;
+    }
+  }
+  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> hashes_;
+};
+
+void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
                                                  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
                                                  int& count, int groups) {
   ++count;
@@ -932,14 +975,16 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
     cluster_text_ += CachedWordText(std::uint32_t(w));
     ++L.joint_frequency_tree[std::uint32_t(w)];
   }
-  auto it = by_text.find(std::string_view(cluster_text_));
-  if (it != by_text.end()) {
-    made[std::size_t(it->second)]->data.data_list->Add(position);
+  const std::uint64_t hash = std::hash<std::string_view>()(std::string_view(cluster_text_));
+  const int found = by_text.FindOrAdd(std::string_view(cluster_text_), hash, int(made.size()), [&](int k) {
+    return std::string_view(made[std::size_t(k)]->data.cluster);
+  });
+  if (found >= 0) {
+    made[std::size_t(found)]->data.data_list->Add(position);
     return;
   }
-  TStrAndClusterDetailsRec rec;
-  rec.cluster = cluster_text_;
-  auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
+  auto h = std::make_unique<TStrAndClusterDetailsHolder>(TStrAndClusterDetailsRec{});
+  h->data.cluster = cluster_text_;
   h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
   TClusterDetailsAtList& places = *h->owned_places;
   h->data.data_list = &places;
@@ -951,8 +996,6 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position,
   places.first_group.wordnumber = group_.data.wordnumber;
   places.first_group.place_in_main_index = group_.data.place_in_main_index;
   places.first_group.PairedWords = group_.data.PairedWords;
-  // The key views the holder's own text, which stays in place as long as the holder.
-  by_text.emplace(std::string_view(h->data.cluster), int(made.size()));
   made.push_back(std::move(h));
 }
 
@@ -968,10 +1011,11 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   std::int32_t n_slots = 0;
   rd.ReadAt(kBLWordCountOffset, &n_slots, 4);
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n_slots);
-  std::unordered_map<std::string_view, int> by_text;
-  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
-  int count = 0;
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
+  TClusterTextTable by_text(std::size_t(std::max(groups, 0)));
+  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
+  made.reserve(std::size_t(std::max(groups, 0)));
+  int count = 0;
   TPlaceInBPI node = first.PlaceInBPI;
   std::int64_t node_pos = first.word_start_and_freq.start;
   // Every group of the chain is added, the last one included. Nodes are appended as they are
@@ -992,10 +1036,10 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   }
 
   // Ascending by text under the list's locale (texts are distinct once merged).
-  std::vector<std::u16string> keys(made.size());
-  for (std::size_t k = 0; k < made.size(); ++k) keys[k] = Utf8ToUtf16(made[k]->data.cluster);
+  std::vector<std::string_view> keys(made.size());
+  for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
   // Texts are distinct once merged, so the order of places never decides.
-  std::vector<std::size_t> order = LocaleSortOrder(keys, L.fLCID);
+  std::vector<std::size_t> order = LocaleSortOrderUtf8(keys, L.fLCID);
   for (std::size_t k : order) L.Add(std::move(made[k]));
   L.sorted = true;
 }

@@ -25,6 +25,7 @@ namespace vx {
 
 class T_WholeBraidletHolder;
 class TVXStatsList;
+class TClusterTextTable;
 
 // ---- main words -----------------------------------------------------------------------------
 
@@ -268,7 +269,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
   void read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places);
-  void add_group_as_cluster(std::int64_t position, std::unordered_map<std::string_view, int>& by_text,
+  void add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);

@@ -1,10 +1,13 @@
 #include "engine/braidlet_text_sort.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include "platform/vx_strings.h"
 
 namespace vx {
 
@@ -53,6 +56,86 @@ std::vector<std::size_t> LocaleSortOrder(const std::vector<std::u16string>& text
     if (c != 0) return c < 0;
     return texts[a] < texts[b];  // equal under collation: the code units decide
   });
+  return order;
+}
+
+}  // namespace vx
+
+namespace vx {
+
+namespace {
+
+// Utf8ToUtf16 into a buffer of the caller's (ill-formed bytes become U+FFFD, as there).
+void to_utf16(std::string_view s, std::vector<UChar>& out) {
+  out.resize(s.size() + 1);
+  for (;;) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t len = 0;
+    u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &len, s.data(), int32_t(s.size()), 0xFFFD, nullptr, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR || len >= int32_t(out.size())) {
+      out.resize(std::size_t(len) + 1);
+      continue;
+    }
+    if (U_FAILURE(err)) len = 0;
+    out.resize(std::size_t(len));
+    return;
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::string locale = IcuLocaleOfLCID(lcid);
+  UCollator* raw = ucol_open(locale.c_str(), &err);
+  if (U_FAILURE(err) || !raw) {
+    err = U_ZERO_ERROR;
+    raw = ucol_open("", &err);
+  }
+  std::unique_ptr<UCollator, void (*)(UCollator*)> coll(raw, [](UCollator* c) {
+    if (c) ucol_close(c);
+  });
+  if (!coll) {
+    std::vector<std::u16string> u(texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) u[k] = Utf8ToUtf16(texts[k]);
+    return LocaleSortOrder(u, lcid);
+  }
+  struct Entry {
+    std::uint64_t prefix;  // the key's first 8 bytes, big-endian, zero-padded
+    std::size_t start, len, index;
+  };
+  std::vector<Entry> entries(texts.size());
+  std::vector<std::uint8_t> keys;
+  keys.reserve(texts.size() * 24);
+  std::vector<std::uint8_t> one(256);
+  std::vector<UChar> u;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    to_utf16(texts[k], u);
+    int32_t n = ucol_getSortKey(coll.get(), u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+    if (n > int32_t(one.size())) {
+      one.resize(std::size_t(n));
+      n = ucol_getSortKey(coll.get(), u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+    }
+    n = std::max(0, n);
+    std::uint64_t p = 0;
+    for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < n ? one[std::size_t(b)] : 0u);
+    entries[k] = {p, keys.size(), std::size_t(n), k};
+    keys.insert(keys.end(), one.begin(), one.begin() + n);
+  }
+  std::vector<UChar> ua, ub;
+  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int c = std::memcmp(keys.data() + a.start, keys.data() + b.start, std::min(a.len, b.len));
+    if (c == 0 && a.len != b.len) c = a.len < b.len ? -1 : 1;
+    if (c != 0) return c < 0;
+    // Equal under collation: the code units decide.
+    to_utf16(texts[a.index], ua);
+    to_utf16(texts[b.index], ub);
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
+                                        [](UChar x, UChar y) { return std::uint16_t(x) < std::uint16_t(y); });
+  });
+  std::vector<std::size_t> order(texts.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].index;
   return order;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/vx_locale_compare.h"
@@ -13,5 +14,13 @@ namespace vx {
 // The positions 0 .. texts.size() - 1 in ascending order of texts[i] under the locale; equal
 // texts keep their order.
 std::vector<std::size_t> LocaleSortOrder(const std::vector<std::u16string>& texts, TLCID lcid);
+
+}  // namespace vx
+
+namespace vx {
+
+// The same order for UTF-8 texts (taken as Utf8ToUtf16 reads them), without holding a UTF-16
+// copy of every text: each text is turned into its key through one reused buffer.
+std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid);
 
 }  // namespace vx
