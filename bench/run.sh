@@ -147,7 +147,9 @@ for corpus in "${corpora[@]}"; do
     p0="$(grep "^corpus=$corpus span=$span step=phase0 yield=1" "$results" | tail -n 1)"
     bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
     best write "$bytes" "$(dirname "$idx")/write-test.tmp"
-    once show "$idx" --span "$span" "${min_joint[@]}" --words 10 --memory-limit-mb "$memory_limit" | tee -a "$results" >&2
+    # A cluster list that fails (at the memory limit) is a result too: the table reports it.
+    { once show "$idx" --span "$span" "${min_joint[@]}" --words 10 --memory-limit-mb "$memory_limit" || true; } |
+      tee -a "$results" >&2
   done
 done
 

@@ -245,6 +245,11 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
     const TResultLine* cc = find(c, "clusters", "1", "1");
     const TResultLine* cbase = b.empty() ? nullptr : find(b, "clusters", "1", "1");
     if (!cc || !cbase) continue;
+    if (has(*cc, "error")) {
+      verdict(false, c + ": detailed cluster list of \"" + get(*cc, "word") + "\" (" + get(*cc, "groups") +
+                         " groups) failed after " + fmt("%.1f", num(*cc, "seconds")) + " s: " + get(*cc, "error"));
+      continue;
+    }
     double time_ratio = num(*cc, "seconds") / num(*cbase, "seconds");
     double group_ratio = num(*cc, "groups") / num(*cbase, "groups");
     verdict(time_ratio <= group_ratio, c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) +

@@ -53,6 +53,13 @@ TEST(ResultsTable, TargetsPassAndMiss) {
   EXPECT_TRUE(Has(t, "MISS  big against brown, phase0: 4.000 s per million tokens, brown 2.200")) << t;
   EXPECT_TRUE(Has(t, "----  big: phase 2 under 1 s (not measured)")) << t;
   EXPECT_TRUE(Has(t, "PASS  brown: .base_pairs 0.0 MB below the 2 GB")) << t;
+  {
+    int m = 0;
+    std::string e = Table({"corpus=brown span=5 step=clusters rank=1 word=the groups=100 seconds=1",
+                           "corpus=big span=5 step=clusters rank=1 word=a groups=150 seconds=9 error=memory_limit"},
+                          &m);
+    EXPECT_TRUE(Has(e, "MISS  big: detailed cluster list of \"a\" (150 groups) failed after 9.0 s: memory_limit")) << e;
+  }
   EXPECT_EQ(missed, 5);
   t = Table({"corpus=z span=5 step=floor seconds=1 tokens=1 kept_pairs=60000000 kept_places=100000000"}, &missed);
   EXPECT_TRUE(Has(t, "MISS  z: .base_pairs 2320.0 MB below the 2 GB that 32-bit seeks reach (size predicted"))
