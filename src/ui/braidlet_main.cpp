@@ -175,9 +175,9 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   ToolWindowList().FitMenuToListType(DataModule, [this](TMenuItem* m) { DispatchMenuCommand(m); },
                                      kListBraidlet, 29);
   DataModule.UpdateAllMenuShortCutsFromDuvovar();
-  // SetToolAndList(4, 30): the menu commands act from the start.
-  current_tool_var = kToolBraidlet;
-  uishell::CurrentStoredFile().list_type = kListBraidlet;
+  // The file dialogs are prepared afresh for this window (one window per program).
+  uishell::DialogCache() = uishell::BaseDataSetType{};
+  SetToolAndList(kToolBraidlet, kListBraidlet);  // the menu commands act from the start
   InLookup = false;
 
   ElPageControl1->setCurrentWidget(ElTabSheetDetails);
@@ -459,8 +459,13 @@ void TFormBraidlet::CloseBraidletFile() {
 }
 
 void TFormBraidlet::HolderEntriesKnown(int Count) {
-  if (fData)
-    AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelGeneral, ResF("_VXNEntries", {Count}));
+  if (fData) uishell::ShowEntryCount(AdvOfficeStatusBar1, Count);
+}
+
+void TFormBraidlet::SetToolAndList(int t, std::uint8_t L) {
+  current_tool_var = static_cast<TToolNumber>(t);
+  uishell::SetMainCaption(this, "");
+  uishell::PrepareFileDialogs(L, fData != nullptr);  // records L when anything changed
 }
 
 void TFormBraidlet::SetTreesUpdating(bool Value) {

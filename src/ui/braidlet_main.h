@@ -90,6 +90,8 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void ClearTree(QTreeView* ATree);
   void FillMainTree();
   void HolderEntriesKnown(int Count);
+  // The tool and the list kind the window works with; the file dialogs are prepared for it.
+  void SetToolAndList(int t, std::uint8_t L);
   bool Busy() const { return busy_ || trees_updating_; }
   bool ShowingResult() const;
 

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QTime>
 #include <QGuiApplication>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -21,7 +23,9 @@
 #include "ui/customise_menuU.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_link.h"
+#include "platform/vx_stream.h"
 #include "ui/ui_settings.h"
+#include "ui/vx_statusbar.h"
 
 namespace vx::uishell {
 
@@ -139,6 +143,68 @@ bool FileIsForThisTool(const std::string& name, std::string* why) {
     if (ext == e) return true;
   if (why) *why = Format(ResStr("_VXNotAFileForThisTool"), {name, Tool_Name(current_tool_var)});
   return false;
+}
+
+void ShowEntryCount(TVXStatusBar* StatusBar, int Count) {
+  if (StatusBar)
+    StatusBar->PutAStatusbarMessage(kPanelGeneral, QString::fromStdString(Format(ResStr("_VXNEntries"), {Count})));
+}
+
+void SingleColumnHeadings(const std::string& Caption, std::vector<THeading>& Headings) {
+  Headings.assign(1, THeading{Caption, 100});
+}
+
+int CurrentTypingMode() {
+  if (uiset::GetMenuItemChecked(176)) return 0;
+  if (uiset::GetMenuItemChecked(177)) return 1;
+  return 2;
+}
+
+bool SaveStringsAskingName(std::string& FileName, const std::vector<std::string>& Lines,
+                           const std::function<std::string(const std::string&)>& AskName) {
+  std::error_code ec;
+  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, ec)) {
+    std::string chosen;
+    if (AskName) {
+      chosen = AskName(FileName);
+    } else if (qApp) {
+      chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+                                            QString::fromStdString(FileName)).toStdString();
+    }
+    if (chosen.empty()) return false;
+    FileName = chosen;
+  }
+  std::string text;
+  for (const std::string& l : Lines) text += l + "\n";
+  try {
+    WriteFileAtomically(FileName, text.data(), text.size());
+  } catch (...) {
+    return false;  // the caller says what went wrong
+  }
+  return true;
+}
+
+void SetSpinEditsFloatRange(QWidget* Container, float Min, float Max) {
+  if (!Container) return;
+  for (QDoubleSpinBox* s : Container->findChildren<QDoubleSpinBox*>(Qt::FindDirectChildrenOnly))
+    s->setRange(static_cast<double>(Min), static_cast<double>(Max));
+}
+
+BaseDataSetType& DialogCache() {
+  static BaseDataSetType cache;
+  return cache;
+}
+
+bool PrepareFileDialogs(std::uint8_t ListKind, bool HasHolder, std::string* Folder) {
+  BaseDataSetType& c = DialogCache();
+  const std::string folder = uiset::GetLastOpenedFolder(current_tool_var);
+  if (Folder) *Folder = folder;
+  if (c.list == ListKind && c.hasdata == HasHolder && c.def_folder == folder) return false;
+  c.list = ListKind;
+  c.hasdata = HasHolder;
+  CurrentStoredFile().list_type = ListKind;
+  c.def_folder = folder;
+  return true;
 }
 
 bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandContext& ctx) {

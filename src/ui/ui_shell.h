@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/vx_defs.h"
 
@@ -15,6 +16,7 @@ namespace vx {
 
 class TMenuItem;
 class TDataModuleVendraxil;
+class TVXStatusBar;
 
 namespace uishell {
 
@@ -55,6 +57,42 @@ void SetApplicationFont();
 // window refreshes from the settings (OnSettingsRefresh(-1)).
 void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
                       const std::function<void(int)>& OnSettingsRefresh);
+
+// ---- services of the shell for lists, dialogs and the status bar
+
+// "N entries" into the status bar's general panel.
+void ShowEntryCount(TVXStatusBar* StatusBar, int Count);
+
+struct THeading {
+  std::string caption;
+  int width = 0;
+};
+// One heading: the caption, width 100.
+void SingleColumnHeadings(const std::string& Caption, std::vector<THeading>& Headings);
+
+// The typing mode the settings hold: 0 type-in (tag 176), 1 set categories (177), else 2.
+int CurrentTypingMode();
+
+// Saves the lines to FileName (UTF-8, one a line); when that file does not exist yet the user
+// is asked for a name first (AskName: empty means cancelled). An existing file is replaced.
+// False on cancel or when the file cannot be written.
+bool SaveStringsAskingName(std::string& FileName, const std::vector<std::string>& Lines,
+                           const std::function<std::string(const std::string& suggested)>& AskName = {});
+
+// Every direct child spin box of Container that takes fractions gets the range [Min, Max].
+void SetSpinEditsFloatRange(QWidget* Container, float Min, float Max);
+
+// The list kind, data flag and folder the file dialogs were last prepared for.
+struct BaseDataSetType {
+  std::uint8_t list = 25;
+  bool hasdata = false;
+  std::string def_folder;
+};
+BaseDataSetType& DialogCache();
+// Prepares the file dialogs for a list kind: does nothing when the kind, the has-a-document
+// state and the last folder of the tool are those of the last preparation; else records them
+// (and the kind into the stored-file record) and returns True. Folder: where the dialogs start.
+bool PrepareFileDialogs(std::uint8_t ListKind, bool HasHolder, std::string* Folder = nullptr);
 
 struct TSharedCommandContext {
   std::function<bool()> OnOpen;

@@ -579,3 +579,18 @@ TEST_F(WindowTest, HintsOverTheStatusBarShowThePanelsText) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(WindowTest, ShowingTwiceStillHandlesAPanelClickOnce) {
+  win->hide();
+  win->show();
+  QCoreApplication::processEvents();
+  win->AdvOfficeStatusBar1->ClickPanel(StopPanel());
+  EXPECT_EQ(global_panic_state, 1);
+  global_panic_state = 0;
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,112 @@
+// The shell's services for lists, dialogs and the status bar.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/vx_defs.h"
+#include "support/suite_home.h"
+#include "support/test_support.h"
+#include "ui/ui_settings.h"
+#include "ui/ui_shell.h"
+#include "ui/vx_statusbar.h"
+#include "ui_test_app.h"
+
+namespace vx {
+namespace {
+
+std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ShellServicesTest, TypingModeFollowsTheStoredChecks) {
+  vxtest::ScopedSuiteHome home;
+  struct Case {
+    bool typein, categories;
+    int mode;
+  };
+  for (const Case c : {Case{true, true, 0}, Case{false, true, 1}, Case{false, false, 2}}) {
+    uiset::SetMenuItemChecked(176, c.typein);
+    uiset::SetMenuItemChecked(177, c.categories);
+    EXPECT_EQ(uishell::CurrentTypingMode(), c.mode) << c.typein << c.categories;
+  }
+}
+
+TEST(ShellServicesTest, SaveStringsAsksOnlyForANewFile) {
+  vxtest::ScopedSuiteHome home;
+  vxtest::TempDir dir;
+  int asked = 0;
+  std::string answer;
+  auto ask = [&](const std::string&) { ++asked; return answer; };
+
+  std::string name = dir.file("new.txt");
+  EXPECT_FALSE(uishell::SaveStringsAskingName(name, {"a"}, ask));  // cancelled
+  EXPECT_EQ(name, dir.file("new.txt"));
+  EXPECT_FALSE(std::filesystem::exists(name));
+
+  answer = dir.file("chosen.txt");
+  EXPECT_TRUE(uishell::SaveStringsAskingName(name, {"first", "second"}, ask));
+  EXPECT_EQ(name, answer);
+  EXPECT_EQ(ReadAll(answer), "first\nsecond\n");
+  EXPECT_EQ(asked, 2);
+
+  EXPECT_TRUE(uishell::SaveStringsAskingName(name, {"replaced"}, ask));  // exists: no question
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ReadAll(answer), "replaced\n");
+
+  answer = dir.file("no/such/folder/x.txt");
+  std::string other = dir.file("other.txt");
+  EXPECT_FALSE(uishell::SaveStringsAskingName(other, {"x"}, ask));  // cannot be written
+}
+
+TEST(ShellServicesTest, FileDialogsArePreparedOnlyWhenSomethingChanged) {
+  vxtest::ScopedSuiteHome home;
+  uishell::DialogCache() = uishell::BaseDataSetType{};
+  auto& rec = uishell::CurrentStoredFile();
+  rec.Clear();
+  EXPECT_TRUE(uishell::PrepareFileDialogs(kListBraidlet, false));
+  EXPECT_EQ(rec.list_type, kListBraidlet);
+  rec.list_type = 7;
+  EXPECT_FALSE(uishell::PrepareFileDialogs(kListBraidlet, false));  // the same preparation
+  EXPECT_EQ(rec.list_type, 7);
+  EXPECT_TRUE(uishell::PrepareFileDialogs(kListBraidlet, true));    // a document now
+  EXPECT_EQ(rec.list_type, kListBraidlet);
+  uiset::SetLastOpenedFolder(current_tool_var, "/data/corpora");
+  std::string folder;
+  EXPECT_TRUE(uishell::PrepareFileDialogs(kListBraidlet, true, &folder));  // another folder
+  EXPECT_EQ(folder, "/data/corpora");
+  EXPECT_EQ(uishell::DialogCache().def_folder, "/data/corpora");
+  rec.Clear();
+}
+
+TEST(ShellServicesTest, HeadingsEntryCountAndSpinRanges) {
+  vxtest::UiTestApp();
+  std::vector<uishell::THeading> h{{"x", 5}, {"y", 6}};
+  uishell::SingleColumnHeadings("Word", h);
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_EQ(h[0].caption, "Word");
+  EXPECT_EQ(h[0].width, 100);
+
+  TVXStatusBar bar;
+  uishell::ShowEntryCount(&bar, 1234);
+  EXPECT_EQ(bar.PanelText(kPanelGeneral), "1234 entries");
+
+  QWidget box;
+  auto* direct = new QDoubleSpinBox(&box);
+  auto* inner = new QWidget(&box);
+  auto* nested = new QDoubleSpinBox(inner);
+  const double nested_max = nested->maximum();
+  uishell::SetSpinEditsFloatRange(&box, 0.5f, 7.25f);
+  EXPECT_DOUBLE_EQ(direct->minimum(), 0.5);
+  EXPECT_DOUBLE_EQ(direct->maximum(), 7.25);
+  EXPECT_DOUBLE_EQ(nested->maximum(), nested_max);  // only direct children
+}
+
+}  // namespace
+}  // namespace vx
