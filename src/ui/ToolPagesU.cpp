@@ -15,6 +15,7 @@
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
 #include "ui/TMS_consts.h"
+#include "ui/ui_help.h"
 #include "ui/ui_settings.h"
 
 #include <QWidget>
@@ -104,6 +105,19 @@ bool LoadLemmaMatchStopList(int n) {
   if (global_keeping_log) AddToLogFile(msg + ": " + name);
   if (qApp) QApplication::restoreOverrideCursor();
   return loaded;
+}
+
+void FitToolbarAndStatusBar(TDataModuleVendraxil& dm, QWidget* toolbar, QWidget* statusbar) {
+  if (toolbar) {
+    const TMenuItem* m = dm.FindByName("Toolbar2");
+    toolbar->setVisible(m && m->Checked && ToolWindowList().fHasData);
+    SetHelpContext(toolbar, 1300);
+  }
+  if (statusbar) {
+    SetHelpContext(statusbar, 4380);
+    const TMenuItem* m = dm.FindByName("Statusbar1");
+    statusbar->setVisible(m && m->Checked);
+  }
 }
 
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set) {

@@ -76,6 +76,10 @@ void ClearLemmaMatchStopList(int n);
 // The words of a loaded list, in file order (the head words of a lemma list).
 std::vector<std::string> LoadedWordList(int n);
 
+// The toolbar shows when the "Main Toolbar" item is checked and the window shows data; the
+// status bar when the "Status bar" item is checked. Either may be null.
+void FitToolbarAndStatusBar(TDataModuleVendraxil& dm, QWidget* toolbar, QWidget* statusbar);
+
 // True when one of the item's direct children has a tag in the set.
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set);
 

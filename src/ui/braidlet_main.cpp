@@ -781,9 +781,8 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   };
   ctx.OnHelp = [] { HandleAHelpFileChoice(HelpContextOfTool(kToolBraidlet)); };
   ctx.OnStatusBarToggled = [this] {
-    if (TMenuItem* m = DataModule.FindByName("Statusbar1")) AdvOfficeStatusBar1->setVisible(m->Checked);
-    if (TMenuItem* m = DataModule.FindByName("Toolbar2"))
-      AdvToolBarMain->setVisible(m->Checked && ShowingResult());
+    ToolWindowList().fHasData = ShowingResult();
+    FitToolbarAndStatusBar(DataModule, AdvToolBarMain, AdvOfficeStatusBar1);
   };
   ctx.has_holder = fData != nullptr;
   if ((tag == 3 || tag == 26) && Busy()) return Refuse(tag == 3 ? "open" : "close");

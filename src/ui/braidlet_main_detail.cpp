@@ -189,6 +189,7 @@ void TBraidletResultViews::WireSignals() {
   connect(w->ElListBoxSelected, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     QMenu m;
     m.addAction(tr("Delete"), this, [this] { DeleteSelectedBoxLines(); });
+    m.addAction(tr("Context Help"), this, [this] { w_->ContextHelpDetailedClick(false); });
     m.exec(w_->ElListBoxSelected->viewport()->mapToGlobal(p));
   });
   // The tree last selected in is the one copy, save-as and the type-in work on.
@@ -219,6 +220,7 @@ void TBraidletResultViews::WireSignals() {
     QMenu m;
     m.addAction(tr("Concordance"), this, [this] { ConcordanceClick(); });
     m.addAction(tr("Show Details"), this, [this] { ShowDetails(); });
+    m.addAction(tr("Context Help"), this, [this] { w_->ContextHelpDetailedClick(true); });
     m.exec(w_->ElXTreeDetail->viewport()->mapToGlobal(p));
   });
   connect(w->ElSpinEditLevel, &QSpinBox::valueChanged, this, [this](int v) {

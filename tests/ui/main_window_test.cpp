@@ -454,6 +454,7 @@ TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QToolBar>
 #include <QToolTip>
 
 #include "ui/TMS_consts.h"
@@ -590,6 +591,36 @@ TEST_F(WindowTest, ShowingTwiceStillHandlesAPanelClickOnce) {
   win->AdvOfficeStatusBar1->ClickPanel(StopPanel());
   EXPECT_EQ(global_panic_state, 1);
   global_panic_state = 0;
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(WindowTest, StatusBarAndToolbarFollowTheirViewItems) {
+  BuildAll();
+  TMenuItem* sb = dm->FindByName("Statusbar1");
+  TMenuItem* tb = dm->FindByName("Toolbar2");
+  ASSERT_TRUE(sb && tb);
+  sb->Checked = false;  // as the menu leaves it after a click
+  win->DispatchMenuCommand(sb);
+  EXPECT_TRUE(win->AdvOfficeStatusBar1->isHidden());
+  EXPECT_FALSE(uiset::GetMenuItemChecked(80));  // a setting every tool sees
+  sb->Checked = true;
+  win->DispatchMenuCommand(sb);
+  EXPECT_FALSE(win->AdvOfficeStatusBar1->isHidden());
+
+  tb->Checked = false;
+  win->DispatchMenuCommand(tb);
+  EXPECT_TRUE(win->AdvToolBarMain->isHidden());
+  tb->Checked = true;
+  win->DispatchMenuCommand(tb);
+  EXPECT_FALSE(win->AdvToolBarMain->isHidden());  // a result shows
+  win->ClearBraidletDisplay();
+  win->DispatchMenuCommand(tb);
+  EXPECT_TRUE(win->AdvToolBarMain->isHidden());   // the title panel has no toolbar
 }
 
 }  // namespace
