@@ -23,6 +23,7 @@
 #include "ui/customise_menuU.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_link.h"
+#include "platform/vx_crash.h"
 #include "platform/vx_stream.h"
 #include "ui/ui_settings.h"
 #include "ui/vx_statusbar.h"
@@ -221,7 +222,7 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
       if (ctx.OnClose) ctx.OnClose();
       return true;
     case 46: return true;  // no grid to draw a ruler on
-    case 56: return true;  // a crash on request is not offered by this build
+    case 56: CauseADivisionCrash(); return true;  // for trying the crash reporter
     case 60: return post_back(1260);
     case 61: return post_back(1130);
     case 62: return post_back(1230);

@@ -110,3 +110,15 @@ TEST(ShellServicesTest, HeadingsEntryCountAndSpinRanges) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(ShellServicesDeathTest, CauseACrashCrashesOnRequest) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  uishell::TSharedCommandContext ctx;
+  EXPECT_DEATH(uishell::HandleSharedMenuCommand(nullptr, 56, ctx), "");
+}
+
+}  // namespace
+}  // namespace vx
