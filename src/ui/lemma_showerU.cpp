@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/print_strings.h"
+
 namespace vx {
 
 void TLemmaShowerModel::SetLines(std::vector<Line> lines) {
@@ -73,7 +75,10 @@ TFormLemmaShower::TFormLemmaShower(QWidget* parent) : QWidget(parent, Qt::Tool) 
   VXSimpleVirtualGrid1->horizontalHeader()->setStretchLastSection(true);
   l->addWidget(VXSimpleVirtualGrid1);
   AdvPopupMenu1 = new QMenu(this);
-  AdvPopupMenu1->addAction(tr("Copy"), this, [this] { Copy1Click(); });
+  Print1 = AdvPopupMenu1->addAction(tr("Print"), this, [this] { Print1Click(); });
+  Print1->setObjectName("Print1");
+  Copy1 = AdvPopupMenu1->addAction(tr("Copy"), this, [this] { Copy1Click(); });
+  Copy1->setObjectName("Copy1");
   VXSimpleVirtualGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(VXSimpleVirtualGrid1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { AdvPopupMenu1->popup(VXSimpleVirtualGrid1->viewport()->mapToGlobal(p)); });
@@ -104,6 +109,11 @@ QString TFormLemmaShower::AllText() const {
 }
 
 void TFormLemmaShower::Copy1Click() { QApplication::clipboard()->setText(AllText()); }
+
+void TFormLemmaShower::Print1Click() {
+  // The lines print as plain text: never as rich text.
+  PrintStringsWithPreview(windowTitle(), AllText().split("\r\n"), true, false);
+}
 
 bool TFormLemmaShower::CanSortTheColumn(int column, bool ascending) {
   Model->sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);

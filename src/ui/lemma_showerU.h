@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTableView;
 
@@ -45,12 +46,16 @@ class TFormLemmaShower : public QWidget {
   // The grid's whole text, headings first, cells separated by TAB.
   QString AllText() const;
   void Copy1Click();
+  // The grid's whole text through the print preview, under the window's caption.
+  void Print1Click();
   // Sorting a column as the grid's header asks for it.
   bool CanSortTheColumn(int column, bool ascending);
 
   TLemmaShowerModel* Model = nullptr;
   QTableView* VXSimpleVirtualGrid1 = nullptr;
   QMenu* AdvPopupMenu1 = nullptr;
+  QAction* Print1 = nullptr;
+  QAction* Copy1 = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* e) override;

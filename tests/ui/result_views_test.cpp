@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeView>
@@ -34,6 +36,7 @@
 #include "ui/braidlet_wizard.h"
 #include "ui/detail_tree_model.h"
 #include "ui/lemma_showerU.h"
+#include "ui/print_strings.h"
 #include "ui/main_word_model.h"
 #include "ui/save_as_dialog.h"
 #include "ui/tool_data_module.h"
@@ -515,6 +518,55 @@ TEST_F(ResultViewsTest, ShowDetailsListsTheChosenBraidlets) {
   EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-car (2)");
   f->CanSortTheColumn(0, false);
   EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-fast-food (3)");
+
+  // "Print" sends the grid's lines to the print preview under the caption; here the preview
+  // prints straight to a PDF file.
+  EXPECT_EQ(f->AdvPopupMenu1->actions().front(), f->Print1);
+  QString doc_name;
+  const std::string pdf = dir.file("shower.pdf");
+  SetPrintPreviewRunner([&](QPrinter& p, const std::function<void(QPrinter*)>& paint) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(pdf));
+    paint(&p);
+    doc_name = p.docName();
+  });
+  f->Print1->trigger();
+  SetPrintPreviewRunner(nullptr);
+  EXPECT_EQ(doc_name.toStdString(), "delta-fast-food");
+  const auto b = vxtest::ReadAll(pdf);
+  ASSERT_GT(b.size(), 4u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "%PDF");
+}
+
+TEST(PrintStrings, LongListsRunOverPagesInTheSettingsFont) {
+  vxtest::ScopedSuiteHome home;
+  vxtest::QtApp();
+  TTextsett_rec32 ts = GetTextSettings();
+  ts.font.size = 5;  // below 8: prints at 8
+  const std::u16string name = u"DejaVu Sans";
+  std::copy(name.begin(), name.end(), ts.font.name);
+  ts.font.name[name.size()] = 0;
+  SetTextSettings(ts);
+  const QFont font = PrintFontFromTextSettings();
+  EXPECT_EQ(font.family().toStdString(), "DejaVu Sans");
+  EXPECT_EQ(font.pointSize(), 8);
+  vxtest::TempDir dir;
+  auto pages = [&](int n) {
+    QStringList lines;
+    for (int i = 0; i < n; ++i) lines << QString("line %1\t%2").arg(i).arg(i * 7);
+    QPrinter p(QPrinter::HighResolution);
+    p.setOutputFormat(QPrinter::PdfFormat);
+    const std::string f = dir.file("p" + std::to_string(n) + ".pdf");
+    p.setOutputFileName(QString::fromStdString(f));
+    EXPECT_TRUE(PrintLinesOn(p, "t", lines, true, false));
+    const auto b = vxtest::ReadAll(f);
+    const std::string s(b.begin(), b.end());
+    int count = 0;
+    for (std::size_t at = 0; (at = s.find("/Type /Page\n", at)) != std::string::npos; ++at) ++count;
+    return count;
+  };
+  EXPECT_EQ(pages(3), 1);
+  EXPECT_GT(pages(400), 3);
 }
 
 TEST_F(ResultViewsTest, TextFileNamesGoToAPrivateTemporaryFile) {
