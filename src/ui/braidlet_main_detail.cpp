@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -124,13 +125,18 @@ class TBoxEvents : public QObject {
       }
       case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
-        if (d->source() != w_->ElXTreeMain) return false;
-        for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows())
-          views_->AddMainRowToBox(i.row());
+        if (!views_->DropOnBox(d->source())) return false;
         d->acceptProposedAction();
         return true;
       }
       case QEvent::KeyPress:
+        if (obj == w_->ElXTreeMain || obj == w_->ElXTreeDetail) {
+          auto* k = static_cast<QKeyEvent*>(e);
+          const QString t = k->text();
+          if (t.isEmpty() || !t.at(0).isPrint() || (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+          return views_->ElXTreeKeyPress(static_cast<QTreeView*>(obj), t);
+        }
         if (obj == w_->ElListBoxSelected && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete &&
             w_->ElListBoxSelected->currentItem()) {
           views_->DeleteSelectedBoxLines();
@@ -185,6 +191,8 @@ void TBraidletResultViews::WireSignals() {
   w->ElListBoxSelected->viewport()->setAcceptDrops(true);
   w->ElListBoxSelected->viewport()->installEventFilter(box_events);
   w->ElListBoxSelected->installEventFilter(box_events);
+  w->ElXTreeMain->installEventFilter(box_events);
+  w->ElXTreeDetail->installEventFilter(box_events);
   w->ElListBoxSelected->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(w->ElListBoxSelected, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     QMenu m;
@@ -328,6 +336,42 @@ std::vector<int> TBraidletResultViews::BoxMainIndices() {
       }
   }
   return out;
+}
+
+bool TBraidletResultViews::DropOnBox(QObject* source) {
+  if (source != w_->ElXTreeMain) return false;
+  for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows())
+    AddMainRowToBox(i.row());
+  return true;
+}
+
+bool TBraidletResultViews::ElXTreeKeyPress(QTreeView* tree, const QString& text) {
+  if (!tree || w_->TreesUpdating()) return true;  // swallowed while the trees fill
+  QAbstractItemModel* m = tree->model();
+  if (!m || m->rowCount() == 0) return false;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  const bool more = !key_prefix_.isEmpty() && key_tree_ == tree && key_time_ != 0 &&
+                    now - key_time_ < QApplication::keyboardInputInterval();
+  key_prefix_ = more ? key_prefix_ + text : text;
+  key_time_ = now;
+  key_tree_ = tree;
+  const int column = tree == w_->ElXTreeMain ? int(TMainWordModel::kWord) : int(TDetailTreeModel::kBraidlet);
+  auto first = [&] { return m->index(0, 0); };
+  const QModelIndex current = tree->currentIndex().isValid() ? tree->currentIndex().siblingAtColumn(0) : QModelIndex();
+  // A longer prefix may still match the current row; a fresh key starts below it.
+  QModelIndex i = !current.isValid() ? first() : more ? current : tree->indexBelow(current);
+  if (!i.isValid()) i = first();
+  const QModelIndex start = i;
+  do {
+    if (m->data(i.siblingAtColumn(column), Qt::DisplayRole).toString().startsWith(key_prefix_, Qt::CaseInsensitive)) {
+      tree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      tree->scrollTo(i);
+      return true;
+    }
+    i = tree->indexBelow(i);
+    if (!i.isValid()) i = first();
+  } while (i != start);
+  return true;
 }
 
 void TBraidletResultViews::TypeInLookup(QTreeView* tree, const QString& text) {

@@ -47,6 +47,13 @@ class TBraidletResultViews : public QObject {
   // are left out).
   std::vector<int> BoxMainIndices();
   void TypeInLookup(QTreeView* tree, const QString& text);
+  // A drop on the box: rows dragged from the main-word tree (its selected rows) go in as
+  // words; a drop from anywhere else is refused.
+  bool DropOnBox(QObject* source);
+  // A key typed on either tree searches the tree's first named column (the word, the
+  // braidlet) for the next shown row starting with what was typed; keys typed in quick
+  // succession make one prefix. Inert while the trees update. Answers whether the key was used.
+  bool ElXTreeKeyPress(QTreeView* tree, const QString& text);
 
   // ---- detail tree
   void BraidletClick();
@@ -103,6 +110,9 @@ class TBraidletResultViews : public QObject {
   TFormLemmaShower* lemma_shower_ = nullptr;
   std::unique_ptr<TTellKorvaneList> request_;
   QString export_name_;
+  QString key_prefix_;
+  qint64 key_time_ = 0;
+  QTreeView* key_tree_ = nullptr;
   int export_min_ = 1;
 };
 

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -223,6 +225,60 @@ TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
   views->BraidletClick();
   EXPECT_EQ(data.builds.size(), builds);
   EXPECT_FALSE(messages.empty());
+}
+
+TEST_F(ResultViewsTest, DraggedMainWordsDropIntoTheBox) {
+  auto* sm = win->ElXTreeMain->selectionModel();
+  sm->select(win->MainWordModel->index(MainRowOf("gamma"), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sm->select(win->MainWordModel->index(MainRowOf("beta"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(win->ElXTreeMain->dragEnabled());
+  EXPECT_TRUE(win->ElListBoxSelected->viewport()->acceptDrops());
+  // A drop that comes from elsewhere (or from no widget of ours) is refused.
+  EXPECT_FALSE(views->DropOnBox(win->ElXTreeDetail));
+  QMimeData mime;
+  mime.setText("gamma");
+  QDropEvent foreign(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(win->ElListBoxSelected->viewport(), &foreign);
+  EXPECT_EQ(Box(), V{ResStr("_VXToSeeBraidletDetailsDoubleClick")});
+  // From the main tree: its selected words, the hint line gone; dropping them again adds nothing.
+  EXPECT_TRUE(views->DropOnBox(win->ElXTreeMain));
+  const V want = MainRowOf("beta") < MainRowOf("gamma") ? V{"beta", "gamma"} : V{"gamma", "beta"};
+  EXPECT_EQ(Box(), want);
+  EXPECT_TRUE(views->DropOnBox(win->ElXTreeMain));
+  EXPECT_EQ(Box(), want);
+}
+
+TEST_F(ResultViewsTest, KeysTypedOnATreeFindRowsByTheirFirstColumn) {
+  auto type = [&](QTreeView* t, const QString& k) {
+    QKeyEvent e(QEvent::KeyPress, 0, Qt::NoModifier, k);
+    QCoreApplication::sendEvent(t, &e);
+  };
+  auto current_word = [&] {
+    return win->MainWordModel->data(win->ElXTreeMain->currentIndex().siblingAtColumn(TMainWordModel::kWord),
+                                    Qt::DisplayRole).toString().toStdString();
+  };
+  QTreeView* t = win->ElXTreeMain;
+  QApplication::setKeyboardInputInterval(0);  // every key starts a new prefix
+  type(t, "g");
+  EXPECT_EQ(current_word(), "gamma");
+  type(t, "B");  // case does not matter
+  EXPECT_EQ(current_word(), "beta");
+  // While the trees update, keys do nothing.
+  win->SetTreesUpdating(true);
+  type(t, "d");
+  win->SetTreesUpdating(false);
+  EXPECT_EQ(current_word(), "beta");
+  type(t, "x");  // no row: stays
+  EXPECT_EQ(current_word(), "beta");
+  // The detail tree searches its braidlets; quick keys make one prefix, begun afresh on
+  // another tree.
+  Pick("delta");
+  Braidlets(false);
+  QApplication::setKeyboardInputInterval(100000);
+  type(t, "x");
+  for (const char* k : {"d", "e", "l", "t", "a", "-", "c"}) type(win->ElXTreeDetail, k);
+  EXPECT_EQ(M()->NodeOf(win->ElXTreeDetail->currentIndex()), NodeWith("delta-car"));
+  QApplication::setKeyboardInputInterval(400);
 }
 
 TEST_F(ResultViewsTest, FlatAndTreeFormsWithLevels) {
