@@ -157,9 +157,17 @@ void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) 
 
 void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   out.clear();
-  TWordPlaceAndWheresRec rec;
-  GetWordPlaceAndWheresRec(i, rec);
-  current_where = rec;
+  if (i == 0 && first_group_known) {
+    // The first group as it was read: no copy beyond the one current_where keeps.
+    current_where.wordnumber = first_group.wordnumber;
+    current_where.place_in_main_index = first_group.place_in_main_index;
+    current_where.PairedWords = first_group.PairedWords;
+  } else {
+    TWordPlaceAndWheresRec rec;
+    GetWordPlaceAndWheresRec(i, rec);
+    current_where = std::move(rec);
+  }
+  const TWordPlaceAndWheresRec& rec = current_where;
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
   auto add = [&](std::uint32_t w) {

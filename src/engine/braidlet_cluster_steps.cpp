@@ -180,18 +180,38 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   // its distinct words, all in one flat array.
   std::vector<std::uint32_t> words;
   std::size_t total = 0;
-  for (const TWordList& l : lists) total += l.size();
-  words.reserve(total);
-  for (const TWordList& l : lists) words.insert(words.end(), l.begin(), l.end());
-  std::sort(words.begin(), words.end());
-  words.erase(std::unique(words.begin(), words.end()), words.end());
+  std::uint32_t largest = 0;
+  for (const TWordList& l : lists) {
+    total += l.size();
+    for (std::uint32_t w : l) largest = std::max(largest, w);
+  }
+  // Word numbers are dense in practice: a table from number to index when it stays small,
+  // otherwise a search of the sorted words. Either way the indices follow word order.
+  std::vector<int> dense;
+  if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * total)) {
+    dense.assign(std::size_t(largest) + 1, -1);
+    for (const TWordList& l : lists)
+      for (std::uint32_t w : l) dense[w] = 0;
+    for (std::size_t w = 0; w < dense.size(); ++w)
+      if (dense[w] == 0) {
+        dense[w] = int(words.size());
+        words.push_back(std::uint32_t(w));
+      }
+  } else {
+    words.reserve(total);
+    for (const TWordList& l : lists) words.insert(words.end(), l.begin(), l.end());
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+  }
+  auto index_of_word = [&](std::uint32_t w) {
+    return dense.empty() ? int(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
+  };
   std::vector<std::size_t> off(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> flat;
   flat.reserve(total);
   for (int k = 0; k < n; ++k) {
     const std::size_t from = flat.size();
-    for (std::uint32_t w : lists[std::size_t(k)])
-      flat.push_back(int(std::lower_bound(words.begin(), words.end(), w) - words.begin()));
+    for (std::uint32_t w : lists[std::size_t(k)]) flat.push_back(index_of_word(w));
     std::sort(flat.begin() + std::ptrdiff_t(from), flat.end());
     flat.erase(std::unique(flat.begin() + std::ptrdiff_t(from), flat.end()), flat.end());
     off[std::size_t(k) + 1] = flat.size();
