@@ -30,6 +30,8 @@ void ActivateMainFormOf(TFormUtilitiesBase* f) {
 TFormUtilitiesBase::TFormUtilitiesBase(QWidget* parent) : QMainWindow(parent) {
   AdvOfficeStatusBar1 = new TVXStatusBar(this);
   setStatusBar(AdvOfficeStatusBar1);
+  AdvOfficeStatusBar1->OnPanelDblClick = [this](int index) { StatusPanelDblClick(index); };
+  AdvOfficeStatusBar1->OnPanelRightClick = [this](int index) { StatusPanelRightClick(index); };
 }
 
 TFormUtilitiesBase::~TFormUtilitiesBase() { DestroyBase(); }

@@ -1,6 +1,7 @@
 #include "ui/vx_statusbar.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStyle>
@@ -58,6 +59,30 @@ TVXStatusBar::TVXStatusBar(QWidget* parent) : QStatusBar(parent) {
   connect(stop_, &QToolButton::clicked, this, [this] { ClickPanel(PanelIndexOfFunction(kPanelStop)); });
   connect(help_, &QToolButton::clicked, this, [this] { ClickPanel(PanelIndexOfFunction(kPanelHelp)); });
   stop_->setVisible(false);
+  for (const auto& [function, label] : labels_) function_of_widget_[label] = function;
+  for (const auto& [function, p] : percents_) {
+    function_of_widget_[p.stack] = function;
+    function_of_widget_[p.text] = function;
+    function_of_widget_[p.bar] = function;
+  }
+  function_of_widget_[stop_] = kPanelStop;
+  function_of_widget_[help_] = kPanelHelp;
+  for (const auto& [w, function] : function_of_widget_) const_cast<QObject*>(w)->installEventFilter(this);
+}
+
+bool TVXStatusBar::eventFilter(QObject* watched, QEvent* e) {
+  const auto it = function_of_widget_.find(watched);
+  if (it == function_of_widget_.end()) return QStatusBar::eventFilter(watched, e);
+  const int index = PanelIndexOfFunction(it->second);
+  if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    if (OnPanelDblClick) OnPanelDblClick(index);
+  } else if (e->type() == QEvent::MouseButtonPress) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() == Qt::RightButton && OnPanelRightClick) OnPanelRightClick(index);
+    // A click on a text or percentage panel (the buttons report their own clicks).
+    if (m->button() == Qt::LeftButton && watched != stop_ && watched != help_) ClickPanel(index);
+  }
+  return QStatusBar::eventFilter(watched, e);
 }
 
 int TVXStatusBar::PanelIndexToPanelFunction(int index) const {

@@ -62,6 +62,11 @@ class TVXStatusBar : public QStatusBar, public IProgressStatusBar {
 
   // Set by whoever handles the clicks: receives the panel index.
   std::function<void(int index)> OnPanelClick;
+  std::function<void(int index)> OnPanelDblClick;
+  std::function<void(int index)> OnPanelRightClick;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct Percent {
@@ -75,6 +80,7 @@ class TVXStatusBar : public QStatusBar, public IProgressStatusBar {
   std::map<int, Percent> percents_;
   QToolButton* stop_ = nullptr;
   QToolButton* help_ = nullptr;
+  std::map<const QObject*, int> function_of_widget_;  // each panel's widget to its function
 };
 
 }  // namespace vx

@@ -122,3 +122,35 @@ TEST(ShellServicesDeathTest, CauseACrashCrashesOnRequest) {
 
 }  // namespace
 }  // namespace vx
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace vx {
+namespace {
+
+TEST(StatusBarTest, PanelsReportClicksDoubleClicksAndRightClicksByIndex) {
+  vxtest::UiTestApp();
+  TVXStatusBar bar;
+  std::vector<std::pair<char, int>> got;
+  bar.OnPanelClick = [&](int i) { got.push_back({'c', i}); };
+  bar.OnPanelDblClick = [&](int i) { got.push_back({'d', i}); };
+  bar.OnPanelRightClick = [&](int i) { got.push_back({'r', i}); };
+  bar.PutAStatusbarMessage(kPanelLongMessage, QString("a message"));
+  QLabel* label = nullptr;
+  for (QLabel* l : bar.findChildren<QLabel*>())
+    if (l->text() == "a message") label = l;
+  ASSERT_NE(label, nullptr);
+  auto send = [&](QEvent::Type t, Qt::MouseButton b) {
+    QMouseEvent e(t, QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)), b, b, Qt::NoModifier);
+    QApplication::sendEvent(label, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonPress, Qt::RightButton);
+  const int i = bar.PanelIndexOfFunction(kPanelLongMessage);
+  EXPECT_EQ(got, (std::vector<std::pair<char, int>>{{'c', i}, {'d', i}, {'r', i}}));
+}
+
+}  // namespace
+}  // namespace vx
