@@ -6,6 +6,7 @@
 #include "framework/tree_save_writer.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_excel.h"
+#include "platform/vx_rich_edit.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 
@@ -104,6 +105,36 @@ bool SaveListAsXML(TListExportSource& aList, const std::string& fname, const TVX
   out += "</" + kind + ">\r\n</" + root + ">";
   SaveUtf8WithMark(fname, out);
   return true;
+}
+
+std::string VendraxilControllerCaption() { return "Vendraxil Tools"; }
+
+bool SaveListAsRTF(TListExportSource& aList, const std::string& fname, TRichEditDoc& RTFEdit,
+                   const TVXExportSettings& settings) {
+  RTFEdit.Clear();
+  RTFEdit.BeginUpdate();
+  RTFEdit.SelAttributes.size = 12;
+  RTFEdit.SetSelText(Utf8ToUtf16(VendraxilControllerCaption()) + u"\r\n" + aList.KindDisplayName() +
+                     u"\r\n" + Utf8ToUtf16(aList.OpenedFilename()) + u"\r\n");
+  const bool thousands = settings.separate_thousands;
+  for (int r = 0; r <= aList.TotalRowCount(); ++r) {
+    if (!settings.RowSelected(r)) continue;
+    RTFEdit.SelectEnd();
+    const std::vector<TGrid_data_rec> cells = aList.EntryDetailsAsGridDataRecs(r);
+    if (cells.empty()) continue;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (!settings.ColumnSelected(int(c)) || !cells[c].shown) continue;
+      MyYieldProcess();
+      DoExportaCellToRTF(cells[c], r, int(c), aList, thousands, RTFEdit);
+    }
+    RTFEdit.SelectEnd();
+    RTFEdit.SetSelText(u"\r\n");
+  }
+  RTFEdit.EndUpdate();
+  const bool any = RTFEdit.LineCount() > 0;
+  RTFEdit.PlainText = false;
+  if (any) RTFEdit.SaveToFile(fname);
+  return any;
 }
 
 void StartAndDefineHeaderExcelFile(TListExportSource& aList, const TVXExportSettings& settings) {

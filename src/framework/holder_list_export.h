@@ -9,6 +9,7 @@
 namespace vx {
 
 class TListExportSource;
+class TRichEditDoc;
 
 enum class TExcel_job_task { exc_saveas, exc_in_px_batch, exc_other };
 
@@ -30,6 +31,14 @@ bool SaveListAsTXT(TListExportSource& aList, const std::string& fname, const TVX
 // XML: UTF-8 with a byte-order mark, a root element for the suite and one for the list kind,
 // one Row element per row with cells; always True (errors of the file system throw).
 bool SaveListAsXML(TListExportSource& aList, const std::string& fname, const TVXExportSettings& settings);
+// RTF, written into the given rich edit: the controller's caption, the list kind and the
+// opened file's name as three lines at 12 points, then one line per selected row with cells,
+// each shown cell followed by a tab. The rich edit is saved to fname as RTF (through a
+// temporary file) when it holds any line; the answer says whether it did.
+bool SaveListAsRTF(TListExportSource& aList, const std::string& fname, TRichEditDoc& RTFEdit,
+                   const TVXExportSettings& settings);
+// The suite controller's caption, heading the RTF form.
+std::string VendraxilControllerCaption();
 // Spreadsheet: a title over rows 1 to 3, column totals below it, then the rows; the workbook
 // is saved under fname and left open (DoCloseAnExcelfile closes it).
 bool SaveListAsExcel(TListExportSource& aList, const std::string& fname, TVXExportSettings& settings);

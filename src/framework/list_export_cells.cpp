@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/vx_rich_edit.h"
 #include "platform/vx_strings.h"
 #include "shell/html_utils.h"
 
@@ -195,6 +196,31 @@ std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int, int true_colu
   for (char16_t c : escaped)
     if (c >= 32 || c == 9 || c == 10 || c == 13) clean.push_back(c);
   return u"<" + name + u">\"" + clean + u"\"</" + name + u">";
+}
+
+void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list,
+                         TRichEditDoc& RTFEdit) {
+  const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
+  RTFEdit.SelAttributes.colour = kTextColour;
+  RTFEdit.SetSelText(s.left);
+  RTFEdit.SelAttributes.colour = kSearchWordColour;
+  RTFEdit.SetSelText(s.centre);
+  RTFEdit.SelAttributes.colour = kTextColour;
+  RTFEdit.SetSelText(s.right + u"\t");
+}
+
+void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSource& list,
+                        bool thousands, TRichEditDoc& RTFEdit) {
+  FormatCellValueAsText(cell, thousands);
+  // Headings print in the header colour on the page (the spreadsheet's header fill), as
+  // the header's own text colour is meant for that fill.
+  RTFEdit.SelAttributes = row > 0 ? TRichTextAttributes{10, kTextColour}
+                                  : TRichTextAttributes{12, kHeaderBack};
+  if (cell.data_kind == 6) {
+    ExportConcLineToRTF(cell, list, RTFEdit);
+    return;
+  }
+  RTFEdit.SetSelText(RelevantAffixesOfStringData(cell) + u"\t");
 }
 
 void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,

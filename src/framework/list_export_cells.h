@@ -12,6 +12,8 @@
 
 namespace vx {
 
+class TRichEditDoc;
+
 // One column heading of a list.
 struct TGridHead {
   std::u16string title;
@@ -113,6 +115,13 @@ TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting)
 std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int row, int true_column,
                                   const TListExportSource& list, bool thousands);
 std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int row, int true_column);
+// Appends the cell to the rich edit: data rows (row above 0) at 10 points in the base text
+// colour, the heading row at 12 points in the heading colour; a concordance line in three
+// coloured sections; every cell followed by a tab.
+void DoExportaCellToRTF(TGrid_data_rec cell, int row, int true_column,
+                        const TListExportSource& list, bool thousands, TRichEditDoc& RTFEdit);
+void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list,
+                         TRichEditDoc& RTFEdit);
 void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,
                           int true_column, TListExportSource& list, TVXExportSettings& settings);
 

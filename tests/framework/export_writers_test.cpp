@@ -355,3 +355,110 @@ TEST(HolderListExport, SpreadsheetKeepsColumnsOfHiddenCells) {
 }
 
 }  // namespace
+
+#include "platform/vx_rich_edit.h"
+
+namespace {
+
+// Reads RTF back as text: control words dropped except \par (CR LF), \tab and \uN? (with its
+// one replacement character skipped); checks the groups balance and the bytes are 7-bit.
+std::u16string RtfToText(const std::string& rtf) {
+  std::u16string out;
+  int depth = 0;
+  for (std::size_t i = 0; i < rtf.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(rtf[i]);
+    EXPECT_LT(c, 128u) << "at " << i;
+    if (c == '{') { ++depth; continue; }
+    if (c == '}') { --depth; EXPECT_GE(depth, 0); continue; }
+    if (c == '\r' || c == '\n') continue;
+    if (c != '\\') { if (depth == 1) out.push_back(char16_t(c)); continue; }
+    const char n = rtf[++i];
+    if (n == '\\' || n == '{' || n == '}') { if (depth == 1) out.push_back(char16_t(n)); continue; }
+    std::string word;
+    while (i + 1 < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) word += rtf[++i];
+    word.insert(word.begin(), n);
+    std::string num;
+    while (i + 1 < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[i + 1])) || rtf[i + 1] == '-')) num += rtf[++i];
+    if (i + 1 < rtf.size() && rtf[i + 1] == ' ') ++i;
+    if (depth != 1) continue;
+    if (word == "par") out += u"\r\n";
+    else if (word == "tab") out += u"\t";
+    else if (word == "u") { out.push_back(char16_t(std::stoi(num))); ++i; }
+  }
+  EXPECT_EQ(depth, 0);
+  return out;
+}
+
+TEST(RichEdit, RtfEscapesAndKeepsEveryCharacter) {
+  vx::TRichEditDoc d;
+  const std::u16string text = u"a\\b{c}\t\u00e9\u2014\uff21\r\nnext";
+  d.SelAttributes = {12, 0x0000FF};
+  d.SetSelText(text.substr(0, 3));
+  d.SelAttributes = {10, 0};
+  d.SetSelText(text.substr(3));
+  EXPECT_EQ(d.Runs().size(), 2u);
+  EXPECT_EQ(d.LineCount(), 2);
+  const std::string rtf = d.RtfText();
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("\\red255\\green0\\blue0;"), std::string::npos);  // BGR 0x0000FF is red
+  EXPECT_NE(rtf.find("\\u-223?"), std::string::npos);                  // U+FF21 as signed 16 bits
+  EXPECT_EQ(RtfToText(rtf), text + u"");
+  d.Clear();
+  EXPECT_EQ(d.LineCount(), 0);
+  d.SetSelText(u"x\r\n");
+  EXPECT_EQ(d.LineCount(), 1);
+}
+
+TEST(HolderListExport, RtfRowsAndHeadingsAndAFailedWrite) {
+  vxtest::TempDir dir;
+  RowsList l;
+  vx::TVXExportSettings s;
+  s.rows_to_end = s.columns_to_end = true;
+  vx::TRichEditDoc ed;
+  ed.SetSelText(u"left over");
+  ASSERT_TRUE(vx::SaveListAsRTF(l, dir.file("l.rtf"), ed, s));
+  EXPECT_FALSE(ed.PlainText);
+  const auto b = vxtest::ReadAll(dir.file("l.rtf"));
+  EXPECT_EQ(RtfToText(std::string(b.begin(), b.end())),
+            u"Vendraxil Tools\r\nword list\r\n\r\nword\tfreq\tnote\t\r\nfast\t2\ta<b\t\r\ncar\ta<b\t\r\n");
+  // The heading row at 12 points, data rows at 10.
+  bool heading = false, data = false;
+  for (const auto& r : ed.Runs()) {
+    if (r.text.find(u"freq") != std::u16string::npos) heading = r.attr.size == 12;
+    if (r.text.find(u"fast") != std::u16string::npos) data = r.attr.size == 10;
+  }
+  EXPECT_TRUE(heading);
+  EXPECT_TRUE(data);
+  // No row chosen: the three title lines still make lines, so the file is written.
+  s.rows_to_end = false;
+  EXPECT_TRUE(vx::SaveListAsRTF(l, dir.file("e.rtf"), ed, s));
+  EXPECT_EQ(ed.LineCount(), 3);
+  // A target that cannot be written throws and leaves nothing behind.
+  EXPECT_THROW(vx::SaveListAsRTF(l, dir.file("none/x.rtf"), ed, s), vx::EStreamError);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()), 2);
+}
+
+TEST(ListExportCells, ConcordanceLineIntoRtfColoursItsCentre) {
+  struct ConcList : vx::TListExportSource {
+    int HeadingCount() const override { return 1; }
+    vx::TGridHead Heading(int) const override { return {}; }
+    int TotalRowCount() const override { return 0; }
+    std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) const override { return {}; }
+    std::u16string KindDisplayName() const override { return u"c"; }
+  } l;
+  vx::TGrid_data_rec c;
+  c.data_kind = 6;
+  c.line = u"the quick brown fox";
+  c.centre_start = 11;
+  c.centre_length = 5;
+  vx::TRichEditDoc ed;
+  vx::DoExportaCellToRTF(c, 1, 0, l, false, ed);
+  ASSERT_EQ(ed.Runs().size(), 3u);
+  EXPECT_EQ(ed.Runs()[1].text, u"brown");
+  EXPECT_NE(ed.Runs()[1].attr.colour, ed.Runs()[0].attr.colour);
+  EXPECT_EQ(ed.Runs()[2].text, u" fox\t");
+  EXPECT_EQ(ed.Runs()[0].attr.size, 10);
+}
+
+}  // namespace
