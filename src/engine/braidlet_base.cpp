@@ -431,10 +431,18 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
   TBasePairsIndex& bp = *base_pairs_index;
   ++bp.entries;
-  TThreeIntRec r;
-  r.TypeRecs = {base_word_number, c->word_type_num};
-  r.filepos = bp.Position();
-  bp.indexfile->SaveARec(r);
+  // The index record (count 2, the two words, the record's position) in one write, with no
+  // list built for it.
+  {
+    std::uint8_t ix[kPairIndexRecordSize];
+    const std::int32_t two = 2;
+    const std::uint32_t words[2] = {base_word_number, c->word_type_num};
+    const std::int64_t at = bp.Position();
+    std::memcpy(ix, &two, 4);
+    std::memcpy(ix + 4, words, 8);
+    std::memcpy(ix + 12, &at, 8);
+    bp.indexfile->WriteBuffer(ix, sizeof ix);
+  }
   TBasePairRec p;
   p.base_word = base_word_number;
   p.collocate = c->word_type_num;
@@ -574,15 +582,48 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
   places_.clear();
   TBasePairRec rec;
   T1LongintList wheres;
+  // Each pair's places are stored sorted, so the places of the base word are runs to merge.
+  // A place is one token, so items of an equal place are equal and any order of them is the same.
+  std::vector<std::size_t> runs{0};
+  runs.reserve(last - first + 2);
+  const auto by_place = [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; };
   for (std::size_t k = first; k <= last; ++k) {
     if (global_panic_state > 0) return;
     MyYieldProcess();
     read_pair_record(pairs[k].pos, rec, &wheres);
     if (k == first) Progress().ProgressShortMessage(CachedWordText(rec.base_word));
     if (wheres.Count() > 31) Progress().ThisPercent(int(std::int64_t(k) * 100 / std::int64_t(last)));
+    const std::size_t from = places_.size();
     for (std::int32_t p : wheres) places_.push_back({p, rec.base_word, rec.collocate});
+    if (!std::is_sorted(places_.begin() + std::ptrdiff_t(from), places_.end(), by_place))
+      std::sort(places_.begin() + std::ptrdiff_t(from), places_.end(), by_place);
+    if (places_.size() > from) runs.push_back(places_.size());
   }
-  std::sort(places_.begin(), places_.end(), [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+  if (runs.size() > 2) {
+    // Bottom-up merge of neighbouring runs, to and fro between the places and one buffer.
+    std::vector<PlaceItem> other(places_.size());
+    std::vector<PlaceItem>* src = &places_;
+    std::vector<PlaceItem>* dst = &other;
+    while (runs.size() > 2) {
+      std::vector<std::size_t> merged{0};
+      merged.reserve(runs.size() / 2 + 2);
+      for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+        const auto a = src->begin() + std::ptrdiff_t(runs[r]);
+        const auto b = src->begin() + std::ptrdiff_t(runs[r + 1]);
+        if (r + 2 < runs.size()) {
+          const auto c = src->begin() + std::ptrdiff_t(runs[r + 2]);
+          std::merge(a, b, b, c, dst->begin() + std::ptrdiff_t(runs[r]), by_place);
+          merged.push_back(runs[r + 2]);
+        } else {
+          std::copy(a, b, dst->begin() + std::ptrdiff_t(runs[r]));
+          merged.push_back(runs[r + 1]);
+        }
+      }
+      runs.swap(merged);
+      std::swap(src, dst);
+    }
+    if (src != &places_) places_.swap(other);
+  }
   const std::size_t count = places_.size();
   std::size_t i = 0;
   while (i < count) {
@@ -692,7 +733,15 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   std::vector<std::int64_t> group_pos;
   group_pos.reserve(std::size_t(std::max(0, temp_int)));
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(N);
+  // Word number to slot through a table while the numbers are dense (as the type numbers of an
+  // index are), else by search in the sorted words.
+  std::vector<std::int32_t> slot_table;
+  if (N && words.back() < 4 * std::uint64_t(N) + (1u << 20)) {
+    slot_table.assign(std::size_t(words.back()) + 1, -1);
+    for (std::size_t s = 0; s < N; ++s) slot_table[words[s]] = std::int32_t(s);
+  }
   auto slot_of = [&](std::uint32_t w) -> std::int64_t {
+    if (!slot_table.empty()) return w < slot_table.size() ? slot_table[w] : -1;
     auto it = std::lower_bound(words.begin(), words.end(), w);
     return (it == words.end() || *it != w) ? -1 : std::int64_t(it - words.begin());
   };
