@@ -206,7 +206,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   auto index_of_word = [&](std::uint32_t w) {
     return dense.empty() ? int(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
   };
-  std::vector<std::size_t> off(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<std::uint32_t> off(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> flat;
   flat.reserve(total);
   for (int k = 0; k < n; ++k) {
@@ -214,7 +214,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
     for (std::uint32_t w : lists[std::size_t(k)]) flat.push_back(index_of_word(w));
     std::sort(flat.begin() + std::ptrdiff_t(from), flat.end());
     flat.erase(std::unique(flat.begin() + std::ptrdiff_t(from), flat.end()), flat.end());
-    off[std::size_t(k) + 1] = flat.size();
+    off[std::size_t(k) + 1] = std::uint32_t(flat.size());
   }
   auto set_size = [&](int k) { return int(off[std::size_t(k) + 1] - off[std::size_t(k)]); };
   auto len_of = [&](int k) { return lists[std::size_t(k)].size(); };
@@ -258,17 +258,16 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   // bit is missing from a cluster's signature is surely missing from the cluster, which rules
   // most clusters out before their words are counted.
   auto bit_of = [](int wi) { return unsigned((std::uint64_t(wi) * 0x9E3779B97F4A7C15ull) >> 58); };
-  struct State {
-    std::uint64_t sig;
-    int seen;
-    char taken;
-  };
-  std::vector<State> state(static_cast<std::size_t>(n));
+  std::vector<std::uint64_t> sig(static_cast<std::size_t>(n), 0);
   for (int k = 0; k < n; ++k) {
     std::uint64_t sg = 0;
     for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) sg |= std::uint64_t(1) << bit_of(flat[q]);
-    state[std::size_t(k)] = {sg, -1, 0};
+    sig[std::size_t(k)] = sg;
   }
+  // Per cluster, in 4 bytes so that the scans stay in cache: kTaken once taken in the pass,
+  // otherwise the last parent visit that met it.
+  constexpr int kTaken = -2;
+  std::vector<int> mark(static_cast<std::size_t>(n), -1);
   std::vector<int> word_stamp(words.size(), -1);
   std::vector<unsigned> bits_a;
   auto shared_of = [&](int j, int visit) {
@@ -279,12 +278,16 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   };
 
   std::vector<int> stamp(std::size_t(n), -1);
-  std::vector<int> found, probe;
+  struct Found {
+    int j, shared;
+  };
+  std::vector<Found> found;
+  std::vector<int> probe;
   std::vector<std::size_t> probe_cost, order;
   std::vector<Candidate> cands;
   int visit = 0;
   for (int size = 2; size <= 4; ++size) {
-    for (State& st : state) st.taken = 0;
+    std::fill(mark.begin(), mark.end(), -1);
     std::vector<std::vector<Bucket>> postings = master;
     std::fill(stamp.begin(), stamp.end(), -1);
     for (int i = n - 1; i >= 0; --i) {
@@ -327,44 +330,47 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
             if (b.len <= li) break;
             std::size_t keep = 0;
             for (int j : b.members) {
-              State& st = state[std::size_t(j)];
-              if (st.taken) continue;  // dropped for the rest of the pass
+              int& mk = mark[std::size_t(j)];
+              if (mk == kTaken) continue;  // dropped for the rest of the pass
               b.members[keep++] = j;
-              if (st.seen == visit) continue;
-              st.seen = visit;
+              if (mk == visit) continue;
+              mk = visit;
+              const std::uint64_t sg = sig[std::size_t(j)];
               int missing = 0;
-              for (unsigned bit : bits_a) missing += int(((st.sig >> bit) & 1u) == 0);
+              for (unsigned bit : bits_a) missing += int(((sg >> bit) & 1u) == 0);
               if (missing > max_missing) continue;  // shares fewer than t words
-              if (shared_of(j, visit) < t) continue;
-              found.push_back(j);
+              const int shared = shared_of(j, visit);
+              if (shared < t) continue;
+              found.push_back({j, shared});
             }
             b.members.resize(keep);
           }
         }
       }
       for (int j : repeating) {
-        State& st = state[std::size_t(j)];
-        if (st.seen == visit) continue;
-        st.seen = visit;
-        if (len_of(j) <= li || st.taken) continue;
-        found.push_back(j);
+        int& mk = mark[std::size_t(j)];
+        if (mk == kTaken || mk == visit) continue;
+        mk = visit;
+        if (len_of(j) <= li) continue;
+        found.push_back({j, shared_of(j, visit)});
       }
       // The nested scan meets the candidates from the last cluster down.
-      std::sort(found.begin(), found.end(), std::greater<int>());
-      for (int j : found) {
-        int shared = shared_of(j, visit);
+      std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.j > y.j; });
+      for (const Found& f : found) {
+        const int j = f.j;
+        const int shared = f.shared;
         double ov = Overlap_Coefficient(shared, asz, set_size(j));
         Candidate c{j, 0};
         bool mark_now;
         if (judge(ov, shared, asz, set_size(j), c, mark_now)) {
           if (mark_now) {
             r.keep_from_root[std::size_t(j)] = true;
-            state[std::size_t(j)].taken = 1;
+            mark[std::size_t(j)] = kTaken;
           }
           cands.push_back(c);
         }
       }
-      take_candidates(i, cands, r, [&](std::size_t j) { state[j].taken = 1; }, stamp);
+      take_candidates(i, cands, r, [&](std::size_t j) { mark[j] = kTaken; }, stamp);
     }
   }
   return r;
