@@ -13,26 +13,58 @@ namespace vx {
 
 // ---- sequences --------------------------------------------------------------------------------
 
+namespace {
+struct SeqKey {
+  std::uint32_t w1, w2, w3;
+  bool operator==(const SeqKey& o) const { return w1 == o.w1 && w2 == o.w2 && w3 == o.w3; }
+};
+
+// Sorts by (w1, w2, w3) unsigned: a radix sort on 16-bit digits from the last one, skipping the
+// digits in which all keys agree.
+void sort_keys(std::vector<SeqKey>& keys) {
+  std::vector<SeqKey> tmp(keys.size());
+  std::vector<std::size_t> count(65536);
+  auto digit = [](const SeqKey& k, int d) -> std::uint32_t {
+    const std::uint32_t w = d < 2 ? k.w3 : (d < 4 ? k.w2 : k.w1);
+    return (d & 1) ? (w >> 16) : (w & 0xFFFFu);
+  };
+  for (int d = 0; d < 6; ++d) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const SeqKey& k : keys) ++count[digit(k, d)];
+    if (keys.empty() || count[digit(keys[0], d)] == keys.size()) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : count) {
+      const std::size_t v = c;
+      c = sum;
+      sum += v;
+    }
+    for (const SeqKey& k : keys) tmp[count[digit(k, d)]++] = k;
+    keys.swap(tmp);
+  }
+}
+}  // namespace
+
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists, int min_freq) {
-  using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
-  std::vector<Key> keys;
+  std::vector<SeqKey> keys;
+  std::size_t total = 0;
+  for (const TWordList& w : lists) total += w.size() > 2 ? w.size() - 2 : 0;
+  keys.reserve(total);
   for (const TWordList& w : lists) {
     const int n = int(w.size());
     for (int s = 0; s < n - 2; ++s) {
       std::size_t u = std::size_t(s);
       if (s < n - 3)
-        keys.emplace_back(w[u], w[u + 1], w[u + 2]);
+        keys.push_back({w[u], w[u + 1], w[u + 2]});
       else
-        keys.emplace_back(w[u], w[u + 1], kNoThirdWord);
+        keys.push_back({w[u], w[u + 1], kNoThirdWord});
     }
   }
-  std::sort(keys.begin(), keys.end());
+  sort_keys(keys);
   std::vector<TIntegerAnd3CardinalsRec> out;
   for (std::size_t k = 0; k < keys.size();) {
     std::size_t e = k + 1;
     while (e < keys.size() && keys[e] == keys[k]) ++e;
-    if (std::int64_t(e - k) >= min_freq)
-      out.push_back({std::int32_t(e - k), std::get<0>(keys[k]), std::get<1>(keys[k]), std::get<2>(keys[k])});
+    if (std::int64_t(e - k) >= min_freq) out.push_back({std::int32_t(e - k), keys[k].w1, keys[k].w2, keys[k].w3});
     k = e;
   }
   return out;
