@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/holder_list_export.h"
 #include "platform/vx_rich_edit.h"
 #include "platform/vx_strings.h"
 #include "shell/html_utils.h"
@@ -87,6 +88,29 @@ std::u16string XMLElementName(const std::u16string& text, int number) {
   if (number >= 1)
     for (char ch : std::to_string(number)) out.push_back(char16_t(ch));
   return out;
+}
+
+std::u16string HeadingFromNumberType(int display_kind) {
+  switch (display_kind) {
+    case 1: return u"%";
+    case 2: return u"per thousand";
+    case 3: return u"per million";
+    default: return u"";
+  }
+}
+
+std::u16string HeadingForNumberDisplay(const std::u16string& heading, int display_kind) {
+  const std::size_t a = heading.find(u'%'), b = heading.find(u"per ");
+  const std::size_t at = std::min(a, b);
+  std::u16string out = heading;
+  if (at != std::u16string::npos) {
+    out = heading.substr(0, at);
+    const std::u16string name = HeadingFromNumberType(display_kind);
+    if (!name.empty() && !out.empty() && out.back() != u' ' && name != u"%") out += u' ';
+    out += name;
+  }
+  while (!out.empty() && out.back() == u' ') out.pop_back();
+  return TitleCasedString(out);
 }
 
 std::int64_t RoundHalfEven(double v) { return std::int64_t(std::nearbyint(v)); }
@@ -274,6 +298,40 @@ void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int r
       SetACellString(prow, 2, U8(cell.text));
       const std::size_t n = std::min<std::size_t>(cell.positions.size(), 16382);
       for (std::size_t i = 0; i < n; ++i) SetACellInt(prow, int(3 + i), cell.positions[i]);
+      SetAnActiveSheet(1);
+      break;
+    }
+    case pf_time_line: {
+      SetACellInt(r, 2, std::int64_t(cell.timeline_values.size()));
+      const int last_col = 16384;
+      if (!settings.timeline_sheet_started) {
+        SetACellString(r, 7, Format(ResStr("_VXPlotDetails"), {ResStr("_VXNextWorksheet")}));
+        while (ExcelSheetCount() < 2) SetAnActiveSheetname(AddASheet(), ResStr("_VXTimeLineList"));
+        SetAnActiveSheet(2);
+        SetACellStringWithFormat(1, 1, ResStr("_VXN"), list.excel_header_format);
+        SetACellStringWithFormat(1, 2, ResStr("_VXFilename"), list.excel_header_format);
+        // The date headings from column 3 on, each with its count below it.
+        const std::vector<TTimeLineHeader> heads = list.TimeLineDataDateHeaders();
+        const std::size_t n = std::min<std::size_t>({heads.size(), 16383, std::size_t(last_col - 2)});
+        for (std::size_t i = 0; i < n; ++i) {
+          const int col = int(3 + i);
+          SetAColumnWidthInChars(col, AColumnWidthInChars(144, 144.0 / 7.0));  // 144 pixels
+          std::u16string t;
+          EscapeForXml(heads[i].title, t);
+          SetACellHTMLStringWithFormat(1, col, U8(t), list.excel_header_format);
+          SetACellIntWithFormat(2, col, heads[i].count, list.excel_header_int_format);
+        }
+        settings.timeline_sheet_started = true;
+      }
+      SetAnActiveSheet(2);
+      const int prow = row + list.ExcelHeaderRows + 3;
+      SetACellInt(prow, 1, row);
+      SetACellString(prow, 2, U8(cell.text));
+      const std::size_t n = std::min<std::size_t>(cell.timeline_values.size(), std::size_t(last_col - 2));
+      for (std::size_t i = 0; i < n; ++i) {
+        SetACellDouble(prow, int(3 + i), cell.timeline_values[i]);
+        FormatACellDefinedFormatNum(list.excel_standard_2DecPLaces_format, prow, int(3 + i));
+      }
       SetAnActiveSheet(1);
       break;
     }

@@ -54,6 +54,14 @@ struct TGrid_data_rec {
   std::int32_t centre_length = 0;
   std::int32_t cut_position = 0;
   std::vector<std::int32_t> positions;
+  // Time-line data: one value for each of the list's time-line date headings.
+  std::vector<double> timeline_values;
+};
+
+// A date heading of a list's time-line data, with the number of entries under it.
+struct TTimeLineHeader {
+  std::u16string title;
+  std::int64_t count = 0;
 };
 
 // Spreadsheet cell position: column, row (0-based here, written +1), sheet.
@@ -77,6 +85,7 @@ class TListExportSource {
   virtual bool IsEmptyDataColumn(int column) const { return false; }
   virtual int MainWordColumn() const { return 0; }
   virtual int ConcCharactersForText() const { return 0; }
+  virtual std::vector<TTimeLineHeader> TimeLineDataDateHeaders() const { return {}; }
 
   // Spreadsheet formats defined by DefineExcelFormats.
   std::vector<int> excel_column_formats;
@@ -95,6 +104,13 @@ void DefineExcelFormats(TListExportSource& list, const TVXExportSettings& settin
 // Latin, Greek and later ranges are kept; "#" becomes "num", "%" "percent", anything else "_";
 // number >= 1 is appended. The empty text with number 0 gives "".
 std::u16string XMLElementName(const std::u16string& text, int number);
+
+// The text that names a number display kind in a heading: "" (0, the plain figure), "%" (1),
+// "per thousand" (2), "per million" (3); other kinds name nothing.
+std::u16string HeadingFromNumberType(int display_kind);
+// A heading for a number display: the heading cut before the nearer of "%" and "per ", the
+// display kind's name appended, the whole title-cased (trailing blanks dropped).
+std::u16string HeadingForNumberDisplay(const std::u16string& heading, int display_kind);
 
 // Rounds to the nearest integer, halves to the even neighbour.
 std::int64_t RoundHalfEven(double v);

@@ -462,3 +462,77 @@ TEST(ListExportCells, ConcordanceLineIntoRtfColoursItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListExportCells, HeadingsForANumberDisplay) {
+  const struct { std::u16string heading; int kind; std::u16string want; } cases[] = {
+      {u"texts %", 2, u"Texts Per Thousand"},
+      {u"freq. per 1,000 words", 1, u"Freq. %"},
+      {u"hits per text %", 3, u"Hits Per Million"},  // the nearer of the two
+      {u"% of texts", 1, u"%"},
+      {u"freq.", 3, u"Freq."},                      // neither: the whole heading
+      {u"texts %", 0, u"Texts"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf16ToUtf8(vx::HeadingForNumberDisplay(c.heading, c.kind)), Utf16ToUtf8(c.want))
+        << Utf16ToUtf8(c.heading);
+}
+
+// Two data rows of time-line data under three date headings, one of them with a "<".
+class TimeLineList : public vx::TListExportSource {
+ public:
+  int HeadingCount() const override { return 2; }
+  vx::TGridHead Heading(int) const override { return {}; }
+  int TotalRowCount() const override { return 2; }
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+    std::vector<vx::TGrid_data_rec> cells(2);
+    cells[0].text = row == 0 ? u"word" : row == 1 ? u"fast" : u"car";
+    cells[1].column_title = u"plot";
+    if (row == 0) return cells;
+    cells[1].pending = vx::pf_time_line;
+    cells[1].text = row == 1 ? u"a.txt" : u"b.txt";
+    cells[1].timeline_values = row == 1 ? std::vector<double>{1.5, 0, 2.25} : std::vector<double>{4};
+    return cells;
+  }
+  std::u16string KindDisplayName() const override { return u"word list"; }
+  std::vector<vx::TTimeLineHeader> TimeLineDataDateHeaders() const override {
+    return {{u"1990", 7}, {u"<1991>", 3}, {u"1992", 0}};
+  }
+};
+
+TEST(HolderListExport, TimeLineDataGoesToItsOwnSheet) {
+  vxtest::TempDir dir;
+  TimeLineList l;
+  vx::TVXExportSettings s;
+  s.rows_to_end = s.columns_to_end = true;
+  ASSERT_TRUE(vx::SaveListAsExcel(l, dir.file("t.xlsx"), s));
+  vx::CloseAnExcelFile();
+  EXPECT_TRUE(s.timeline_sheet_started);
+  const auto x = vxtest::ReadXlsx(dir.file("t.xlsx"));
+  ASSERT_TRUE(x.ok);
+  ASSERT_EQ(x.sheet_names.size(), 2u);
+  EXPECT_EQ(x.sheet_names[1], "Time-line list");
+  const auto& a = x.sheets[0].cells;
+  EXPECT_EQ(a.at("A5"), "fast");
+  EXPECT_EQ(a.at("B5"), "3");     // the number of values in column 2
+  EXPECT_EQ(a.at("B6"), "1");
+  EXPECT_EQ(a.at("G5"), "plot details: see the next worksheet");
+  EXPECT_EQ(a.count("G6"), 0u);   // only the first such cell
+  const auto& t = x.sheets[1].cells;
+  EXPECT_EQ(t.at("A1"), "N");
+  EXPECT_EQ(t.at("B1"), "Filename");
+  EXPECT_EQ(t.at("C1"), "1990");
+  EXPECT_EQ(t.at("D1"), "<1991>");
+  EXPECT_EQ(t.at("D2"), "3");
+  // Data row r at r + header rows (3) + 3.
+  EXPECT_EQ(t.at("A7"), "1");
+  EXPECT_EQ(t.at("B7"), "a.txt");
+  EXPECT_EQ(t.at("C7"), "1.5");
+  EXPECT_EQ(t.at("E7"), "2.25");
+  EXPECT_EQ(t.at("A8"), "2");
+  EXPECT_EQ(t.at("C8"), "4");
+  EXPECT_EQ(t.count("D8"), 0u);
+}
+
+}  // namespace
