@@ -70,6 +70,13 @@ TVXStatusBar::TVXStatusBar(QWidget* parent) : QStatusBar(parent) {
   for (const auto& [w, function] : function_of_widget_) const_cast<QObject*>(w)->installEventFilter(this);
 }
 
+// The panels outlive this part of the bar while the base deletes them: they must not reach
+// the filter then.
+TVXStatusBar::~TVXStatusBar() {
+  for (const auto& [w, function] : function_of_widget_) const_cast<QObject*>(w)->removeEventFilter(this);
+  function_of_widget_.clear();
+}
+
 bool TVXStatusBar::eventFilter(QObject* watched, QEvent* e) {
   const auto it = function_of_widget_.find(watched);
   if (it == function_of_widget_.end()) return QStatusBar::eventFilter(watched, e);

@@ -33,6 +33,7 @@ class TVXStatusBar : public QStatusBar, public IProgressStatusBar {
   Q_OBJECT
  public:
   explicit TVXStatusBar(QWidget* parent = nullptr);
+  ~TVXStatusBar() override;
 
   int PanelCount() const override { return static_cast<int>(order_.size()); }
   // What the progress reporter draws with.
