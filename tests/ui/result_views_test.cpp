@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 #include <csignal>
 #include <deque>
@@ -691,6 +692,23 @@ TEST_F(ResultViewsTest, Screenshots) {
   const std::string out = std::string(VX_BINARY_DIR) + "/screenshots";
   std::filesystem::create_directories(out);
   EXPECT_TRUE(win->grab().save(QString::fromStdString(out + "/result_views.png")));
+
+  // The export dialog as the user meets it: the suggested file and the minimum frequency;
+  // cancelling it writes nothing.
+  bool grabbed = false;
+  QTimer::singleShot(0, win.get(), [&] {
+    auto* d = win->findChild<QDialog*>("FormExport");
+    ASSERT_NE(d, nullptr);
+    Pump([&] { return d->isVisible(); });
+    auto* edit = d->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_NE(edit->text().toStdString().find(".braidlets.txt"), std::string::npos);
+    grabbed = d->grab().save(QString::fromStdString(out + "/export_dialog.png"));
+    d->reject();
+  });
+  views->ExportAllBraidlets();
+  EXPECT_TRUE(grabbed);
+  EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
 }
 
 }  // namespace
