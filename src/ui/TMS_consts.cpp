@@ -84,6 +84,7 @@ QPalette PaletteOfTMSStyle(int style) {
   p.setColor(QPalette::Base, dark ? QColor(0x2B2E33) : QColor(Qt::white));
   p.setColor(QPalette::AlternateBase, dark ? QColor(0x34383E) : bg.lighter(104));
   p.setColor(QPalette::Text, dark ? QColor(0xF0F0F0) : QColor(0x1A1A1A));
+  p.setColor(QPalette::PlaceholderText, dark ? QColor(0xA8ABB0) : QColor(0x80848A));
   const QColor highlight = YellowStyle(style) ? QColor(kYellow) : GetABaseTMSGradientBackgroundDarkColour(style);
   p.setColor(QPalette::Highlight, highlight);
   p.setColor(QPalette::HighlightedText, highlight.lightness() < 140 ? QColor(Qt::white) : QColor(0x1A1A1A));

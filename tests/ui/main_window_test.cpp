@@ -18,6 +18,7 @@
 #include "support/suite_home.h"
 #include "shell/multi_tool_base.h"
 #include "support/test_support.h"
+#include "ui/TMS_consts.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
@@ -375,6 +376,13 @@ TEST_F(WindowTest, Screenshots) {
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QCoreApplication::processEvents();
   EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result.png").string())));
+  // The same result in another of the suite's styles.
+  SetCurrentTMSStyle(8);
+  win->WMControllerCommand(233);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result_dark_grey_style.png").string())));
+  SetCurrentTMSStyle(0);
+  win->WMControllerCommand(233);
 }
 
 }  // namespace
