@@ -545,12 +545,50 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   close_readers();
   bp.indexBLfile->SetSize(0);
   bp.SetSize(saveMultis_pos);
-  std::sort(pairs.begin(), pairs.end(), [](const PairIdx& a, const PairIdx& b) {
+  sort_pair_index(pairs);
+  return true;
+}
+
+// Sorts the pairs by base word, collocate and position. Phase 0 writes the pairs of one base
+// word together, in ascending collocate and position, so when every base word forms one such
+// block only the blocks need ordering; any other index is sorted whole. Both give the one order
+// of the keys, which are distinct.
+void T_WholeBraidletHolder::sort_pair_index(std::vector<PairIdx>& pairs) {
+  const auto less = [](const PairIdx& a, const PairIdx& b) {
     if (a.base != b.base) return a.base < b.base;
     if (a.collocate != b.collocate) return a.collocate < b.collocate;
     return a.pos < b.pos;
-  });
-  return true;
+  };
+  struct Block {
+    std::uint32_t base;
+    std::size_t first, count;
+  };
+  std::vector<Block> blocks;
+  bool in_blocks = true;
+  for (std::size_t i = 0; i < pairs.size() && in_blocks;) {
+    std::size_t j = i + 1;
+    while (j < pairs.size() && pairs[j].base == pairs[i].base) {
+      if (!less(pairs[j - 1], pairs[j])) in_blocks = false;
+      ++j;
+    }
+    blocks.push_back({pairs[i].base, i, j - i});
+    i = j;
+  }
+  if (in_blocks) {
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
+    for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
+      if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
+  }
+  if (!in_blocks) {
+    std::sort(pairs.begin(), pairs.end(), less);
+    return;
+  }
+  std::vector<PairIdx> sorted;
+  sorted.reserve(pairs.size());
+  for (const Block& b : blocks)
+    sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first),
+                  pairs.begin() + std::ptrdiff_t(b.first + b.count));
+  pairs.swap(sorted);
 }
 
 void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {

@@ -264,6 +264,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool open_base_pairs_index();
   bool load_pair_index(std::vector<PairIdx>& pairs);
   void walk_pairs_by_base_word(const std::vector<PairIdx>& pairs);
+  void sort_pair_index(std::vector<PairIdx>& pairs);
   void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
