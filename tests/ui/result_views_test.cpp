@@ -624,6 +624,22 @@ TEST(PrintStrings, LongListsRunOverPagesInTheSettingsFont) {
   };
   EXPECT_EQ(pages(3), 1);
   EXPECT_GT(pages(400), 3);
+
+  // The preview as the user meets it.
+  bool grabbed = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->windowTitle().toStdString(), "Show Details");
+    const std::string out = std::string(VX_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(out);
+    grabbed = d->grab().save(QString::fromStdString(out + "/print_preview.png"));
+    d->close();
+  });
+  PrintStringsWithPreview("Show Details", {"Clusters", "fast-food (3)", "fast-car (2)"}, true, false);
+  EXPECT_TRUE(grabbed);
 }
 
 TEST_F(ResultViewsTest, TextFileNamesGoToAPrivateTemporaryFile) {
