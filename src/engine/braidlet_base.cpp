@@ -1064,11 +1064,11 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
   if (!ReadGroupAt(position, group_)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   cluster_text_ = CachedWordText(group_.data.wordnumber);
-  ++L.joint_frequency_tree[group_.data.wordnumber];
+  count_joint(group_.data.wordnumber);
   for (std::int32_t w : group_.data.PairedWords) {
     cluster_text_ += ' ';
     cluster_text_ += CachedWordText(std::uint32_t(w));
-    ++L.joint_frequency_tree[std::uint32_t(w)];
+    count_joint(std::uint32_t(w));
   }
   const std::uint64_t hash = std::hash<std::string_view>()(std::string_view(cluster_text_));
   const int found = by_text.FindOrAdd(std::string_view(cluster_text_), hash, int(made.size()), [&](int k) {
@@ -1094,6 +1094,24 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
   made.push_back(std::move(h));
 }
 
+void T_WholeBraidletHolder::count_joint(std::uint32_t w) {
+  if (w >= kWordTableLimit) {
+    ++DetailedClusterList->joint_frequency_tree[w];
+    return;
+  }
+  if (w >= joint_counts_.size()) joint_counts_.resize(std::size_t(w) + 1024, 0);
+  if (joint_counts_[w]++ == 0) joint_order_.push_back(w);
+}
+
+void T_WholeBraidletHolder::flush_joint() {
+  auto& tree = DetailedClusterList->joint_frequency_tree;
+  for (std::uint32_t w : joint_order_) {
+    tree[w] += joint_counts_[w];
+    joint_counts_[w] = 0;
+  }
+  joint_order_.clear();
+}
+
 void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry) {
   static const char* const kRoutine = "CollectClustersOfBaseWord";
   TStrAndClusterDetailsList& L = *DetailedClusterList;
@@ -1113,6 +1131,12 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   int count = 0;
   TPlaceInBPI node = first.PlaceInBPI;
   std::int64_t node_pos = first.word_start_and_freq.start;
+  // The joint frequencies are counted in a table by word number during the walk and go to the
+  // list's map when it ends, however it ends, in the order the words were first met.
+  struct JointFlush {
+    T_WholeBraidletHolder& h;
+    ~JointFlush() { h.flush_joint(); }
+  } joint_flush{*this};
   // Every group of the chain is added, the last one included. Nodes are appended as they are
   // made, so a sound chain only ever points forward: anything else is a damaged file (and a
   // loop could never end).

@@ -274,6 +274,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
+  void count_joint(std::uint32_t w);
+  void flush_joint();
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
   void add_frequent_sequences();
 
@@ -295,6 +297,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;
+  std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
+  std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met
 };
 
 }  // namespace vx
