@@ -394,11 +394,14 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     h.IndexSettings.relation.omit_same_type = 1;
     h.IndexSettings.relation.omit_numbers = 1;
     h.TokenIndexTree->MI_store_all_positions = true;
+    pair_types_.clear();
 
     pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
       MIPairAddToSavedStore(sender, base, freq, info);
     });
     const bool stopped = global_panic_state > 0;
+    pair_types_.clear();
+    pair_types_.shrink_to_fit();
 
     TBasePairsIndex& bp = *base_pairs_index;
     if (bp.entries > 0) {
@@ -426,8 +429,24 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
 void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
                                                   std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
   MyYieldProcess();
-  TIndexTypeRec* c = IndexHandler->PointerFromWordType(WordInfo.word_type_number);
-  if (!c) return;
+  TPairTypeEntry found;
+  const std::uint32_t t = WordInfo.word_type_number;
+  TPairTypeEntry* e = nullptr;
+  if (t < kWordTableLimit) {
+    if (t >= pair_types_.size()) pair_types_.resize(
+          std::min<std::size_t>(std::max<std::size_t>(std::size_t(t) + 1, 2 * pair_types_.size()), kWordTableLimit),
+          {0, 0, 0});
+    e = &pair_types_[t];
+  }
+  if (!e || e->state == 0) {
+    const TIndexTypeRec* r = IndexHandler->PointerFromWordType(t);
+    found = r ? TPairTypeEntry{r->word_type_num, r->freq, 1} : TPairTypeEntry{0, 0, 2};
+    if (e) *e = found;
+  } else {
+    found = *e;
+  }
+  if (found.state != 1) return;
+  const TPairTypeEntry* c = &found;
   if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
   TBasePairsIndex& bp = *base_pairs_index;
   ++bp.entries;

@@ -288,6 +288,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::vector<TTypeDetails> type_table_;
   std::vector<char> type_known_;
   std::unordered_map<std::uint32_t, TTypeDetails> type_cache_;
+  // Phase 0: the collocates' type number and frequency by type number, so a pair does not
+  // visit the type record (state 0: not looked up, 1: known, 2: no record).
+  struct TPairTypeEntry {
+    std::uint32_t word_type_num;
+    std::int32_t freq;
+    std::uint32_t state;
+  };
+  std::vector<TPairTypeEntry> pair_types_;
   // Working state of the group pass.
   struct PlaceItem {
     std::int32_t place;
