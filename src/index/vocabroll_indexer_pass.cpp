@@ -66,9 +66,28 @@ static inline void add_collocate(TIndexHandler::PassState& ps, std::int64_t hash
   if (ps.keep_places) slot->wheres->Add(place);
 }
 
-// Reads count records from index into the front of the window; True when all came.
-static inline bool read_window(TTokenFileStream& f, TTokensFileRecArray& w, std::int64_t index, int count) {
-  if (f.Mapped()) return f.CopyMapped(index, count, w.data()) == count;
+// Token records read in place, field by field (in the map they need not be aligned).
+struct TTokenRecView {
+  const std::uint8_t* p = nullptr;
+  std::uint32_t type(int i) const { return field<std::uint32_t>(i, 0); }
+  std::int32_t next(int i) const { return field<std::int32_t>(i, 4); }
+  std::int32_t text(int i) const { return field<std::int32_t>(i, 8); }
+  template <class T>
+  T field(int i, int at) const {
+    T v;
+    std::memcpy(&v, p + 16 * std::size_t(i) + at, sizeof v);
+    return v;
+  }
+};
+
+// Views count records from index, in the map or read into the window; True when all came.
+static inline bool read_window(TTokenFileStream& f, TTokensFileRecArray& w, std::int64_t index, int count,
+                               TTokenRecView& out) {
+  if (f.Mapped()) {
+    out.p = f.MappedBytes(index, count);
+    return out.p != nullptr;
+  }
+  out.p = reinterpret_cast<const std::uint8_t*>(w.data());
   return f.ReadSeveralTextOrderRecs(int(index), count, w);
 }
 
@@ -81,6 +100,7 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
   ps.base_freq = rec.freq;
   ps.touched.clear();
 
+  TTokenRecView view;
   auto process = [&](std::int64_t place) -> std::int64_t {
     MyYieldProcess();
     if (ps.both_sides) {
@@ -90,24 +110,23 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
         count += int(first);
         first = 0;
       }
-      if (count > 0 && read_window(f, ps.window, first, count)) {
+      if (count > 0 && read_window(f, ps.window, first, count, view)) {
         for (int g = 1; g <= span && g <= count; ++g) {
-          const TTokensFileRec& t = ps.window[std::size_t(count - g)];
-          if (TypeRecFeatures(t.word_type_number) != 0 && ps.stops(t.word_type_number)) break;
-          add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(t.word_type_number), t.file_number, g,
-                        std::int32_t(place - g));
+          const int i = count - g;
+          const std::uint32_t type = view.type(i);
+          if (TypeRecFeatures(type) != 0 && ps.stops(type)) break;
+          add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(type), view.text(i), g, std::int32_t(place - g));
         }
       }
     }
     // The window is cut at the end of the token records (the last token ends its text, so
     // nothing is lost on the right), and the base word's chain goes on.
     const int want = int(std::min<std::int64_t>(span + 1, ps.token_count - place));
-    if (want <= 0 || !read_window(f, ps.window, place, want)) return -1;
-    std::int64_t next = ps.window[0].next_known_token;
+    if (want <= 0 || !read_window(f, ps.window, place, want, view)) return -1;
+    std::int64_t next = view.next(0);
     for (int g = 1; g < want; ++g) {
-      if (ps.stops(ps.window[std::size_t(g - 1)].word_type_number)) break;
-      const TTokensFileRec& t = ps.window[std::size_t(g)];
-      add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(t.word_type_number), t.file_number, g,
+      if (ps.stops(view.type(g - 1))) break;
+      add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(view.type(g)), view.text(g), g,
                     std::int32_t(place + g));
     }
     return next;

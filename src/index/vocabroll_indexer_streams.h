@@ -92,6 +92,12 @@ class TTokenFileStream : public TIndexFileStream {
   std::int64_t MappedRecordCount() const { return mapped_count_; }
   // Copies up to count records from record index out of the map; returns how many came
   // (fewer at the end of the records).
+  // The bytes of count records from record index in the map, or null unless all are there.
+  // Records start at an odd offset, so they are read field by field (see TTokenRecView).
+  const std::uint8_t* MappedBytes(std::int64_t index, int count) const {
+    if (index < 0 || count <= 0 || index > mapped_count_ - count) return nullptr;
+    return mapped_base_ + 16 * index;
+  }
   int CopyMapped(std::int64_t index, int count, TTokensFileRec* out) const {
     if (index < 0 || count <= 0 || index >= mapped_count_) return 0;
     std::int64_t n = std::min<std::int64_t>(count, mapped_count_ - index);
