@@ -612,6 +612,10 @@ void T_WholeBraidletHolder::sort_pair_index(std::vector<PairIdx>& pairs) {
 
 void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {
   span_ = IndexHandler->IndexSettings.relation.span;
+  // The walk goes from one base word's records to the next in word-number order, far from
+  // file order, and most words' records are a few kilobytes: a small read window keeps each
+  // jump from copying in much that is never used.
+  pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, 1 << 13);
   TBasePairsIndex& bp = *base_pairs_index;
   bp.Seek(0, SeekOrigin::End);
   const std::size_t n = pairs.size();
