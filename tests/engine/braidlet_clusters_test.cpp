@@ -13,11 +13,6 @@ using namespace vxtest;
 
 namespace {
 
-std::vector<Text> SmallCorpus() {
-  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
-          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
-}
-
 class ClustersTest : public ::testing::Test {
  protected:
   TempDir dir;

@@ -17,10 +17,6 @@ using namespace vxtest;
 
 namespace {
 
-std::vector<Text> SmallCorpus() {
-  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
-          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
-}
 const std::vector<FakePair> kPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
                                       {"b", "y", {13}}};
 

@@ -14,6 +14,12 @@
 
 namespace vxtest {
 
+std::vector<Text> SmallCorpus() {
+  return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),
+          Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
+}
+
+
 namespace {
 struct Env {
   Env() {

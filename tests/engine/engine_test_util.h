@@ -14,6 +14,8 @@ namespace vxtest {
 // Texts from whitespace-separated words.
 using Text = std::vector<std::string>;
 Text Words(const std::string& s);
+// Two texts of 30 tokens that hold every word the phase tests use at least once.
+std::vector<Text> SmallCorpus();
 
 // Builds an index at base (no extension) through the index's building operations; returns the
 // number of tokens. Byte positions advance by each word's length plus one.
