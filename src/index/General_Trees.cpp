@@ -38,17 +38,27 @@ TGeneral_Tree::TGeneral_Tree(TCompare2FunctOfObject ACompfunctOfObject) {
   fDoDeletingFunct = [this](anything_ptr& i) { Do_Deleting(i); };
 }
 
-TGeneral_Tree::~TGeneral_Tree() {
-  // The subclass part is gone: free the nodes only.
+namespace {
+// Frees every node under root, each after `before_free` has seen it; no recursion, so a
+// lopsided tree cannot exhaust the stack.
+template <typename F>
+void free_nodes(anything_ptr root, F before_free) {
   std::vector<anything_ptr> pending;
-  if (froot) pending.push_back(froot);
+  if (root) pending.push_back(root);
   while (!pending.empty()) {
     anything_ptr n = pending.back();
     pending.pop_back();
     if (n->left) pending.push_back(n->left);
     if (n->right) pending.push_back(n->right);
+    before_free(n);
     delete n;
   }
+}
+}  // namespace
+
+TGeneral_Tree::~TGeneral_Tree() {
+  // The subclass part is gone: free the nodes only.
+  free_nodes(froot, [](anything_ptr) {});
   froot = nullptr;
 }
 
@@ -219,20 +229,13 @@ void TGeneral_Tree::DeleteAllNodes() {
 void TGeneral_Tree::ReleaseAllNodes() noexcept {
   TChanging changing(*this);
 
-  std::vector<anything_ptr> pending;
-  if (froot) pending.push_back(froot);
-  while (!pending.empty()) {
-    anything_ptr n = pending.back();
-    pending.pop_back();
-    if (n->left) pending.push_back(n->left);
-    if (n->right) pending.push_back(n->right);
+  free_nodes(froot, [this](anything_ptr n) {
     anything_ptr item = n;
     try {
       if (fDoDeletingFunct) fDoDeletingFunct(item);
     } catch (...) {
     }
-    delete n;
-  }
+  });
   froot = nullptr;
   counter = 0;
 }
