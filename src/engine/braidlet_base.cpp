@@ -402,6 +402,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     const bool stopped = global_panic_state > 0;
     pair_types_.clear();
     pair_types_.shrink_to_fit();
+    pair_bytes_ = {};
 
     TBasePairsIndex& bp = *base_pairs_index;
     if (bp.entries > 0) {
@@ -428,7 +429,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
 
 void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
                                                   std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
-  MyYieldProcess();
+  if ((++pairs_seen_ & 63) == 0) MyYieldProcess();
   TPairTypeEntry found;
   const std::uint32_t t = WordInfo.word_type_number;
   TPairTypeEntry* e = nullptr;
@@ -462,6 +463,7 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
     std::memcpy(ix + 12, &at, 8);
     bp.indexfile->WriteBuffer(ix, sizeof ix);
   }
+  // The pair record, its count of places and the places (sorted), in one write.
   TBasePairRec p;
   p.base_word = base_word_number;
   p.collocate = c->word_type_num;
@@ -469,13 +471,17 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   p.collocate_freq = c->freq;
   p.joint_freq = WordInfo.joint_freq_over_span;
   p.n_files = WordInfo.n_files;
-  bp.WriteBuffer(&p, sizeof p);
-  if (WordInfo.wheres) {
-    WordInfo.wheres->Sort();
-    WordInfo.wheres->SaveToStream(bp);
-  } else {
-    T1LongintList().SaveToStream(bp);
-  }
+  std::vector<std::int32_t>* places = WordInfo.wheres ? &WordInfo.wheres->Values() : nullptr;
+  const std::size_t n = places ? places->size() : 0;
+  if (n > std::size_t(INT32_MAX)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+  if (n > 1 && !std::is_sorted(places->begin(), places->end())) std::sort(places->begin(), places->end());
+  pair_bytes_.resize(sizeof p + 4 + 4 * n);
+  std::uint8_t* out = pair_bytes_.data();
+  const std::int32_t count = std::int32_t(n);
+  std::memcpy(out, &p, sizeof p);
+  std::memcpy(out + sizeof p, &count, 4);
+  if (n > 0) std::memcpy(out + sizeof p + 4, places->data(), 4 * n);
+  bp.WriteBuffer(out, pair_bytes_.size());
 }
 
 // ---- phase 1: word groups -------------------------------------------------------------------

@@ -273,8 +273,13 @@ class TIndexHandler {
   bool load_stats_and_markup();
   void read_token_file();
   void check_pass_settings() const;
-  // The pass over one base word.
+  // The pass over one base word, its occurrences walked from the compact token file or
+  // along their chain, and the delivery of its collocates.
   void pass_base_word(TIndexTypeRec& rec);
+  void compact_token_file();
+  void walk_compact(std::uint32_t type);
+  void walk_chain(TIndexTypeRec& rec);
+  void deliver_collocates();
   std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> own_stats_{nullptr, nullptr};
   // The type records by type number, made from the type tree when a look-up finds the tree
   // changed since the table was made: the pair callbacks look up every collocate.

@@ -7,6 +7,7 @@
 // them; the table keeps the cost of an occurrence independent of how many collocates the word
 // already has. Records are recycled, so the work per token allocates nothing.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -36,35 +37,54 @@ void TIndexHandler::check_pass_settings() const {
     throw EIndexError(Format(ResStr("_VXSpanOutOfRange"), {span, kMaxSpan, TokenOrderFilename}));
 }
 
-// The collocate at one gap of one occurrence.
-static inline void add_collocate(TIndexHandler::PassState& ps, std::int64_t hash_number, std::uint32_t type,
-                                 std::int32_t text, int gap, std::int32_t place) {
-  if (gap > ps.span) return;
-  if (type >= ps.slots.size()) file_lies(ps.token_file_name);
-  if (ps.omit_self && type == ps.base_type) return;
-  if (ps.omit_hash && std::int64_t(type) == hash_number) return;
-  TIndexCollocatesPairedRec*& slot = ps.slots[type];
-  if (!slot) {
-    TIndexCollocatesPairedRec* r = ps.acquire();
-    r->word_type_number = type;
-    r->file_number = text;
-    r->n_files = 1;
-    r->joint_freqs[std::size_t(gap)] = 1;
-    r->gaps[std::size_t(gap)] = 1;
-    if (ps.keep_places) r->wheres->Add(place);
-    slot = r;
-    ps.touched.push_back(type);
-    return;
+// The collocate at one gap of one occurrence: counted in its type's row, its place kept.
+// The settings are copied out of the pass state, so that the counting keeps them in registers.
+struct TCollocateCounter {
+  explicit TCollocateCounter(TIndexHandler::PassState& s, std::int64_t hash_number)
+      : ps(s),
+        rows(s.counts.data()),
+        stride(std::size_t(s.stride())),
+        types(s.types),
+        hash(hash_number),
+        base(s.base_type),
+        span(s.span),
+        omit_self(s.omit_self),
+        omit_hash(s.omit_hash),
+        keep_places(s.keep_places) {}
+
+  [[gnu::always_inline]] inline void add(std::uint32_t type, std::int32_t text, int gap, std::int32_t place,
+                                         bool typed_hits) {
+    if (gap > span) return;
+    if (type >= types) file_lies(ps.token_file_name);
+    if (omit_self && type == base) return;
+    if (omit_hash && std::int64_t(type) == hash) return;
+    std::int32_t* row = rows + std::size_t(type) * stride;
+    if (row[0]++ == 0) {
+      ps.touched.push_back(type);
+      ps.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
+      row[1] = 1;
+      row[2] = text;
+    } else if (row[2] != text) {
+      // A type met again in another text: merged as the collector tree merges an equal key.
+      ++row[1];
+      row[2] = text;
+    }
+    ++row[3 + gap];
+    if (keep_places) {
+      ps.hits.push_back(place);
+      if (typed_hits) ps.hit_types.push_back(type);
+    }
   }
-  // A type met again: merged as the collector tree merges an equal key.
-  if (slot->file_number != text) {
-    ++slot->n_files;
-    slot->file_number = text;
-  }
-  ++slot->gaps[std::size_t(gap)];
-  ++slot->joint_freqs[std::size_t(gap)];
-  if (ps.keep_places) slot->wheres->Add(place);
-}
+
+  TIndexHandler::PassState& ps;
+  std::int32_t* const rows;
+  const std::size_t stride;
+  const std::size_t types;
+  const std::int64_t hash;
+  const std::uint32_t base;
+  const int span;
+  const bool omit_self, omit_hash, keep_places;
+};
 
 // Token records read in place, field by field (in the map they need not be aligned).
 struct TTokenRecView {
@@ -91,15 +111,134 @@ static inline bool read_window(TTokenFileStream& f, TTokensFileRecArray& w, std:
   return f.ReadSeveralTextOrderRecs(int(index), count, w);
 }
 
-void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
+void TIndexHandler::compact_token_file() {
+  PassState& ps = *pass_;
+  TTokenFileStream& f = *fTokenFileStream;
+  const std::int64_t n = ps.token_count;
+  if (n < 0 || n > std::int64_t(INT32_MAX)) file_lies(ps.token_file_name);
+  ps.words.resize(std::size_t(n));
+  ps.run_start.clear();
+  ps.run_text.clear();
+  ps.chain_differs.assign(ps.types, 0);
+  // By type: the next-token link of the type's latest token so far, or "none met yet".
+  constexpr std::int32_t kUnseen = INT32_MIN;
+  std::vector<std::int32_t> link(ps.types, kUnseen);
+  std::vector<std::uint32_t> freq(ps.types + 1, 0);
+  constexpr std::int64_t kChunk = 1 << 16;
+  std::vector<TTokensFileRec> buf(std::size_t(std::min(kChunk, std::max<std::int64_t>(n, 1))));
+  std::int32_t text = 0;
+  for (std::int64_t at = 0; at < n; at += kChunk) {
+    MyYieldProcess();
+    if (global_panic_state > 0) return;
+    const std::size_t count = std::size_t(std::min(kChunk, n - at));
+    f.SetPosition(TokenRecordOffset(at));
+    if (f.Read(buf.data(), count * sizeof(TTokensFileRec)) != count * sizeof(TTokensFileRec))
+      file_lies(ps.token_file_name);
+    for (std::size_t k = 0; k < count; ++k) {
+      const TTokensFileRec& r = buf[k];
+      const std::int64_t i = at + std::int64_t(k);
+      const std::uint32_t t = TypeRecWithoutTextMarker(r.word_type_number);
+      if (t >= ps.types) file_lies(ps.token_file_name);
+      ps.words[std::size_t(i)] = r.word_type_number;
+      ++freq[t];
+      if (link[t] != kUnseen && link[t] != i) ps.chain_differs[t] = 1;
+      link[t] = r.next_known_token;
+      if (i == 0 || r.file_number != text) {
+        text = r.file_number;
+        ps.run_start.push_back(i);
+        ps.run_text.push_back(text);
+      }
+    }
+  }
+  ps.run_start.push_back(n);
+  for (std::size_t t = 0; t < ps.types; ++t)
+    if (link[t] != kUnseen && link[t] != -1) ps.chain_differs[t] = 1;
+  link = {};
+  // The places of each type in corpus order.
+  ps.type_start.assign(ps.types + 1, 0);
+  for (std::size_t t = 0; t < ps.types; ++t) ps.type_start[t + 1] = ps.type_start[t] + freq[t];
+  std::vector<std::uint32_t>& next_slot = freq;
+  std::copy(ps.type_start.begin(), ps.type_start.end() - 1, next_slot.begin());
+  ps.places.resize(std::size_t(n));
+  for (std::int64_t i = 0; i < n; ++i)
+    ps.places[next_slot[TypeRecWithoutTextMarker(ps.words[std::size_t(i)])]++] = std::int32_t(i);
+  ps.compact = true;
+}
+
+// The occurrences of one base word from the compact token file, in corpus order.
+void TIndexHandler::walk_compact(std::uint32_t type) {
+  PassState& ps = *pass_;
+  const std::uint32_t* w = ps.words.data();
+  const std::int32_t* at = ps.places.data() + ps.type_start[type];
+  const std::int64_t count = std::int64_t(ps.type_start[type + 1]) - ps.type_start[type];
+  const std::int64_t n = ps.token_count;
+  const std::int64_t* rs = ps.run_start.data();
+  const std::int32_t* rt = ps.run_text.data();
+  const std::int64_t runs = std::int64_t(ps.run_text.size());
+  const int span = ps.span;
+  TTokenIndexTree& tt = *TokenIndexTree;
+  TCollocateCounter counter(ps, HashNumber);
+  std::int64_t r = 0;  // the run of the occurrence
+  // The text of token q, near run r.
+  auto text_at = [&](std::int64_t q) -> std::int32_t {
+    std::int64_t k = r;
+    while (q < rs[k]) --k;
+    while (q >= rs[k + 1]) ++k;
+    return rt[k];
+  };
+  constexpr std::int64_t kAhead = 16;
+  for (std::int64_t k = 0; k < count; ++k) {
+    if ((k & 63) == 0) {
+      MyYieldProcess();
+      if (global_panic_state != 0) break;
+      if (ps.base_freq > 300 && k % 4096 == 0) {
+        int p = int(k * 100 / ps.base_freq);
+        if (p != tt.last_this_percent) {
+          tt.last_this_percent = p;
+          if (Progress.this_percent) Progress.this_percent(p);
+        }
+      }
+    }
+    if (k + kAhead < count) {
+      const std::int64_t ahead = at[k + kAhead];
+      __builtin_prefetch(w + std::max<std::int64_t>(0, ahead - span));
+      __builtin_prefetch(w + std::min<std::int64_t>(n - 1, ahead + span));
+    }
+    const std::int64_t place = at[k];
+    if (place < rs[r] || place >= rs[r + 1])
+      r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
+    const bool one_text = place - span >= rs[r] && place + span < rs[r + 1];
+    const std::int32_t own_text = rt[r];
+    if (ps.both_sides) {
+      for (int g = 1; g <= span && place - g >= 0; ++g) {
+        const std::uint32_t word = w[place - g];
+        if (ps.stops(word)) break;
+        counter.add(TypeRecWithoutTextMarker(word), one_text ? own_text : text_at(place - g), g,
+                      std::int32_t(place - g), false);
+      }
+    }
+    for (int g = 1; g <= span && place + g < n; ++g) {
+      if (ps.stops(w[place + g - 1])) break;
+      counter.add(TypeRecWithoutTextMarker(w[place + g]), one_text ? own_text : text_at(place + g),
+                    g, std::int32_t(place + g), false);
+    }
+  }
+}
+
+// The occurrences of one base word along its chain of next-token links in the token file.
+void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   PassState& ps = *pass_;
   TTokenFileStream& f = *fTokenFileStream;
   TTokenIndexTree& tt = *TokenIndexTree;
   const int span = ps.span;
-  ps.base_type = TypeRecWithoutTextMarker(rec.word_type_num);
-  ps.base_freq = rec.freq;
-  ps.touched.clear();
-
+  TCollocateCounter counter(ps, HashNumber);
+  if (!f.Mapped()) {
+    try {
+      f.MapRecords();
+    } catch (...) {
+      f.UnmapRecords();  // the buffered reads serve
+    }
+  }
   TTokenRecView view;
   auto process = [&](std::int64_t place) -> std::int64_t {
     MyYieldProcess();
@@ -114,8 +253,8 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
         for (int g = 1; g <= span && g <= count; ++g) {
           const int i = count - g;
           const std::uint32_t type = view.type(i);
-          if (TypeRecFeatures(type) != 0 && ps.stops(type)) break;
-          add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(type), view.text(i), g, std::int32_t(place - g));
+          if (ps.stops(type)) break;
+          counter.add(TypeRecWithoutTextMarker(type), view.text(i), g, std::int32_t(place - g), true);
         }
       }
     }
@@ -126,8 +265,8 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
     std::int64_t next = view.next(0);
     for (int g = 1; g < want; ++g) {
       if (ps.stops(view.type(g - 1))) break;
-      add_collocate(ps, HashNumber, TypeRecWithoutTextMarker(view.type(g)), view.text(g), g,
-                    std::int32_t(place + g));
+      counter.add(TypeRecWithoutTextMarker(view.type(g)), view.text(g), g,
+                    std::int32_t(place + g), true);
     }
     return next;
   };
@@ -145,19 +284,85 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
     }
     place = process(place);
   }
-  if (Progress.this_percent) Progress.this_percent(0);
+}
 
-  // Deliver in ascending collocate type number, then recycle.
-  std::sort(ps.touched.begin(), ps.touched.end());
-  for (std::uint32_t type : ps.touched) {
-    TIndexCollocatesPairedRec* r = ps.slots[type];
-    r->joint_freq_over_span = std::accumulate(r->joint_freqs.begin(), r->joint_freqs.end(), 0);
-    if (r->joint_freq_over_span >= ps.min_joint && OnIndexCollocatesIdentified)
-      OnIndexCollocatesIdentified(this, ps.base_type, ps.base_freq, *r);
-    ps.slots[type] = nullptr;
-    ps.free_records.push_back(r);
-  }
+void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
+  PassState& ps = *pass_;
+  ps.base_type = TypeRecWithoutTextMarker(rec.word_type_num);
+  ps.base_freq = rec.freq;
   ps.touched.clear();
+  ps.hits.clear();
+  ps.hit_types.clear();
+  const std::uint32_t t = ps.base_type;
+  // The compact places serve when they are the chain the record and its tokens give.
+  const bool compact = ps.compact && t < ps.types && !ps.chain_differs[t] &&
+                       std::int64_t(ps.type_start[t + 1] - ps.type_start[t]) == std::int64_t(rec.freq) &&
+                       (rec.freq == 0 ? rec.first_token_place < 0
+                                      : rec.first_token_place == ps.places[ps.type_start[t]]);
+  if (compact)
+    walk_compact(t);
+  else
+    walk_chain(rec);
+  if (Progress.this_percent) Progress.this_percent(0);
+  deliver_collocates();
+}
+
+// The collocates of the base word in ascending type number, each with its places in the
+// order met; every row is cleared for the next base word.
+void TIndexHandler::deliver_collocates() {
+  PassState& ps = *pass_;
+  std::vector<std::uint32_t>& touched = ps.touched;
+  const std::size_t stride = std::size_t(ps.stride());
+  // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
+  const std::size_t m = touched.size();
+  if (m > 64 && m * std::size_t(std::bit_width(m)) * 2 > ps.types / 64) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < ps.touched_bits.size(); ++i) {
+      std::uint64_t bits = ps.touched_bits[i];
+      ps.touched_bits[i] = 0;
+      while (bits) {
+        touched[k++] = std::uint32_t(i * 64 + std::size_t(std::countr_zero(bits)));
+        bits &= bits - 1;
+      }
+    }
+  } else {
+    std::sort(touched.begin(), touched.end());
+    for (std::uint32_t type : touched) ps.touched_bits[type >> 6] = 0;
+  }
+  if (ps.keep_places) {
+    std::uint32_t at = 0;
+    for (std::uint32_t type : touched) {
+      ps.fill[type] = at;
+      at += std::uint32_t(ps.counts[type * stride]);
+    }
+    ps.sorted_places.resize(ps.hits.size());
+    const bool typed = !ps.hit_types.empty() || ps.hits.empty();
+    for (std::size_t i = 0; i < ps.hits.size(); ++i) {
+      const std::int32_t place = ps.hits[i];
+      const std::uint32_t type =
+          typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
+      ps.sorted_places[ps.fill[type]++] = place;
+    }
+  }
+  TIndexCollocatesPairedRec& r = ps.out;
+  const int span = ps.span;
+  for (std::uint32_t type : touched) {
+    std::int32_t* row = ps.counts.data() + type * stride;
+    const std::int32_t count = row[0];
+    r.word_type_number = type;
+    r.n_files = row[1];
+    r.file_number = row[2];
+    r.joint_freq_over_span = count;
+    for (int g = 0; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = row[3 + g];
+    std::fill(row, row + stride, 0);
+    if (count < ps.min_joint || !OnIndexCollocatesIdentified) continue;
+    if (ps.keep_places) {
+      const std::int32_t* end = ps.sorted_places.data() + ps.fill[type];
+      r.wheres->Values().assign(end - count, end);
+    }
+    OnIndexCollocatesIdentified(this, ps.base_type, ps.base_freq, r);
+  }
+  touched.clear();
 }
 
 void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr& item) {
@@ -182,6 +387,7 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr& item) {
     return;
   anything node{r, nullptr, nullptr};
   h.TokenIndexTree->Add_One(node);
+  h.pass_->base_occurrences += std::max(0, r->freq);
 }
 
 void TTokenIndexTree::DoInOrderMI(anything_ptr& item) {
@@ -240,27 +446,34 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   ps->omit_hash = IndexSettings.relation.omit_numbers != 0;
   ps->keep_places = TokenIndexTree->MI_store_all_positions;
   ps->min_joint = IndexSettings.relation.min_joint_freq;
-  ps->slots.assign(std::size_t(std::max(0, fTypeFileStream->fTypeEntries)), nullptr);
+  ps->types = std::size_t(std::max(0, fTypeFileStream->fTypeEntries));
+  ps->stop_features = PassState::stop_features_for(ps->stop_at);
+  ps->counts.assign(ps->types * std::size_t(ps->stride()), 0);
+  ps->touched_bits.assign((ps->types + 63) / 64, 0);
+  if (ps->keep_places) {
+    ps->fill.assign(ps->types, 0);
+    ps->out.wheres = std::make_unique<T1LongintList>();
+  }
+  ps->out.joint_freqs.assign(std::size_t(ps->span) + 1, 0);
+  ps->out.gaps.assign(std::size_t(ps->span) + 1, 0);
   ps->token_file_name = TokenOrderFilename;
   ps->token_count = fTokenFileStream->fTokenEntries;
   for (const auto& s : ItemsToProcess) ps->selection.insert(UpperCaseW(s, fMae->LCID()));
   pass_ = std::move(ps);
 
+  // A map of the token file, made when a base word walks its chain, goes with the pass.
   struct MapGuard {
     TTokenFileStream& f;
-    explicit MapGuard(TTokenFileStream& s) : f(s) {
-      try {
-        f.MapRecords();
-      } catch (...) {
-        f.UnmapRecords();  // the buffered reads serve
-      }
-    }
     ~MapGuard() { f.UnmapRecords(); }
-  } map_guard(*fTokenFileStream);
+  } map_guard{*fTokenFileStream};
 
   try {
     TTypeIndexTree* ty = TypeIndexTree.get();
     ty->Traverse([ty](anything_ptr& i) { ty->DoInOrderFirstFilter(i); });
+    // When the base words cover much of the corpus, the token file is read once, in order,
+    // into a compact form; a few words walk their chains instead.
+    if (global_panic_state == 0 && pass_->base_occurrences > 0 && pass_->base_occurrences * 8 >= pass_->token_count)
+      compact_token_file();
     TTokenIndexTree* tt = TokenIndexTree.get();
     tt->ResetPercentages();
     tt->DoInOrderFunction() = [tt](anything_ptr& i) { tt->DoInOrderMI(i); };

@@ -19,51 +19,55 @@ struct TIndexHandler::PassState {
   int min_joint = 0;
   std::uint32_t base_type = 0;
   std::int32_t base_freq = 0;
-  std::vector<TIndexCollocatesPairedRec*> slots;  // by type number
-  std::vector<std::uint32_t> touched;             // types met for the current base word
-  std::vector<std::unique_ptr<TIndexCollocatesPairedRec>> owned;  // every record made
-  std::vector<TIndexCollocatesPairedRec*> free_records;
   std::unordered_set<std::u16string> selection;
   TTokensFileRecArray window{};
   std::string token_file_name;
   std::int64_t token_count = 0;
+  // The features that end a window (the end of a text always does).
+  std::uint32_t stop_features = kFeatureTextEnd;
+  // Occurrences of all the base words the pass takes, summed by the base-word filter.
+  std::int64_t base_occurrences = 0;
 
-  static constexpr int kKeptPlacesRoom = 1024;
-  TIndexCollocatesPairedRec* acquire() {
-    TIndexCollocatesPairedRec* r;
-    if (!free_records.empty()) {
-      r = free_records.back();
-      free_records.pop_back();
-    } else {
-      owned.push_back(std::make_unique<TIndexCollocatesPairedRec>());
-      r = owned.back().get();
-    }
-    r->joint_freqs.assign(std::size_t(span) + 1, 0);
-    r->gaps.assign(std::size_t(span) + 1, 0);
-    r->joint_freq_over_span = 0;
-    if (keep_places) {
-      // A recycled record keeps a small list's room; a large one is let go, or every record
-      // of the pool would keep the most places it ever held and the pool grow with the corpus.
-      if (!r->wheres || r->wheres->Count() > kKeptPlacesRoom)
-        r->wheres = std::make_unique<T1LongintList>();
-      else
-        r->wheres->Clear();
-    } else {
-      r->wheres.reset();
-    }
-    return r;
-  }
+  // The counts of one base word, by collocate type: a row of kStride() numbers per type, the
+  // count, the texts, the latest text, then the joint frequency at each gap from 0 to span.
+  // Rows are cleared through the list of the types touched.
+  std::vector<std::int32_t> counts;
+  std::vector<std::uint32_t> touched;
+  std::vector<std::uint64_t> touched_bits;  // by type, the same set
+  std::size_t types = 0;
+  int stride() const { return 3 + span + 1; }
+  // The places met for the current base word, in the order met; at delivery they are
+  // gathered by collocate (a counting sort, keeping that order) into sorted_places.
+  std::vector<std::int32_t> hits;
+  std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
+  std::vector<std::int32_t> sorted_places;
+  std::vector<std::uint32_t> fill;  // by type: where its next place goes in sorted_places
+  // The one record every pair is delivered in.
+  TIndexCollocatesPairedRec out;
 
-  bool stops(std::uint32_t word) const {
-    std::uint32_t f = TypeRecFeatures(word);
-    if (f & kFeatureTextEnd) return true;
+  // The whole token file in compact form, read once when the pass visits most of the corpus:
+  // the type number with its features for every token, the places of every type in corpus
+  // order (places[type_start[t] .. type_start[t + 1]) for type t), and the runs of tokens of
+  // one text (run r starts at run_start[r], holds text run_text[r]; a last entry closes).
+  bool compact = false;
+  std::vector<std::uint32_t> words;
+  std::vector<std::int32_t> places;
+  std::vector<std::uint32_t> type_start;
+  std::vector<std::int64_t> run_start;
+  std::vector<std::int32_t> run_text;
+  // By type: 1 where the places found differ from the chain the type's record and its tokens
+  // give (a damaged or foreign file); those words walk their chain instead.
+  std::vector<std::uint8_t> chain_differs;
+
+  bool stops(std::uint32_t word) const { return (TypeRecFeatures(word) & stop_features) != 0; }
+  static std::uint32_t stop_features_for(int stop_at) {
     switch (stop_at) {
-      case 1: return (f & kFeaturePunctEnd) != 0;
-      case 2: return (f & kFeatureSentEnd) != 0;
+      case 1: return kFeatureTextEnd | kFeaturePunctEnd;
+      case 2: return kFeatureTextEnd | kFeatureSentEnd;
       case 3:
       case 4:
-      case 5: return (f & kFeatureParaHeadEnd) != 0;
-      default: return false;
+      case 5: return kFeatureTextEnd | kFeatureParaHeadEnd;
+      default: return kFeatureTextEnd;
     }
   }
 };
