@@ -4,9 +4,11 @@
 #include <map>
 #include <set>
 #include <random>
+#include <cstdio>
 #include <tuple>
 
 #include "index/index_test_util.h"
+#include "platform/vx_strings.h"
 
 using namespace vx;
 
@@ -227,4 +229,98 @@ TEST(WordPairPass, StopRaisedInTheCallbackEndsThePassAfterThatWord) {
   EXPECT_EQ(bases.size(), 1u);
   EXPECT_GT(calls, 1);  // the word's other collocates still came
   global_panic_state = 0;
+}
+
+// A word chosen alone covers too little of the corpus for the whole token file to be read:
+// its occurrences are walked along their chain, with the same counts.
+TEST(WordPairPass, AWordChosenAloneWalksItsChainWithTheSameCounts) {
+  Corpus c;
+  for (std::uint32_t seed : {7u, 8u, 9u}) {
+    Corpus part = random_corpus(seed);
+    for (auto& t : part.texts) c.texts.push_back(t);
+  }
+  // The words of the joined texts, numbered as the index numbers them (in order met).
+  std::map<std::string, std::uint32_t> number;
+  std::vector<std::string> names;
+  int text_no = 0;
+  for (const auto& t : c.texts) {
+    ++text_no;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (!number.count(t[i].word)) {
+        number[t[i].word] = std::uint32_t(number.size());
+        names.push_back(t[i].word);
+      }
+      c.type.push_back(number[t[i].word]);
+      c.flags.push_back(i + 1 == t.size() ? 8 : t[i].flags);
+      c.text.push_back(text_no);
+    }
+  }
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("alone");
+  vxtest::BuildIndex(base, c.texts, holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.TokenIndexTree->MI_store_all_positions = true;
+  auto& rel = h.IndexSettings.relation;
+  rel.span = 3;
+  rel.both_sides = 1;
+  rel.stop_at = 2;
+  rel.omit_same_type = 1;
+  rel.omit_numbers = 1;
+  rel.min_joint_freq = 1;
+  rel.max_base_freq_percent = 100;
+  h.IndexSettings.cluster.min_freq = 1;
+  h.IndexSettings.cluster.max_freq_percent = 100;
+  const Pairs want = brute_force(c, 3, true, 2, true, 1);
+  std::vector<int> freq(names.size(), 0);
+  for (auto t : c.type) ++freq[t];
+  int tried = 0;
+  for (std::uint32_t w = 0; w < names.size(); ++w) {
+    if (freq[w] * 8 >= int(c.type.size())) continue;
+    ++tried;
+    h.process_selection = iptSelected;
+    h.ItemsToProcess.clear();
+    h.AddToItemsToProcess(Utf8ToUtf16(names[w]));
+    Pairs got;
+    h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec& r) {
+      got[{b, r.word_type_number}] = Pair{r.joint_freqs, r.n_files, r.file_number, r.wheres->Values()};
+    });
+    Pairs mine;
+    for (const auto& [k, v] : want)
+      if (k.first == w) mine[k] = v;
+    EXPECT_TRUE(got == mine) << names[w];
+  }
+  EXPECT_GT(tried, 0);
+}
+
+// Places of a type that are not the chain its record and tokens give (a damaged file) are not
+// trusted: the word walks its chain as it stands.
+TEST(WordPairPass, AWordWhoseChainIsBrokenIsWalkedAlongTheChain) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("broken");
+  vxtest::BuildIndex(base, {vxtest::ParseText("a b a c a d")}, holder);
+  {
+    // The first "a" (token 0) is made the last of its chain.
+    std::FILE* f = std::fopen((base + ".tokens").c_str(), "r+b");
+    ASSERT_TRUE(f);
+    const std::int32_t none = -1;
+    ASSERT_EQ(std::fseek(f, long(TokenRecordOffset(0) + 4), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(&none, 4, 1, f), 1u);
+    std::fclose(f);
+  }
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.IndexSettings.relation.span = 1;
+  h.IndexSettings.relation.both_sides = 0;
+  h.IndexSettings.relation.min_joint_freq = 1;
+  h.IndexSettings.relation.max_base_freq_percent = 100;
+  h.IndexSettings.cluster.max_freq_percent = 100;
+  std::map<std::uint32_t, std::set<std::uint32_t>> collocates;
+  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec& r) {
+    collocates[b].insert(r.word_type_number);
+  });
+  EXPECT_EQ(collocates[0], std::set<std::uint32_t>{1});  // "a": only "b", after the first "a"
+  EXPECT_EQ(collocates[1], std::set<std::uint32_t>{0});  // "b": "a"
 }
