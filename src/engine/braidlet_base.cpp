@@ -402,7 +402,6 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     const bool stopped = global_panic_state > 0;
     pair_types_.clear();
     pair_types_.shrink_to_fit();
-    pair_bytes_ = {};
 
     TBasePairsIndex& bp = *base_pairs_index;
     if (bp.entries > 0) {
@@ -451,19 +450,8 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
   TBasePairsIndex& bp = *base_pairs_index;
   ++bp.entries;
-  // The index record (count 2, the two words, the record's position) in one write, with no
-  // list built for it.
-  {
-    std::uint8_t ix[kPairIndexRecordSize];
-    const std::int32_t two = 2;
-    const std::uint32_t words[2] = {base_word_number, c->word_type_num};
-    const std::int64_t at = bp.Position();
-    std::memcpy(ix, &two, 4);
-    std::memcpy(ix + 4, words, 8);
-    std::memcpy(ix + 12, &at, 8);
-    bp.indexfile->WriteBuffer(ix, sizeof ix);
-  }
-  // The pair record, its count of places and the places (sorted), in one write.
+  // The index record (count 2, the two words, the record's position), then the pair record,
+  // its count of places and the places (sorted), each filled in place in its file's buffer.
   TBasePairRec p;
   p.base_word = base_word_number;
   p.collocate = c->word_type_num;
@@ -475,13 +463,28 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   const std::size_t n = places ? places->size() : 0;
   if (n > std::size_t(INT32_MAX)) throw EStreamError("Stream write error: " + fBasePairsFilename);
   if (n > 1 && !std::is_sorted(places->begin(), places->end())) std::sort(places->begin(), places->end());
-  pair_bytes_.resize(sizeof p + 4 + 4 * n);
-  std::uint8_t* out = pair_bytes_.data();
+  {
+    const std::int32_t two = 2;
+    const std::uint32_t words[2] = {base_word_number, c->word_type_num};
+    const std::int64_t at = bp.Position();
+    std::uint8_t record[kPairIndexRecordSize];
+    std::uint8_t* ix = bp.indexfile->WriteRoom(kPairIndexRecordSize);
+    std::memcpy(ix ? ix : record, &two, 4);
+    std::memcpy((ix ? ix : record) + 4, words, 8);
+    std::memcpy((ix ? ix : record) + 12, &at, 8);
+    if (!ix) bp.indexfile->WriteBuffer(record, sizeof record);
+  }
   const std::int32_t count = std::int32_t(n);
-  std::memcpy(out, &p, sizeof p);
-  std::memcpy(out + sizeof p, &count, 4);
-  if (n > 0) std::memcpy(out + sizeof p + 4, places->data(), 4 * n);
-  bp.WriteBuffer(out, pair_bytes_.size());
+  const std::size_t size = sizeof p + 4 + 4 * n;
+  if (std::uint8_t* out = bp.WriteRoom(size)) {
+    std::memcpy(out, &p, sizeof p);
+    std::memcpy(out + sizeof p, &count, 4);
+    if (n > 0) std::memcpy(out + sizeof p + 4, places->data(), 4 * n);
+  } else {
+    bp.WriteBuffer(&p, sizeof p);
+    bp.WriteBuffer(&count, 4);
+    bp.WriteBuffer(places->data(), 4 * n);
+  }
 }
 
 // ---- phase 1: word groups -------------------------------------------------------------------

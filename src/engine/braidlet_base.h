@@ -296,7 +296,6 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::uint32_t state;
   };
   std::vector<TPairTypeEntry> pair_types_;
-  std::vector<std::uint8_t> pair_bytes_;  // one pair record on its way to the file
   std::uint32_t pairs_seen_ = 0;
   // Working state of the group pass.
   struct PlaceItem {

@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,44 @@ int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b) {
             : 0;
   if (r != 0) return r;
   return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words) {
+  const std::size_t n = words.size();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  UCollator* c = collator_for(lcid);
+  bool plain = c == nullptr;
+  for (const char16_t* w : words) plain = plain || w == nullptr;
+  if (plain) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; });
+    return order;
+  }
+  // The keys, one after another in one buffer. Keys compare as the collator compares.
+  std::vector<std::uint8_t> keys;
+  std::vector<std::size_t> start(n + 1, 0);
+  keys.reserve(n * 16);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto* u = reinterpret_cast<const UChar*>(words[i]);
+    const std::size_t at = keys.size();
+    keys.resize(at + 64);
+    int32_t len = ucol_getSortKey(c, u, -1, keys.data() + at, 64);
+    if (len > 64) {
+      keys.resize(at + std::size_t(len));
+      len = ucol_getSortKey(c, u, -1, keys.data() + at, len);
+    }
+    keys.resize(at + std::size_t(std::max<int32_t>(len, 0)));
+    start[i + 1] = keys.size();
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const std::size_t la = start[a + 1] - start[a], lb = start[b + 1] - start[b];
+    int r = std::memcmp(keys.data() + start[a], keys.data() + start[b], std::min(la, lb));
+    if (r == 0 && la != lb) r = la < lb ? -1 : 1;
+    if (r != 0) return r < 0;
+    return binary_compare(words[a], words[b]) < 0;
+  });
+  return order;
 }
 
 int CompareWordsA(TLCID lcid, std::uint16_t codepage, const char* a, const char* b) {

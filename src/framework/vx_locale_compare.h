@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
@@ -30,6 +31,9 @@ std::uint16_t CodePageOfLCID(TLCID lcid);
 // the code units decide, so a tree keyed by words never merges two distinct words.
 int CompareWordsW(TLCID lcid, const char16_t* a, const char16_t* b);
 int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b);
+// The order of zero-terminated UTF-16 words under CompareWordsW, as a permutation of their
+// indices (equal words keep their order); sorted through collation keys, made once a word.
+std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words);
 // The same for zero-terminated 8-bit words in an ANSI code page (0: the locale's own).
 int CompareWordsA(TLCID lcid, std::uint16_t codepage, const char* a, const char* b);
 

@@ -108,6 +108,56 @@ bool TGeneral_Tree::insert_from(anything_ptr start, anything& new_one, anything_
 
 bool TGeneral_Tree::Add_One(anything& new_one) { return insert_from(froot, new_one, nullptr); }
 
+int TGeneral_Tree::AddAscending(const std::vector<void*>& payloads) {
+  bool ascending = froot == nullptr;
+  for (std::size_t i = 1; ascending && i < payloads.size(); ++i) {
+    TreeYield();
+    ascending = fCompareFunctOfObject(payloads[i - 1], payloads[i]) < 0;
+  }
+  if (!ascending) {
+    int added = 0;
+    for (void* p : payloads) {
+      anything one{p, nullptr, nullptr};
+      if (Add_One(one)) ++added;
+    }
+    return added;
+  }
+  if (payloads.empty()) return 0;
+  TChanging changing(*this);
+  std::vector<anything_ptr> nodes;
+  nodes.reserve(payloads.size());
+  try {
+    for (void* p : payloads) {
+      TreeYield();
+      nodes.push_back(new anything{p, nullptr, nullptr});
+      anything_ptr hook_item = nodes.back();
+      fDoAddedOneFunct(hook_item);
+      nodes.back()->left = nodes.back()->right = nullptr;
+    }
+  } catch (...) {
+    for (anything_ptr n : nodes) delete n;  // not yet in the tree
+    throw;
+  }
+  // Each range's middle node is the parent of its halves' middles.
+  struct Range {
+    std::size_t lo, hi;  // [lo, hi)
+    anything_ptr* link;
+  };
+  std::vector<Range> todo{{0, nodes.size(), &froot}};
+  while (!todo.empty()) {
+    Range r = todo.back();
+    todo.pop_back();
+    if (r.lo >= r.hi) continue;
+    const std::size_t mid = r.lo + (r.hi - r.lo) / 2;
+    *r.link = nodes[mid];
+    todo.push_back({r.lo, mid, &nodes[mid]->left});
+    todo.push_back({mid + 1, r.hi, &nodes[mid]->right});
+  }
+  counter += int(nodes.size());
+  fTreeModified = true;
+  return int(nodes.size());
+}
+
 bool TGeneral_Tree::Add_One_To_Nearest(anything& new_one) {
   return insert_from(nearest_find ? nearest_find : froot, new_one, nullptr);
 }

@@ -78,6 +78,11 @@ class TGeneral_Tree {
   bool Add_One(anything& new_one);
   bool Add_One_To_Nearest(anything& new_one);
   anything_ptr Add_OnePtr(anything& new_one);
+  // Adds payloads given in strictly ascending order of the comparison: into an empty tree as
+  // a balanced tree, with no comparisons beyond the check of the order (the added-one action
+  // runs for each, as for an insertion); otherwise one by one, as Add_One adds them. Answers
+  // how many were added.
+  int AddAscending(const std::vector<void*>& payloads);
   anything_ptr WhereIs(anything& new_one);
   anything_ptr WhereIsApproxMatch(anything& new_one);
 

@@ -385,8 +385,7 @@ void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr& item) {
   if (r->freq < h.IndexSettings.cluster.min_freq) return;
   if (fTotal_tokens > 0 && float(r->freq) * 100.0f / float(fTotal_tokens) > h.IndexSettings.cluster.max_freq_percent)
     return;
-  anything node{r, nullptr, nullptr};
-  h.TokenIndexTree->Add_One(node);
+  h.pass_->base_words.push_back(r);
   h.pass_->base_occurrences += std::max(0, r->freq);
 }
 
@@ -470,6 +469,25 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   try {
     TTypeIndexTree* ty = TypeIndexTree.get();
     ty->Traverse([ty](anything_ptr& i) { ty->DoInOrderFirstFilter(i); });
+    // The base words into the token tree, in its order (equal words keep the order met).
+    {
+      std::vector<void*>& words = pass_->base_words;
+      if (fMae->Unicode()) {
+        // The tree compares the words as CompareWordsW does: sorted through collation keys.
+        std::vector<const char16_t*> texts(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i)
+          texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(words[i])->w);
+        std::vector<void*> sorted(words.size());
+        const std::vector<std::size_t> order = WordOrderW(TokenIndexTree->fLCID, texts);
+        for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = words[order[i]];
+        words.swap(sorted);
+      } else {
+        const TCompare2FunctOfObject& compare = TokenIndexTree->CompareFunctionOfObject();
+        std::stable_sort(words.begin(), words.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+      }
+      TokenIndexTree->AddAscending(words);
+      words = {};
+    }
     // When the base words cover much of the corpus, the token file is read once, in order,
     // into a compact form; a few words walk their chains instead.
     if (global_panic_state == 0 && pass_->base_occurrences > 0 && pass_->base_occurrences * 8 >= pass_->token_count)

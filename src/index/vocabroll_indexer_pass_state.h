@@ -25,7 +25,9 @@ struct TIndexHandler::PassState {
   std::int64_t token_count = 0;
   // The features that end a window (the end of a text always does).
   std::uint32_t stop_features = kFeatureTextEnd;
-  // Occurrences of all the base words the pass takes, summed by the base-word filter.
+  // The type records of the base words the pass takes, as the base-word filter passes them,
+  // and their occurrences summed.
+  std::vector<void*> base_words;
   std::int64_t base_occurrences = 0;
 
   // The counts of one base word, by collocate type: a row of kStride() numbers per type, the

@@ -123,6 +123,55 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
     }
   };
   bool result = false;
+  if (mode != ifomCreateNew && mode != ifomAddTo) {
+    // Read-only: the records come in type-number order, which is the type tree's order, so
+    // the tree is made balanced from them at once (no shuffled order needed to keep it so).
+    std::vector<void*> kept;
+    kept.reserve(std::size_t(fTypeEntries));
+    try {
+      for (int k = 0; k < fTypeEntries && !failed; ++k) {
+        MyYieldProcess();
+        TIndexTypeRec* rec = read_one(image, k, file_size);
+        if (!rec) {
+          failed = true;
+          break;
+        }
+        ++counter;
+        if (counter % 1024 == 0 && Owner && hooks.overall_percent)
+          hooks.overall_percent(int(std::lround(counter * 100.0 / fTypeEntries)));
+        ATokenTree->fTotal_tokens += rec->freq;
+        int min_freq = Owner ? Owner->IndexSettings.min_freq_at_load : 0;
+        if (rec->freq < min_freq) {
+          if (VXHolder) VXHolder->DisposeWord(rec->w);
+          delete rec;
+          continue;
+        }
+        if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
+        kept.push_back(rec);
+      }
+      const int added = ATypeTree->AddAscending(kept);
+      if (added != int(kept.size())) failed = true;  // (numbers are unique: read_one checks each)
+      kept.clear();
+      fGridHeadingsStart = image.Position();
+      ATypeTree->fTotal_tokens = ATokenTree->fTotal_tokens;
+      if (!failed) {
+        fGridHeadings.Clear();
+        fNotes.Clear();
+        fGridHeadings.LoadFromStream(image);
+        fNotes.LoadFromStream(image);
+        if (Owner && hooks.clear) hooks.clear();
+      }
+      result = !failed;
+    } catch (...) {
+      for (void* r : kept) {
+        auto* rec = static_cast<TIndexTypeRec*>(r);
+        if (VXHolder) VXHolder->DisposeWord(rec->w);
+        delete rec;
+      }
+      result = false;
+    }
+    return result;
+  }
   try {
     for (int k : order) {
       if (failed) break;

@@ -95,6 +95,12 @@ void TFileStream::Flush() {
   buf_len_ = 0;
 }
 
+void TFileStream::start_writing_here() {
+  Flush();
+  writing_ = true;
+  buf_start_ = pos_;
+}
+
 void TFileStream::Sync() {
   Flush();
   if (::fsync(fd_) != 0) throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());

@@ -101,6 +101,20 @@ class TFileStream : public TStream {
   void SetSize(std::int64_t size) override;
   std::string Name() const override { return filename_; }
 
+  // Room for count bytes at the position, inside the write buffer, for the caller to fill
+  // in place (a writer of many small records saves a copy and a call a record); the position
+  // moves past them. Null when count is larger than the buffer. A failed write of earlier
+  // bytes throws EStreamError, as Flush does.
+  std::uint8_t* WriteRoom(std::size_t count) {
+    if (!writing_ || pos_ != buf_start_ + std::int64_t(dirty_len_) || buf_.size() - dirty_len_ < count) {
+      if (count > buf_.size()) return nullptr;
+      start_writing_here();
+    }
+    std::uint8_t* room = buf_.data() + dirty_len_;
+    dirty_len_ += count;
+    pos_ += std::int64_t(count);
+    return room;
+  }
   // Writes buffered bytes to the file; throws EStreamError on failure.
   void Flush();
   // Flush and fsync: the data is on the disk when this returns.
@@ -109,6 +123,7 @@ class TFileStream : public TStream {
 
  private:
   void drop_read_buffer();
+  void start_writing_here();
   std::string filename_;
   int fd_ = -1;
   std::vector<std::uint8_t> buf_;

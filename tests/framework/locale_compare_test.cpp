@@ -85,3 +85,22 @@ TEST(HolderWords, FunctionsFollowTheUnicodeFlag) {
   h.DisposeWord(z);
   DisposeWord(a);  // an ANSI word made before the switch frees the same way
 }
+
+TEST(LocaleCompare, WordOrderThroughKeysIsTheComparisonsOrder) {
+  // Case, accents, a locale's own letters, words collation cannot tell apart, the empty
+  // word, long words whose keys outgrow a first guess, and a word met twice.
+  const char16_t ctl[] = {u'a', 0x0001, u'b', 0};
+  std::u16string long_a(300, u'x'), long_b(300, u'x');
+  long_b.back() = u'y';
+  std::vector<std::u16string> owned = {u"zebra", u"Apple", u"apple", u"\u00e9clair", u"eclair", u"ab", ctl,
+                                       u"", u"\u00e4ta", u"zoo", long_b, long_a, u"apple", u"B"};
+  for (TLCID lcid : {TLCID(0x0409), TLCID(0x041D)}) {
+    std::vector<const char16_t*> words;
+    for (const auto& w : owned) words.push_back(w.c_str());
+    std::vector<std::size_t> want(words.size());
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; });
+    EXPECT_EQ(WordOrderW(lcid, words), want) << int(lcid);
+  }
+}

@@ -163,3 +163,37 @@ TEST(GeneralTree, SortBuiltArrayAndReorderingUseTheNewOrder) {
                        [&](anything_ptr& i) { seen.push_back(*static_cast<int*>(i->this_)); });
   EXPECT_EQ(seen, (std::vector<int>{9, 7, 5, 3, 1}));
 }
+
+TEST(GeneralTree, AscendingPayloadsMakeABalancedTreeElseAreAddedOneByOne) {
+  // 5,000 ascending keys: as a chain they would overflow the walk stack.
+  IntTree t;
+  std::vector<void*> keys;
+  for (int k = 0; k < 5000; ++k) keys.push_back(new int(k));
+  EXPECT_EQ(t.AddAscending(keys), 5000);
+  EXPECT_EQ(t.counter, 5000);
+  EXPECT_TRUE(t.TreeModified());
+  std::function<int(anything_ptr)> depth = [&](anything_ptr n) {
+    return n ? 1 + std::max(depth(n->left), depth(n->right)) : 0;
+  };
+  EXPECT_LE(depth(t.Root()), 13);
+  t.Traverse();
+  std::vector<int> want(5000);
+  std::iota(want.begin(), want.end(), 0);
+  EXPECT_EQ(t.walked, want);
+  int key = 4321;
+  anything probe{&key, nullptr, nullptr};
+  ASSERT_NE(t.WhereIs(probe), nullptr);
+
+  // Not ascending (or a tree not empty): added one by one, an equal key a found match.
+  IntTree u;
+  u.add(7);
+  std::vector<void*> more = {new int(3), new int(9), new int(1)};
+  EXPECT_EQ(u.AddAscending(more), 3);
+  int* twice = new int(9);
+  std::vector<void*> dup = {twice};
+  EXPECT_EQ(u.AddAscending(dup), 0);
+  delete twice;
+  EXPECT_EQ(u.found, std::vector<int>{9});
+  u.Traverse();
+  EXPECT_EQ(u.walked, (std::vector<int>{1, 3, 7, 9}));
+}
