@@ -266,10 +266,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void walk_pairs_by_base_word(const std::vector<PairIdx>& pairs);
   void sort_pair_index(std::vector<PairIdx>& pairs);
   void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
+  void sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
-  void read_pair_record(std::int64_t pos, TBasePairRec& rec, T1LongintList* places);
+  void read_pair_record(std::int64_t pos, TBasePairRec& rec, std::vector<std::int32_t>* places);
   void add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
@@ -297,12 +298,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   };
   std::vector<TPairTypeEntry> pair_types_;
   std::uint32_t pairs_seen_ = 0;
-  // Working state of the group pass.
+  // Working state of the group pass: the places of one base word with their collocates, a
+  // second buffer for sorting them, and the places of one pair as read.
   struct PlaceItem {
     std::int32_t place;
-    std::uint32_t first_word, second_word;
+    std::uint32_t collocate;
   };
-  std::vector<PlaceItem> places_;
+  std::vector<PlaceItem> places_, places_spare_;
+  std::vector<std::int32_t> wheres_;
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;

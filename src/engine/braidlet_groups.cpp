@@ -1,0 +1,721 @@
+// Phase 1 of the braidlet document: the word groups appended to .base_pairs after the pair
+// records, then the group index .base_index_bl built from them.
+//
+// The work grows with the number of places and of groups and never holds more than one base
+// word's places at a time: the places of a base word are sorted by a radix sort (or merged when
+// they come in few runs), and the chains of the group index are written from the last group
+// back to the first, so that each node's next node is known when the node is written and no
+// node is ever kept in memory or patched afterwards.
+#include "engine/braidlet_base.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "engine/braidlet_text_sort.h"
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
+#include "platform/vx_strings.h"
+#include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
+
+namespace vx {
+
+namespace {
+
+// The inner loops run over millions of small items: the shared yield, cheap as it is, is
+// called once every so many of them (the stop level is still read at every item).
+constexpr unsigned kYieldMask = 63;
+
+void write_end_marker(TStream& s) {
+  std::uint8_t m[kEndMarkerSize];
+  std::memset(m, 0xFF, sizeof m);
+  s.WriteBuffer(m, sizeof m);
+}
+
+// The pair index records of .base_index, read a chunk at a time. A record whose length is not
+// 2 is a fault of the named routine.
+class TPairIndexChunks {
+ public:
+  TPairIndexChunks(TBPIndexFileStream& ix, const char* routine) : ix_(ix), routine_(routine) {}
+  // Record i of the n records (asked for in order).
+  const std::uint8_t* Next(int i, int n) {
+    if (at_ == have_) {
+      have_ = std::min(n - i, kChunk);
+      at_ = 0;
+      const std::size_t bytes = std::size_t(kPairIndexRecordSize) * std::size_t(have_);
+      if (ix_.Read(buf_, bytes) != bytes) RaiseBraidletFault(routine_);
+    }
+    const std::uint8_t* r = buf_ + std::size_t(kPairIndexRecordSize) * std::size_t(at_++);
+    std::int32_t len;
+    std::memcpy(&len, r, 4);
+    if (len != 2) RaiseBraidletFault(routine_);
+    return r;
+  }
+  static std::uint32_t Word(const std::uint8_t* r, int k) {
+    std::uint32_t w;
+    std::memcpy(&w, r + 4 + 4 * k, 4);
+    return w;
+  }
+  static std::int64_t Position(const std::uint8_t* r) {
+    std::int64_t p;
+    std::memcpy(&p, r + 12, 8);
+    return p;
+  }
+
+ private:
+  static constexpr int kChunk = 4096;
+  TBPIndexFileStream& ix_;
+  const char* routine_;
+  std::uint8_t buf_[kChunk * kPairIndexRecordSize];
+  int at_ = 0, have_ = 0;
+};
+
+// Reads the group records of .base_pairs through a large window: the group index pass reads
+// them one after another, and each block of them once more on its way back.
+class TGroupScanner {
+ public:
+  struct TView {
+    std::uint32_t base;
+    std::int32_t count;           // other words
+    const std::uint8_t* others;  // count 32-bit words, valid until the next read
+    std::int64_t end;             // the position after the record
+  };
+  explicit TGroupScanner(const std::string& name) : name_(name), buf_(std::size_t(1) << 20) {
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      ::close(fd_);
+      throw EFOpenError("Cannot open file \"" + name + "\"");
+    }
+    size_ = std::int64_t(st.st_size);
+  }
+  ~TGroupScanner() { ::close(fd_); }
+  TGroupScanner(const TGroupScanner&) = delete;
+  TGroupScanner& operator=(const TGroupScanner&) = delete;
+
+  // The group record at pos; False when it is not a whole group record inside the file.
+  bool Read(std::int64_t pos, TView& v) {
+    const std::uint8_t* h = bytes(pos, std::size_t(kGroupRecordHeadSize));
+    if (!h) return false;
+    std::int32_t marker, count;
+    std::memcpy(&marker, h, 4);
+    std::memcpy(&count, h + 12, 4);
+    if (marker != kGroupRecordMarker || count < 0) return false;
+    const std::int64_t body = 4 * std::int64_t(count);
+    if (body > size_ - pos - kGroupRecordHeadSize) return false;
+    h = bytes(pos, std::size_t(kGroupRecordHeadSize + body));
+    if (!h) return false;
+    std::memcpy(&v.base, h + 4, 4);
+    v.count = count;
+    v.others = h + kGroupRecordHeadSize;
+    v.end = pos + kGroupRecordHeadSize + body;
+    return true;
+  }
+
+ private:
+  const std::uint8_t* bytes(std::int64_t pos, std::size_t n) {
+    if (pos < 0 || std::int64_t(n) > size_ || pos > size_ - std::int64_t(n)) return nullptr;
+    if (pos >= start_ && pos + std::int64_t(n) <= start_ + std::int64_t(len_)) return buf_.data() + (pos - start_);
+    if (n > buf_.size()) buf_.resize(n);
+    const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(buf_.size()), size_ - pos));
+    len_ = 0;
+    start_ = pos;
+    while (len_ < want) {
+      ssize_t r = ::pread(fd_, buf_.data() + len_, want - len_, pos + std::int64_t(len_));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      len_ += std::size_t(r);
+    }
+    return len_ >= n ? buf_.data() : nullptr;
+  }
+
+  std::string name_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::vector<std::uint8_t> buf_;
+  std::int64_t start_ = 0;
+  std::size_t len_ = 0;
+};
+
+void write_all_at(int fd, const std::string& name, const void* data, std::size_t count, std::int64_t pos) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (count > 0) {
+    ssize_t w = ::pwrite(fd, p, count, pos);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0)
+      throw EStreamError("Stream write error: " + name + ". " + std::strerror(w < 0 ? errno : ENOSPC));
+    p += w;
+    pos += w;
+    count -= std::size_t(w);
+  }
+}
+
+}  // namespace
+
+// ---- phase 1: word groups -------------------------------------------------------------------
+
+bool T_WholeBraidletHolder::BuildTheTriads() {
+  SetComparisonContext(IndexHandler.get(), LCID());
+  temp_int = 0;
+  bool result = false;
+  const auto release = [this] {
+    for (auto* v : {&places_, &places_spare_}) {
+      v->clear();
+      v->shrink_to_fit();
+    }
+    wheres_.clear();
+    wheres_.shrink_to_fit();
+    close_readers();
+    base_pairs_index.reset();
+  };
+  try {
+    if (!base_pairs_index && !open_base_pairs_index())
+      throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+    std::vector<PairIdx> pairs;
+    if (load_pair_index(pairs)) {
+      walk_pairs_by_base_word(pairs);
+      result = global_panic_state == 0 && !pairs.empty();
+    }
+    base_pairs_index->FlushAll();
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return result;
+}
+
+void T_WholeBraidletHolder::read_pair_record(std::int64_t pos, TBasePairRec& rec, std::vector<std::int32_t>* places) {
+  TBraidletFileReader& rd = pairs_reader();
+  if (!rd.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker)
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  if (!places) return;
+  std::int32_t n = 0;
+  if (!rd.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pos - kPairRecordSize - 4)
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  places->resize(std::size_t(n));
+  if (n > 0 && !rd.ReadAt(pos + kPairRecordSize + 4, places->data(), 4 * std::size_t(n)))
+    RaiseBraidletFault("WalkPairsByBaseWord");
+}
+
+bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
+  pairs.clear();
+  Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.ReadNEntries();
+  bp.entries = n;
+  if (n <= 0) return false;
+  TBPIndexFileStream& ix = *bp.indexfile;
+  const std::int64_t bp_size = bp.Size();
+  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
+  ix.SetPosition(0);
+  pairs.reserve(std::size_t(n));
+  int last = -1;
+  std::int64_t max_pos = -1;
+  {
+    auto chunks = std::make_unique<TPairIndexChunks>(ix, "LoadPairIndex");
+    for (int i = 0; i < n; ++i) {
+      if (global_panic_state > 0) {
+        pairs.clear();
+        return false;
+      }
+      ShowThisPercentOf(i, n, last);
+      if ((unsigned(i) & kYieldMask) == 0) MyYieldProcess();
+      const std::uint8_t* r = chunks->Next(i, n);
+      const std::int64_t filepos = TPairIndexChunks::Position(r);
+      if (filepos < kIndexHeaderSize || filepos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
+      max_pos = std::max(max_pos, filepos);
+      pairs.push_back({TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), filepos});
+    }
+  }
+  TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
+  if (s1.TypeRecs[0] != kSentinelWord || s1.TypeRecs[1] != kSentinelWord) RaiseBraidletFault("LoadPairIndex");
+  // Sentinel 1 must mark the end of the last pair record, inside the file.
+  if (s1.filepos < kIndexHeaderSize || s1.filepos > bp_size) RaiseBraidletFault("LoadPairIndex");
+  {
+    TBraidletFileReader rd(fBasePairsFilename, 4096);
+    TBasePairRec head;
+    std::int32_t count = -1;
+    if (!rd.ReadAt(max_pos, &head, sizeof head) || head.marker != kPairRecordMarker ||
+        !rd.ReadAt(max_pos + kPairRecordSize, &count, 4) || count < 0 ||
+        max_pos + kPairRecordSize + 4 + 4 * std::int64_t(count) != s1.filepos)
+      RaiseBraidletFault("LoadPairIndex");
+  }
+  saveMultis_pos = s1.filepos;
+  // The group index of an earlier phase 1 refers to the group records about to be cut: it is
+  // emptied first, so no failure from here on leaves a group index that looks complete.
+  close_readers();
+  bp.indexBLfile->SetSize(0);
+  bp.SetSize(saveMultis_pos);
+  sort_pair_index(pairs);
+  return true;
+}
+
+// Sorts the pairs by base word, collocate and position. Phase 0 writes the pairs of one base
+// word together, in ascending collocate and position, so when every base word forms one such
+// block only the blocks need ordering; any other index is sorted whole. Both give the one order
+// of the keys, which are distinct.
+void T_WholeBraidletHolder::sort_pair_index(std::vector<PairIdx>& pairs) {
+  const auto less = [](const PairIdx& a, const PairIdx& b) {
+    if (a.base != b.base) return a.base < b.base;
+    if (a.collocate != b.collocate) return a.collocate < b.collocate;
+    return a.pos < b.pos;
+  };
+  struct Block {
+    std::uint32_t base;
+    std::size_t first, count;
+  };
+  std::vector<Block> blocks;
+  bool in_blocks = true;
+  for (std::size_t i = 0; i < pairs.size() && in_blocks;) {
+    std::size_t j = i + 1;
+    while (j < pairs.size() && pairs[j].base == pairs[i].base) {
+      if (!less(pairs[j - 1], pairs[j])) in_blocks = false;
+      ++j;
+    }
+    blocks.push_back({pairs[i].base, i, j - i});
+    i = j;
+  }
+  if (in_blocks) {
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
+    for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
+      if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
+  }
+  if (!in_blocks) {
+    std::sort(pairs.begin(), pairs.end(), less);
+    return;
+  }
+  std::vector<PairIdx> sorted;
+  sorted.reserve(pairs.size());
+  for (const Block& b : blocks)
+    sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first),
+                  pairs.begin() + std::ptrdiff_t(b.first + b.count));
+  pairs.swap(sorted);
+}
+
+void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {
+  span_ = IndexHandler->IndexSettings.relation.span;
+  // The walk goes from one base word's records to the next in word-number order, far from
+  // file order, and most words' records are a few kilobytes: a small read window keeps each
+  // jump from copying in much that is never used.
+  pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, 1 << 13);
+  TBasePairsIndex& bp = *base_pairs_index;
+  bp.Seek(0, SeekOrigin::End);
+  const std::size_t n = pairs.size();
+  int last = -1;
+  std::size_t k = 0;
+  TBasePairRec rec, next;
+  while (k < n && global_panic_state == 0) {
+    ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+    MyYieldProcess();
+    read_pair_record(pairs[k].pos, rec, nullptr);
+    std::size_t j = k;
+    while (j + 1 < n) {
+      read_pair_record(pairs[j + 1].pos, next, nullptr);
+      if (next.base_word != rec.base_word) break;
+      ++j;
+    }
+    if (j > k) group_places_of_base_word(pairs, k, j);
+    k = j + 1;
+  }
+  if (global_panic_state == 0 && n > 0) write_end_marker(bp);
+}
+
+void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first,
+                                                      std::size_t last) {
+  places_.clear();
+  TBasePairRec rec;
+  std::uint32_t base_word = 0;
+  // Each pair's places are stored sorted, so the places of the base word come as one sorted
+  // run per pair; runs[r] is where run r starts.
+  std::vector<std::size_t> runs{0};
+  runs.reserve(last - first + 2);
+  std::int64_t lowest = std::numeric_limits<std::int64_t>::max(), highest = std::numeric_limits<std::int64_t>::min();
+  int percent = -1;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (global_panic_state > 0) return;
+    MyYieldProcess();
+    read_pair_record(pairs[k].pos, rec, &wheres_);
+    if (k == first) {
+      base_word = rec.base_word;
+      Progress().ProgressShortMessage(CachedWordText(rec.base_word));
+    }
+    if (wheres_.size() > 31) {
+      const int p = int(std::int64_t(k) * 100 / std::int64_t(last));
+      if (p != percent) Progress().ThisPercent(percent = p);
+    }
+    const std::size_t from = places_.size();
+    places_.resize(from + wheres_.size());
+    PlaceItem* out = places_.data() + from;
+    bool in_order = true;
+    std::int32_t before = std::numeric_limits<std::int32_t>::min();
+    for (std::int32_t p : wheres_) {
+      *out++ = {p, rec.collocate};
+      in_order &= p >= before;
+      before = p;
+    }
+    if (!wheres_.empty()) {
+      const auto [lo, hi] = std::minmax_element(wheres_.begin(), wheres_.end());
+      lowest = std::min<std::int64_t>(lowest, *lo);
+      highest = std::max<std::int64_t>(highest, *hi);
+    }
+    if (!in_order)
+      std::sort(places_.begin() + std::ptrdiff_t(from), places_.end(),
+                [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+    if (places_.size() > from) runs.push_back(places_.size());
+  }
+  sort_places_of_base_word(runs, lowest, highest);
+
+  // The sweep: each group takes its anchor and every later place within the span of it, and
+  // the next anchor is the first place after the group.
+  const std::size_t count = places_.size();
+  const PlaceItem* it = places_.data();
+  const std::int64_t span = span_;
+  unsigned tick = 0;
+  std::size_t i = 0;
+  while (i < count) {
+    if (global_panic_state > 0) return;
+    if ((++tick & kYieldMask) == 0) MyYieldProcess();
+    const std::int64_t limit = std::int64_t(it[i].place) + span;
+    std::size_t j = i;
+    while (j + 1 < count && std::int64_t(it[j + 1].place) <= limit) ++j;
+    if (j > i) {
+      save_one_group(base_word, it[i].place, i, j);
+      i = j + 1;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Puts the places of one base word (one sorted run per pair, in pair order) in place order.
+// Places that are equal keep the order of their runs: the result is the one stable order,
+// whether the runs are merged (few runs) or sorted by digits of the place (many runs).
+void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest,
+                                                     std::int64_t highest) {
+  const std::size_t n_runs = runs.size() - 1;
+  const std::size_t count = places_.size();
+  if (n_runs <= 1) return;
+  places_spare_.resize(count);
+  constexpr int kMaxDigitBits = 11;
+  const std::uint32_t range = std::uint32_t(highest - lowest);
+  const int bits = std::max(1, int(std::bit_width(range)));
+  const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+  const int merge_levels = int(std::bit_width(n_runs - 1));
+  if (count < 2048 || merge_levels <= passes) {
+    // Bottom-up merge of neighbouring runs, to and fro between the places and the spare buffer.
+    const auto by_place = [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; };
+    std::vector<std::size_t> bounds = runs, merged;
+    PlaceItem* src = places_.data();
+    PlaceItem* dst = places_spare_.data();
+    while (bounds.size() > 2) {
+      merged.assign(1, 0);
+      for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+        if (r + 2 < bounds.size()) {
+          std::merge(src + bounds[r], src + bounds[r + 1], src + bounds[r + 1], src + bounds[r + 2], dst + bounds[r],
+                     by_place);
+          merged.push_back(bounds[r + 2]);
+        } else {
+          std::copy(src + bounds[r], src + bounds[r + 1], dst + bounds[r]);
+          merged.push_back(bounds[r + 1]);
+        }
+      }
+      bounds.swap(merged);
+      std::swap(src, dst);
+    }
+    if (src != places_.data()) places_.swap(places_spare_);
+    return;
+  }
+  // Least significant digit first: each pass is stable, so the runs' order survives on ties.
+  const int width = (bits + passes - 1) / passes;
+  const std::size_t buckets = std::size_t(1) << width;
+  const std::uint32_t mask = std::uint32_t(buckets - 1);
+  std::vector<std::size_t> counts(buckets * std::size_t(passes), 0);
+  const std::int32_t low = std::int32_t(lowest);
+  const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - std::uint32_t(low); };
+  for (const PlaceItem& x : places_) {
+    const std::uint32_t kx = key(x);
+    for (int p = 0; p < passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
+  }
+  PlaceItem* src = places_.data();
+  PlaceItem* dst = places_spare_.data();
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* c = counts.data() + buckets * std::size_t(p);
+    if (std::find(c, c + buckets, count) != c + buckets) continue;  // every place has the same digit here
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t v = c[b];
+      c[b] = sum;
+      sum += v;
+    }
+    const int shift = width * p;
+    for (std::size_t q = 0; q < count; ++q) {
+      const PlaceItem x = src[q];
+      dst[c[(key(x) >> shift) & mask]++] = x;
+    }
+    std::swap(src, dst);
+  }
+  if (src != places_.data()) places_.swap(places_spare_);
+}
+
+void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
+  // At most one other word per place of the group, in the order of the places.
+  constexpr std::size_t kOnStack = 64;
+  std::int32_t on_stack[kOnStack + 4];
+  std::vector<std::int32_t> on_heap;
+  std::int32_t* rec = on_stack;
+  if (j - i + 1 > kOnStack) {
+    on_heap.resize(j - i + 1 + 4);
+    rec = on_heap.data();
+  }
+  std::int32_t* others = rec + 4;
+  std::int32_t n = 0;
+  for (std::size_t k = i; k <= j; ++k) {
+    if (global_panic_state > 0) break;
+    const std::int32_t c = std::int32_t(places_[k].collocate);
+    if (std::uint32_t(c) == word || std::find(others, others + n, c) != others + n) continue;
+    others[n++] = c;
+  }
+  if (n >= 1) {
+    rec[0] = kGroupRecordMarker;
+    std::memcpy(&rec[1], &word, 4);
+    rec[2] = place;
+    rec[3] = n;
+    base_pairs_index->WriteBuffer(rec, 4 * std::size_t(4 + n));
+    ++temp_int;
+  }
+}
+
+// ---- phase 1: group index -------------------------------------------------------------------
+
+bool T_WholeBraidletHolder::ConstructReferences() {
+  SetComparisonContext(IndexHandler.get(), LCID());
+  if (!base_pairs_index && !open_base_pairs_index())
+    throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+  std::vector<std::uint32_t> words;
+  if (!compute_braidlet_types(words)) return false;
+  if (words.empty()) return false;
+  write_group_index(words);
+  return true;
+}
+
+bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& words) {
+  const std::string& msg = ResStr("_VXComputingBraidletTypes");
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg, true);
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.ReadNEntries();
+  bp.entries = n;
+  if (n <= 0) return false;
+  TBPIndexFileStream& ix = *bp.indexfile;
+  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("ComputeBraidletTypes");
+  ix.SetPosition(0);
+  words.clear();
+  // The distinct words of the pairs, marked by number (a word number has at most 28 bits),
+  // so the memory used follows the number of types, not of pairs.
+  std::vector<bool> seen;
+  int last = -1;
+  {
+    auto chunks = std::make_unique<TPairIndexChunks>(ix, "ComputeBraidletTypes");
+    for (int i = 0; i < n; ++i) {
+      ShowThisPercentOf(i, n, last);
+      if ((unsigned(i) & kYieldMask) == 0) MyYieldProcess();
+      const std::uint8_t* r = chunks->Next(i, n);
+      for (int k = 0; k < 2; ++k) {
+        const std::uint32_t w = TPairIndexChunks::Word(r, k);
+        if (w > kTypeNumberMask) RaiseBraidletFault("ComputeBraidletTypes");
+        if (w >= seen.size()) seen.resize(std::max<std::size_t>(std::size_t(w) + 1, seen.size() * 2), false);
+        if (!seen[w]) {
+          seen[w] = true;
+          words.push_back(w);
+        }
+      }
+    }
+  }
+  TThreeIntRec s1 = ix.ReadARec("ComputeBraidletTypes");
+  TThreeIntRec s2 = ix.ReadARec("ComputeBraidletTypes");
+  if (s1.TypeRecs[0] != kSentinelWord || s2.TypeRecs[0] != kSentinelWord || s1.filepos < kIndexHeaderSize ||
+      s1.filepos > bp.Size())
+    RaiseBraidletFault("ComputeBraidletTypes");
+  saveMultis_pos = s1.filepos;
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  words_used_count = std::int32_t(words.size());
+  return true;
+}
+
+// The group index in two passes over the group records. Forward, every record is checked, and
+// each slot gets its number of groups and its first node (node k of the file belongs to the
+// k-th word met, counting each group's base word and then its other words). Backward, a block
+// of groups at a time from the last, each node is written knowing the next node of its word,
+// which is the one met last on the way back.
+void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words) {
+  const std::size_t N = words.size();
+  std::string msg = Format(ResStr("_VXSavingNBraidletClusters"), {double(temp_int)});
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg, true);
+
+  // Slots in word-number order while the chains are built.
+  std::vector<TWordFreqStartRec> slots(N);
+  for (std::size_t s = 0; s < N; ++s) slots[s] = {{words[s], 0}, kNoBPIPosition};
+  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(N);
+  // Word number to slot through a table while the numbers are dense (as the type numbers of an
+  // index are), else by search in the sorted words.
+  std::vector<std::int32_t> slot_table;
+  if (N && words.back() < 4 * std::uint64_t(N) + (1u << 20)) {
+    slot_table.assign(std::size_t(words.back()) + 1, -1);
+    for (std::size_t s = 0; s < N; ++s) slot_table[words[s]] = std::int32_t(s);
+  }
+  auto slot_of = [&](std::uint32_t w) -> std::int64_t {
+    if (!slot_table.empty()) return w < slot_table.size() ? slot_table[w] : -1;
+    auto it = std::lower_bound(words.begin(), words.end(), w);
+    return (it == words.end() || *it != w) ? -1 : std::int64_t(it - words.begin());
+  };
+  auto other_word = [](const TGroupScanner::TView& v, std::int32_t k) {
+    std::uint32_t w;
+    std::memcpy(&w, v.others + 4 * k, 4);
+    return w;
+  };
+
+  close_readers();
+  base_pairs_index->Flush();
+  TGroupScanner scan(fBasePairsFilename);
+
+  // Forward: where every block of groups starts, in .base_pairs and in the nodes.
+  constexpr std::int32_t kBlock = 1 << 14;
+  struct TMark {
+    std::int64_t pos;
+    std::uint64_t node;
+  };
+  std::vector<TMark> marks;
+  marks.reserve(std::size_t(std::max(0, temp_int) / kBlock + 2));
+  std::uint64_t node = 0;
+  std::int64_t pos = saveMultis_pos;
+  int overall = -1;
+  TGroupScanner::TView v{};
+  const auto count_node = [&](std::size_t s) {
+    TWordFreqStartRec& slot = slots[s];
+    ++slot.wordAndFreq.freq;
+    if (slot.start == kNoBPIPosition) slot.start = nodes_start + kBLNodeSize * std::int64_t(node);
+    ++node;
+  };
+  for (std::int32_t g = 0; g < temp_int; ++g) {
+    if ((unsigned(g) & kYieldMask) == 0) MyYieldProcess();
+    if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
+    ShowOverallPercentOf(g, temp_int, overall);
+    if (g % kBlock == 0) marks.push_back({pos, node});
+    const std::int64_t s = slot_of(v.base);
+    if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    count_node(std::size_t(s));
+    for (std::int32_t k = 0; k < v.count; ++k) {
+      const std::int64_t o = slot_of(other_word(v, k));
+      if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
+      count_node(std::size_t(o));
+    }
+    pos = v.end;
+  }
+  marks.push_back({pos, node});
+
+  // The slots in word-text order.
+  const std::string& fs = ResStr("_VXFinalSort");
+  Progress().ProgressShortMessage(fs);
+  if (global_keeping_log) AddToLogFile(fs, true);
+  std::vector<TWordFreqStartRec> sorted(N);
+  {
+    std::vector<std::u16string> texts(N);
+    for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
+    // Slots are in word-number order here, so words whose texts compare equal keep that order.
+    std::vector<std::size_t> order = LocaleSortOrder(texts, EngineComparisonLCID());
+    for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
+  }
+
+  // The whole file is written under a temporary name and renamed over the group index only
+  // when complete, so a failure never leaves a group index that looks finished.
+  const std::string final_name = BraidletIndexBLName(fBasePairsFilename);
+  std::string tmp = final_name + ".partial-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmp + "\": " + std::strerror(errno));
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  try {
+    {
+      std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
+      std::int32_t count = std::int32_t(N);
+      std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
+      write_all_at(fd, tmp, head.data(), head.size(), 0);
+      if (N) write_all_at(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
+    }
+    // Backward, block by block.
+    std::vector<std::int64_t> next_of(N, kNoBPIPosition);
+    std::vector<std::uint32_t> block_slots;
+    struct TBlockGroup {
+      std::int64_t pos;
+      std::int32_t words;
+    };
+    std::vector<TBlockGroup> block_groups;
+    std::vector<TPlaceInBPI> out;
+    for (std::size_t b = marks.size() - 1; b-- > 0;) {
+      MyYieldProcess();
+      const std::int32_t first_group = std::int32_t(b) * kBlock;
+      const std::int32_t groups = std::min(kBlock, temp_int - first_group);
+      block_slots.clear();
+      block_groups.clear();
+      std::int64_t at = marks[b].pos;
+      for (std::int32_t q = 0; q < groups; ++q) {
+        if (!scan.Read(at, v)) throw EBraidletFileError("SaveTheTypesList not OK");
+        const std::int64_t s = slot_of(v.base);
+        if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
+        block_slots.push_back(std::uint32_t(s));
+        for (std::int32_t k = 0; k < v.count; ++k) {
+          const std::int64_t o = slot_of(other_word(v, k));
+          if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
+          block_slots.push_back(std::uint32_t(o));
+        }
+        block_groups.push_back({at, v.count + 1});
+        at = v.end;
+      }
+      const std::uint64_t first_node = marks[b].node;
+      // The records must not have changed since the forward pass.
+      if (block_slots.size() != marks[b + 1].node - first_node) throw EBraidletFileError("SaveTheTypesList not OK");
+      out.resize(block_slots.size());
+      std::size_t k = block_slots.size();
+      for (std::size_t q = block_groups.size(); q-- > 0;) {
+        const std::int64_t details_at = block_groups[q].pos;
+        for (std::int32_t c = 0; c < block_groups[q].words; ++c) {
+          --k;
+          std::int64_t& next = next_of[block_slots[k]];
+          out[k] = {details_at, next};
+          next = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
+        }
+      }
+      if (!out.empty())
+        write_all_at(fd, tmp, out.data(), out.size() * sizeof(TPlaceInBPI),
+                     nodes_start + kBLNodeSize * std::int64_t(first_node));
+    }
+    if (::fsync(fd) != 0) throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
+    }
+    fd = -1;
+    base_pairs_index->indexBLfile.reset();
+    if (::rename(tmp.c_str(), final_name.c_str()) != 0)
+      throw EStreamError("Cannot rename \"" + tmp + "\" to \"" + final_name + "\": " + std::strerror(errno));
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  base_pairs_index->indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(final_name, kIndexModeReadWrite);
+}
+
+}  // namespace vx
