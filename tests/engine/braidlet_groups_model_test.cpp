@@ -1,0 +1,132 @@
+// Phase 1 on pairs large enough to take every road of the group pass (places sorted by digit
+// and merged, unsorted and repeated places, a base word among its own collocates, more groups
+// than one block of the group index pass), checked against a plain model of both files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "engine_test_util.h"
+
+using namespace vx;
+using namespace vxtest;
+
+namespace {
+
+struct ModelGroup {
+  std::uint32_t base;
+  std::int32_t place;
+  std::vector<std::int32_t> others;
+};
+
+// The groups as the pass defines them: base words in number order, each one's places from its
+// pairs (in collocate order) sorted by place, equal places in pair order, then the sweep.
+std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::int32_t>>> by_base,
+                                    int span) {
+  std::vector<ModelGroup> out;
+  for (auto& [base, pairs] : by_base) {
+    if (pairs.size() < 2) continue;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> items;
+    for (auto& [colloc, places] : pairs) {
+      std::sort(places.begin(), places.end());
+      for (std::int32_t p : places) items.push_back({p, colloc});
+    }
+    std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < items.size();) {
+      std::size_t j = i;
+      while (j + 1 < items.size() && std::int64_t(items[j + 1].first) - items[i].first <= span) ++j;
+      if (j == i) {
+        ++i;
+        continue;
+      }
+      ModelGroup g{base, items[i].first, {}};
+      for (std::size_t k = i; k <= j; ++k) {
+        auto c = std::int32_t(items[k].second);
+        if (items[k].second != base && std::find(g.others.begin(), g.others.end(), c) == g.others.end())
+          g.others.push_back(c);
+      }
+      if (!g.others.empty()) out.push_back(g);
+      i = j + 1;
+    }
+  }
+  return out;
+}
+
+TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
+  TempDir dir;
+  const std::string base = dir.file("corpus");
+  BuildIndex(base, SmallCorpus());
+  const std::vector<std::string> words = {"w", "a", "b", "c", "x", "y", "z", "p", "q", "r", "s", "t", "u", "v"};
+  std::mt19937 rng(20261219);
+  std::vector<FakePair> pairs;
+  // "a": every word as collocate, itself included, ~70,000 places over a wide range (sorted
+  // by digit); "b": three collocates on a narrow range (merged); "c": one pair (no group).
+  for (const std::string& c : words) {
+    FakePair p{"a", c, {}};
+    std::uniform_int_distribution<std::int32_t> at(-1000, 200000);
+    for (int k = 0; k < 5000; ++k) p.places.push_back(at(rng));
+    p.places.push_back(p.places.back());  // a place met twice
+    pairs.push_back(p);
+  }
+  for (const char* c : {"x", "y", "z"}) {
+    FakePair p{"b", c, {}};
+    std::uniform_int_distribution<std::int32_t> at(0, 3000);
+    for (int k = 0; k < 700; ++k) p.places.push_back(at(rng));
+    pairs.push_back(p);
+  }
+  pairs.push_back({"c", "x", {1, 2, 3}});
+  ASSERT_TRUE(Phase0With(base, pairs));
+  ASSERT_TRUE(Phase1(base, 5));
+
+  auto h = OpenHolder(base);
+  std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::int32_t>>> by_base;
+  for (const FakePair& p : pairs) by_base[WordNumber(*h, p.base)][WordNumber(*h, p.collocate)] = p.places;
+  const std::vector<ModelGroup> model = ModelGroups(by_base, 5);
+  bool end = false;
+  const std::vector<Group> got = ReadGroups(base + ".base_pairs", end);
+  EXPECT_TRUE(end);
+  ASSERT_GT(model.size(), std::size_t(1) << 14);  // more than one block of the group index pass
+  ASSERT_EQ(got.size(), model.size());
+  for (std::size_t g = 0; g < got.size(); ++g) {
+    ASSERT_EQ(got[g].base, model[g].base) << g;
+    ASSERT_EQ(got[g].place, model[g].place) << g;
+    ASSERT_EQ(got[g].others, model[g].others) << g;
+  }
+
+  // The group index: one node per word of each group, in group order; each word's chain links
+  // its nodes in that order.
+  const std::vector<std::uint8_t> bl = ReadAll(base + ".base_index_bl");
+  std::int32_t n;
+  std::memcpy(&n, bl.data() + 252, 4);
+  const std::int64_t nodes_at = 256 + 16 * std::int64_t(n);
+  std::vector<TPlaceInBPI> nodes;
+  std::map<std::uint32_t, std::pair<std::int32_t, std::int64_t>> first;  // word: groups, first node
+  std::map<std::uint32_t, std::size_t> last;
+  for (const Group& g : got) {
+    std::vector<std::uint32_t> ws{g.base};
+    for (std::int32_t o : g.others) ws.push_back(std::uint32_t(o));
+    for (std::uint32_t w : ws) {
+      const std::int64_t at = nodes_at + 16 * std::int64_t(nodes.size());
+      if (last.count(w)) nodes[last[w]].next = at;
+      else first[w] = {0, at};
+      ++first[w].first;
+      last[w] = nodes.size();
+      nodes.push_back({g.pos, kNoBPIPosition});
+    }
+  }
+  ASSERT_EQ(std::int64_t(bl.size()), nodes_at + 16 * std::int64_t(nodes.size()));
+  EXPECT_EQ(std::memcmp(bl.data() + nodes_at, nodes.data(), 16 * nodes.size()), 0);
+  ASSERT_EQ(n, 14);
+  for (int s = 0; s < n; ++s) {
+    TWordFreqStartRec slot;
+    std::memcpy(&slot, bl.data() + 256 + 16 * s, 16);
+    auto it = first.find(slot.wordAndFreq.word);
+    const std::pair<std::int32_t, std::int64_t> want = it == first.end() ? std::pair{0, kNoBPIPosition} : it->second;
+    EXPECT_EQ(slot.wordAndFreq.freq, want.first) << s;
+    EXPECT_EQ(slot.start, want.second) << s;
+  }
+}
+
+}  // namespace
