@@ -4,6 +4,7 @@
 // relation checks and the corpus positions of a cluster (phase 2).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -264,13 +265,15 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool open_base_pairs_index();
   bool load_pair_index(std::vector<PairIdx>& pairs);
   void walk_pairs_by_base_word(const std::vector<PairIdx>& pairs);
-  void sort_pair_index(std::vector<PairIdx>& pairs);
-  void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
+  bool read_base_word_block(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
+  void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
+                                 bool from_block);
   void sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
-  void read_pair_record(std::int64_t pos, TBasePairRec& rec, std::vector<std::int32_t>* places);
+  // The pair record at pos; with places, also its places (into wheres_), their number answered.
+  std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
   void add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
@@ -299,13 +302,37 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::vector<TPairTypeEntry> pair_types_;
   std::uint32_t pairs_seen_ = 0;
   // Working state of the group pass: the places of one base word with their collocates, a
-  // second buffer for sorting them, and the places of one pair as read.
+  // second buffer for sorting them, the places of one pair as read, and the records of one
+  // base word read in one piece. The buffers only grow, and hold no value until written.
+  template <class T>
+  struct TScratch {
+    std::unique_ptr<T[]> data;
+    std::size_t capacity = 0;
+    // Room for n items; the first keep items stay.
+    T* Reserve(std::size_t n, std::size_t keep = 0) {
+      if (n > capacity) {
+        std::size_t c = std::max(n, capacity + capacity / 2);
+        std::unique_ptr<T[]> d(new T[c]);
+        if (keep) std::copy(data.get(), data.get() + keep, d.get());
+        data.swap(d);
+        capacity = c;
+      }
+      return data.get();
+    }
+    void Release() {
+      data.reset();
+      capacity = 0;
+    }
+  };
   struct PlaceItem {
     std::int32_t place;
     std::uint32_t collocate;
   };
-  std::vector<PlaceItem> places_, places_spare_;
-  std::vector<std::int32_t> wheres_;
+  TScratch<PlaceItem> places_, places_spare_;
+  std::size_t places_count_ = 0;
+  TScratch<std::int32_t> wheres_;
+  TScratch<std::uint8_t> block_;
+  bool blocks_in_file_order_ = false;
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;

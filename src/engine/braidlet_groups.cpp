@@ -167,12 +167,11 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   temp_int = 0;
   bool result = false;
   const auto release = [this] {
-    for (auto* v : {&places_, &places_spare_}) {
-      v->clear();
-      v->shrink_to_fit();
-    }
-    wheres_.clear();
-    wheres_.shrink_to_fit();
+    places_.Release();
+    places_spare_.Release();
+    places_count_ = 0;
+    wheres_.Release();
+    block_.Release();
     close_readers();
     base_pairs_index.reset();
   };
@@ -193,19 +192,53 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   return result;
 }
 
-void T_WholeBraidletHolder::read_pair_record(std::int64_t pos, TBasePairRec& rec, std::vector<std::int32_t>* places) {
+std::int32_t T_WholeBraidletHolder::read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places) {
   TBraidletFileReader& rd = pairs_reader();
   if (!rd.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker)
     RaiseBraidletFault("WalkPairsByBaseWord");
-  if (!places) return;
+  if (!places) return 0;
   std::int32_t n = 0;
   if (!rd.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pos - kPairRecordSize - 4)
     RaiseBraidletFault("WalkPairsByBaseWord");
-  places->resize(std::size_t(n));
-  if (n > 0 && !rd.ReadAt(pos + kPairRecordSize + 4, places->data(), 4 * std::size_t(n)))
-    RaiseBraidletFault("WalkPairsByBaseWord");
+  std::int32_t* v = wheres_.Reserve(std::size_t(n));
+  if (n > 0 && !rd.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
+  return n;
 }
 
+// Reads the records of pairs[first..last] (one base word by the pair index) in one piece into
+// block_, when they lie one after another in the file from pairs[first].pos. False, with
+// nothing raised, when they do not or any of them is not a sound pair record: the records are
+// then read one by one, which finds the fault.
+bool T_WholeBraidletHolder::read_base_word_block(const std::vector<PairIdx>& pairs, std::size_t first,
+                                                 std::size_t last) {
+  const std::int64_t from = pairs[first].pos;
+  const std::int64_t heads_end = pairs[last].pos + kPairRecordSize + 4;
+  if (heads_end > saveMultis_pos) return false;
+  for (std::size_t k = first; k < last; ++k)
+    if (pairs[k + 1].pos <= pairs[k].pos) return false;
+  TBraidletFileReader& rd = pairs_reader();
+  std::uint8_t* b = block_.Reserve(std::size_t(heads_end - from));
+  if (!rd.ReadAt(from, b, std::size_t(heads_end - from))) return false;
+  std::int32_t n = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const std::uint8_t* h = b + (pairs[k].pos - from);
+    std::int32_t marker;
+    std::memcpy(&marker, h, 4);
+    std::memcpy(&n, h + kPairRecordSize, 4);
+    if (marker != kPairRecordMarker || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pairs[k].pos - kPairRecordSize - 4)
+      return false;
+    if (k < last && pairs[k].pos + kPairRecordSize + 4 + 4 * std::int64_t(n) != pairs[k + 1].pos) return false;
+  }
+  b = block_.Reserve(std::size_t(heads_end - from) + 4 * std::size_t(n), std::size_t(heads_end - from));
+  return n == 0 || rd.ReadAt(heads_end, b + (heads_end - from), 4 * std::size_t(n));
+}
+
+// Loads the pair index sorted by base word, collocate and position. Phase 0 writes the pairs of
+// one base word together, in ascending collocate and position, so when every base word forms
+// one such block only the blocks need ordering: a first pass over the file checks the records
+// and finds the blocks, and a second reads each block straight into its sorted place, so the
+// index is held once. Any other index is read whole and sorted. Both give the one order of the
+// keys, which are distinct.
 bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   pairs.clear();
   Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
@@ -217,23 +250,38 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   const std::int64_t bp_size = bp.Size();
   if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
   ix.SetPosition(0);
-  pairs.reserve(std::size_t(n));
+  const auto less = [](const PairIdx& a, const PairIdx& b) {
+    if (a.base != b.base) return a.base < b.base;
+    if (a.collocate != b.collocate) return a.collocate < b.collocate;
+    return a.pos < b.pos;
+  };
+  struct Block {
+    std::uint32_t base;
+    std::size_t first, count;
+  };
+  std::vector<Block> blocks;
+  bool in_blocks = true, ascending = true;
   int last = -1;
   std::int64_t max_pos = -1;
   {
     auto chunks = std::make_unique<TPairIndexChunks>(ix, "LoadPairIndex");
+    PairIdx prev{};
     for (int i = 0; i < n; ++i) {
-      if (global_panic_state > 0) {
-        pairs.clear();
-        return false;
-      }
+      if (global_panic_state > 0) return false;
       ShowThisPercentOf(i, n, last);
       if ((unsigned(i) & kYieldMask) == 0) MyYieldProcess();
       const std::uint8_t* r = chunks->Next(i, n);
-      const std::int64_t filepos = TPairIndexChunks::Position(r);
-      if (filepos < kIndexHeaderSize || filepos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
-      max_pos = std::max(max_pos, filepos);
-      pairs.push_back({TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), filepos});
+      const PairIdx cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+      if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
+      ascending &= cur.pos > max_pos;
+      max_pos = std::max(max_pos, cur.pos);
+      if (i == 0 || cur.base != prev.base) {
+        if (in_blocks) blocks.push_back({cur.base, std::size_t(i), 1});
+      } else {
+        in_blocks &= less(prev, cur);
+        if (in_blocks) ++blocks.back().count;
+      }
+      prev = cur;
     }
   }
   TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
@@ -255,57 +303,53 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   close_readers();
   bp.indexBLfile->SetSize(0);
   bp.SetSize(saveMultis_pos);
-  sort_pair_index(pairs);
-  return true;
-}
 
-// Sorts the pairs by base word, collocate and position. Phase 0 writes the pairs of one base
-// word together, in ascending collocate and position, so when every base word forms one such
-// block only the blocks need ordering; any other index is sorted whole. Both give the one order
-// of the keys, which are distinct.
-void T_WholeBraidletHolder::sort_pair_index(std::vector<PairIdx>& pairs) {
-  const auto less = [](const PairIdx& a, const PairIdx& b) {
-    if (a.base != b.base) return a.base < b.base;
-    if (a.collocate != b.collocate) return a.collocate < b.collocate;
-    return a.pos < b.pos;
-  };
-  struct Block {
-    std::uint32_t base;
-    std::size_t first, count;
-  };
-  std::vector<Block> blocks;
-  bool in_blocks = true;
-  for (std::size_t i = 0; i < pairs.size() && in_blocks;) {
-    std::size_t j = i + 1;
-    while (j < pairs.size() && pairs[j].base == pairs[i].base) {
-      if (!less(pairs[j - 1], pairs[j])) in_blocks = false;
-      ++j;
-    }
-    blocks.push_back({pairs[i].base, i, j - i});
-    i = j;
-  }
   if (in_blocks) {
     std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
     for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
       if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
   }
-  if (!in_blocks) {
+  pairs.resize(std::size_t(n));
+  TBraidletFileReader rd(BraidletIndexName(fBasePairsFilename), 512);
+  std::vector<std::uint8_t> buf(std::size_t(kPairIndexRecordSize) * 4096);
+  // Records first .. first + count - 1 of the file into out.
+  const auto read_records = [&](std::size_t first, std::size_t count, PairIdx* out) {
+    for (std::size_t done = 0; done < count;) {
+      const std::size_t m = std::min<std::size_t>(count - done, 4096);
+      if (!rd.ReadAt(kPairIndexRecordSize * std::int64_t(first + done), buf.data(), std::size_t(kPairIndexRecordSize) * m))
+        RaiseBraidletFault("LoadPairIndex");
+      for (std::size_t q = 0; q < m; ++q) {
+        const std::uint8_t* r = buf.data() + std::size_t(kPairIndexRecordSize) * q;
+        std::int32_t len;
+        std::memcpy(&len, r, 4);
+        if (len != 2) RaiseBraidletFault("LoadPairIndex");
+        out[done + q] = {TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+      }
+      done += m;
+    }
+  };
+  if (in_blocks) {
+    std::size_t at = 0;
+    for (const Block& b : blocks) {
+      read_records(b.first, b.count, pairs.data() + at);
+      at += b.count;
+    }
+  } else {
+    read_records(0, std::size_t(n), pairs.data());
     std::sort(pairs.begin(), pairs.end(), less);
-    return;
   }
-  std::vector<PairIdx> sorted;
-  sorted.reserve(pairs.size());
-  for (const Block& b : blocks)
-    sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first),
-                  pairs.begin() + std::ptrdiff_t(b.first + b.count));
-  pairs.swap(sorted);
+  // The pair records in the order of the pair index, and each base word's in one block of it:
+  // then each base word's records lie together, apart from every other word's.
+  blocks_in_file_order_ = in_blocks && ascending;
+  return true;
 }
 
 void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {
   span_ = IndexHandler->IndexSettings.relation.span;
   // The walk goes from one base word's records to the next in word-number order, far from
-  // file order, and most words' records are a few kilobytes: a small read window keeps each
-  // jump from copying in much that is never used.
+  // file order. A word's records lie together as phase 0 writes them and are then read in one
+  // piece; otherwise through a small read window, which keeps each jump from copying in much
+  // that is never used.
   pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, 1 << 13);
   TBasePairsIndex& bp = *base_pairs_index;
   bp.Seek(0, SeekOrigin::End);
@@ -316,22 +360,47 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& 
   while (k < n && global_panic_state == 0) {
     ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
     MyYieldProcess();
-    read_pair_record(pairs[k].pos, rec, nullptr);
+    std::size_t e = k;
+    if (blocks_in_file_order_)
+      while (e + 1 < n && pairs[e + 1].base == pairs[k].base) ++e;
+    if (e > k && read_base_word_block(pairs, k, e)) {
+      // The run is the block when every record of it has the block's base word and the record
+      // after it has another.
+      const std::uint8_t* b = block_.data.get();
+      std::uint32_t word;
+      std::memcpy(&word, b + 4, 4);
+      bool whole = true;
+      for (std::size_t q = k + 1; q <= e && whole; ++q) {
+        std::uint32_t w;
+        std::memcpy(&w, b + (pairs[q].pos - pairs[k].pos) + 4, 4);
+        whole = w == word;
+      }
+      if (whole && e + 1 < n) {
+        read_pair_record(pairs[e + 1].pos, next, false);
+        whole = next.base_word != word;
+      }
+      if (whole) {
+        group_places_of_base_word(pairs, k, e, true);
+        k = e + 1;
+        continue;
+      }
+    }
+    read_pair_record(pairs[k].pos, rec, false);
     std::size_t j = k;
     while (j + 1 < n) {
-      read_pair_record(pairs[j + 1].pos, next, nullptr);
+      read_pair_record(pairs[j + 1].pos, next, false);
       if (next.base_word != rec.base_word) break;
       ++j;
     }
-    if (j > k) group_places_of_base_word(pairs, k, j);
+    if (j > k) group_places_of_base_word(pairs, k, j, false);
     k = j + 1;
   }
   if (global_panic_state == 0 && n > 0) write_end_marker(bp);
 }
 
 void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first,
-                                                      std::size_t last) {
-  places_.clear();
+                                                      std::size_t last, bool from_block) {
+  places_count_ = 0;
   TBasePairRec rec;
   std::uint32_t base_word = 0;
   // Each pair's places are stored sorted, so the places of the base word come as one sorted
@@ -340,44 +409,58 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
   runs.reserve(last - first + 2);
   std::int64_t lowest = std::numeric_limits<std::int64_t>::max(), highest = std::numeric_limits<std::int64_t>::min();
   int percent = -1;
+  const std::uint8_t* block = block_.data.get();
   for (std::size_t k = first; k <= last; ++k) {
     if (global_panic_state > 0) return;
     MyYieldProcess();
-    read_pair_record(pairs[k].pos, rec, &wheres_);
+    std::int32_t count;
+    const std::int32_t* wheres;
+    if (from_block) {
+      const std::uint8_t* h = block + (pairs[k].pos - pairs[first].pos);
+      std::memcpy(&rec, h, sizeof rec);
+      std::memcpy(&count, h + kPairRecordSize, 4);
+      wheres = reinterpret_cast<const std::int32_t*>(h + kPairRecordSize + 4);
+    } else {
+      count = read_pair_record(pairs[k].pos, rec, true);
+      wheres = wheres_.data.get();
+    }
     if (k == first) {
       base_word = rec.base_word;
       Progress().ProgressShortMessage(CachedWordText(rec.base_word));
     }
-    if (wheres_.size() > 31) {
+    if (count > 31) {
       const int p = int(std::int64_t(k) * 100 / std::int64_t(last));
       if (p != percent) Progress().ThisPercent(percent = p);
     }
-    const std::size_t from = places_.size();
-    places_.resize(from + wheres_.size());
-    PlaceItem* out = places_.data() + from;
+    const std::size_t from = places_count_;
+    PlaceItem* out = places_.Reserve(from + std::size_t(count), from) + from;
     bool in_order = true;
-    std::int32_t before = std::numeric_limits<std::int32_t>::min();
-    for (std::int32_t p : wheres_) {
-      *out++ = {p, rec.collocate};
+    std::int32_t before = std::numeric_limits<std::int32_t>::min(), lo = std::numeric_limits<std::int32_t>::max();
+    std::int32_t hi = before;
+    for (std::int32_t q = 0; q < count; ++q) {
+      std::int32_t p;
+      std::memcpy(&p, wheres + q, 4);
+      out[q] = {p, rec.collocate};
       in_order &= p >= before;
       before = p;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
     }
-    if (!wheres_.empty()) {
-      const auto [lo, hi] = std::minmax_element(wheres_.begin(), wheres_.end());
-      lowest = std::min<std::int64_t>(lowest, *lo);
-      highest = std::max<std::int64_t>(highest, *hi);
+    places_count_ = from + std::size_t(count);
+    if (count > 0) {
+      lowest = std::min<std::int64_t>(lowest, lo);
+      highest = std::max<std::int64_t>(highest, hi);
+      if (!in_order)
+        std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+      runs.push_back(places_count_);
     }
-    if (!in_order)
-      std::sort(places_.begin() + std::ptrdiff_t(from), places_.end(),
-                [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
-    if (places_.size() > from) runs.push_back(places_.size());
   }
   sort_places_of_base_word(runs, lowest, highest);
 
   // The sweep: each group takes its anchor and every later place within the span of it, and
   // the next anchor is the first place after the group.
-  const std::size_t count = places_.size();
-  const PlaceItem* it = places_.data();
+  const std::size_t count = places_count_;
+  const PlaceItem* it = places_.data.get();
   const std::int64_t span = span_;
   unsigned tick = 0;
   std::size_t i = 0;
@@ -402,9 +485,13 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
 void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest,
                                                      std::int64_t highest) {
   const std::size_t n_runs = runs.size() - 1;
-  const std::size_t count = places_.size();
+  const std::size_t count = places_count_;
   if (n_runs <= 1) return;
-  places_spare_.resize(count);
+  places_spare_.Reserve(count);
+  const auto swap_buffers = [this] {
+    places_.data.swap(places_spare_.data);
+    std::swap(places_.capacity, places_spare_.capacity);
+  };
   constexpr int kMaxDigitBits = 11;
   const std::uint32_t range = std::uint32_t(highest - lowest);
   const int bits = std::max(1, int(std::bit_width(range)));
@@ -414,8 +501,8 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     // Bottom-up merge of neighbouring runs, to and fro between the places and the spare buffer.
     const auto by_place = [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; };
     std::vector<std::size_t> bounds = runs, merged;
-    PlaceItem* src = places_.data();
-    PlaceItem* dst = places_spare_.data();
+    PlaceItem* src = places_.data.get();
+    PlaceItem* dst = places_spare_.data.get();
     while (bounds.size() > 2) {
       merged.assign(1, 0);
       for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
@@ -431,7 +518,7 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
       bounds.swap(merged);
       std::swap(src, dst);
     }
-    if (src != places_.data()) places_.swap(places_spare_);
+    if (src != places_.data.get()) swap_buffers();
     return;
   }
   // Least significant digit first: each pass is stable, so the runs' order survives on ties.
@@ -441,12 +528,12 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
   std::vector<std::size_t> counts(buckets * std::size_t(passes), 0);
   const std::int32_t low = std::int32_t(lowest);
   const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - std::uint32_t(low); };
-  for (const PlaceItem& x : places_) {
-    const std::uint32_t kx = key(x);
+  PlaceItem* src = places_.data.get();
+  PlaceItem* dst = places_spare_.data.get();
+  for (std::size_t q = 0; q < count; ++q) {
+    const std::uint32_t kx = key(src[q]);
     for (int p = 0; p < passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
   }
-  PlaceItem* src = places_.data();
-  PlaceItem* dst = places_spare_.data();
   for (int p = 0; p < passes; ++p) {
     std::size_t* c = counts.data() + buckets * std::size_t(p);
     if (std::find(c, c + buckets, count) != c + buckets) continue;  // every place has the same digit here
@@ -463,7 +550,7 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     }
     std::swap(src, dst);
   }
-  if (src != places_.data()) places_.swap(places_spare_);
+  if (src != places_.data.get()) swap_buffers();
 }
 
 void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
@@ -480,7 +567,7 @@ void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t plac
   std::int32_t n = 0;
   for (std::size_t k = i; k <= j; ++k) {
     if (global_panic_state > 0) break;
-    const std::int32_t c = std::int32_t(places_[k].collocate);
+    const std::int32_t c = std::int32_t(places_.data[k].collocate);
     if (std::uint32_t(c) == word || std::find(others, others + n, c) != others + n) continue;
     others[n++] = c;
   }
