@@ -388,14 +388,13 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     h.IndexSettings.relation.omit_same_type = 1;
     h.IndexSettings.relation.omit_numbers = 1;
     h.TokenIndexTree->MI_store_all_positions = true;
-    pair_types_.clear();
+    collocate_freqs_.clear();
 
     pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
       MIPairAddToSavedStore(sender, base, freq, info);
     });
     const bool stopped = global_panic_state > 0;
-    pair_types_.clear();
-    pair_types_.shrink_to_fit();
+    collocate_freqs_ = {};
 
     TBasePairsIndex& bp = *base_pairs_index;
     if (bp.entries > 0) {
@@ -423,24 +422,26 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
 void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
                                                   std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
   if ((++pairs_seen_ & 63) == 0) MyYieldProcess();
-  TPairTypeEntry found;
+  // The collocate's frequency by its type number: looked up once a type (a record whose
+  // number is not the collocate's own, or none, is looked up every time).
   const std::uint32_t t = WordInfo.word_type_number;
-  TPairTypeEntry* e = nullptr;
+  std::int32_t* known = nullptr;
   if (t < kWordTableLimit) {
-    if (t >= pair_types_.size()) pair_types_.resize(
-          std::min<std::size_t>(std::max<std::size_t>(std::size_t(t) + 1, 2 * pair_types_.size()), kWordTableLimit),
-          {0, 0, 0});
-    e = &pair_types_[t];
+    if (t >= collocate_freqs_.size())
+      collocate_freqs_.resize(
+          std::min<std::size_t>(std::max<std::size_t>(std::size_t(t) + 1, 2 * collocate_freqs_.size()), kWordTableLimit),
+          kFreqNotLookedUp);
+    known = &collocate_freqs_[t];
   }
-  if (!e || e->state == 0) {
+  std::uint32_t collocate_type = t;
+  std::int32_t collocate_freq = known ? *known : kFreqNotLookedUp;
+  if (collocate_freq < 0) {
     const TIndexTypeRec* r = IndexHandler->PointerFromWordType(t);
-    found = r ? TPairTypeEntry{r->word_type_num, r->freq, 1} : TPairTypeEntry{0, 0, 2};
-    if (e) *e = found;
-  } else {
-    found = *e;
+    if (!r) return;
+    collocate_type = r->word_type_num;
+    collocate_freq = r->freq;
+    if (known && collocate_type == t && collocate_freq >= 0) *known = collocate_freq;
   }
-  if (found.state != 1) return;
-  const TPairTypeEntry* c = &found;
   if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
   TBasePairsIndex& bp = *base_pairs_index;
   ++bp.entries;
@@ -448,9 +449,9 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   // its count of places and the places (sorted), each filled in place in its file's buffer.
   TBasePairRec p;
   p.base_word = base_word_number;
-  p.collocate = c->word_type_num;
+  p.collocate = collocate_type;
   p.base_freq = base_freq;
-  p.collocate_freq = c->freq;
+  p.collocate_freq = collocate_freq;
   p.joint_freq = WordInfo.joint_freq_over_span;
   p.n_files = WordInfo.n_files;
   std::vector<std::int32_t>* places = WordInfo.wheres ? &WordInfo.wheres->Values() : nullptr;
@@ -459,7 +460,7 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   if (n > 1 && !std::is_sorted(places->begin(), places->end())) std::sort(places->begin(), places->end());
   {
     const std::int32_t two = 2;
-    const std::uint32_t words[2] = {base_word_number, c->word_type_num};
+    const std::uint32_t words[2] = {base_word_number, collocate_type};
     const std::int64_t at = bp.Position();
     std::uint8_t record[kPairIndexRecordSize];
     std::uint8_t* ix = bp.indexfile->WriteRoom(kPairIndexRecordSize);

@@ -292,14 +292,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::vector<TTypeDetails> type_table_;
   std::vector<char> type_known_;
   std::unordered_map<std::uint32_t, TTypeDetails> type_cache_;
-  // Phase 0: the collocates' type number and frequency by type number, so a pair does not
-  // visit the type record (state 0: not looked up, 1: known, 2: no record).
-  struct TPairTypeEntry {
-    std::uint32_t word_type_num;
-    std::int32_t freq;
-    std::uint32_t state;
-  };
-  std::vector<TPairTypeEntry> pair_types_;
+  // Phase 0: the collocates' frequencies by type number, so a pair does not visit the type
+  // record (kFreqNotLookedUp until looked up).
+  static constexpr std::int32_t kFreqNotLookedUp = -1;
+  std::vector<std::int32_t> collocate_freqs_;
   std::uint32_t pairs_seen_ = 0;
   // Working state of the group pass: the places of one base word with their collocates, a
   // second buffer for sorting them, the places of one pair as read, and the records of one

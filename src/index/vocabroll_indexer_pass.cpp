@@ -43,14 +43,12 @@ struct TCollocateCounter {
   explicit TCollocateCounter(TIndexHandler::PassState& s, std::int64_t hash_number)
       : ps(s),
         rows(s.counts.data()),
-        stride(std::size_t(s.stride())),
         types(s.types),
         hash(hash_number),
         base(s.base_type),
         span(s.span),
         omit_self(s.omit_self),
-        omit_hash(s.omit_hash),
-        keep_places(s.keep_places) {}
+        omit_hash(s.omit_hash) {}
 
   [[gnu::always_inline]] inline void add(std::uint32_t type, std::int32_t text, int gap, std::int32_t place,
                                          bool typed_hits) {
@@ -58,7 +56,7 @@ struct TCollocateCounter {
     if (type >= types) file_lies(ps.token_file_name);
     if (omit_self && type == base) return;
     if (omit_hash && std::int64_t(type) == hash) return;
-    std::int32_t* row = rows + std::size_t(type) * stride;
+    std::int32_t* row = rows + std::size_t(type) * TIndexHandler::PassState::kRowSize;
     if (row[0]++ == 0) {
       ps.touched.push_back(type);
       ps.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
@@ -69,21 +67,17 @@ struct TCollocateCounter {
       ++row[1];
       row[2] = text;
     }
-    ++row[3 + gap];
-    if (keep_places) {
-      ps.hits.push_back(place);
-      if (typed_hits) ps.hit_types.push_back(type);
-    }
+    ps.hits.push_back(std::uint64_t(std::uint32_t(place)) | std::uint64_t(gap) << 32);
+    if (typed_hits) ps.hit_types.push_back(type);
   }
 
   TIndexHandler::PassState& ps;
   std::int32_t* const rows;
-  const std::size_t stride;
   const std::size_t types;
   const std::int64_t hash;
   const std::uint32_t base;
   const int span;
-  const bool omit_self, omit_hash, keep_places;
+  const bool omit_self, omit_hash;
 };
 
 // Token records read in place, field by field (in the map they need not be aligned).
@@ -312,7 +306,7 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
 void TIndexHandler::deliver_collocates() {
   PassState& ps = *pass_;
   std::vector<std::uint32_t>& touched = ps.touched;
-  const std::size_t stride = std::size_t(ps.stride());
+  constexpr std::size_t stride = PassState::kRowSize;
   // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
   const std::size_t m = touched.size();
   if (m > 64 && m * std::size_t(std::bit_width(m)) * 2 > ps.types / 64) {
@@ -329,20 +323,25 @@ void TIndexHandler::deliver_collocates() {
     std::sort(touched.begin(), touched.end());
     for (std::uint32_t type : touched) ps.touched_bits[type >> 6] = 0;
   }
-  if (ps.keep_places) {
-    std::uint32_t at = 0;
-    for (std::uint32_t type : touched) {
-      ps.fill[type] = at;
-      at += std::uint32_t(ps.counts[type * stride]);
-    }
-    ps.sorted_places.resize(ps.hits.size());
-    const bool typed = !ps.hit_types.empty() || ps.hits.empty();
-    for (std::size_t i = 0; i < ps.hits.size(); ++i) {
-      const std::int32_t place = ps.hits[i];
-      const std::uint32_t type =
-          typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
-      ps.sorted_places[ps.fill[type]++] = place;
-    }
+  // The hits gathered by collocate, in the order met.
+  std::uint32_t at = 0;
+  for (std::uint32_t type : touched) {
+    ps.fill[type] = at;
+    at += std::uint32_t(ps.counts[type * stride]);
+  }
+  const std::size_t n_hits = ps.hits.size();
+  if (ps.sorted_gaps.size() < n_hits) ps.sorted_gaps.resize(n_hits);
+  if (ps.keep_places && ps.sorted_places.size() < n_hits) ps.sorted_places.resize(n_hits);
+  const bool typed = !ps.hit_types.empty();
+  const std::uint64_t* hit = ps.hits.data();
+  std::uint8_t* gaps_out = ps.sorted_gaps.data();
+  std::int32_t* places_out = ps.sorted_places.data();
+  for (std::size_t i = 0; i < n_hits; ++i) {
+    const std::int32_t place = std::int32_t(std::uint32_t(hit[i]));
+    const std::uint32_t type = typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
+    const std::uint32_t k = ps.fill[type]++;
+    gaps_out[k] = std::uint8_t(hit[i] >> 32);
+    if (ps.keep_places) places_out[k] = place;
   }
   TIndexCollocatesPairedRec& r = ps.out;
   const int span = ps.span;
@@ -353,13 +352,13 @@ void TIndexHandler::deliver_collocates() {
     r.n_files = row[1];
     r.file_number = row[2];
     r.joint_freq_over_span = count;
-    for (int g = 0; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = row[3 + g];
-    std::fill(row, row + stride, 0);
+    row[0] = row[1] = row[2] = 0;
     if (count < ps.min_joint || !OnIndexCollocatesIdentified) continue;
-    if (ps.keep_places) {
-      const std::int32_t* end = ps.sorted_places.data() + ps.fill[type];
-      r.wheres->Values().assign(end - count, end);
-    }
+    const std::uint32_t end = ps.fill[type], begin = end - std::uint32_t(count);
+    std::fill(r.joint_freqs.begin(), r.joint_freqs.end(), 0);
+    for (std::uint32_t k = begin; k < end; ++k) ++r.joint_freqs[gaps_out[k]];
+    for (int g = 0; g <= span; ++g) r.gaps[std::size_t(g)] = r.joint_freqs[std::size_t(g)];
+    if (ps.keep_places) r.wheres->Values().assign(places_out + begin, places_out + end);
     OnIndexCollocatesIdentified(this, ps.base_type, ps.base_freq, r);
   }
   touched.clear();
@@ -447,12 +446,10 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   ps->min_joint = IndexSettings.relation.min_joint_freq;
   ps->types = std::size_t(std::max(0, fTypeFileStream->fTypeEntries));
   ps->stop_features = PassState::stop_features_for(ps->stop_at);
-  ps->counts.assign(ps->types * std::size_t(ps->stride()), 0);
+  ps->counts.assign(ps->types * std::size_t(PassState::kRowSize), 0);
   ps->touched_bits.assign((ps->types + 63) / 64, 0);
-  if (ps->keep_places) {
-    ps->fill.assign(ps->types, 0);
-    ps->out.wheres = std::make_unique<T1LongintList>();
-  }
+  ps->fill.assign(ps->types, 0);
+  if (ps->keep_places) ps->out.wheres = std::make_unique<T1LongintList>();
   ps->out.joint_freqs.assign(std::size_t(ps->span) + 1, 0);
   ps->out.gaps.assign(std::size_t(ps->span) + 1, 0);
   ps->token_file_name = TokenOrderFilename;

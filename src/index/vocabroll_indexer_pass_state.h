@@ -30,20 +30,23 @@ struct TIndexHandler::PassState {
   std::vector<void*> base_words;
   std::int64_t base_occurrences = 0;
 
-  // The counts of one base word, by collocate type: a row of kStride() numbers per type, the
-  // count, the texts, the latest text, then the joint frequency at each gap from 0 to span.
-  // Rows are cleared through the list of the types touched.
+  // The counts of one base word, by collocate type: a row of three numbers per type, the
+  // count, the texts and the latest text. Rows are cleared through the list of the types
+  // touched.
   std::vector<std::int32_t> counts;
   std::vector<std::uint32_t> touched;
   std::vector<std::uint64_t> touched_bits;  // by type, the same set
   std::size_t types = 0;
-  int stride() const { return 3 + span + 1; }
-  // The places met for the current base word, in the order met; at delivery they are
-  // gathered by collocate (a counting sort, keeping that order) into sorted_places.
-  std::vector<std::int32_t> hits;
+  static constexpr int kRowSize = 3;
+  // The collocates met for the current base word, in the order met: the place in the low 32
+  // bits, the gap above. At delivery they are gathered by collocate (a counting sort, which
+  // keeps that order) into sorted_places and sorted_gaps; the gaps give the joint frequency at
+  // each gap.
+  std::vector<std::uint64_t> hits;
   std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
   std::vector<std::int32_t> sorted_places;
-  std::vector<std::uint32_t> fill;  // by type: where its next place goes in sorted_places
+  std::vector<std::uint8_t> sorted_gaps;
+  std::vector<std::uint32_t> fill;  // by type: where its next hit goes
   // The one record every pair is delivered in.
   TIndexCollocatesPairedRec out;
 
