@@ -67,7 +67,8 @@ struct TCollocateCounter {
       ++row[1];
       row[2] = text;
     }
-    ps.hits.push_back(std::uint64_t(std::uint32_t(place)) | std::uint64_t(gap) << 32);
+    ps.hits.push_back(place);
+    ps.hit_gaps.push_back(std::uint8_t(gap));
     if (typed_hits) ps.hit_types.push_back(type);
   }
 
@@ -286,6 +287,16 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
   ps.base_freq = rec.freq;
   ps.touched.clear();
   ps.hits.clear();
+  ps.hit_gaps.clear();
+  {
+    // Room for the most hits the word can have, taken at once: grown by doubling, the lists of
+    // the most frequent word would hold up to twice what it needs.
+    const std::int64_t most = std::int64_t(std::max(0, rec.freq)) * (ps.both_sides ? 2 : 1) * ps.span;
+    if (most > std::int64_t(ps.hits.capacity()) && most <= ps.token_count * 2 * std::int64_t(ps.span)) {
+      ps.hits.reserve(std::size_t(most));
+      ps.hit_gaps.reserve(std::size_t(most));
+    }
+  }
   ps.hit_types.clear();
   const std::uint32_t t = ps.base_type;
   // The compact places serve when they are the chain the record and its tokens give.
@@ -333,14 +344,15 @@ void TIndexHandler::deliver_collocates() {
   if (ps.sorted_gaps.size() < n_hits) ps.sorted_gaps.resize(n_hits);
   if (ps.keep_places && ps.sorted_places.size() < n_hits) ps.sorted_places.resize(n_hits);
   const bool typed = !ps.hit_types.empty();
-  const std::uint64_t* hit = ps.hits.data();
+  const std::int32_t* hit = ps.hits.data();
+  const std::uint8_t* hit_gap = ps.hit_gaps.data();
   std::uint8_t* gaps_out = ps.sorted_gaps.data();
   std::int32_t* places_out = ps.sorted_places.data();
   for (std::size_t i = 0; i < n_hits; ++i) {
-    const std::int32_t place = std::int32_t(std::uint32_t(hit[i]));
+    const std::int32_t place = hit[i];
     const std::uint32_t type = typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
     const std::uint32_t k = ps.fill[type]++;
-    gaps_out[k] = std::uint8_t(hit[i] >> 32);
+    gaps_out[k] = hit_gap[i];
     if (ps.keep_places) places_out[k] = place;
   }
   TIndexCollocatesPairedRec& r = ps.out;

@@ -38,11 +38,11 @@ struct TIndexHandler::PassState {
   std::vector<std::uint64_t> touched_bits;  // by type, the same set
   std::size_t types = 0;
   static constexpr int kRowSize = 3;
-  // The collocates met for the current base word, in the order met: the place in the low 32
-  // bits, the gap above. At delivery they are gathered by collocate (a counting sort, which
-  // keeps that order) into sorted_places and sorted_gaps; the gaps give the joint frequency at
-  // each gap.
-  std::vector<std::uint64_t> hits;
+  // The collocates met for the current base word, in the order met: their places and gaps.
+  // At delivery they are gathered by collocate (a counting sort, which keeps that order) into
+  // sorted_places and sorted_gaps; the gaps give the joint frequency at each gap.
+  std::vector<std::int32_t> hits;
+  std::vector<std::uint8_t> hit_gaps;
   std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
   std::vector<std::int32_t> sorted_places;
   std::vector<std::uint8_t> sorted_gaps;
