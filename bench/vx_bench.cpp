@@ -7,7 +7,8 @@
 //   vx_bench phase0 INDEX [--span N] [--min-joint N] [--no-yield]   base pairs and pair index
 //   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
 //   vx_bench show INDEX [--span N] [--words N] [--memory-limit-mb N]   phase 2 (main words), then
-//                 the detailed cluster list of each of the N main words with most groups
+//                 the detailed cluster list of each of the N main words with most groups;
+//                 --dump FILE writes each whole list as text into FILE (after its timing)
 //   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
@@ -30,6 +31,7 @@
 #include <stdexcept>
 #include <iostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #if __has_include("engine/braidlet_base.h")
@@ -66,6 +68,7 @@ struct TStepOptions {
   bool yield = true;
   int words = 10;
   long memory_limit_mb = 0;  // 0: none
+  std::string dump;          // show: the whole of each list as text into this file
   std::vector<std::string> rest;
 };
 
@@ -82,6 +85,7 @@ TStepOptions parse_options(const std::vector<std::string>& args) {
     else if (a == "--no-yield") o.yield = false;
     else if (a == "--words") o.words = std::atoi(value());
     else if (a == "--memory-limit-mb") o.memory_limit_mb = std::atol(value());
+    else if (a == "--dump") o.dump = value();
     else o.rest.push_back(a);
   }
   if (o.span < 1 || o.span > 101) usage();
@@ -255,8 +259,47 @@ bool build_cluster_list(vx::IBraidletDocument& doc, int main_word, int& clusters
   clusters = h.DetailedClusterList ? h.DetailedClusterList->Count() : 0;
   return found;
 }
+// Every field of the list the window reads, as text, so that two builds can be compared with
+// cmp: per cluster its text, mark, children (by index), places, words and word details.
+void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
+  auto& h = holder_of(doc);
+  const vx::TStrAndClusterDetailsList* L = h.DetailedClusterList.get();
+  if (!L) {
+    std::fprintf(out, "no list\n");
+    return;
+  }
+  std::unordered_map<const vx::TStrAndClusterDetailsHolder*, int> index_of;
+  for (int i = 0; i < L->Count(); ++i) index_of[L->Items(i)] = i;
+  std::fprintf(out, "list word=%s number=%u groups=%d clusters=%d\n", L->fBasedOnRec.str.c_str(),
+               L->fBasedOnRec.WordnumAndFreq.word, L->fBasedOnRec.WordnumAndFreq.freq, L->Count());
+  std::vector<std::pair<std::uint32_t, std::int32_t>> joint(L->joint_frequency_tree.begin(),
+                                                            L->joint_frequency_tree.end());
+  std::sort(joint.begin(), joint.end());
+  for (const auto& [w, c] : joint) std::fprintf(out, "joint %u %d\n", w, c);
+  for (int i = 0; i < L->Count(); ++i) {
+    const vx::TStrAndClusterDetailsRec& r = L->Items(i)->data;
+    std::fprintf(out, "%d [%s] keep=%d links=[%s] filhos", i, r.cluster.c_str(), int(r.keep_from_root),
+                 r.links_str.c_str());
+    for (const vx::TStrAndClusterDetailsHolder* c : r.filhos) std::fprintf(out, " %d", index_of.at(c));
+    if (r.data_list) {
+      std::fprintf(out, " places=%d", r.data_list->Count());
+      for (int p = 0; p < r.data_list->Count(); ++p)
+        std::fprintf(out, " %lld", static_cast<long long>(r.data_list->Items(p)));
+      std::fprintf(out, " words");
+      for (const std::string& w : r.data_list->fClusters) std::fprintf(out, " [%s]", w.c_str());
+    } else {
+      std::fprintf(out, " no_places");
+    }
+    std::fprintf(out, " info");
+    for (const vx::TClusterData& c : r.cluster_info)
+      std::fprintf(out, " (%u %d %d %d %d %d)", c.wordnumber, c.file_number, c.byte_position, c.freq, c.n_files,
+                   int(c.hide_me));
+    std::fprintf(out, "\n");
+  }
+}
 #else
 [[noreturn]] void no_engine() { throw std::runtime_error("the braidlet engine is not built"); }
+void dump_cluster_list(vx::IBraidletDocument&, std::FILE*) { no_engine(); }
 void set_handler_span(vx::IBraidletDocument&, int) { no_engine(); }
 int groups_saved(vx::IBraidletDocument&) { no_engine(); }
 int words_used(vx::IBraidletDocument&) { no_engine(); }
@@ -334,6 +377,11 @@ int run_show(const std::vector<std::string>& args) {
   const int n = run.doc->MainWordCount();
   std::printf(" main_words=%d\n", n);
   if (!ok) return 1;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> dump(nullptr, &std::fclose);
+  if (!o.dump.empty()) {
+    dump.reset(std::fopen(o.dump.c_str(), "w"));
+    if (!dump) throw std::runtime_error("cannot write " + o.dump);
+  }
   vxbench::ResetPeakRss();
   vxbench::TStopwatch all;
   const int words = std::min(n, o.words);
@@ -358,6 +406,7 @@ int run_show(const std::vector<std::string>& args) {
     const double secs = sw.Seconds();
     print_common("clusters", o, secs, found);
     std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups, clusters);
+    if (dump) dump_cluster_list(*run.doc, dump.get());
   }
   std::printf("step=clusters10 seconds=%.3f words=%d\n", all.Seconds(), words);
   return 0;

@@ -1,6 +1,7 @@
 #include "engine/braidlet_cluster_steps.h"
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <set>
 #include <tuple>
@@ -217,8 +218,6 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
     total += l.size();
     for (std::uint32_t w : l) largest = std::max(largest, w);
   }
-  // Word numbers are dense in practice: a table from number to index when it stays small,
-  // otherwise a search of the sorted words. Either way the indices follow word order.
   std::vector<int> dense;
   if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * total)) {
     dense.assign(std::size_t(largest) + 1, -1);
@@ -238,18 +237,49 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   auto index_of_word = [&](std::uint32_t w) {
     return dense.empty() ? int(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
   };
+  const std::size_t n_words = words.size();
   std::vector<std::uint32_t> off(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> flat;
   flat.reserve(total);
+  std::size_t max_len = 0;
   for (int k = 0; k < n; ++k) {
     const std::size_t from = flat.size();
     for (std::uint32_t w : lists[std::size_t(k)]) flat.push_back(index_of_word(w));
     std::sort(flat.begin() + std::ptrdiff_t(from), flat.end());
     flat.erase(std::unique(flat.begin() + std::ptrdiff_t(from), flat.end()), flat.end());
     off[std::size_t(k) + 1] = std::uint32_t(flat.size());
+    max_len = std::max(max_len, lists[std::size_t(k)].size());
   }
   auto set_size = [&](int k) { return int(off[std::size_t(k) + 1] - off[std::size_t(k)]); };
   auto len_of = [&](int k) { return lists[std::size_t(k)].size(); };
+
+  // A 64-bit signature per cluster: the 56 words held by most clusters have a bit each of
+  // their own, the others share the remaining 8 bits by a hash. A parent word whose bit is
+  // missing from a cluster's signature is surely missing from the cluster, which rules most
+  // clusters out before their words are counted; for a parent of own-bit words alone the
+  // signature gives the number of shared words exactly.
+  constexpr unsigned kOwnBits = 56;
+  std::vector<unsigned> bit_of_word(n_words, 0);
+  {
+    std::vector<std::uint32_t> held(n_words, 0);
+    for (int q : flat) ++held[std::size_t(q)];
+    std::vector<std::uint32_t> by_held(n_words);
+    for (std::size_t w = 0; w < n_words; ++w) by_held[w] = std::uint32_t(w);
+    const std::size_t own = std::min<std::size_t>(kOwnBits, n_words);
+    std::partial_sort(by_held.begin(), by_held.begin() + std::ptrdiff_t(own), by_held.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return held[a] != held[b] ? held[a] > held[b] : a < b; });
+    for (std::size_t w = 0; w < n_words; ++w)
+      bit_of_word[w] = kOwnBits + unsigned((std::uint64_t(w) * 0x9E3779B97F4A7C15ull) >> 61);
+    for (std::size_t k = 0; k < own; ++k) bit_of_word[by_held[k]] = unsigned(k);
+  }
+  constexpr std::uint64_t kOwnMask = (std::uint64_t(1) << kOwnBits) - 1;
+  std::vector<std::uint64_t> sig(static_cast<std::size_t>(n), 0);
+  for (int k = 0; k < n; ++k) {
+    std::uint64_t sg = 0;
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q)
+      sg |= std::uint64_t(1) << bit_of_word[std::size_t(flat[q])];
+    sig[std::size_t(k)] = sg;
+  }
 
   // Clusters whose list repeats a word can have fewer distinct words than a shorter parent;
   // they are few (none in files this system writes) and are always compared in full.
@@ -258,50 +288,77 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   // overlap: it is a candidate exactly when it shares at least t words, t the least count
   // reaching an overlap of 0.75. Such a cluster holds one of any |parent| - t + 1 words of the
   // parent, so the postings of those words find all of them.
+  //
+  // The postings of all words lie in one flat array: per word, its clusters by list length
+  // (longest first), each length a bucket in ascending cluster order, each entry with the
+  // cluster's signature beside it, so that a scan reads them in sequence and visits a
+  // cluster's own data only when the signature lets it through.
   std::vector<int> repeating;
-  // Postings by word, each split by list length (longest first), so that a parent visits only
-  // the clusters longer than itself; clusters already taken in a pass are dropped from the
-  // postings as they are met.
-  struct Bucket {
-    std::size_t len;
-    std::vector<int> members;  // ascending cluster index
+  struct Entry {
+    std::uint64_t sig;
+    std::int32_t j;
   };
-  std::vector<std::vector<Bucket>> master(words.size());
+  std::vector<std::uint32_t> word_count(n_words + 1, 0);
+  std::vector<std::uint32_t> len_count(max_len + 2, 0);
+  std::size_t n_entries = 0;
   for (int k = 0; k < n; ++k) {
     if (std::size_t(set_size(k)) < len_of(k)) {
       repeating.push_back(k);
       continue;
     }
-    const std::size_t len = len_of(k);
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) {
-      std::vector<Bucket>& b = master[std::size_t(flat[q])];
-      auto it = std::find_if(b.begin(), b.end(), [len](const Bucket& x) { return x.len == len; });
-      if (it == b.end()) {
-        b.push_back({len, {}});
-        it = b.end() - 1;
-      }
-      it->members.push_back(k);
+    n_entries += std::size_t(set_size(k));
+    len_count[max_len - len_of(k)] += std::uint32_t(set_size(k));
+  }
+  // Counting sorts: by length (longest first), keeping cluster order, then by word.
+  std::vector<std::uint32_t> by_len(n_entries);
+  {
+    std::vector<std::size_t> at(max_len + 2, 0);
+    for (std::size_t L = 1; L < at.size(); ++L) at[L] = at[L - 1] + len_count[L - 1];
+    for (int k = 0; k < n; ++k) {
+      if (std::size_t(set_size(k)) < len_of(k)) continue;
+      std::size_t& a = at[max_len - len_of(k)];
+      for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) by_len[a++] = std::uint32_t(q);
     }
   }
-  for (auto& b : master)
-    std::sort(b.begin(), b.end(), [](const Bucket& x, const Bucket& y) { return x.len > y.len; });
-
-  // A 64-bit signature per cluster (one bit per word, words sharing bits): a parent word whose
-  // bit is missing from a cluster's signature is surely missing from the cluster, which rules
-  // most clusters out before their words are counted.
-  auto bit_of = [](int wi) { return unsigned((std::uint64_t(wi) * 0x9E3779B97F4A7C15ull) >> 58); };
-  std::vector<std::uint64_t> sig(static_cast<std::size_t>(n), 0);
-  for (int k = 0; k < n; ++k) {
-    std::uint64_t sg = 0;
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) sg |= std::uint64_t(1) << bit_of(flat[q]);
-    sig[std::size_t(k)] = sg;
+  // The cluster of each flat position.
+  std::vector<std::int32_t> owner(flat.size());
+  for (int k = 0; k < n; ++k)
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) owner[q] = k;
+  for (std::uint32_t q : by_len) ++word_count[std::size_t(flat[q])];
+  std::vector<std::uint32_t> word_start(n_words + 1, 0);
+  for (std::size_t w = 0; w < n_words; ++w) word_start[w + 1] = word_start[w] + word_count[w];
+  std::vector<Entry> master(n_entries);
+  {
+    std::vector<std::uint32_t> at(word_start.begin(), word_start.end() - 1);
+    for (std::uint32_t q : by_len) {
+      const int k = owner[q];
+      master[at[std::size_t(flat[q])]++] = {sig[std::size_t(k)], k};
+    }
   }
+  // The buckets: per word a run of (length, begin, end) in the flat array.
+  struct Bucket {
+    std::uint32_t len, begin, end;
+  };
+  std::vector<Bucket> buckets;
+  std::vector<std::uint32_t> word_buckets(n_words + 1, 0);
+  for (std::size_t w = 0; w < n_words; ++w) {
+    for (std::uint32_t e = word_start[w]; e < word_start[w + 1];) {
+      const std::uint32_t L = std::uint32_t(len_of(master[e].j));
+      std::uint32_t f = e + 1;
+      while (f < word_start[w + 1] && len_of(master[f].j) == L) ++f;
+      buckets.push_back({L, e, f});
+      e = f;
+    }
+    word_buckets[w + 1] = std::uint32_t(buckets.size());
+  }
+  std::vector<std::uint32_t>().swap(by_len);
+  std::vector<std::int32_t>().swap(owner);
+
   // Per cluster, in 4 bytes so that the scans stay in cache: kTaken once taken in the pass,
   // otherwise the last parent visit that met it.
   constexpr int kTaken = -2;
   std::vector<int> mark(static_cast<std::size_t>(n), -1);
-  std::vector<int> word_stamp(words.size(), -1);
-  std::vector<unsigned> bits_a;
+  std::vector<int> word_stamp(n_words, -1);
   auto shared_of = [&](int j, int visit) {
     int c = 0;
     for (std::size_t q = off[std::size_t(j)]; q < off[std::size_t(j) + 1]; ++q)
@@ -311,16 +368,19 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
 
   std::vector<int> stamp(std::size_t(n), -1);
   struct Found {
-    int j, shared;
+    int j, shared, size;
   };
   std::vector<Found> found;
   std::vector<int> probe;
   std::vector<std::size_t> probe_cost, order;
   std::vector<Candidate> cands;
+  std::vector<Entry> postings;
+  std::vector<std::uint32_t> live_end(buckets.size());
   int visit = 0;
   for (int size = 2; size <= 4; ++size) {
     std::fill(mark.begin(), mark.end(), -1);
-    std::vector<std::vector<Bucket>> postings = master;
+    postings = master;
+    for (std::size_t b = 0; b < buckets.size(); ++b) live_end[b] = buckets[b].end;
     std::fill(stamp.begin(), stamp.end(), -1);
     for (int i = n - 1; i >= 0; --i) {
       MyYieldProcess();
@@ -335,47 +395,67 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
         int t = 1;
         while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
         const int max_missing = asz - t;
-        bits_a.clear();
+        const std::uint64_t mask = sig[std::size_t(i)];
+        // Words of the parent without a bit of their own, and their number.
+        int n_shared_bit = 0;
+        for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q)
+          n_shared_bit += int(bit_of_word[std::size_t(flat[q])] >= kOwnBits);
         probe.clear();
         probe_cost.clear();
         for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q) {
           const int wi = flat[q];
-          bits_a.push_back(bit_of(wi));
           // Any asz - t + 1 of the parent's words will do; those with the fewest clusters
           // left to visit (longer than the parent, not yet taken) cost least.
           std::size_t c = 0;
-          for (const Bucket& b : postings[std::size_t(wi)]) {
-            if (b.len <= li) break;
-            c += b.members.size();
+          for (std::uint32_t b = word_buckets[std::size_t(wi)]; b < word_buckets[std::size_t(wi) + 1]; ++b) {
+            if (buckets[b].len <= li) break;
+            c += live_end[b] - buckets[b].begin;
           }
           probe.push_back(wi);
           probe_cost.push_back(c);
         }
         order.resize(probe.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-          return probe_cost[x] != probe_cost[y] ? probe_cost[x] < probe_cost[y] : probe[x] < probe[y];
-        });
+        if (max_missing == 0) {
+          std::size_t best = 0;
+          for (std::size_t k = 1; k < order.size(); ++k)
+            if (probe_cost[k] < probe_cost[best]) best = k;
+          order[0] = best;
+        } else {
+          std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return probe_cost[x] != probe_cost[y] ? probe_cost[x] < probe_cost[y] : probe[x] < probe[y];
+          });
+        }
         order.resize(std::size_t(asz - t + 1));
         for (std::size_t k : order) {
-          for (Bucket& b : postings[std::size_t(probe[k])]) {
-            if (b.len <= li) break;
-            std::size_t keep = 0;
-            for (int j : b.members) {
+          const int wi = probe[k];
+          // A cluster in this word's postings holds the word: when it is the parent's only
+          // word without a bit of its own (or there is none), the signature counts the rest.
+          const bool probe_shared_bit = bit_of_word[std::size_t(wi)] >= kOwnBits;
+          const bool exact = n_shared_bit == 0 || (n_shared_bit == 1 && probe_shared_bit);
+          const int exact_extra = probe_shared_bit ? 1 : 0;
+          for (std::uint32_t b = word_buckets[std::size_t(wi)]; b < word_buckets[std::size_t(wi) + 1]; ++b) {
+            if (buckets[b].len <= li) break;
+            Entry* e = postings.data() + buckets[b].begin;
+            Entry* end = postings.data() + live_end[b];
+            Entry* keep = e;
+            for (; e != end; ++e) {
+              const std::uint64_t miss = mask & ~e->sig;
+              if (miss != 0 && (max_missing == 0 || std::popcount(miss) > max_missing)) {
+                *keep++ = *e;  // shares fewer than t words
+                continue;
+              }
+              const int j = e->j;
               int& mk = mark[std::size_t(j)];
               if (mk == kTaken) continue;  // dropped for the rest of the pass
-              b.members[keep++] = j;
+              *keep++ = *e;
               if (mk == visit) continue;
               mk = visit;
-              const std::uint64_t sg = sig[std::size_t(j)];
-              int missing = 0;
-              for (unsigned bit : bits_a) missing += int(((sg >> bit) & 1u) == 0);
-              if (missing > max_missing) continue;  // shares fewer than t words
-              const int shared = shared_of(j, visit);
+              const int shared = exact ? std::popcount(mask & kOwnMask & e->sig) + exact_extra : shared_of(j, visit);
               if (shared < t) continue;
-              found.push_back({j, shared});
+              found.push_back({j, shared, int(buckets[b].len)});
             }
-            b.members.resize(keep);
+            live_end[b] = std::uint32_t(keep - postings.data());
           }
         }
       }
@@ -384,17 +464,17 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
         if (mk == kTaken || mk == visit) continue;
         mk = visit;
         if (len_of(j) <= li) continue;
-        found.push_back({j, shared_of(j, visit)});
+        found.push_back({j, shared_of(j, visit), set_size(j)});
       }
       // The nested scan meets the candidates from the last cluster down.
       std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.j > y.j; });
       for (const Found& f : found) {
         const int j = f.j;
         const int shared = f.shared;
-        double ov = Overlap_Coefficient(shared, asz, set_size(j));
+        double ov = Overlap_Coefficient(shared, asz, f.size);
         Candidate c{j, 0};
         bool mark_now;
-        if (judge(ov, shared, asz, set_size(j), c, mark_now)) {
+        if (judge(ov, shared, asz, f.size, c, mark_now)) {
           if (mark_now) {
             r.keep_from_root[std::size_t(j)] = true;
             mark[std::size_t(j)] = kTaken;

@@ -66,6 +66,39 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOnRandomLists) {
   }
 }
 
+// More words than the search gives bits of their own, longer lists and common words that most
+// lists share: parents mixing own-bit and shared-bit words, and several words probed at once.
+TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed * 7919u);
+    std::vector<TWordList> lists;
+    const std::uint32_t vocab = 100 + 60 * seed;
+    for (int k = 0; k < 700; ++k) {
+      const std::size_t len = 2 + rng() % 10;
+      TWordList w;
+      if (rng() % 4) w.push_back(0);
+      while (w.size() < len) {
+        std::uint32_t x = std::uint32_t(rng() % vocab);
+        x = x * x / vocab * (rng() % 2) + x * (rng() % 2) + 1;  // a head of common words, a long tail
+        if (std::find(w.begin(), w.end(), x) == w.end()) w.push_back(x);
+      }
+      lists.push_back(w);
+    }
+    for (int k = 0; k < 200; ++k) {
+      const TWordList& f = lists[std::size_t(rng() % 700)];
+      if (f.size() >= 3 && rng() % 2) lists.push_back({f[0], f[1], f[2]});
+      else lists.push_back({f[0], f[1]});
+    }
+    TChildClusters a = BuildChildClustersLiteral(lists);
+    TChildClusters b = BuildChildClustersIndexed(lists);
+    ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
+    ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    int children = 0;
+    for (const auto& f : a.filhos) children += int(f.size());
+    EXPECT_GT(children, 50) << "seed " << seed;
+  }
+}
+
 TEST(Sequences, CountedPositionsAndDropping) {
   // A four-word list gives the triple at 0 and the pair at 1; three words give the pair at 0;
   // two words give nothing.
