@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +29,18 @@
 namespace vx {
 
 namespace {
+
+// TEMPORARY stage timing
+struct StageClock {
+  std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
+  void lap(const char* what) {
+    if (!std::getenv("VX_STAGES")) return;
+    auto n = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "stage %s %.3f\n", what, std::chrono::duration<double>(n - t).count());
+    t = n;
+  }
+};
+StageClock g_stage;
 
 TIndexHandler* g_compare_handler = nullptr;
 TLCID g_engine_lcid = 0;
@@ -127,10 +142,10 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
   out.place_in_main_index = 0;
   out.PairedWords.Clear();
   if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
-  if (i == 0 && first_group_known) {
-    out.wordnumber = first_group.wordnumber;
-    out.place_in_main_index = first_group.place_in_main_index;
-    out.PairedWords = first_group.PairedWords;
+  if (i == 0 && current_is_first) {
+    out.wordnumber = current_where.wordnumber;
+    out.place_in_main_index = current_where.place_in_main_index;
+    out.PairedWords = current_where.PairedWords;
     return;
   }
   TPlaceAndLongintList g;
@@ -143,7 +158,8 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
 void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) {
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
-  current_where = rec;
+  current_where = std::move(rec);
+  current_is_first = i == 0;
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.file_number = tok.file_number - 1;
   out.byte_position = std::uint32_t(tok.file_byte_position);
@@ -151,15 +167,12 @@ void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) 
 
 void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   out.clear();
-  if (i == 0 && first_group_known) {
-    // The first group as it was read: no copy beyond the one current_where keeps.
-    current_where.wordnumber = first_group.wordnumber;
-    current_where.place_in_main_index = first_group.place_in_main_index;
-    current_where.PairedWords = first_group.PairedWords;
-  } else {
+  if (i != 0 || !current_is_first) {
+    // Group 0 as it was read is already there.
     TWordPlaceAndWheresRec rec;
     GetWordPlaceAndWheresRec(i, rec);
     current_where = std::move(rec);
+    current_is_first = i == 0;
   }
   const TWordPlaceAndWheresRec& rec = current_where;
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
@@ -603,7 +616,9 @@ struct TokenMapGuard {
 }  // namespace
 
 bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& BaseItems, bool cluster_too) {
+  g_stage.lap("before");
   DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, g_engine_lcid);
+  g_stage.lap("free");
   if (BaseItems.empty() || !MainWords) return false;
   TokenMapGuard map_guard(IndexHandler.get());
   std::optional<ReaderMapGuard> map_bl, map_pairs;
@@ -616,7 +631,9 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
   if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
   const bool result = DetailedClusterList->Count() > 0;
+  g_stage.lap("collect");
   if (cluster_too) add_frequent_sequences();
+  g_stage.lap("child");
   return result;
 }
 
@@ -671,7 +688,6 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
   if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
   MyYieldProcess();
   if (!ReadGroupAt(position, group_)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
-  TStrAndClusterDetailsList& L = *DetailedClusterList;
   cluster_text_ = CachedWordText(group_.data.wordnumber);
   count_joint(group_.data.wordnumber);
   for (std::int32_t w : group_.data.PairedWords) {
@@ -687,19 +703,18 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
     made[std::size_t(found)]->data.data_list->Add(position);
     return;
   }
-  auto h = std::make_unique<TStrAndClusterDetailsHolder>(TStrAndClusterDetailsRec{});
+  auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
   h->data.cluster = cluster_text_;
-  h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
-  TClusterDetailsAtList& places = *h->owned_places;
-  h->data.data_list = &places;
+  TClusterDetailsAtList& places = *h->data.data_list;
   places.fClusters.reserve(std::size_t(group_.data.PairedWords.Count()) + 1);
   places.fClusters.push_back(CachedWordText(group_.data.wordnumber));
   for (std::int32_t w : group_.data.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
   places.Add(position);
-  places.first_group_known = true;
-  places.first_group.wordnumber = group_.data.wordnumber;
-  places.first_group.place_in_main_index = group_.data.place_in_main_index;
-  places.first_group.PairedWords = group_.data.PairedWords;
+  // The group just read is the list's last group read.
+  places.current_where.wordnumber = group_.data.wordnumber;
+  places.current_where.place_in_main_index = group_.data.place_in_main_index;
+  places.current_where.PairedWords = group_.data.PairedWords;
+  places.current_is_first = true;
   made.push_back(std::move(h));
 }
 
@@ -763,6 +778,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
 
+  g_stage.lap("walk");
   // Ascending by text under the list's locale (texts are distinct once merged).
   std::vector<std::string_view> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
@@ -811,18 +827,18 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
 
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
-  std::vector<TWordList> lists;
-  lists.reserve(std::size_t(L.Count()));
+  TFlatWordLists lists;
+  lists.start.reserve(std::size_t(L.Count()) + 1);
+  lists.words.reserve(std::size_t(L.Count()) * 8);
   for (int i = 0; i < L.Count(); ++i) {
     MyYieldProcess();
     TStrAndClusterDetailsHolder& h = *L.Items(i);
     if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
       h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
-    TWordList wl;
-    wl.reserve(h.data.cluster_info.size());
-    for (const TClusterData& d : h.data.cluster_info) wl.push_back(d.wordnumber);
-    lists.push_back(std::move(wl));
+    for (const TClusterData& d : h.data.cluster_info) lists.words.push_back(d.wordnumber);
+    lists.start.push_back(std::uint32_t(lists.words.size()));
   }
+  g_stage.lap("info");
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
@@ -830,9 +846,8 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     TStrAndClusterDetailsRec rec;
     rec.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
     if (s.w3 != kNoThirdWord) rec.cluster += " " + CachedWordText(s.w3);
-    auto h = std::make_unique<TStrAndClusterDetailsHolder>(rec);
-    h->owned_places = std::make_unique<TClusterDetailsAtList>(this);
-    h->data.data_list = h->owned_places.get();
+    auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
+    h->data.cluster = std::move(rec.cluster);
     if (s.w3 != kNoThirdWord)
       lists.push_back({s.w1, s.w2, s.w3});
     else
@@ -840,7 +855,19 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     L.Add(std::move(h));
   }
   Progress().OverallPercent(50);
+  g_stage.lap("seqs");
+  if (const char* f = std::getenv("VX_DUMP_LISTS")) {  // TEMPORARY
+    FILE* o = std::fopen(f, "wb");
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      auto l = lists[k];
+      std::uint32_t n = std::uint32_t(l.size());
+      std::fwrite(&n, 4, 1, o);
+      std::fwrite(l.data(), 4, n, o);
+    }
+    std::fclose(o);
+  }
   TChildClusters r = BuildChildClustersIndexed(lists);
+  g_stage.lap("childsearch");
   for (int i = 0; i < L.Count(); ++i) {
     TStrAndClusterDetailsHolder& h = *L.Items(i);
     h.data.filhos.clear();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,12 +91,20 @@ class TClusterDetailsAtHolder {
 class TClusterDetailsAtList {
  public:
   explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : pertenceA(APertenceA) {}
-  int Count() const { return int(items_.size()); }
-  void Add(std::int64_t position) { items_.emplace_back(position); }
-  std::int64_t Items(int i) const { return items_[std::size_t(i)].data; }
+  int Count() const { return count_; }
+  void Add(std::int64_t position) {
+    if (count_ == 0)
+      first_ = position;
+    else
+      more_.push_back(position);
+    ++count_;
+  }
+  std::int64_t Items(int i) const { return i == 0 ? first_ : more_[std::size_t(i - 1)]; }
   void Clear() {
     fClusters.clear();
-    items_.clear();
+    count_ = 0;
+    more_.clear();
+    current_is_first = false;
   }
 
   // Reads group i; raises "GetWordPlaceAndWheresRec" for an index outside the list or a
@@ -109,13 +118,15 @@ class TClusterDetailsAtList {
   std::vector<std::string> fClusters;  // the texts of the words of the cluster's first group
   T_WholeBraidletHolder* pertenceA;
   TWordPlaceAndWheresRec current_where;
-  // The first group as it was read when the cluster was made, so that group 0 needs no
-  // second read of .base_pairs.
-  bool first_group_known = false;
-  TWordPlaceAndWheresRec first_group;
+  // current_where holds group 0 as it was read when the cluster was made (or read since), so
+  // that group 0 needs no second read of .base_pairs.
+  bool current_is_first = false;
 
  private:
-  std::vector<TClusterDetailsAtHolder> items_;
+  // Most clusters have one place: it is kept in the list itself, the others beside it.
+  std::int32_t count_ = 0;
+  std::int64_t first_ = 0;
+  std::vector<std::int64_t> more_;
 };
 
 class TStrAndClusterDetailsHolder;
@@ -132,8 +143,16 @@ struct TStrAndClusterDetailsRec {
 class TStrAndClusterDetailsHolder {
  public:
   explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e) : data(e) {}
+  // A cluster with an empty place list of its own, which data.data_list points to.
+  explicit TStrAndClusterDetailsHolder(T_WholeBraidletHolder* places_of) : own_places_(std::in_place, places_of) {
+    data.data_list = &*own_places_;
+  }
+  TStrAndClusterDetailsHolder(const TStrAndClusterDetailsHolder&) = delete;
+  TStrAndClusterDetailsHolder& operator=(const TStrAndClusterDetailsHolder&) = delete;
   TStrAndClusterDetailsRec data;
-  std::unique_ptr<TClusterDetailsAtList> owned_places;  // frees data.data_list
+
+ private:
+  std::optional<TClusterDetailsAtList> own_places_;  // freed with the holder
 };
 
 // The detailed cluster list of the selected words.

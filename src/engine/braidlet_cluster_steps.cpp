@@ -45,12 +45,23 @@ void sort_keys(std::vector<SeqKey>& keys) {
 }
 }  // namespace
 
+TFlatWordLists TFlatWordLists::From(const std::vector<TWordList>& lists) {
+  TFlatWordLists f;
+  for (const TWordList& l : lists) f.push_back(std::span<const std::uint32_t>(l));
+  return f;
+}
+
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists, int min_freq) {
+  return CountFrequentSequences(TFlatWordLists::From(lists), min_freq);
+}
+
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq) {
   std::vector<SeqKey> keys;
   std::size_t total = 0;
-  for (const TWordList& w : lists) total += w.size() > 2 ? w.size() - 2 : 0;
+  for (std::size_t k = 0; k < lists.size(); ++k) total += lists[k].size() > 2 ? lists[k].size() - 2 : 0;
   keys.reserve(total);
-  for (const TWordList& w : lists) {
+  for (std::size_t k = 0; k < lists.size(); ++k) {
+    const std::span<const std::uint32_t> w = lists[k];
     const int n = int(w.size());
     for (int s = 0; s < n - 2; ++s) {
       std::size_t u = std::size_t(s);
@@ -77,10 +88,15 @@ void SortIntegerAnd3CardinalsFreq(std::vector<TIntegerAnd3CardinalsRec>& seqs) {
 }
 
 void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::vector<TWordList>& clusters) {
+  DropKnownSequences(seqs, TFlatWordLists::From(clusters));
+}
+
+void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlatWordLists& clusters) {
   SortIntegerAnd3CardinalsFreq(seqs);
   std::set<std::pair<std::uint32_t, std::uint32_t>> twos;
   std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> threes;
-  for (const TWordList& w : clusters) {
+  for (std::size_t k = 0; k < clusters.size(); ++k) {
+    const std::span<const std::uint32_t> w = clusters[k];
     if (w.size() == 2) twos.insert({w[0], w[1]});
     if (w.size() == 3) threes.insert({w[0], w[1], w[2]});
   }
@@ -204,6 +220,10 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists) {
 }
 
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
+  return BuildChildClustersIndexed(TFlatWordLists::From(lists));
+}
+
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists) {
   const int n = int(lists.size());
   TChildClusters r;
   r.filhos.assign(std::size_t(n), {});
@@ -214,15 +234,12 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   std::vector<std::uint32_t> words;
   std::size_t total = 0;
   std::uint32_t largest = 0;
-  for (const TWordList& l : lists) {
-    total += l.size();
-    for (std::uint32_t w : l) largest = std::max(largest, w);
-  }
+  total = lists.words.size();
+  for (std::uint32_t w : lists.words) largest = std::max(largest, w);
   std::vector<int> dense;
   if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * total)) {
     dense.assign(std::size_t(largest) + 1, -1);
-    for (const TWordList& l : lists)
-      for (std::uint32_t w : l) dense[w] = 0;
+    for (std::uint32_t w : lists.words) dense[w] = 0;
     for (std::size_t w = 0; w < dense.size(); ++w)
       if (dense[w] == 0) {
         dense[w] = int(words.size());
@@ -230,7 +247,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
       }
   } else {
     words.reserve(total);
-    for (const TWordList& l : lists) words.insert(words.end(), l.begin(), l.end());
+    words = lists.words;
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
   }

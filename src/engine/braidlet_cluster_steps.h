@@ -3,11 +3,33 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace vx {
 
 using TWordList = std::vector<std::uint32_t>;
+
+// Many word lists in one array: list k is words[start[k] .. start[k + 1]).
+struct TFlatWordLists {
+  TFlatWordLists() = default;
+  std::vector<std::uint32_t> words;
+  std::vector<std::uint32_t> start{0};
+  std::size_t size() const { return start.size() - 1; }
+  std::span<const std::uint32_t> operator[](std::size_t k) const {
+    return {words.data() + start[k], std::size_t(start[k + 1] - start[k])};
+  }
+  void push_back(std::span<const std::uint32_t> l) {
+    words.insert(words.end(), l.begin(), l.end());
+    start.push_back(std::uint32_t(words.size()));
+  }
+  void push_back(std::initializer_list<std::uint32_t> l) {
+    words.insert(words.end(), l.begin(), l.end());
+    start.push_back(std::uint32_t(words.size()));
+  }
+  static TFlatWordLists From(const std::vector<TWordList>& lists);
+};
 
 // A sequence of the clusters: w3 is $FFFFFFFF for a two-word sequence.
 struct TIntegerAnd3CardinalsRec {
@@ -20,6 +42,8 @@ inline constexpr int kMinSequenceFreq = 5;
 // Counts, over every word list w[0..n-1], the triples starting at 0 .. n-4 and the one pair
 // starting at n-3 (a list of fewer than three words gives nothing), and returns the sequences
 // met at least min_freq times in key order (w1, then w2, then w3, unsigned).
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists,
+                                                             int min_freq = kMinSequenceFreq);
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists,
                                                              int min_freq = kMinSequenceFreq);
 
@@ -28,6 +52,7 @@ void SortIntegerAnd3CardinalsFreq(std::vector<TIntegerAnd3CardinalsRec>& seqs);
 
 // Sorts by frequency, then sets to 0 the count of every sequence that equals the words of a
 // three-word cluster or whose first two words equal the words of a two-word cluster.
+void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlatWordLists& clusters);
 void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::vector<TWordList>& clusters);
 
 // The result of the child search: per cluster its children in order, and the clusters that
@@ -44,6 +69,7 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
 // The same children in the same order, found through an index from each word to the clusters
 // holding it. Only clusters that share enough words with a parent to reach the thresholds are
 // ever compared with it.
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists);
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
 
 }  // namespace vx
