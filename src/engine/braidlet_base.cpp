@@ -113,9 +113,18 @@ void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
 TStrAndClusterDetailsList::TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID)
     : fLCID(ALCID), Braidletholder(ABraidletholder) {}
 
+TStrAndClusterDetailsList::~TStrAndClusterDetailsList() { free_items(); }
+
 void TStrAndClusterDetailsList::Clear() {
   fBasedOnRec = {};
   joint_frequency_tree.clear();
+  free_items();
+}
+
+void TStrAndClusterDetailsList::free_items() {
+  // In the order of their addresses, which is about the order they were made in with all that
+  // each one holds: the freeing walks the heap forward instead of jumping about it.
+  std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
   TMultiSortList::Clear();
 }
 
@@ -628,6 +637,10 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   } catch (const EStreamError&) {
     // A file that cannot be opened is reported by the step that reads it.
   }
+  // Every cluster's word details are wanted after the walk when other words are selected or
+  // the tree is built: they are filled as each cluster is made, while its group is at hand and
+  // the corpus places come in order.
+  fill_info_in_walk_ = cluster_too || BaseItems.size() > 1;
   collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
   if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
   const bool result = DetailedClusterList->Count() > 0;
@@ -715,6 +728,7 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
   places.current_where.place_in_main_index = group_.data.place_in_main_index;
   places.current_where.PairedWords = group_.data.PairedWords;
   places.current_is_first = true;
+  if (fill_info_in_walk_) places.ClusterInfoAt(0, h->data.cluster_info);
   made.push_back(std::move(h));
 }
 

@@ -159,6 +159,7 @@ class TStrAndClusterDetailsHolder {
 class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHolder> {
  public:
   TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID);
+  ~TStrAndClusterDetailsList() override;
   void Clear() override;
   void SetBase(const TStrAndClusterDetailsHolder& P) override { base = P.data; }
 
@@ -179,6 +180,9 @@ class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHol
   TBraidletBaseWordRec fBasedOnRec;
   std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
   TStrAndClusterDetailsRec base;
+
+ private:
+  void free_items();
 };
 
 // Compares two texts under a locale (negative, 0, positive); distinct texts never tie.
@@ -351,6 +355,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;
+  bool fill_info_in_walk_ = false;          // the walk fills each new cluster's word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met
 };

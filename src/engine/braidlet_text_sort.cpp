@@ -67,6 +67,13 @@ namespace {
 
 // Utf8ToUtf16 into a buffer of the caller's (ill-formed bytes become U+FFFD, as there).
 void to_utf16(std::string_view s, std::vector<UChar>& out) {
+  std::size_t ascii = 0;
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  if (ascii == s.size()) {
+    out.resize(s.size());
+    for (std::size_t k = 0; k < s.size(); ++k) out[k] = UChar(s[k]);
+    return;
+  }
   out.resize(s.size() + 1);
   for (;;) {
     UErrorCode err = U_ZERO_ERROR;
