@@ -5,9 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -29,18 +26,6 @@
 namespace vx {
 
 namespace {
-
-// TEMPORARY stage timing
-struct StageClock {
-  std::chrono::steady_clock::time_point t = std::chrono::steady_clock::now();
-  void lap(const char* what) {
-    if (!std::getenv("VX_STAGES")) return;
-    auto n = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "stage %s %.3f\n", what, std::chrono::duration<double>(n - t).count());
-    t = n;
-  }
-};
-StageClock g_stage;
 
 TIndexHandler* g_compare_handler = nullptr;
 TLCID g_engine_lcid = 0;
@@ -625,9 +610,7 @@ struct TokenMapGuard {
 }  // namespace
 
 bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& BaseItems, bool cluster_too) {
-  g_stage.lap("before");
   DetailedClusterList = std::make_unique<TStrAndClusterDetailsList>(this, g_engine_lcid);
-  g_stage.lap("free");
   if (BaseItems.empty() || !MainWords) return false;
   TokenMapGuard map_guard(IndexHandler.get());
   std::optional<ReaderMapGuard> map_bl, map_pairs;
@@ -644,9 +627,7 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
   if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
   const bool result = DetailedClusterList->Count() > 0;
-  g_stage.lap("collect");
   if (cluster_too) add_frequent_sequences();
-  g_stage.lap("child");
   return result;
 }
 
@@ -792,7 +773,6 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
 
-  g_stage.lap("walk");
   // Ascending by text under the list's locale (texts are distinct once merged).
   std::vector<std::string_view> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
@@ -852,7 +832,6 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     for (const TClusterData& d : h.data.cluster_info) lists.words.push_back(d.wordnumber);
     lists.start.push_back(std::uint32_t(lists.words.size()));
   }
-  g_stage.lap("info");
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
@@ -869,19 +848,7 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     L.Add(std::move(h));
   }
   Progress().OverallPercent(50);
-  g_stage.lap("seqs");
-  if (const char* f = std::getenv("VX_DUMP_LISTS")) {  // TEMPORARY
-    FILE* o = std::fopen(f, "wb");
-    for (std::size_t k = 0; k < lists.size(); ++k) {
-      auto l = lists[k];
-      std::uint32_t n = std::uint32_t(l.size());
-      std::fwrite(&n, 4, 1, o);
-      std::fwrite(l.data(), 4, n, o);
-    }
-    std::fclose(o);
-  }
   TChildClusters r = BuildChildClustersIndexed(lists);
-  g_stage.lap("childsearch");
   for (int i = 0; i < L.Count(); ++i) {
     TStrAndClusterDetailsHolder& h = *L.Items(i);
     h.data.filhos.clear();

@@ -1,6 +1,8 @@
 #include "engine/braidlet_cluster_steps.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <bit>
 #include <map>
 #include <set>
@@ -223,7 +225,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   return BuildChildClustersIndexed(TFlatWordLists::From(lists));
 }
 
-TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists) {
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from) {
   const int n = int(lists.size());
   TChildClusters r;
   r.filhos.assign(std::size_t(n), {});
@@ -371,6 +373,16 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists) {
   std::vector<std::uint32_t>().swap(by_len);
   std::vector<std::int32_t>().swap(owner);
 
+  // One pass: the parents of one list length (any length for size 4), from the last cluster
+  // down. What it makes goes to out: the children appended, parent by parent, and the clusters
+  // marked as children. prior holds the children found by the passes before it, which a
+  // candidate may already be among.
+  struct PassOut {
+    std::vector<std::pair<int, int>> appended;  // (parent, child) in the order appended
+    std::vector<char> keep;
+  };
+  auto run_pass = [&](int size, bool yield, const std::vector<std::vector<int>>* prior, PassOut& out) {
+  out.keep.assign(std::size_t(n), 0);
   // Per cluster, in 4 bytes so that the scans stay in cache: kTaken once taken in the pass,
   // otherwise the last parent visit that met it.
   constexpr int kTaken = -2;
@@ -391,16 +403,13 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists) {
   std::vector<int> probe;
   std::vector<std::size_t> probe_cost, order;
   std::vector<Candidate> cands;
-  std::vector<Entry> postings;
+  std::vector<Entry> postings = master;
   std::vector<std::uint32_t> live_end(buckets.size());
   int visit = 0;
-  for (int size = 2; size <= 4; ++size) {
-    std::fill(mark.begin(), mark.end(), -1);
-    postings = master;
+  {
     for (std::size_t b = 0; b < buckets.size(); ++b) live_end[b] = buckets[b].end;
-    std::fill(stamp.begin(), stamp.end(), -1);
     for (int i = n - 1; i >= 0; --i) {
-      MyYieldProcess();
+      if (yield) MyYieldProcess();
       const std::size_t li = len_of(i);
       if (!(size == 4 || int(li) == size)) continue;
       const int asz = set_size(i);
@@ -493,13 +502,81 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists) {
         bool mark_now;
         if (judge(ov, shared, asz, f.size, c, mark_now)) {
           if (mark_now) {
-            r.keep_from_root[std::size_t(j)] = true;
+            out.keep[std::size_t(j)] = 1;
             mark[std::size_t(j)] = kTaken;
           }
           cands.push_back(c);
         }
       }
-      take_candidates(i, cands, r, [&](std::size_t j) { mark[j] = kTaken; }, stamp);
+      // Step 3: the candidates by value, taken from the largest down.
+      std::stable_sort(cands.begin(), cands.end(),
+                       [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
+      if (prior)
+        for (int c : (*prior)[std::size_t(i)]) stamp[std::size_t(c)] = i;
+      for (auto it = cands.rbegin(); it != cands.rend(); ++it) {
+        const std::size_t j = std::size_t(it->j);
+        if (stamp[j] == i) continue;
+        out.keep[j] = 1;
+        mark[j] = kTaken;
+        out.appended.push_back({i, it->j});
+        stamp[j] = i;
+      }
+    }
+  }
+  };
+
+  // Each pass's children follow those of the passes before; keep_from_root gathers them all.
+  std::vector<int> merge_stamp(std::size_t(n), -1);
+  auto merge = [&](const PassOut& out) {
+    for (std::size_t k = 0; k < out.appended.size(); ++k) {
+      const auto [i, j] = out.appended[k];
+      if (k == 0 || out.appended[k - 1].first != i)
+        for (int c : r.filhos[std::size_t(i)]) merge_stamp[std::size_t(c)] = i;
+      if (merge_stamp[std::size_t(j)] == i) continue;
+      merge_stamp[std::size_t(j)] = i;
+      r.filhos[std::size_t(i)].push_back(j);
+    }
+    for (int k = 0; k < n; ++k)
+      if (out.keep[std::size_t(k)]) r.keep_from_root[std::size_t(k)] = true;
+  };
+
+  // A pass of two- or three-word parents looks at nothing the other one makes. The pass of
+  // any length would skip a child that such a parent already has only if it came with an
+  // overlap below 1.0, which a parent of two or three words never gives a cluster without
+  // repeated words: so without such clusters the three passes can run side by side (the
+  // longest on this thread, with the yield) and be merged after.
+  const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
+                            std::thread::hardware_concurrency() >= 2;
+  if (side_by_side) {
+    PassOut out2, out3, out4;
+    std::exception_ptr failed2, failed3;
+    {
+      std::jthread t2([&] {
+        try {
+          run_pass(2, false, nullptr, out2);
+        } catch (...) {
+          failed2 = std::current_exception();
+        }
+      });
+      std::jthread t3([&] {
+        try {
+          run_pass(3, false, nullptr, out3);
+        } catch (...) {
+          failed3 = std::current_exception();
+        }
+      });
+      run_pass(4, true, nullptr, out4);
+    }
+    if (failed2) std::rethrow_exception(failed2);
+    if (failed3) std::rethrow_exception(failed3);
+    merge(out2);
+    merge(out3);
+    merge(out4);
+  } else {
+    for (int size = 2; size <= 4; ++size) {
+      PassOut out;
+      run_pass(size, true, &r.filhos, out);
+      merge(out);
     }
   }
   return r;

@@ -69,7 +69,9 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
 // The same children in the same order, found through an index from each word to the clusters
 // holding it. Only clusters that share enough words with a parent to reach the thresholds are
 // ever compared with it.
-TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists);
+// From side_by_side_from clusters on, lists without repeated words have their passes computed
+// side by side on threads of their own (same result).
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from = 20000);
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
 
 }  // namespace vx

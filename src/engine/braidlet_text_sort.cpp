@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "platform/vx_strings.h"
 
@@ -112,22 +115,71 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
     std::size_t start, len, index;
   };
   std::vector<Entry> entries(texts.size());
-  std::vector<std::uint8_t> keys;
-  keys.reserve(texts.size() * 24);
-  std::vector<std::uint8_t> one(256);
-  std::vector<UChar> u;
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    to_utf16(texts[k], u);
-    int32_t n = ucol_getSortKey(coll.get(), u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
-    if (n > int32_t(one.size())) {
-      one.resize(std::size_t(n));
-      n = ucol_getSortKey(coll.get(), u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+  // The keys of texts[from, to) into keys, with a collator of the caller's or one's own.
+  auto make_keys = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys) {
+    keys.reserve((to - from) * 24);
+    std::vector<std::uint8_t> one(256);
+    std::vector<UChar> u;
+    for (std::size_t k = from; k < to; ++k) {
+      to_utf16(texts[k], u);
+      int32_t n = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+      if (n > int32_t(one.size())) {
+        one.resize(std::size_t(n));
+        n = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+      }
+      n = std::max(0, n);
+      std::uint64_t p = 0;
+      for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < n ? one[std::size_t(b)] : 0u);
+      entries[k] = {p, keys.size(), std::size_t(n), k};
+      keys.insert(keys.end(), one.begin(), one.begin() + n);
     }
-    n = std::max(0, n);
-    std::uint64_t p = 0;
-    for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < n ? one[std::size_t(b)] : 0u);
-    entries[k] = {p, keys.size(), std::size_t(n), k};
-    keys.insert(keys.end(), one.begin(), one.begin() + n);
+  };
+  // Many texts: their keys are made in parts side by side, each part with a collator of its
+  // own, and the parts' keys then laid end to end.
+  const std::size_t parts =
+      texts.size() < 50000 ? 1 : std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+  std::vector<std::vector<std::uint8_t>> part_keys(parts);
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = texts.size() * q / parts;
+  {
+    std::vector<std::jthread> workers;
+    std::vector<std::exception_ptr> failed(parts);
+    for (std::size_t q = 1; q < parts; ++q)
+      workers.emplace_back([&, q] {
+        try {
+          UErrorCode e = U_ZERO_ERROR;
+          std::unique_ptr<UCollator, void (*)(UCollator*)> own(ucol_open(locale.c_str(), &e), [](UCollator* c) {
+            if (c) ucol_close(c);
+          });
+          if (U_FAILURE(e) || !own) {
+            own.reset();
+            e = U_ZERO_ERROR;
+            own.reset(ucol_open("", &e));
+          }
+          if (!own) throw std::runtime_error("no collator");
+          make_keys(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
+        } catch (...) {
+          failed[q] = std::current_exception();
+        }
+      });
+    make_keys(coll.get(), bounds[0], bounds[1], part_keys[0]);
+    for (std::jthread& w : workers) w.join();
+    for (std::size_t q = 1; q < parts; ++q)
+      if (failed[q]) make_keys(coll.get(), bounds[q], bounds[q + 1], part_keys[q] = {});
+  }
+  std::vector<std::uint8_t> keys;
+  if (parts == 1) {
+    keys.swap(part_keys[0]);
+  } else {
+    std::size_t total = 0;
+    for (const auto& pk : part_keys) total += pk.size();
+    keys.reserve(total);
+    for (std::size_t q = 0; q < parts; ++q) {
+      const std::size_t base = keys.size();
+      keys.insert(keys.end(), part_keys[q].begin(), part_keys[q].end());
+      for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) entries[k].start += base;
+      std::vector<std::uint8_t>().swap(part_keys[q]);
+    }
   }
   std::vector<UChar> ua, ub;
   std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {

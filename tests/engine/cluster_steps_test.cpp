@@ -57,9 +57,11 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOnRandomLists) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     std::vector<TWordList> lists = RandomLists(seed, 150 + int(seed) * 40, 8 + int(seed) * 3);
     TChildClusters a = BuildChildClustersLiteral(lists);
-    TChildClusters b = BuildChildClustersIndexed(lists);
-    ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
-    ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    for (int side_by_side_from : {1 << 30, 0}) {  // lists with repeated words never go side by side
+      TChildClusters b = BuildChildClustersIndexed(TFlatWordLists::From(lists), side_by_side_from);
+      ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
+      ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    }
     int children = 0;
     for (const auto& f : a.filhos) children += int(f.size());
     EXPECT_GT(children, 0) << "seed " << seed;
@@ -90,9 +92,12 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
       else lists.push_back({f[0], f[1]});
     }
     TChildClusters a = BuildChildClustersLiteral(lists);
-    TChildClusters b = BuildChildClustersIndexed(lists);
-    ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
-    ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    // One pass after the other, and the three passes side by side.
+    for (int side_by_side_from : {1 << 30, 0}) {
+      TChildClusters b = BuildChildClustersIndexed(TFlatWordLists::From(lists), side_by_side_from);
+      ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed << " side by side from " << side_by_side_from;
+      ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+    }
     int children = 0;
     for (const auto& f : a.filhos) children += int(f.size());
     EXPECT_GT(children, 50) << "seed " << seed;
