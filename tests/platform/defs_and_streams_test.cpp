@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/vx_defs.h"
 #include "platform/vx_stream.h"
 #include "support/test_support.h"
@@ -43,6 +46,40 @@ TEST(FileStream, BufferedReadWriteSeekAcrossBuffer) {
   r.SetPosition(4 * 9999);
   EXPECT_EQ(r.ReadI32(), 9999);
   EXPECT_THROW(r.ReadI32(), EStreamError);
+}
+
+TEST(FileStream, RoomFilledInPlaceMixesWithWritesSeeksAndReads) {
+  vxtest::TempDir dir;
+  std::string name = dir.file("room.bin");
+  {
+    TFileStream f(name, fmCreate, 4096);  // the smallest buffer a stream takes
+    f.WriteI32(1);
+    for (std::int32_t i = 0; i < 1000; ++i) {  // rooms that cross the buffer's end
+      std::uint8_t* room = f.WriteRoom(12);
+      ASSERT_NE(room, nullptr);
+      const std::int32_t v[3] = {i, -i, 2 * i};
+      std::memcpy(room, v, 12);
+    }
+    EXPECT_EQ(f.Position(), 4 + 12000);
+    EXPECT_EQ(f.WriteRoom(4097), nullptr);  // larger than the buffer
+    f.SetPosition(4 + 12 * 50);             // read back, then fill in place over the old bytes
+    EXPECT_EQ(f.ReadI32(), 50);
+    std::int32_t minus = -99;
+    std::memcpy(f.WriteRoom(4), &minus, 4);
+    f.SetPosition(4 + 12000);
+    f.WriteI32(7);
+  }
+  TFileStream r(name, fmOpenRead);
+  EXPECT_EQ(r.Size(), 4 + 12000 + 4);
+  EXPECT_EQ(r.ReadI32(), 1);
+  std::vector<std::int32_t> all(3000);
+  r.ReadBuffer(all.data(), 12000);
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    EXPECT_EQ(all[std::size_t(3 * i)], i);
+    EXPECT_EQ(all[std::size_t(3 * i + 1)], i == 50 ? -99 : -i);
+    EXPECT_EQ(all[std::size_t(3 * i + 2)], 2 * i);
+  }
+  EXPECT_EQ(r.ReadI32(), 7);
 }
 
 TEST(FileStream, MissingFileRaisesOpenErrorNamingIt) {
