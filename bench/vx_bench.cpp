@@ -8,7 +8,8 @@
 //   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
 //   vx_bench show INDEX [--span N] [--words N] [--memory-limit-mb N]   phase 2 (main words), then
 //                 the detailed cluster list of each of the N main words with most groups;
-//                 --dump FILE writes each whole list as text into FILE (after its timing)
+//                 --dump FILE writes the main words and each whole list as text into FILE
+//                 (after its timing)
 //   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
@@ -381,6 +382,11 @@ int run_show(const std::vector<std::string>& args) {
   if (!o.dump.empty()) {
     dump.reset(std::fopen(o.dump.c_str(), "w"));
     if (!dump) throw std::runtime_error("cannot write " + o.dump);
+    // The main words first, as sorted for the window.
+    for (int i = 0; i < n; ++i) {
+      const vx::TMainWordEntry e = run.doc->MainWord(i);
+      std::fprintf(dump.get(), "main\t%d\t%s\t%u\t%d\t%d\n", i, e.word.c_str(), e.wordnum, e.groups, e.slot);
+    }
   }
   vxbench::ResetPeakRss();
   vxbench::TStopwatch all;

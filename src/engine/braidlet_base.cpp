@@ -542,21 +542,56 @@ std::int64_t T_WholeBraidletHolder::NotesPosition() {
 }
 
 void T_WholeBraidletHolder::BuildMainWords() {
+  static const char* const kRoutine = "GetIndexABLFileWordAndPlaceInBPI";
   MainWords = std::make_unique<TBraidletBaseWordRecList>();
   if (!base_pairs_index && !open_base_pairs_index()) return;
   const std::int32_t minimum = GetVocabrollIndexSettings().min_freq_at_load;
   const int n = ReadWordCount();
   Progress().ThisPercent(0);
   if (n <= 0) return;
-  std::optional<ReaderMapGuard> map_bl;
-  map_bl.emplace(bl_reader(), true);
+  // Each word's slot, then the first node of its chain, as GetSlotWordRec reads them; but the
+  // slots are read in order first and the nodes after them in file order, so that the pages
+  // of a group index far larger than memory are each read once, in order, and not fetched
+  // again and again in the slots' order.
+  TBraidletFileReader& rd = bl_reader();
+  ReaderMapGuard map_bl(rd);
+  std::int32_t count = 0;
+  if (!rd.ReadAt(kBLWordCountOffset, &count, 4) || count < n) RaiseBraidletFault(kRoutine);
+  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(count);
+  const std::int64_t steps = 3 * std::int64_t(n);
   int last = -1;
+  std::vector<TWordFreqStartRec> slots(static_cast<std::size_t>(n));
+  std::vector<std::pair<std::int64_t, std::int32_t>> firsts;  // (first node, slot)
   for (int s = 0; s < n; ++s) {
     MyYieldProcess();
-    ShowThisPercentOf(s, n, last, false);
-    if (s % 512 == 511) bl_reader().DropAll();
-    TBraidletBaseWordRec r = GetSlotWordRec(s);
-    if (r.WordnumAndFreq.freq > minimum && !r.str.empty()) MainWords->Add({r, s});
+    ShowThisPercentOf(s, steps, last, false);
+    if (!rd.ReadAt(kBLSlotsStart + kBLSlotSize * std::int64_t(s), &slots[std::size_t(s)], kBLSlotSize))
+      RaiseBraidletFault(kRoutine);
+    const TWordFreqStartRec& slot = slots[std::size_t(s)];
+    if (slot.start == kNoBPIPosition) continue;
+    if (slot.wordAndFreq.word == kPlaceholderWord || slot.start < nodes_start ||
+        (slot.start - nodes_start) % kBLNodeSize != 0)
+      RaiseBraidletFault(kRoutine);
+    firsts.push_back({slot.start, s});
+  }
+  std::sort(firsts.begin(), firsts.end());
+  std::vector<std::uint8_t> has_details(static_cast<std::size_t>(n), 0);
+  for (std::size_t k = 0; k < firsts.size(); ++k) {
+    MyYieldProcess();
+    ShowThisPercentOf(n + std::int64_t(k) * n / std::int64_t(firsts.size()), steps, last, false);
+    TPlaceInBPI node{0, 0};
+    if (!rd.ReadAt(firsts[k].first, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
+    has_details[std::size_t(firsts[k].second)] = node.details_at != kNoBPIPosition;
+    rd.DropBefore(firsts[k].first);
+  }
+  firsts = {};
+  for (int s = 0; s < n; ++s) {
+    MyYieldProcess();
+    ShowThisPercentOf(2 * std::int64_t(n) + s, steps, last, false);
+    const TwordAndFreqRec& wf = slots[std::size_t(s)].wordAndFreq;
+    if (!has_details[std::size_t(s)] || wf.freq <= minimum) continue;
+    const std::string& text = CachedWordText(wf.word);
+    if (!text.empty()) MainWords->Add({{text, wf}, s});
   }
   Progress().ThisPercent(0);
   TBPIndexFileStream& ix = *base_pairs_index->indexfile;
