@@ -316,7 +316,17 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   struct Entry {
     std::uint64_t sig;
     std::int32_t j;
+    std::uint32_t sig2;  // the words without a bit of their own again, by another hash
   };
+  auto bit2_of = [](std::size_t wi) { return unsigned((std::uint64_t(wi) * 0xD6E8FEB86659FD93ull) >> 59); };
+  auto sig2_of = [&](int k) {
+    std::uint32_t s2 = 0;
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q)
+      if (bit_of_word[std::size_t(flat[q])] >= kOwnBits) s2 |= std::uint32_t(1) << bit2_of(std::size_t(flat[q]));
+    return s2;
+  };
+  std::vector<std::uint32_t> sig2(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) sig2[std::size_t(k)] = sig2_of(k);
   std::vector<std::uint32_t> word_count(n_words + 1, 0);
   std::vector<std::uint32_t> len_count(max_len + 2, 0);
   std::size_t n_entries = 0;
@@ -351,7 +361,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
     std::vector<std::uint32_t> at(word_start.begin(), word_start.end() - 1);
     for (std::uint32_t q : by_len) {
       const int k = owner[q];
-      master[at[std::size_t(flat[q])]++] = {sig[std::size_t(k)], k};
+      master[at[std::size_t(flat[q])]++] = {sig[std::size_t(k)], k, sig2[std::size_t(k)]};
     }
   }
   // The buckets: per word a run of (length, begin, end) in the flat array.
@@ -383,9 +393,9 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   };
   auto run_pass = [&](int size, bool yield, const std::vector<std::vector<int>>* prior, PassOut& out) {
   out.keep.assign(std::size_t(n), 0);
-  // Per cluster, in 4 bytes so that the scans stay in cache: kTaken once taken in the pass,
-  // otherwise the last parent visit that met it.
-  constexpr int kTaken = -2;
+  // Per cluster: taken in the pass (a byte, so that the checks stay in cache), and the last
+  // parent visit that met it (for parents that probe more than one word).
+  std::vector<char> taken(static_cast<std::size_t>(n), 0);
   std::vector<int> mark(static_cast<std::size_t>(n), -1);
   std::vector<int> word_stamp(n_words, -1);
   auto shared_of = [&](int j, int visit) {
@@ -422,6 +432,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
         while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
         const int max_missing = asz - t;
         const std::uint64_t mask = sig[std::size_t(i)];
+        const std::uint32_t mask2 = sig2[std::size_t(i)];
         // Words of the parent without a bit of their own, and their number.
         int n_shared_bit = 0;
         for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q)
@@ -466,17 +477,24 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
             Entry* end = postings.data() + live_end[b];
             Entry* keep = e;
             for (; e != end; ++e) {
+              // At least as many of the parent's words are missing as either signature shows.
               const std::uint64_t miss = mask & ~e->sig;
-              if (miss != 0 && (max_missing == 0 || std::popcount(miss) > max_missing)) {
+              const std::uint32_t miss2 = mask2 & ~e->sig2;
+              if ((miss | miss2) != 0 &&
+                  (max_missing == 0 || std::popcount(miss & kOwnMask) + std::max(std::popcount(miss & ~kOwnMask),
+                                                                                    std::popcount(miss2)) >
+                                           max_missing)) {
                 *keep++ = *e;  // shares fewer than t words
                 continue;
               }
               const int j = e->j;
-              int& mk = mark[std::size_t(j)];
-              if (mk == kTaken) continue;  // dropped for the rest of the pass
+              if (taken[std::size_t(j)]) continue;  // dropped for the rest of the pass
               *keep++ = *e;
-              if (mk == visit) continue;
-              mk = visit;
+              if (max_missing > 0) {
+                int& mk = mark[std::size_t(j)];
+                if (mk == visit) continue;
+                mk = visit;
+              }
               const int shared = exact ? std::popcount(mask & kOwnMask & e->sig) + exact_extra : shared_of(j, visit);
               if (shared < t) continue;
               found.push_back({j, shared, int(buckets[b].len)});
@@ -486,10 +504,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
         }
       }
       for (int j : repeating) {
-        int& mk = mark[std::size_t(j)];
-        if (mk == kTaken || mk == visit) continue;
-        mk = visit;
-        if (len_of(j) <= li) continue;
+        if (taken[std::size_t(j)] || len_of(j) <= li) continue;
         found.push_back({j, shared_of(j, visit), set_size(j)});
       }
       // The nested scan meets the candidates from the last cluster down.
@@ -503,7 +518,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
         if (judge(ov, shared, asz, f.size, c, mark_now)) {
           if (mark_now) {
             out.keep[std::size_t(j)] = 1;
-            mark[std::size_t(j)] = kTaken;
+            taken[std::size_t(j)] = 1;
           }
           cands.push_back(c);
         }
@@ -517,7 +532,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
         const std::size_t j = std::size_t(it->j);
         if (stamp[j] == i) continue;
         out.keep[j] = 1;
-        mark[j] = kTaken;
+        taken[j] = 1;
         out.appended.push_back({i, it->j});
         stamp[j] = i;
       }
