@@ -112,14 +112,33 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
   }
   struct Entry {
     std::uint64_t prefix;  // the key's first 8 bytes, big-endian, zero-padded
-    std::size_t start, len, index;
+    const std::uint8_t* key;
+    std::uint32_t len;
+    std::uint32_t index;
   };
   std::vector<Entry> entries(texts.size());
-  // The keys of texts[from, to) into keys, with a collator of the caller's or one's own.
-  auto make_keys = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys) {
-    keys.reserve((to - from) * 24);
+  // Ascending by key; equal under collation, the code units decide (with buffers of the
+  // caller's, one pair per thread).
+  struct Less {
+    const std::vector<std::string_view>& texts;
+    std::vector<UChar> ua, ub;
+    bool operator()(const Entry& a, const Entry& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      int c = std::memcmp(a.key, b.key, std::min(a.len, b.len));
+      if (c == 0 && a.len != b.len) c = a.len < b.len ? -1 : 1;
+      if (c != 0) return c < 0;
+      to_utf16(texts[a.index], ua);
+      to_utf16(texts[b.index], ub);
+      return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
+                                          [](UChar x, UChar y) { return std::uint16_t(x) < std::uint16_t(y); });
+    }
+  };
+  // The keys of texts[from, to) into keys, with the given collator, and that part sorted.
+  auto make_part = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys) {
+    std::vector<std::size_t> start(to - from);
     std::vector<std::uint8_t> one(256);
     std::vector<UChar> u;
+    keys.reserve((to - from) * 24);
     for (std::size_t k = from; k < to; ++k) {
       to_utf16(texts[k], u);
       int32_t n = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
@@ -130,12 +149,17 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
       n = std::max(0, n);
       std::uint64_t p = 0;
       for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < n ? one[std::size_t(b)] : 0u);
-      entries[k] = {p, keys.size(), std::size_t(n), k};
+      start[k - from] = keys.size();
+      entries[k] = {p, nullptr, std::uint32_t(n), std::uint32_t(k)};
       keys.insert(keys.end(), one.begin(), one.begin() + n);
     }
+    // The part's keys stay where they are from here on.
+    for (std::size_t k = from; k < to; ++k) entries[k].key = keys.data() + start[k - from];
+    std::stable_sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{texts, {}, {}});
   };
-  // Many texts: their keys are made in parts side by side, each part with a collator of its
-  // own, and the parts' keys then laid end to end.
+  // Many texts: their keys are made and sorted in parts side by side, each part with a
+  // collator of its own, and the sorted parts merged (each merge keeping the earlier part's
+  // entries first among equals, as one stable sort would).
   const std::size_t parts =
       texts.size() < 50000 ? 1 : std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
   std::vector<std::vector<std::uint8_t>> part_keys(parts);
@@ -157,42 +181,20 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
             own.reset(ucol_open("", &e));
           }
           if (!own) throw std::runtime_error("no collator");
-          make_keys(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
+          make_part(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
         } catch (...) {
           failed[q] = std::current_exception();
         }
       });
-    make_keys(coll.get(), bounds[0], bounds[1], part_keys[0]);
+    make_part(coll.get(), bounds[0], bounds[1], part_keys[0]);
     for (std::jthread& w : workers) w.join();
     for (std::size_t q = 1; q < parts; ++q)
-      if (failed[q]) make_keys(coll.get(), bounds[q], bounds[q + 1], part_keys[q] = {});
+      if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q] = {});
   }
-  std::vector<std::uint8_t> keys;
-  if (parts == 1) {
-    keys.swap(part_keys[0]);
-  } else {
-    std::size_t total = 0;
-    for (const auto& pk : part_keys) total += pk.size();
-    keys.reserve(total);
-    for (std::size_t q = 0; q < parts; ++q) {
-      const std::size_t base = keys.size();
-      keys.insert(keys.end(), part_keys[q].begin(), part_keys[q].end());
-      for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) entries[k].start += base;
-      std::vector<std::uint8_t>().swap(part_keys[q]);
-    }
-  }
-  std::vector<UChar> ua, ub;
-  std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    int c = std::memcmp(keys.data() + a.start, keys.data() + b.start, std::min(a.len, b.len));
-    if (c == 0 && a.len != b.len) c = a.len < b.len ? -1 : 1;
-    if (c != 0) return c < 0;
-    // Equal under collation: the code units decide.
-    to_utf16(texts[a.index], ua);
-    to_utf16(texts[b.index], ub);
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
-                                        [](UChar x, UChar y) { return std::uint16_t(x) < std::uint16_t(y); });
-  });
+  for (std::size_t width = 1; width < parts; width *= 2)
+    for (std::size_t q = 0; q + width < parts; q += 2 * width)
+      std::inplace_merge(entries.begin() + std::ptrdiff_t(bounds[q]), entries.begin() + std::ptrdiff_t(bounds[q + width]),
+                         entries.begin() + std::ptrdiff_t(bounds[std::min(parts, q + 2 * width)]), Less{texts, {}, {}});
   std::vector<std::size_t> order(texts.size());
   for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].index;
   return order;
