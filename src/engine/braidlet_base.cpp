@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 #include <unicode/ustring.h>
 
 #include "engine/braidlet_cluster_steps.h"
@@ -735,17 +736,63 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
   auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
   h->data.cluster = cluster_text_;
   TClusterDetailsAtList& places = *h->data.data_list;
-  places.fClusters.reserve(std::size_t(group_.data.PairedWords.Count()) + 1);
-  places.fClusters.push_back(CachedWordText(group_.data.wordnumber));
-  for (std::int32_t w : group_.data.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
   places.Add(position);
-  // The group just read is the list's last group read.
+  // The group just read is the list's last group read; its word texts (and details) are filled
+  // in from it once the walk is over.
   places.current_where.wordnumber = group_.data.wordnumber;
   places.current_where.place_in_main_index = group_.data.place_in_main_index;
   places.current_where.PairedWords = group_.data.PairedWords;
   places.current_is_first = true;
-  if (fill_info_in_walk_) places.ClusterInfoAt(0, h->data.cluster_info);
   made.push_back(std::move(h));
+}
+
+void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made) {
+  // Every word met in the walk has its text cached by now; the word details of all of them are
+  // looked up here, so that the fill below only reads the caches.
+  if (fill_info_in_walk_) {
+    for (std::uint32_t w : joint_order_) TypeDetails(w);
+    for (const auto& [w, count] : DetailedClusterList->joint_frequency_tree) TypeDetails(w);
+  }
+  auto fill = [&](std::size_t from, std::size_t to, bool on_this_thread) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (on_this_thread) MyYieldProcess();
+      TStrAndClusterDetailsHolder& h = *made[k];
+      TClusterDetailsAtList& places = *h.data.data_list;
+      const TWordPlaceAndWheresRec& g = places.current_where;
+      places.fClusters.reserve(std::size_t(g.PairedWords.Count()) + 1);
+      places.fClusters.push_back(CachedWordText(g.wordnumber));
+      for (std::int32_t w : g.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
+      if (fill_info_in_walk_) places.ClusterInfoAt(0, h.data.cluster_info);
+    }
+  };
+  // Many clusters: the fill runs in parts side by side, this thread (with the yield) taking the
+  // first. The parts only read the caches and the mapped token records.
+  const bool mapped = IndexHandler && IndexHandler->TokenFile() && IndexHandler->TokenFile()->Mapped();
+  const std::size_t parts =
+      made.size() < 20000 || (fill_info_in_walk_ && !mapped)
+          ? 1
+          : std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = made.size() * q / parts;
+  std::vector<std::exception_ptr> failed(parts);
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t q = 1; q < parts; ++q)
+      workers.emplace_back([&, q] {
+        try {
+          fill(bounds[q], bounds[q + 1], false);
+        } catch (...) {
+          failed[q] = std::current_exception();
+        }
+      });
+    try {
+      fill(bounds[0], bounds[1], true);
+    } catch (...) {
+      failed[0] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 void T_WholeBraidletHolder::count_joint(std::uint32_t w) {
@@ -808,6 +855,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
 
+  fill_cluster_details(made);
   // Ascending by text under the list's locale (texts are distinct once merged).
   std::vector<std::string_view> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;

@@ -301,6 +301,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
                             std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
                             int groups);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
+  void fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
   void count_joint(std::uint32_t w);
   void flush_joint();
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
@@ -355,7 +356,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;
-  bool fill_info_in_walk_ = false;          // the walk fills each new cluster's word details
+  bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met
 };
