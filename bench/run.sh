@@ -12,9 +12,9 @@
 # be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
 # and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
-# sets the minimum joint frequency of a pair (default: the shared setting, 1). The detailed
-# cluster lists run under an address-space limit (--memory-limit-mb, default 8192), so that a
-# list too large for the shared machine fails alone. --reuse-index
+# sets the minimum joint frequency of a pair (default: the shared setting, 1, and 10 on
+# zipf50m). The detailed cluster lists run under an address-space limit (--memory-limit-mb,
+# default 8192), so that a list too large for the shared machine fails alone. --reuse-index
 # keeps an index built by an earlier run; --clean removes the generated corpora and indexes
 # afterwards. Everything generated lives in .cache/bench/ (never committed).
 set -euo pipefail
@@ -107,7 +107,13 @@ for corpus in "${corpora[@]}"; do
     line="$("$bench" measure -- "$indexer" --force --quiet "$texts" "$idx" | grep '^step=' | tail -n 1)"
     line="${line/step=measure/step=index}"
   fi
+  # The minimum joint frequency of a pair: as given, else the shared setting (1), but 10 on the
+  # 50-million-token corpus, whose pairs of joint frequency 1 would fill a 6.9 GB .base_pairs
+  # and several times that after phase 1.
+  mj=("${min_joint[@]}")
+  if [ ${#mj[@]} -eq 0 ] && [ "$corpus" = zipf50m ]; then mj=(--min-joint 10); fi
   line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types")"
+  line="$line min_joint=${mj[1]:-1}"
   echo "corpus=$corpus span=- $line" >>"$results"
   n="$repeat"
   [ -n "$n" ] || { [ "$corpus" = zipf50m ] && n=1 || n=3; }
@@ -125,22 +131,22 @@ for corpus in "${corpora[@]}"; do
       done
       echo "$keep" | tee -a "$results" >&2
     }
-    best floor "$idx" --span "$span" "${min_joint[@]}"
+    best floor "$idx" --span "$span" "${mj[@]}"
     # With and without the yield, the runs alternating, so that a change in the machine's load
     # falls on both alike.
     for phase in phase0 phase1; do
       if [ "$yield_check" = 1 ]; then
         on="" off=""
         for ((k = 0; k < n; k++)); do
-          l="$(once "$phase" "$idx" --span "$span" "${min_joint[@]}" --no-yield | tail -n 1)"
+          l="$(once "$phase" "$idx" --span "$span" "${mj[@]}" --no-yield | tail -n 1)"
           if [ -z "$off" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$off" seconds))}"; then off="$l"; fi
-          l="$(once "$phase" "$idx" --span "$span" "${min_joint[@]}" | tail -n 1)"
+          l="$(once "$phase" "$idx" --span "$span" "${mj[@]}" | tail -n 1)"
           if [ -z "$on" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$on" seconds))}"; then on="$l"; fi
         done
         echo "$off" | tee -a "$results" >&2
         echo "$on" | tee -a "$results" >&2
       else
-        best "$phase" "$idx" --span "$span" "${min_joint[@]}"
+        best "$phase" "$idx" --span "$span" "${mj[@]}"
       fi
     done
     # The bytes phase 0 wrote, written plainly: what the file formats alone cost here.
@@ -148,7 +154,7 @@ for corpus in "${corpora[@]}"; do
     bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
     best write "$bytes" "$(dirname "$idx")/write-test.tmp"
     # A cluster list that fails (at the memory limit) is a result too: the table reports it.
-    { once show "$idx" --span "$span" "${min_joint[@]}" --words 10 --memory-limit-mb "$memory_limit" || true; } |
+    { once show "$idx" --span "$span" "${mj[@]}" --words 10 --memory-limit-mb "$memory_limit" || true; } |
       tee -a "$results" >&2
   done
 done

@@ -80,6 +80,7 @@ std::string notes_of(const TResultLine& l) {
   if (s == "index") {
     n << ".tokens " << mb(num(l, "tokens_bytes")) << " MB, .types " << mb(num(l, "types_bytes")) << " MB";
     if (get(l, "reused") == "1") n << " (reused)";
+    if (has(l, "min_joint")) n << "; pairs of joint frequency " << get(l, "min_joint") << " or more";
   } else if (s == "floor") {
     n << "pairs " << get(l, "kept_pairs") << ", places " << get(l, "kept_places") << ", most places of a base "
       << get(l, "max_base_places") << "; .base_pairs of phase 0 will be " << mb(predicted_base_pairs(l)) << " MB";
