@@ -40,7 +40,7 @@ while [ $# -gt 0 ]; do
     --reuse-index) reuse_index=1; shift ;;
     --memory-limit-mb) memory_limit="$2"; shift 2 ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) awk 'NR > 1 && /^#/ { print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
