@@ -334,15 +334,23 @@ void TIndexHandler::deliver_collocates() {
     std::sort(touched.begin(), touched.end());
     for (std::uint32_t type : touched) ps.touched_bits[type >> 6] = 0;
   }
-  // The hits gathered by collocate, in the order met.
+  // The hits of the collocates that will be delivered, gathered by collocate in the order met
+  // (the others' are passed over).
+  constexpr std::uint32_t kPassedOver = UINT32_MAX;
+  const bool delivering = bool(OnIndexCollocatesIdentified);
   std::uint32_t at = 0;
   for (std::uint32_t type : touched) {
-    ps.fill[type] = at;
-    at += std::uint32_t(ps.counts[type * stride]);
+    const std::int32_t count = ps.counts[type * stride];
+    if (delivering && count >= ps.min_joint) {
+      ps.fill[type] = at;
+      at += std::uint32_t(count);
+    } else {
+      ps.fill[type] = kPassedOver;
+    }
   }
   const std::size_t n_hits = ps.hits.size();
-  if (ps.sorted_gaps.size() < n_hits) ps.sorted_gaps.resize(n_hits);
-  if (ps.keep_places && ps.sorted_places.size() < n_hits) ps.sorted_places.resize(n_hits);
+  if (ps.sorted_gaps.size() < at) ps.sorted_gaps.resize(at);
+  if (ps.keep_places && ps.sorted_places.size() < at) ps.sorted_places.resize(at);
   const bool typed = !ps.hit_types.empty();
   const std::int32_t* hit = ps.hits.data();
   const std::uint8_t* hit_gap = ps.hit_gaps.data();
@@ -351,7 +359,9 @@ void TIndexHandler::deliver_collocates() {
   for (std::size_t i = 0; i < n_hits; ++i) {
     const std::int32_t place = hit[i];
     const std::uint32_t type = typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
-    const std::uint32_t k = ps.fill[type]++;
+    const std::uint32_t k = ps.fill[type];
+    if (k == kPassedOver) continue;
+    ps.fill[type] = k + 1;
     gaps_out[k] = hit_gap[i];
     if (ps.keep_places) places_out[k] = place;
   }
@@ -365,7 +375,7 @@ void TIndexHandler::deliver_collocates() {
     r.file_number = row[2];
     r.joint_freq_over_span = count;
     row[0] = row[1] = row[2] = 0;
-    if (count < ps.min_joint || !OnIndexCollocatesIdentified) continue;
+    if (ps.fill[type] == kPassedOver) continue;
     const std::uint32_t end = ps.fill[type], begin = end - std::uint32_t(count);
     std::fill(r.joint_freqs.begin(), r.joint_freqs.end(), 0);
     for (std::uint32_t k = begin; k < end; ++k) ++r.joint_freqs[gaps_out[k]];
