@@ -304,40 +304,40 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   bp.indexBLfile->SetSize(0);
   bp.SetSize(saveMultis_pos);
 
+  // Where each block (in file order) goes in the sorted index.
+  std::vector<std::size_t> target;
   if (in_blocks) {
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
-    for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
-      if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
-  }
-  pairs.resize(std::size_t(n));
-  TBraidletFileReader rd(BraidletIndexName(fBasePairsFilename), 512);
-  std::vector<std::uint8_t> buf(std::size_t(kPairIndexRecordSize) * 4096);
-  // Records first .. first + count - 1 of the file into out.
-  const auto read_records = [&](std::size_t first, std::size_t count, PairIdx* out) {
-    for (std::size_t done = 0; done < count;) {
-      const std::size_t m = std::min<std::size_t>(count - done, 4096);
-      if (!rd.ReadAt(kPairIndexRecordSize * std::int64_t(first + done), buf.data(), std::size_t(kPairIndexRecordSize) * m))
-        RaiseBraidletFault("LoadPairIndex");
-      for (std::size_t q = 0; q < m; ++q) {
-        const std::uint8_t* r = buf.data() + std::size_t(kPairIndexRecordSize) * q;
-        std::int32_t len;
-        std::memcpy(&len, r, 4);
-        if (len != 2) RaiseBraidletFault("LoadPairIndex");
-        out[done + q] = {TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+    std::vector<std::uint32_t> order(blocks.size());
+    for (std::size_t b = 0; b < order.size(); ++b) order[b] = std::uint32_t(b);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return blocks[x].base < blocks[y].base; });
+    for (std::size_t r = 1; r < order.size() && in_blocks; ++r)
+      if (blocks[order[r]].base == blocks[order[r - 1]].base) in_blocks = false;
+    if (in_blocks) {
+      target.resize(blocks.size());
+      std::size_t at = 0;
+      for (std::uint32_t b : order) {
+        target[b] = at;
+        at += blocks[b].count;
       }
-      done += m;
     }
-  };
-  if (in_blocks) {
-    std::size_t at = 0;
-    for (const Block& b : blocks) {
-      read_records(b.first, b.count, pairs.data() + at);
-      at += b.count;
-    }
-  } else {
-    read_records(0, std::size_t(n), pairs.data());
-    std::sort(pairs.begin(), pairs.end(), less);
   }
+  // The records once more, in file order, each put where it belongs.
+  pairs.resize(std::size_t(n));
+  ix.SetPosition(0);
+  {
+    auto chunks = std::make_unique<TPairIndexChunks>(ix, "LoadPairIndex");
+    std::size_t block = 0;
+    for (int i = 0; i < n; ++i) {
+      const std::uint8_t* r = chunks->Next(i, n);
+      std::size_t to = std::size_t(i);
+      if (in_blocks) {
+        if (block + 1 < blocks.size() && std::size_t(i) == blocks[block + 1].first) ++block;
+        to = target[block] + (std::size_t(i) - blocks[block].first);
+      }
+      pairs[to] = {TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+    }
+  }
+  if (!in_blocks) std::sort(pairs.begin(), pairs.end(), less);
   // The pair records in the order of the pair index, and each base word's in one block of it:
   // then each base word's records lie together, apart from every other word's.
   blocks_in_file_order_ = in_blocks && ascending;
@@ -677,7 +677,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   TGroupScanner scan(fBasePairsFilename);
 
   // Forward: where every block of groups starts, in .base_pairs and in the nodes.
-  constexpr std::int32_t kBlock = 1 << 14;
+  constexpr std::int32_t kBlock = 1 << 12;
   struct TMark {
     std::int64_t pos;
     std::uint64_t node;
