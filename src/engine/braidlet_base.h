@@ -351,6 +351,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TScratch<PlaceItem> places_, places_spare_;
   std::size_t places_count_ = 0;
   TScratch<std::int32_t> wheres_;
+  TScratch<std::size_t> counts_;  // of the digit sort
   TScratch<std::uint8_t> block_;
   bool blocks_in_file_order_ = false;
   std::int32_t span_ = 0;

@@ -169,6 +169,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   const auto release = [this] {
     places_.Release();
     places_spare_.Release();
+    counts_.Release();
     places_count_ = 0;
     wheres_.Release();
     block_.Release();
@@ -480,8 +481,10 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
 }
 
 // Puts the places of one base word (one sorted run per pair, in pair order) in place order.
-// Places that are equal keep the order of their runs: the result is the one stable order,
-// whether the runs are merged (few runs) or sorted by digits of the place (many runs).
+// Places that are equal keep the order of their runs. The runs come in ascending collocate
+// order, and two items of one place and one collocate are the same, so that is also the order
+// by place and then collocate: the result is the same whether the runs are merged (few runs) or
+// sorted by digits of the place (many runs).
 void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest,
                                                      std::int64_t highest) {
   const std::size_t n_runs = runs.size() - 1;
@@ -492,12 +495,14 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     places_.data.swap(places_spare_.data);
     std::swap(places_.capacity, places_spare_.capacity);
   };
-  constexpr int kMaxDigitBits = 11;
+  // Digits of up to 11 bits; of 8 for few places, where the counters would cost more than
+  // the places.
+  const int max_digit_bits = count < 4096 ? 8 : 11;
   const std::uint32_t range = std::uint32_t(highest - lowest);
   const int bits = std::max(1, int(std::bit_width(range)));
-  const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
+  const int passes = (bits + max_digit_bits - 1) / max_digit_bits;
   const int merge_levels = int(std::bit_width(n_runs - 1));
-  if (count < 2048 || merge_levels <= passes) {
+  if (merge_levels <= passes) {
     // Bottom-up merge of neighbouring runs, to and fro between the places and the spare buffer.
     const auto by_place = [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; };
     std::vector<std::size_t> bounds = runs, merged;
@@ -525,7 +530,8 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
   const int width = (bits + passes - 1) / passes;
   const std::size_t buckets = std::size_t(1) << width;
   const std::uint32_t mask = std::uint32_t(buckets - 1);
-  std::vector<std::size_t> counts(buckets * std::size_t(passes), 0);
+  std::size_t* const counts = counts_.Reserve(buckets * std::size_t(passes));
+  std::fill(counts, counts + buckets * std::size_t(passes), std::size_t(0));
   const std::int32_t low = std::int32_t(lowest);
   const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - std::uint32_t(low); };
   PlaceItem* src = places_.data.get();
@@ -535,7 +541,7 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     for (int p = 0; p < passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
   }
   for (int p = 0; p < passes; ++p) {
-    std::size_t* c = counts.data() + buckets * std::size_t(p);
+    std::size_t* c = counts + buckets * std::size_t(p);
     if (std::find(c, c + buckets, count) != c + buckets) continue;  // every place has the same digit here
     std::size_t sum = 0;
     for (std::size_t b = 0; b < buckets; ++b) {

@@ -76,6 +76,13 @@ TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     for (int k = 0; k < 700; ++k) p.places.push_back(at(rng));
     pairs.push_back(p);
   }
+  // "x": ten collocates of few places, many of them shared (sorted by digit, ties kept).
+  for (const char* c : {"a", "b", "c", "p", "q", "r", "s", "t", "u", "v"}) {
+    FakePair p{"x", c, {}};
+    std::uniform_int_distribution<std::int32_t> at(0, 300);
+    for (int k = 0; k < 20; ++k) p.places.push_back(at(rng));
+    pairs.push_back(p);
+  }
   pairs.push_back({"c", "x", {1, 2, 3}});
   ASSERT_TRUE(Phase0With(base, pairs));
   ASSERT_TRUE(Phase1(base, 5));
