@@ -354,6 +354,26 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TScratch<std::size_t> counts_;  // of the digit sort
   TScratch<std::uint8_t> block_;
   bool blocks_in_file_order_ = false;
+  // What the group pass learns on its way, for the group index pass that follows it: the
+  // distinct words of the pairs, and for each word (by number) its number of groups and its
+  // first chain node, with where every 4096th group starts. Valid only after a whole pass.
+  struct TGroupMark {
+    std::int64_t pos;
+    std::uint64_t node;
+  };
+  struct TGroupPassFacts {
+    bool valid = false;
+    bool counting = false;
+    std::int64_t pairs_end = 0;  // saveMultis_pos
+    std::int64_t end = 0;        // after the last group record
+    std::int32_t groups = 0;
+    std::uint64_t nodes = 0;
+    std::vector<std::uint32_t> words;
+    std::vector<std::int32_t> word_groups;
+    std::vector<std::uint64_t> word_first;
+    std::vector<TGroupMark> marks;
+  } facts_;
+  void note_group_words(std::uint32_t word, const std::int32_t* others, std::int32_t n);
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;

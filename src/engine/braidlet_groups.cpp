@@ -33,6 +33,9 @@ namespace {
 // called once every so many of them (the stop level is still read at every item).
 constexpr unsigned kYieldMask = 63;
 
+// The group index pass works back through the group records a block of this many at a time.
+constexpr std::int32_t kGroupsPerMark = 1 << 12;
+
 void write_end_marker(TStream& s) {
   std::uint8_t m[kEndMarkerSize];
   std::memset(m, 0xFF, sizeof m);
@@ -165,6 +168,7 @@ void write_all_at(int fd, const std::string& name, const void* data, std::size_t
 bool T_WholeBraidletHolder::BuildTheTriads() {
   SetComparisonContext(IndexHandler.get(), LCID());
   temp_int = 0;
+  facts_ = TGroupPassFacts{};
   bool result = false;
   const auto release = [this] {
     places_.Release();
@@ -181,15 +185,31 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
       throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
     std::vector<PairIdx> pairs;
     if (load_pair_index(pairs)) {
+      // The distinct words of the pairs, counted by number when the numbers are dense.
+      std::uint32_t top = 0;
+      for (const PairIdx& p : pairs) top = std::max({top, p.base, p.collocate});
+      if (top <= kTypeNumberMask && top < 4 * std::uint64_t(pairs.size()) + (1u << 20)) {
+        std::vector<char> seen(std::size_t(top) + 1, 0);
+        for (const PairIdx& p : pairs) seen[p.base] = seen[p.collocate] = 1;
+        for (std::uint32_t w = 0; w <= top; ++w)
+          if (seen[w]) facts_.words.push_back(w);
+        facts_.word_groups.assign(std::size_t(top) + 1, 0);
+        facts_.word_first.assign(std::size_t(top) + 1, 0);
+        facts_.counting = true;
+        facts_.pairs_end = facts_.end = saveMultis_pos;
+      }
       walk_pairs_by_base_word(pairs);
       result = global_panic_state == 0 && !pairs.empty();
     }
     base_pairs_index->FlushAll();
   } catch (...) {
+    facts_ = TGroupPassFacts{};
     release();
     throw;
   }
   release();
+  facts_.valid = result && facts_.counting;
+  if (!facts_.valid) facts_ = TGroupPassFacts{};
   return result;
 }
 
@@ -583,8 +603,22 @@ void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t plac
     rec[2] = place;
     rec[3] = n;
     base_pairs_index->WriteBuffer(rec, 4 * std::size_t(4 + n));
+    if (facts_.counting) note_group_words(word, others, n);
     ++temp_int;
   }
+}
+
+void T_WholeBraidletHolder::note_group_words(std::uint32_t word, const std::int32_t* others, std::int32_t n) {
+  TGroupPassFacts& f = facts_;
+  if (f.groups % kGroupsPerMark == 0) f.marks.push_back({f.end, f.nodes});
+  const auto note = [&f](std::uint32_t w) {
+    if (f.word_groups[w]++ == 0) f.word_first[w] = f.nodes;
+    ++f.nodes;
+  };
+  note(word);
+  for (std::int32_t k = 0; k < n; ++k) note(std::uint32_t(others[k]));
+  ++f.groups;
+  f.end += kGroupRecordHeadSize + 4 * std::int64_t(n);
 }
 
 // ---- phase 1: group index -------------------------------------------------------------------
@@ -594,10 +628,10 @@ bool T_WholeBraidletHolder::ConstructReferences() {
   if (!base_pairs_index && !open_base_pairs_index())
     throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
   std::vector<std::uint32_t> words;
-  if (!compute_braidlet_types(words)) return false;
-  if (words.empty()) return false;
-  write_group_index(words);
-  return true;
+  const bool ok = compute_braidlet_types(words) && !words.empty();
+  if (ok) write_group_index(words);
+  facts_ = TGroupPassFacts{};
+  return ok;
 }
 
 bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& words) {
@@ -610,8 +644,22 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   if (n <= 0) return false;
   TBPIndexFileStream& ix = *bp.indexfile;
   if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("ComputeBraidletTypes");
-  ix.SetPosition(0);
   words.clear();
+  if (facts_.valid) {
+    // The group pass has just read the same records: only the sentinels are read again.
+    ix.SetPosition(kPairIndexRecordSize * std::int64_t(n));
+    TThreeIntRec s1 = ix.ReadARec("ComputeBraidletTypes");
+    TThreeIntRec s2 = ix.ReadARec("ComputeBraidletTypes");
+    if (s1.TypeRecs[0] == kSentinelWord && s2.TypeRecs[0] == kSentinelWord && s1.filepos == facts_.pairs_end &&
+        s1.filepos <= bp.Size()) {
+      saveMultis_pos = s1.filepos;
+      words = facts_.words;
+      words_used_count = std::int32_t(words.size());
+      return true;
+    }
+    facts_ = TGroupPassFacts{};
+  }
+  ix.SetPosition(0);
   // The distinct words of the pairs, marked by number (a word number has at most 28 bits),
   // so the memory used follows the number of types, not of pairs.
   std::vector<bool> seen;
@@ -682,15 +730,27 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   base_pairs_index->Flush();
   TGroupScanner scan(fBasePairsFilename);
 
-  // Forward: where every block of groups starts, in .base_pairs and in the nodes.
-  constexpr std::int32_t kBlock = 1 << 12;
-  struct TMark {
-    std::int64_t pos;
-    std::uint64_t node;
-  };
-  std::vector<TMark> marks;
-  marks.reserve(std::size_t(std::max(0, temp_int) / kBlock + 2));
+  // Forward: where every block of groups starts, in .base_pairs and in the nodes. The group
+  // pass that has just written the records knows it already, and each word's first node and
+  // number of groups; whatever differs from it is found on the way back.
+  constexpr std::int32_t kBlock = kGroupsPerMark;
+  std::vector<TGroupMark> marks;
   std::uint64_t node = 0;
+  const bool known = facts_.valid && facts_.groups == temp_int && facts_.pairs_end == saveMultis_pos &&
+                     std::int64_t(facts_.marks.size()) == (std::int64_t(temp_int) + kBlock - 1) / kBlock;
+  if (known) {
+    for (std::size_t s = 0; s < N; ++s) {
+      const std::uint32_t w = words[s];
+      if (w < facts_.word_groups.size() && facts_.word_groups[w] > 0) {
+        slots[s].wordAndFreq.freq = facts_.word_groups[w];
+        slots[s].start = nodes_start + kBLNodeSize * std::int64_t(facts_.word_first[w]);
+      }
+    }
+    marks.swap(facts_.marks);
+    marks.push_back({facts_.end, facts_.nodes});
+  }
+  facts_ = TGroupPassFacts{};
+  marks.reserve(std::size_t(std::max(0, temp_int) / kBlock + 2));
   std::int64_t pos = saveMultis_pos;
   int overall = -1;
   TGroupScanner::TView v{};
@@ -700,7 +760,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     if (slot.start == kNoBPIPosition) slot.start = nodes_start + kBLNodeSize * std::int64_t(node);
     ++node;
   };
-  for (std::int32_t g = 0; g < temp_int; ++g) {
+  for (std::int32_t g = 0; g < temp_int && !known; ++g) {
     if ((unsigned(g) & kYieldMask) == 0) MyYieldProcess();
     if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
     ShowOverallPercentOf(g, temp_int, overall);
@@ -715,7 +775,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     }
     pos = v.end;
   }
-  marks.push_back({pos, node});
+  if (!known) marks.push_back({pos, node});
 
   // The slots in word-text order.
   const std::string& fs = ResStr("_VXFinalSort");
@@ -776,6 +836,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         block_groups.push_back({at, v.count + 1});
         at = v.end;
       }
+      if (at != marks[b + 1].pos) throw EBraidletFileError("SaveTheTypesList not OK");
       const std::uint64_t first_node = marks[b].node;
       // The records must not have changed since the forward pass.
       if (block_slots.size() != marks[b + 1].node - first_node) throw EBraidletFileError("SaveTheTypesList not OK");

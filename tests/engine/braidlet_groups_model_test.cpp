@@ -134,6 +134,13 @@ TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     EXPECT_EQ(slot.wordAndFreq.freq, want.first) << s;
     EXPECT_EQ(slot.start, want.second) << s;
   }
+
+  // A holder that did not make the groups reads them all to build the same group index.
+  auto other = OpenHolder(base);
+  other->temp_int = std::int32_t(got.size());
+  ASSERT_TRUE(other->ConstructReferences());
+  other.reset();
+  EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
 }
 
 }  // namespace
