@@ -13,7 +13,7 @@
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
 # and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
 # sets the minimum joint frequency of a pair (default: the shared setting, 1, and 10 on the
-# Zipf corpora). The detailed cluster lists run under an address-space limit (--memory-limit-mb,
+# Zipf corpora). The detailed cluster lists run under a data-size limit (--memory-limit-mb,
 # default 8192), so that a list too large for the shared machine fails alone. --reuse-index
 # keeps an index built by an earlier run; --clean removes the generated corpora and indexes
 # afterwards. Everything generated lives in .cache/bench/ (never committed).

@@ -358,12 +358,13 @@ int run_show(const std::vector<std::string>& args) {
   TStepOptions o = parse_options(args);
   if (o.rest.size() != 1) usage();
   if (o.memory_limit_mb > 0) {
-    // The machine is shared: a cluster list that would need more address space than this
-    // fails with an allocation failure, reported as the step's error, instead of pressing
-    // everyone's memory.
+    // The machine is shared: a cluster list that would need more memory than this fails with
+    // an allocation failure, reported as the step's error, instead of pressing everyone's
+    // memory. The limit is on data (the heap and private writable maps), not on address
+    // space: the read-only maps of braidlet files of several GB are no memory of the list's.
     struct rlimit lim;
     lim.rlim_cur = lim.rlim_max = rlim_t(o.memory_limit_mb) << 20;
-    setrlimit(RLIMIT_AS, &lim);
+    setrlimit(RLIMIT_DATA, &lim);
   }
   TPhaseRun run(o, o.rest[0]);
   vxbench::ResetPeakRss();
