@@ -813,6 +813,11 @@ void T_WholeBraidletHolder::flush_joint() {
   joint_order_.clear();
 }
 
+void T_WholeBraidletHolder::drop_joint() noexcept {
+  for (std::uint32_t w : joint_order_) joint_counts_[w] = 0;
+  joint_order_.clear();
+}
+
 void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry) {
   static const char* const kRoutine = "CollectClustersOfBaseWord";
   TStrAndClusterDetailsList& L = *DetailedClusterList;
@@ -833,10 +838,20 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   TPlaceInBPI node = first.PlaceInBPI;
   std::int64_t node_pos = first.word_start_and_freq.start;
   // The joint frequencies are counted in a table by word number during the walk and go to the
-  // list's map when it ends, however it ends, in the order the words were first met.
+  // list's map when it ends, however it ends, in the order the words were first met. When the
+  // walk ends in an exception, a failing flush (out of memory) lets the counts go rather than
+  // throw from the destructor, which would end the program.
   struct JointFlush {
     T_WholeBraidletHolder& h;
-    ~JointFlush() { h.flush_joint(); }
+    bool done = false;
+    ~JointFlush() {
+      if (done) return;
+      try {
+        h.flush_joint();
+      } catch (...) {
+        h.drop_joint();
+      }
+    }
   } joint_flush{*this};
   // Every group of the chain is added, the last one included. Nodes are appended as they are
   // made, so a sound chain only ever points forward: anything else is a damaged file (and a
@@ -855,6 +870,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
 
+  joint_flush.done = true;
+  flush_joint();
   fill_cluster_details(made);
   // Ascending by text under the list's locale (texts are distinct once merged).
   std::vector<std::string_view> keys(made.size());

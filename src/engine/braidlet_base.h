@@ -304,6 +304,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
   void count_joint(std::uint32_t w);
   void flush_joint();
+  void drop_joint() noexcept;  // the counts of the walk let go
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
   void add_frequent_sequences();
 
