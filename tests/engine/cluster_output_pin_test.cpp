@@ -30,36 +30,6 @@ struct Digest {
   }
 };
 
-// Words drawn with a heavy head, as in running text: the few commonest words make most groups.
-std::vector<Text> SyntheticCorpus() {
-  std::mt19937 rng(20261219u);  // the engine's raw output is the same on every platform
-  const int types = 400;
-  std::vector<std::string> vocab;
-  for (int k = 0; k < types; ++k) {
-    std::string w;
-    int v = k;
-    do {
-      w += char('a' + v % 26);
-      v /= 26;
-    } while (v > 0);
-    if (k % 7 == 3) w[0] = char(w[0] - 'a' + 'A');  // mixed case for the locale order
-    vocab.push_back(w);
-  }
-  std::vector<Text> texts;
-  for (int t = 0; t < 40; ++t) {
-    Text words;
-    for (int k = 0; k < 250; ++k) {
-      // A Zipf-like rank: the least of three uniform draws, squared into the head.
-      std::uint32_t r = rng() % types;
-      r = std::min<std::uint32_t>(r, rng() % types);
-      r = std::uint32_t((std::uint64_t(r) * r) / types);
-      words.push_back(vocab[r]);
-    }
-    texts.push_back(words);
-  }
-  return texts;
-}
-
 std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
   TStrAndClusterDetailsList& L = *h.DetailedClusterList;
   std::unordered_map<const TStrAndClusterDetailsHolder*, int> index_of;
@@ -97,7 +67,7 @@ std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
 TEST(ClusterOutputPin, SeededSyntheticIndex) {
   TempDir dir;
   const std::string base = dir.file("synthetic");
-  BuildIndex(base, SyntheticCorpus());
+  BuildIndex(base, SeededSyntheticCorpus());
   ASSERT_TRUE(Phase0(base, 5));
   ASSERT_TRUE(Phase1(base, 5));
   auto h = Phase2(base, 0);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,6 +14,35 @@
 #include "platform/vx_strings.h"
 
 namespace vxtest {
+
+std::vector<Text> SeededSyntheticCorpus() {
+  std::mt19937 rng(20261219u);  // the engine's raw output is the same on every platform
+  const int types = 400;
+  std::vector<std::string> vocab;
+  for (int k = 0; k < types; ++k) {
+    std::string w;
+    int v = k;
+    do {
+      w += char('a' + v % 26);
+      v /= 26;
+    } while (v > 0);
+    if (k % 7 == 3) w[0] = char(w[0] - 'a' + 'A');  // mixed case for the locale order
+    vocab.push_back(w);
+  }
+  std::vector<Text> texts;
+  for (int t = 0; t < 40; ++t) {
+    Text words;
+    for (int k = 0; k < 250; ++k) {
+      // A Zipf-like rank: the least of three uniform draws, squared into the head.
+      std::uint32_t r = rng() % types;
+      r = std::min<std::uint32_t>(r, rng() % types);
+      r = std::uint32_t((std::uint64_t(r) * r) / types);
+      words.push_back(vocab[r]);
+    }
+    texts.push_back(words);
+  }
+  return texts;
+}
 
 std::vector<Text> SmallCorpus() {
   return {Words("w a b c x y z p q r s t u v a b c x y z p q r s t u v a b c x"),

@@ -16,6 +16,9 @@ using Text = std::vector<std::string>;
 Text Words(const std::string& s);
 // Two texts of 30 tokens that hold every word the phase tests use at least once.
 std::vector<Text> SmallCorpus();
+// 40 texts of 250 words drawn from 400 with a heavy head, as in running text (the few commonest
+// words make most groups), from a fixed seed.
+std::vector<Text> SeededSyntheticCorpus();
 
 // Builds an index at base (no extension) through the index's building operations; returns the
 // number of tokens. Byte positions advance by each word's length plus one.
