@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numeric>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/vx_lists.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_timing.h"
 
 using namespace vx;
@@ -90,4 +99,54 @@ TEST(ShuffledNumbers, APermutationRepeatableBySeed) {
   int in_place = 0;
   for (int i = 0; i < 1000; ++i) in_place += s[i] == i;
   EXPECT_LT(in_place, 20);
+}
+
+TEST(Parts, EveryPartRunsOnceAndTheFirstFailureIsThrownAfterAll) {
+  for (std::size_t parts : {std::size_t(0), std::size_t(1), std::size_t(4)}) {
+    std::vector<int> ran(parts, 0);
+    std::thread::id caller = std::this_thread::get_id(), first{};
+    vx::RunInParts(parts, [&](std::size_t q) {
+      ++ran[q];
+      if (q == 0) first = std::this_thread::get_id();
+    });
+    EXPECT_EQ(ran, std::vector<int>(parts, 1));
+    if (parts > 0) EXPECT_EQ(first, caller);  // part 0 on the calling thread
+  }
+  std::vector<int> ran(3, 0);
+  try {
+    vx::RunInParts(3, [&](std::size_t q) {
+      ++ran[q];
+      if (q >= 1) throw std::runtime_error("part " + std::to_string(q));
+    });
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "part 1");
+  }
+  EXPECT_EQ(ran, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(vx::PartsFor(10, 100), 1u);
+  EXPECT_LE(vx::PartsFor(1000000, 100), 4u);
+  EXPECT_GE(vx::PartsFor(1000000, 100), 1u);
+}
+
+TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        // Too little data room for a new thread's stack (a stack kept from an earlier thread
+        // may still serve): the parts whose threads cannot start run on this thread.
+        long kb = -1;
+        if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+          char line[256];
+          while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmData:", 7) == 0) kb = std::atol(line + 7);
+          std::fclose(f);
+        }
+        struct rlimit lim;
+        lim.rlim_cur = lim.rlim_max = rlim_t(kb + 1024) << 10;
+        if (kb < 0 || setrlimit(RLIMIT_DATA, &lim) != 0) std::_Exit(2);
+        std::vector<int> ran(16, 0);
+        vx::RunInParts(16, [&](std::size_t q) { ++ran[q]; });
+        std::_Exit(ran == std::vector<int>(16, 1) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
