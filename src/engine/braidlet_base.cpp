@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <exception>
 #include <optional>
 #include <thread>
 #include <unicode/ustring.h>
@@ -27,7 +28,6 @@
 namespace vx {
 
 namespace {
-
 TIndexHandler* g_compare_handler = nullptr;
 TLCID g_engine_lcid = 0;
 
@@ -711,6 +711,43 @@ class TClusterTextTable {
   std::vector<std::uint64_t> hashes_;
 };
 
+namespace {
+
+// How many parts side by side a step over n items takes (1: on this thread alone).
+std::size_t parts_for(std::size_t n, bool allowed) {
+  if (!allowed || n < 20000) return 1;
+  return std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+}
+
+// Runs part(q, from, to, on_this_thread) for the parts q of [0, n), side by side, this thread
+// taking the first; the first failure of any part is raised once all have ended.
+template <typename Part>
+void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
+  std::vector<std::exception_ptr> failed(parts);
+  {
+    std::vector<std::jthread> workers;
+    for (std::size_t q = 1; q < parts; ++q)
+      workers.emplace_back([&, q] {
+        try {
+          part(q, bounds[q], bounds[q + 1], false);
+        } catch (...) {
+          failed[q] = std::current_exception();
+        }
+      });
+    try {
+      part(std::size_t(0), bounds[0], bounds[1], true);
+    } catch (...) {
+      failed[0] = std::current_exception();
+    }
+  }
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
+}  // namespace
+
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
                                                  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
                                                  int& count, int groups) {
@@ -753,46 +790,22 @@ void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TSt
     for (std::uint32_t w : joint_order_) TypeDetails(w);
     for (const auto& [w, count] : DetailedClusterList->joint_frequency_tree) TypeDetails(w);
   }
-  auto fill = [&](std::size_t from, std::size_t to, bool on_this_thread) {
-    for (std::size_t k = from; k < to; ++k) {
-      if (on_this_thread) MyYieldProcess();
-      TStrAndClusterDetailsHolder& h = *made[k];
-      TClusterDetailsAtList& places = *h.data.data_list;
-      const TWordPlaceAndWheresRec& g = places.current_where;
-      places.fClusters.reserve(std::size_t(g.PairedWords.Count()) + 1);
-      places.fClusters.push_back(CachedWordText(g.wordnumber));
-      for (std::int32_t w : g.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
-      if (fill_info_in_walk_) places.ClusterInfoAt(0, h.data.cluster_info);
-    }
-  };
   // Many clusters: the fill runs in parts side by side, this thread (with the yield) taking the
   // first. The parts only read the caches and the mapped token records.
   const bool mapped = IndexHandler && IndexHandler->TokenFile() && IndexHandler->TokenFile()->Mapped();
-  const std::size_t parts =
-      made.size() < 20000 || (fill_info_in_walk_ && !mapped)
-          ? 1
-          : std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
-  std::vector<std::size_t> bounds(parts + 1);
-  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = made.size() * q / parts;
-  std::vector<std::exception_ptr> failed(parts);
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t q = 1; q < parts; ++q)
-      workers.emplace_back([&, q] {
-        try {
-          fill(bounds[q], bounds[q + 1], false);
-        } catch (...) {
-          failed[q] = std::current_exception();
-        }
-      });
-    try {
-      fill(bounds[0], bounds[1], true);
-    } catch (...) {
-      failed[0] = std::current_exception();
-    }
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  run_in_parts(made.size(), parts_for(made.size(), mapped || !fill_info_in_walk_),
+               [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
+                 for (std::size_t k = from; k < to; ++k) {
+                   if (on_this_thread) MyYieldProcess();
+                   TStrAndClusterDetailsHolder& h = *made[k];
+                   TClusterDetailsAtList& places = *h.data.data_list;
+                   const TWordPlaceAndWheresRec& g = places.current_where;
+                   places.fClusters.reserve(std::size_t(g.PairedWords.Count()) + 1);
+                   places.fClusters.push_back(CachedWordText(g.wordnumber));
+                   for (std::int32_t w : g.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
+                   if (fill_info_in_walk_) places.ClusterInfoAt(0, h.data.cluster_info);
+                 }
+               });
 }
 
 void T_WholeBraidletHolder::count_joint(std::uint32_t w) {
@@ -921,16 +934,31 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
 
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
-  TFlatWordLists lists;
-  lists.start.reserve(std::size_t(L.Count()) + 1);
-  lists.words.reserve(std::size_t(L.Count()) * 8);
-  for (int i = 0; i < L.Count(); ++i) {
-    MyYieldProcess();
-    TStrAndClusterDetailsHolder& h = *L.Items(i);
-    if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
-      h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
-    for (const TClusterData& d : h.data.cluster_info) lists.words.push_back(d.wordnumber);
-    lists.start.push_back(std::uint32_t(lists.words.size()));
+  // The word lists in parts side by side when the details can be read without the streams
+  // (mapped token records; the details of every word of the walk are cached).
+  const bool mapped = IndexHandler && IndexHandler->TokenFile() && IndexHandler->TokenFile()->Mapped();
+  const std::size_t n = std::size_t(L.Count());
+  const std::size_t parts = parts_for(n, mapped && fill_info_in_walk_);
+  std::vector<TFlatWordLists> part_lists(parts);
+  run_in_parts(n, parts, [&](std::size_t q, std::size_t from, std::size_t to, bool on_this_thread) {
+    TFlatWordLists& out = part_lists[q];
+    out.start.reserve(to - from + 1);
+    out.words.reserve((to - from) * 8);
+    for (std::size_t i = from; i < to; ++i) {
+      if (on_this_thread) MyYieldProcess();
+      TStrAndClusterDetailsHolder& h = *L.Items(int(i));
+      if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
+        h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
+      for (const TClusterData& d : h.data.cluster_info) out.words.push_back(d.wordnumber);
+      out.start.push_back(std::uint32_t(out.words.size()));
+    }
+  });
+  TFlatWordLists lists = std::move(part_lists[0]);
+  for (std::size_t q = 1; q < parts; ++q) {
+    const std::uint32_t base = std::uint32_t(lists.words.size());
+    lists.words.insert(lists.words.end(), part_lists[q].words.begin(), part_lists[q].words.end());
+    for (std::size_t k = 1; k < part_lists[q].start.size(); ++k) lists.start.push_back(base + part_lists[q].start[k]);
+    part_lists[q] = {};
   }
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
