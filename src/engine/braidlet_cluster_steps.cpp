@@ -57,10 +57,68 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<T
   return CountFrequentSequences(TFlatWordLists::From(lists), min_freq);
 }
 
+namespace {
+// Word numbers below this fit 21 bits, with the all-ones value standing for no third word.
+constexpr std::uint32_t kPackedWordLimit = (1u << 21) - 1;
+
+// Sorts 63-bit keys: a radix sort on 11-bit digits from the last one, the counts of all digits
+// taken in one pass, skipping the digits in which all keys agree.
+void sort_packed(std::vector<std::uint64_t>& keys) {
+  constexpr int kDigits = 6, kBits = 11;
+  constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+  std::vector<std::uint32_t> count(kDigits * kBuckets, 0);
+  for (std::uint64_t k : keys)
+    for (int d = 0; d < kDigits; ++d) ++count[std::size_t(d) * kBuckets + ((k >> (kBits * d)) & (kBuckets - 1))];
+  std::vector<std::uint64_t> tmp(keys.size());
+  for (int d = 0; d < kDigits; ++d) {
+    std::uint32_t* c = count.data() + std::size_t(d) * kBuckets;
+    if (keys.empty() || c[(keys[0] >> (kBits * d)) & (kBuckets - 1)] == keys.size()) continue;
+    std::uint32_t sum = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+      const std::uint32_t v = c[b];
+      c[b] = sum;
+      sum += v;
+    }
+    for (std::uint64_t k : keys) tmp[c[(k >> (kBits * d)) & (kBuckets - 1)]++] = k;
+    keys.swap(tmp);
+  }
+}
+}  // namespace
+
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq) {
-  std::vector<SeqKey> keys;
   std::size_t total = 0;
   for (std::size_t k = 0; k < lists.size(); ++k) total += lists[k].size() > 2 ? lists[k].size() - 2 : 0;
+  bool packable = true;
+  for (std::uint32_t w : lists.words) packable = packable && w < kPackedWordLimit;
+  std::vector<TIntegerAnd3CardinalsRec> out;
+  if (packable) {
+    // (w1, w2, w3) in one 64-bit key, in the same order.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(total);
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+      const std::span<const std::uint32_t> w = lists[k];
+      const int n = int(w.size());
+      for (int s = 0; s < n - 2; ++s) {
+        const std::size_t u = std::size_t(s);
+        const std::uint64_t w3 = s < n - 3 ? w[u + 2] : kPackedWordLimit;
+        keys.push_back((std::uint64_t(w[u]) << 42) | (std::uint64_t(w[u + 1]) << 21) | w3);
+      }
+    }
+    sort_packed(keys);
+    constexpr std::uint64_t kField = kPackedWordLimit;
+    for (std::size_t k = 0; k < keys.size();) {
+      std::size_t e = k + 1;
+      while (e < keys.size() && keys[e] == keys[k]) ++e;
+      if (std::int64_t(e - k) >= min_freq) {
+        const std::uint32_t w3 = std::uint32_t(keys[k] & kField);
+        out.push_back({std::int32_t(e - k), std::uint32_t(keys[k] >> 42), std::uint32_t((keys[k] >> 21) & kField),
+                       w3 == kPackedWordLimit ? kNoThirdWord : w3});
+      }
+      k = e;
+    }
+    return out;
+  }
+  std::vector<SeqKey> keys;
   keys.reserve(total);
   for (std::size_t k = 0; k < lists.size(); ++k) {
     const std::span<const std::uint32_t> w = lists[k];
@@ -74,7 +132,6 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
     }
   }
   sort_keys(keys);
-  std::vector<TIntegerAnd3CardinalsRec> out;
   for (std::size_t k = 0; k < keys.size();) {
     std::size_t e = k + 1;
     while (e < keys.size() && keys[e] == keys[k]) ++e;

@@ -125,32 +125,37 @@ TEST(Sequences, CountedPositionsAndDropping) {
   EXPECT_EQ(alive, 1);
 }
 
-TEST(Sequences, KeyOrderAndCountsOverWideWordNumbers) {
-  // Word numbers across all 32 bits, few enough distinct ones that many sequences repeat: the
-  // result is every sequence met at least 5 times, counted, in (w1, w2, w3) order.
-  std::mt19937 rng(77);
-  const std::uint32_t pool[] = {0u, 1u, 2u, 0xFFFFu, 0x10000u, 0x12345678u, 0x7FFFFFFFu, 0xFFFFFFFEu};
-  std::vector<TWordList> lists;
-  for (int k = 0; k < 3000; ++k) {
-    TWordList w(3 + rng() % 4);
-    for (auto& x : w) x = pool[rng() % 8];
-    lists.push_back(w);
+TEST(Sequences, KeyOrderAndCountsOverWideAndNarrowWordNumbers) {
+  // Few enough distinct word numbers that many sequences repeat: the result is every sequence
+  // met at least 5 times, counted, in (w1, w2, w3) order; with numbers across all 32 bits, and
+  // with numbers of up to 21 bits (the largest one below all ones, which stands for no word).
+  const std::vector<std::vector<std::uint32_t>> pools = {
+      {0u, 1u, 2u, 0xFFFFu, 0x10000u, 0x12345678u, 0x7FFFFFFFu, 0xFFFFFFFEu},
+      {0u, 1u, 2u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x1FFFFEu}};
+  for (const std::vector<std::uint32_t>& pool : pools) {
+    std::mt19937 rng(77);
+    std::vector<TWordList> lists;
+    for (int k = 0; k < 3000; ++k) {
+      TWordList w(3 + rng() % 4);
+      for (auto& x : w) x = pool[rng() % 8];
+      lists.push_back(w);
+    }
+    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, int> expected;
+    for (const TWordList& w : lists) {
+      const std::size_t n = w.size();
+      for (std::size_t s = 0; s + 3 < n; ++s) ++expected[{w[s], w[s + 1], w[s + 2]}];
+      ++expected[{w[n - 3], w[n - 2], kNoThirdWord}];
+    }
+    std::vector<TIntegerAnd3CardinalsRec> want;
+    for (const auto& [k, c] : expected)
+      if (c >= kMinSequenceFreq) want.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
+    std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(lists);
+    ASSERT_EQ(got.size(), want.size()) << pool.back();
+    for (std::size_t k = 0; k < got.size(); ++k)
+      EXPECT_EQ(std::make_tuple(got[k].count, got[k].w1, got[k].w2, got[k].w3),
+                std::make_tuple(want[k].count, want[k].w1, want[k].w2, want[k].w3))
+          << pool.back() << " at " << k;
   }
-  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, int> expected;
-  for (const TWordList& w : lists) {
-    const std::size_t n = w.size();
-    for (std::size_t s = 0; s + 3 < n; ++s) ++expected[{w[s], w[s + 1], w[s + 2]}];
-    ++expected[{w[n - 3], w[n - 2], kNoThirdWord}];
-  }
-  std::vector<TIntegerAnd3CardinalsRec> want;
-  for (const auto& [k, c] : expected)
-    if (c >= kMinSequenceFreq) want.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
-  std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(lists);
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t k = 0; k < got.size(); ++k)
-    EXPECT_EQ(std::make_tuple(got[k].count, got[k].w1, got[k].w2, got[k].w3),
-              std::make_tuple(want[k].count, want[k].w1, want[k].w2, want[k].w3))
-        << k;
 }
 
 }  // namespace
