@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <latch>
 #include <thread>
 #include <bit>
 #include <map>
@@ -448,7 +449,9 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
     std::vector<std::pair<int, int>> appended;  // (parent, child) in the order appended
     std::vector<char> keep;
   };
-  auto run_pass = [&](int size, bool yield, const std::vector<std::vector<int>>* prior, PassOut& out) {
+  // postings: the pass's own copy of the postings, which it drops taken clusters from.
+  auto run_pass = [&](int size, bool yield, const std::vector<std::vector<int>>* prior, std::vector<Entry>& postings,
+                      PassOut& out) {
   out.keep.assign(std::size_t(n), 0);
   // Per cluster: taken in the pass (a byte, so that the checks stay in cache), and the last
   // parent visit that met it (for parents that probe more than one word).
@@ -470,7 +473,6 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   std::vector<int> probe;
   std::vector<std::size_t> probe_cost, order;
   std::vector<Candidate> cands;
-  std::vector<Entry> postings = master;
   std::vector<std::uint32_t> live_end(buckets.size());
   int visit = 0;
   {
@@ -620,24 +622,31 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
                             std::thread::hardware_concurrency() >= 2;
   if (side_by_side) {
+    // The two passes beside this one work on copies of the postings; this one, once they are
+    // made, on the postings themselves.
     PassOut out2, out3, out4;
     std::exception_ptr failed2, failed3;
+    std::latch copied(2);
+    auto side_pass = [&](int size, PassOut& out, std::exception_ptr& failed) {
+      std::vector<Entry> own;
+      try {
+        own = master;
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      copied.count_down();
+      if (failed) return;
+      try {
+        run_pass(size, false, nullptr, own, out);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    };
     {
-      std::jthread t2([&] {
-        try {
-          run_pass(2, false, nullptr, out2);
-        } catch (...) {
-          failed2 = std::current_exception();
-        }
-      });
-      std::jthread t3([&] {
-        try {
-          run_pass(3, false, nullptr, out3);
-        } catch (...) {
-          failed3 = std::current_exception();
-        }
-      });
-      run_pass(4, true, nullptr, out4);
+      std::jthread t2([&] { side_pass(2, out2, failed2); });
+      std::jthread t3([&] { side_pass(3, out3, failed3); });
+      copied.wait();
+      run_pass(4, true, nullptr, master, out4);
     }
     if (failed2) std::rethrow_exception(failed2);
     if (failed3) std::rethrow_exception(failed3);
@@ -647,7 +656,12 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   } else {
     for (int size = 2; size <= 4; ++size) {
       PassOut out;
-      run_pass(size, true, &r.filhos, out);
+      if (size < 4) {
+        std::vector<Entry> own = master;
+        run_pass(size, true, &r.filhos, own, out);
+      } else {
+        run_pass(size, true, &r.filhos, master, out);
+      }
       merge(out);
     }
   }
