@@ -370,8 +370,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::int32_t groups = 0;
     std::uint64_t nodes = 0;
     std::vector<std::uint32_t> words;
-    std::vector<std::int32_t> word_groups;
-    std::vector<std::uint64_t> word_first;
+    struct TWordFacts {
+      std::uint64_t first;
+      std::int32_t groups;
+    };
+    std::vector<TWordFacts> by_word;
     std::vector<TGroupMark> marks;
   } facts_;
   void note_group_words(std::uint32_t word, const std::int32_t* others, std::int32_t n);

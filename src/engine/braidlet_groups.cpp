@@ -193,8 +193,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
         for (const PairIdx& p : pairs) seen[p.base] = seen[p.collocate] = 1;
         for (std::uint32_t w = 0; w <= top; ++w)
           if (seen[w]) facts_.words.push_back(w);
-        facts_.word_groups.assign(std::size_t(top) + 1, 0);
-        facts_.word_first.assign(std::size_t(top) + 1, 0);
+        facts_.by_word.assign(std::size_t(top) + 1, {0, 0});
         facts_.counting = true;
         facts_.pairs_end = facts_.end = saveMultis_pos;
       }
@@ -289,8 +288,10 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
     PairIdx prev{};
     for (int i = 0; i < n; ++i) {
       if (global_panic_state > 0) return false;
-      ShowThisPercentOf(i, n, last);
-      if ((unsigned(i) & kYieldMask) == 0) MyYieldProcess();
+      if ((unsigned(i) & kYieldMask) == 0) {
+        ShowThisPercentOf(i, n, last);
+        MyYieldProcess();
+      }
       const std::uint8_t* r = chunks->Next(i, n);
       const PairIdx cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
       if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
@@ -433,7 +434,7 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
   const std::uint8_t* block = block_.data.get();
   for (std::size_t k = first; k <= last; ++k) {
     if (global_panic_state > 0) return;
-    MyYieldProcess();
+    if (((k - first) & kYieldMask) == 0) MyYieldProcess();
     std::int32_t count;
     const std::int32_t* wheres;
     if (from_block) {
@@ -612,7 +613,8 @@ void T_WholeBraidletHolder::note_group_words(std::uint32_t word, const std::int3
   TGroupPassFacts& f = facts_;
   if (f.groups % kGroupsPerMark == 0) f.marks.push_back({f.end, f.nodes});
   const auto note = [&f](std::uint32_t w) {
-    if (f.word_groups[w]++ == 0) f.word_first[w] = f.nodes;
+    TGroupPassFacts::TWordFacts& x = f.by_word[w];
+    if (x.groups++ == 0) x.first = f.nodes;
     ++f.nodes;
   };
   note(word);
@@ -667,8 +669,10 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   {
     auto chunks = std::make_unique<TPairIndexChunks>(ix, "ComputeBraidletTypes");
     for (int i = 0; i < n; ++i) {
-      ShowThisPercentOf(i, n, last);
-      if ((unsigned(i) & kYieldMask) == 0) MyYieldProcess();
+      if ((unsigned(i) & kYieldMask) == 0) {
+        ShowThisPercentOf(i, n, last);
+        MyYieldProcess();
+      }
       const std::uint8_t* r = chunks->Next(i, n);
       for (int k = 0; k < 2; ++k) {
         const std::uint32_t w = TPairIndexChunks::Word(r, k);
@@ -741,9 +745,9 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   if (known) {
     for (std::size_t s = 0; s < N; ++s) {
       const std::uint32_t w = words[s];
-      if (w < facts_.word_groups.size() && facts_.word_groups[w] > 0) {
-        slots[s].wordAndFreq.freq = facts_.word_groups[w];
-        slots[s].start = nodes_start + kBLNodeSize * std::int64_t(facts_.word_first[w]);
+      if (w < facts_.by_word.size() && facts_.by_word[w].groups > 0) {
+        slots[s].wordAndFreq.freq = facts_.by_word[w].groups;
+        slots[s].start = nodes_start + kBLNodeSize * std::int64_t(facts_.by_word[w].first);
       }
     }
     marks.swap(facts_.marks);
