@@ -548,36 +548,68 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     return;
   }
   // Least significant digit first: each pass is stable, so the runs' order survives on ties.
-  const int width = (bits + passes - 1) / passes;
-  const std::size_t buckets = std::size_t(1) << width;
-  const std::uint32_t mask = std::uint32_t(buckets - 1);
-  std::size_t* const counts = counts_.Reserve(buckets * std::size_t(passes));
-  std::fill(counts, counts + buckets * std::size_t(passes), std::size_t(0));
+  // Sorts the n items at src by the low key bits, through dst; answers where they end. The
+  // counters: the starts of the pieces below (2^11 + 1 at most), then those of the passes
+  // (3 passes of 2^11 at most, since a key has 32 bits).
+  constexpr std::size_t kStartsRoom = 4096;
+  counts_.Reserve(kStartsRoom + 3 * 2048);
   const std::int32_t low = std::int32_t(lowest);
   const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - std::uint32_t(low); };
-  PlaceItem* src = places_.data.get();
-  PlaceItem* dst = places_spare_.data.get();
-  for (std::size_t q = 0; q < count; ++q) {
-    const std::uint32_t kx = key(src[q]);
-    for (int p = 0; p < passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
-  }
-  for (int p = 0; p < passes; ++p) {
-    std::size_t* c = counts + buckets * std::size_t(p);
-    if (std::find(c, c + buckets, count) != c + buckets) continue;  // every place has the same digit here
-    std::size_t sum = 0;
-    for (std::size_t b = 0; b < buckets; ++b) {
-      const std::size_t v = c[b];
-      c[b] = sum;
-      sum += v;
+  const auto lsd = [&](PlaceItem* src, PlaceItem* dst, std::size_t n, int key_bits, int digit_bits) {
+    const int k_passes = (key_bits + digit_bits - 1) / digit_bits;
+    const int width = (key_bits + k_passes - 1) / k_passes;
+    const std::size_t buckets = std::size_t(1) << width;
+    const std::uint32_t mask = std::uint32_t(buckets - 1);
+    std::size_t* const counts = counts_.data.get() + kStartsRoom;
+    std::fill(counts, counts + buckets * std::size_t(k_passes), std::size_t(0));
+    for (std::size_t q = 0; q < n; ++q) {
+      const std::uint32_t kx = key(src[q]);
+      for (int p = 0; p < k_passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
     }
-    const int shift = width * p;
-    for (std::size_t q = 0; q < count; ++q) {
-      const PlaceItem x = src[q];
-      dst[c[(key(x) >> shift) & mask]++] = x;
+    for (int p = 0; p < k_passes; ++p) {
+      std::size_t* c = counts + buckets * std::size_t(p);
+      if (std::find(c, c + buckets, n) != c + buckets) continue;  // every place has the same digit here
+      std::size_t sum = 0;
+      for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t v = c[b];
+        c[b] = sum;
+        sum += v;
+      }
+      const int shift = width * p;
+      for (std::size_t q = 0; q < n; ++q) {
+        const PlaceItem x = src[q];
+        dst[c[(key(x) >> shift) & mask]++] = x;
+      }
+      std::swap(src, dst);
     }
-    std::swap(src, dst);
+    return src;
+  };
+  PlaceItem* const items = places_.data.get();
+  PlaceItem* const spare = places_spare_.data.get();
+  // Many places do not stay in the caches through several passes: they are first spread by
+  // their top digit into pieces that do, and each piece is then sorted on its own.
+  constexpr std::size_t kPiece = std::size_t(1) << 15;
+  const int top = std::min(11, std::max(0, int(std::bit_width(count / kPiece))));
+  if (top == 0 || bits <= top + 8) {
+    if (lsd(items, spare, count, bits, max_digit_bits) != items) swap_buffers();
+    return;
   }
-  if (src != places_.data.get()) swap_buffers();
+  const int rest = bits - top;
+  std::size_t* const starts = counts_.data.get();
+  const std::size_t pieces = std::size_t(1) << top;
+  std::fill(starts, starts + pieces + 1, std::size_t(0));
+  for (std::size_t q = 0; q < count; ++q) ++starts[(key(items[q]) >> rest) + 1];
+  for (std::size_t b = 1; b <= pieces; ++b) starts[b] += starts[b - 1];
+  {
+    std::vector<std::size_t> next(starts, starts + pieces);
+    for (std::size_t q = 0; q < count; ++q) spare[next[key(items[q]) >> rest]++] = items[q];
+  }
+  for (std::size_t b = 0; b < pieces; ++b) {
+    const std::size_t from = starts[b], n = starts[b + 1] - from;
+    if (n == 0) continue;
+    if (lsd(spare + from, items + from, n, rest, n < 4096 ? 8 : 11) != items + from)
+      std::copy(spare + from, spare + from + n, items + from);
+  }
 }
 
 void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
