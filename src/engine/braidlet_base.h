@@ -356,8 +356,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TScratch<std::uint8_t> block_;
   bool blocks_in_file_order_ = false;
   // What the group pass learns on its way, for the group index pass that follows it: the
-  // distinct words of the pairs, and for each word (by number) its number of groups and its
-  // first chain node, with where every 4096th group starts. Valid only after a whole pass.
+  // distinct words of the pairs, and where every 4096th group starts. Valid only after a whole
+  // pass.
   struct TGroupMark {
     std::int64_t pos;
     std::uint64_t node;
@@ -370,14 +370,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::int32_t groups = 0;
     std::uint64_t nodes = 0;
     std::vector<std::uint32_t> words;
-    struct TWordFacts {
-      std::uint64_t first;
-      std::int32_t groups;
-    };
-    std::vector<TWordFacts> by_word;
     std::vector<TGroupMark> marks;
   } facts_;
-  void note_group_words(std::uint32_t word, const std::int32_t* others, std::int32_t n);
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_;
   std::string cluster_text_;

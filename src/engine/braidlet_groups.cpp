@@ -193,7 +193,6 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
         for (const PairIdx& p : pairs) seen[p.base] = seen[p.collocate] = 1;
         for (std::uint32_t w = 0; w <= top; ++w)
           if (seen[w]) facts_.words.push_back(w);
-        facts_.by_word.assign(std::size_t(top) + 1, {0, 0});
         facts_.counting = true;
         facts_.pairs_end = facts_.end = saveMultis_pos;
       }
@@ -636,23 +635,16 @@ void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t plac
     rec[2] = place;
     rec[3] = n;
     base_pairs_index->WriteBuffer(rec, 4 * std::size_t(4 + n));
-    if (facts_.counting) note_group_words(word, others, n);
+    if (facts_.counting) {
+      // Where every block of groups starts, in the file and in the nodes of the group index.
+      TGroupPassFacts& f = facts_;
+      if (f.groups % kGroupsPerMark == 0) f.marks.push_back({f.end, f.nodes});
+      f.nodes += std::uint64_t(n) + 1;
+      ++f.groups;
+      f.end += kGroupRecordHeadSize + 4 * std::int64_t(n);
+    }
     ++temp_int;
   }
-}
-
-void T_WholeBraidletHolder::note_group_words(std::uint32_t word, const std::int32_t* others, std::int32_t n) {
-  TGroupPassFacts& f = facts_;
-  if (f.groups % kGroupsPerMark == 0) f.marks.push_back({f.end, f.nodes});
-  const auto note = [&f](std::uint32_t w) {
-    TGroupPassFacts::TWordFacts& x = f.by_word[w];
-    if (x.groups++ == 0) x.first = f.nodes;
-    ++f.nodes;
-  };
-  note(word);
-  for (std::int32_t k = 0; k < n; ++k) note(std::uint32_t(others[k]));
-  ++f.groups;
-  f.end += kGroupRecordHeadSize + 4 * std::int64_t(n);
 }
 
 // ---- phase 1: group index -------------------------------------------------------------------
@@ -767,21 +759,14 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   TGroupScanner scan(fBasePairsFilename);
 
   // Forward: where every block of groups starts, in .base_pairs and in the nodes. The group
-  // pass that has just written the records knows it already, and each word's first node and
-  // number of groups; whatever differs from it is found on the way back.
+  // pass that has just written the records knows it already; whatever differs from it is found
+  // on the way back.
   constexpr std::int32_t kBlock = kGroupsPerMark;
   std::vector<TGroupMark> marks;
   std::uint64_t node = 0;
   const bool known = facts_.valid && facts_.groups == temp_int && facts_.pairs_end == saveMultis_pos &&
                      std::int64_t(facts_.marks.size()) == (std::int64_t(temp_int) + kBlock - 1) / kBlock;
   if (known) {
-    for (std::size_t s = 0; s < N; ++s) {
-      const std::uint32_t w = words[s];
-      if (w < facts_.by_word.size() && facts_.by_word[w].groups > 0) {
-        slots[s].wordAndFreq.freq = facts_.by_word[w].groups;
-        slots[s].start = nodes_start + kBLNodeSize * std::int64_t(facts_.by_word[w].first);
-      }
-    }
     marks.swap(facts_.marks);
     marks.push_back({facts_.end, facts_.nodes});
   }
@@ -790,41 +775,18 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   std::int64_t pos = saveMultis_pos;
   int overall = -1;
   TGroupScanner::TView v{};
-  const auto count_node = [&](std::size_t s) {
-    TWordFreqStartRec& slot = slots[s];
-    ++slot.wordAndFreq.freq;
-    if (slot.start == kNoBPIPosition) slot.start = nodes_start + kBLNodeSize * std::int64_t(node);
-    ++node;
-  };
   for (std::int32_t g = 0; g < temp_int && !known; ++g) {
     if ((unsigned(g) & kYieldMask) == 0) MyYieldProcess();
     if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
     ShowOverallPercentOf(g, temp_int, overall);
     if (g % kBlock == 0) marks.push_back({pos, node});
-    const std::int64_t s = slot_of(v.base);
-    if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
-    count_node(std::size_t(s));
-    for (std::int32_t k = 0; k < v.count; ++k) {
-      const std::int64_t o = slot_of(other_word(v, k));
-      if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
-      count_node(std::size_t(o));
-    }
+    if (slot_of(v.base) < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    for (std::int32_t k = 0; k < v.count; ++k)
+      if (slot_of(other_word(v, k)) < 0) throw EBraidletFileError("SaveTheTypesList where2");
+    node += std::uint64_t(v.count) + 1;
     pos = v.end;
   }
   if (!known) marks.push_back({pos, node});
-
-  // The slots in word-text order.
-  const std::string& fs = ResStr("_VXFinalSort");
-  Progress().ProgressShortMessage(fs);
-  if (global_keeping_log) AddToLogFile(fs, true);
-  std::vector<TWordFreqStartRec> sorted(N);
-  {
-    std::vector<std::u16string> texts(N);
-    for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
-    // Slots are in word-number order here, so words whose texts compare equal keep that order.
-    std::vector<std::size_t> order = LocaleSortOrder(texts, EngineComparisonLCID());
-    for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
-  }
 
   // The whole file is written under a temporary name and renamed over the group index only
   // when complete, so a failure never leaves a group index that looks finished.
@@ -836,15 +798,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   try {
-    {
-      std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
-      std::int32_t count = std::int32_t(N);
-      std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
-      write_all_at(fd, tmp, head.data(), head.size(), 0);
-      if (N) write_all_at(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
-    }
-    // Backward, block by block.
-    std::vector<std::int64_t> next_of(N, kNoBPIPosition);
+    // Backward, block by block. A slot's start is, on the way, the word's node met last, so at
+    // the end its first one.
     std::vector<std::uint32_t> block_slots;
     struct TBlockGroup {
       std::int64_t pos;
@@ -882,14 +837,34 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         const std::int64_t details_at = block_groups[q].pos;
         for (std::int32_t c = 0; c < block_groups[q].words; ++c) {
           --k;
-          std::int64_t& next = next_of[block_slots[k]];
-          out[k] = {details_at, next};
-          next = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
+          TWordFreqStartRec& slot = slots[block_slots[k]];
+          out[k] = {details_at, slot.start};
+          slot.start = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
+          ++slot.wordAndFreq.freq;
         }
       }
       if (!out.empty())
         write_all_at(fd, tmp, out.data(), out.size() * sizeof(TPlaceInBPI),
                      nodes_start + kBLNodeSize * std::int64_t(first_node));
+    }
+    // The slots in word-text order.
+    const std::string& fs = ResStr("_VXFinalSort");
+    Progress().ProgressShortMessage(fs);
+    if (global_keeping_log) AddToLogFile(fs, true);
+    std::vector<TWordFreqStartRec> sorted(N);
+    {
+      std::vector<std::u16string> texts(N);
+      for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
+      // Slots are in word-number order here, so words whose texts compare equal keep that order.
+      std::vector<std::size_t> order = LocaleSortOrder(texts, EngineComparisonLCID());
+      for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
+    }
+    {
+      std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
+      std::int32_t count = std::int32_t(N);
+      std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
+      write_all_at(fd, tmp, head.data(), head.size(), 0);
+      if (N) write_all_at(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
     }
     if (::fsync(fd) != 0) throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
     if (::close(fd) != 0) {
