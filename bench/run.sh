@@ -12,9 +12,9 @@
 # be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
 # and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
-# sets the minimum joint frequency of a pair (default: the shared setting, 1, and 10 on the
-# Zipf corpora). The detailed cluster lists run under a data-size limit (--memory-limit-mb,
-# default 8192), so that a list too large for the shared machine fails alone. --reuse-index
+# sets the minimum joint frequency of a pair (default 1, and 10 on the Zipf corpora). The
+# detailed cluster lists run under a data-size limit (--memory-limit-mb, default 8192), so
+# that a list too large for the shared machine fails alone. --reuse-index
 # keeps an index built by an earlier run; --clean removes the generated corpora and indexes
 # afterwards. Everything generated lives in .cache/bench/ (never committed).
 set -euo pipefail
@@ -107,14 +107,15 @@ for corpus in "${corpora[@]}"; do
     line="$("$bench" measure -- "$indexer" --force --quiet "$texts" "$idx" | grep '^step=' | tail -n 1)"
     line="${line/step=measure/step=index}"
   fi
-  # The minimum joint frequency of a pair: as given, else the shared setting (1), but 10 on the
+  # The minimum joint frequency of a pair: as given, else 1 (the default setting), but 10 on the
   # Zipf corpora: at 50 million tokens the pairs of joint frequency 1 would fill a 6.9 GB
   # .base_pairs and several times that after phase 1 (and the million-token Zipf corpus, which
   # the growth of cost is measured against, keeps the same minimum).
+  # Always given, since the runs share one settings store and a minimum set once would stay.
   mj=("${min_joint[@]}")
-  if [ ${#mj[@]} -eq 0 ]; then case "$corpus" in zipf*) mj=(--min-joint 10) ;; esac; fi
+  if [ ${#mj[@]} -eq 0 ]; then case "$corpus" in zipf*) mj=(--min-joint 10) ;; *) mj=(--min-joint 1) ;; esac; fi
   line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types")"
-  line="$line min_joint=${mj[1]:-1}"
+  line="$line min_joint=${mj[1]}"
   echo "corpus=$corpus span=- $line" >>"$results"
   n="$repeat"
   [ -n "$n" ] || { [ "$corpus" = zipf50m ] && n=1 || n=3; }
