@@ -667,47 +667,52 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   return result;
 }
 
-// The clusters made so far by text: open addressing over their indices, with each cluster's
-// hash kept beside it, so that a lookup costs one hash of the new text and, for a match, one
-// comparison.
+// The clusters made so far by text: open addressing over their indices, each slot with 32 more
+// bits of the text's hash beside the index, so that a lookup costs one hash of the new text,
+// one slot read per probe and, for a match, one comparison.
 class TClusterTextTable {
  public:
   explicit TClusterTextTable(std::size_t expected) {
     std::size_t cap = 1024;
     while (cap < expected * 2) cap <<= 1;
-    slots_.assign(cap, 0);
+    slots_.assign(cap, Slot{0, 0});
     hashes_.reserve(expected);
   }
   // The index of the cluster with text t, or -1 after noting h for the new index next_index.
   template <typename TextOf>
   int FindOrAdd(std::string_view t, std::uint64_t h, int next_index, TextOf&& text_of) {
-    std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = std::uint32_t(h >> 32);
     for (std::size_t k = std::size_t(h) & mask;; k = (k + 1) & mask) {
-      const std::uint32_t v = slots_[k];
-      if (v == 0) {
-        slots_[k] = std::uint32_t(next_index) + 1;
+      const Slot v = slots_[k];
+      if (v.index == 0) {
+        slots_[k] = {std::uint32_t(next_index) + 1, tag};
         hashes_.push_back(h);
         if (hashes_.size() * 2 > slots_.size()) grow();
         return -1;
       }
-      if (hashes_[v - 1] == h && text_of(int(v - 1)) == t) return int(v - 1);
+      if (v.tag == tag && text_of(int(v.index - 1)) == t) return int(v.index - 1);
     }
   }
 
  private:
+  struct Slot {
+    std::uint32_t index;  // cluster index + 1; 0 for an empty slot
+    std::uint32_t tag;    // the upper half of the text's hash
+  };
   void grow() {
-    std::vector<std::uint32_t> old;
+    std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.size() * 2, 0);
+    slots_.assign(old.size() * 2, Slot{0, 0});
     const std::size_t mask = slots_.size() - 1;
-    for (std::uint32_t v : old) {
-      if (v == 0) continue;
-      std::size_t k = std::size_t(hashes_[v - 1]) & mask;
-      while (slots_[k] != 0) k = (k + 1) & mask;
+    for (const Slot& v : old) {
+      if (v.index == 0) continue;
+      std::size_t k = std::size_t(hashes_[v.index - 1]) & mask;
+      while (slots_[k].index != 0) k = (k + 1) & mask;
       slots_[k] = v;
     }
   }
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
   std::vector<std::uint64_t> hashes_;
 };
 
@@ -844,7 +849,10 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   rd.ReadAt(kBLWordCountOffset, &n_slots, 4);
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n_slots);
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
-  TClusterTextTable by_text(std::size_t(std::max(groups, 0)));
+  // Sized for a corpus whose groups are mostly distinct, up to a bound: where groups repeat
+  // (a corpus with repeated texts) the table grows with the clusters, not with the groups, and
+  // stays small enough to be read from the caches.
+  TClusterTextTable by_text(std::size_t(std::clamp(groups, 0, 1 << 19)));
   std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
   made.reserve(std::size_t(std::max(groups, 0)));
   int count = 0;
@@ -866,12 +874,23 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       }
     }
   } joint_flush{*this};
+  TBraidletFileReader& pairs = pairs_reader();
   // Every group of the chain is added, the last one included. Nodes are appended as they are
   // made, so a sound chain only ever points forward: anything else is a damaged file (and a
   // loop could never end).
   for (;;) {
     if (global_panic_state > 0) break;
     MyYieldProcess();
+    // The chain jumps about both files: while this group is added, the next node's group record
+    // and the node after it are fetched (the next node itself was fetched the time before).
+    if (rd.Mapped() && node.next != kNoBPIPosition) {
+      TPlaceInBPI ahead;
+      if (rd.ReadAt(node.next, &ahead, kBLNodeSize)) {
+        pairs.Prefetch(ahead.details_at);
+        pairs.Prefetch(ahead.details_at + 64);
+        rd.Prefetch(ahead.next);
+      }
+    }
     add_group_as_cluster(node.details_at, by_text, made, count, groups);
     if ((count & 1023) == 0) {
       rd.DropBefore(node_pos);

@@ -165,6 +165,11 @@ class TBraidletFileReader {
   // that a long walk does not keep the whole file resident; pages read again come back.
   void DropBefore(std::int64_t pos);
   void DropAll();
+  bool Mapped() const { return map_ != nullptr; }
+  // A hint that the bytes at pos are read soon (mapped files only).
+  void Prefetch(std::int64_t pos) const {
+    if (map_ && pos >= 0 && pos < size_) __builtin_prefetch(map_ + pos);
+  }
 
  private:
   std::string name_;
