@@ -42,18 +42,19 @@ void write_end_marker(TStream& s) {
   s.WriteBuffer(m, sizeof m);
 }
 
-// The pair index records of .base_index, read a chunk at a time. A record whose length is not
-// 2 is a fault of the named routine.
+// The pair index records of .base_index, read a chunk at a time straight from the file (the
+// stream on it is left where it is). A record whose length is not 2 is a fault of the named
+// routine.
 class TPairIndexChunks {
  public:
-  TPairIndexChunks(TBPIndexFileStream& ix, const char* routine) : ix_(ix), routine_(routine) {}
+  TPairIndexChunks(const std::string& name, const char* routine) : rd_(name, 64), routine_(routine) {}
   // Record i of the n records (asked for in order).
   const std::uint8_t* Next(int i, int n) {
     if (at_ == have_) {
       have_ = std::min(n - i, kChunk);
       at_ = 0;
       const std::size_t bytes = std::size_t(kPairIndexRecordSize) * std::size_t(have_);
-      if (ix_.Read(buf_, bytes) != bytes) RaiseBraidletFault(routine_);
+      if (!rd_.ReadAt(kPairIndexRecordSize * std::int64_t(i), buf_, bytes)) RaiseBraidletFault(routine_);
     }
     const std::uint8_t* r = buf_ + std::size_t(kPairIndexRecordSize) * std::size_t(at_++);
     std::int32_t len;
@@ -74,7 +75,7 @@ class TPairIndexChunks {
 
  private:
   static constexpr int kChunk = 4096;
-  TBPIndexFileStream& ix_;
+  TBraidletFileReader rd_;
   const char* routine_;
   std::uint8_t buf_[kChunk * kPairIndexRecordSize];
   int at_ = 0, have_ = 0;
@@ -268,7 +269,6 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   TBPIndexFileStream& ix = *bp.indexfile;
   const std::int64_t bp_size = bp.Size();
   if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
-  ix.SetPosition(0);
   const auto less = [](const PairIdx& a, const PairIdx& b) {
     if (a.base != b.base) return a.base < b.base;
     if (a.collocate != b.collocate) return a.collocate < b.collocate;
@@ -283,7 +283,7 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   int last = -1;
   std::int64_t max_pos = -1;
   {
-    auto chunks = std::make_unique<TPairIndexChunks>(ix, "LoadPairIndex");
+    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "LoadPairIndex");
     PairIdx prev{};
     for (int i = 0; i < n; ++i) {
       if (global_panic_state > 0) return false;
@@ -305,6 +305,7 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
       prev = cur;
     }
   }
+  ix.SetPosition(kPairIndexRecordSize * std::int64_t(n));
   TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
   if (s1.TypeRecs[0] != kSentinelWord || s1.TypeRecs[1] != kSentinelWord) RaiseBraidletFault("LoadPairIndex");
   // Sentinel 1 must mark the end of the last pair record, inside the file.
@@ -344,9 +345,8 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   }
   // The records once more, in file order, each put where it belongs.
   pairs.resize(std::size_t(n));
-  ix.SetPosition(0);
   {
-    auto chunks = std::make_unique<TPairIndexChunks>(ix, "LoadPairIndex");
+    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "LoadPairIndex");
     std::size_t block = 0;
     for (int i = 0; i < n; ++i) {
       const std::uint8_t* r = chunks->Next(i, n);
@@ -685,13 +685,12 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
     }
     facts_ = TGroupPassFacts{};
   }
-  ix.SetPosition(0);
   // The distinct words of the pairs, marked by number (a word number has at most 28 bits),
   // so the memory used follows the number of types, not of pairs.
   std::vector<bool> seen;
   int last = -1;
   {
-    auto chunks = std::make_unique<TPairIndexChunks>(ix, "ComputeBraidletTypes");
+    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "ComputeBraidletTypes");
     for (int i = 0; i < n; ++i) {
       if ((unsigned(i) & kYieldMask) == 0) {
         ShowThisPercentOf(i, n, last);
@@ -709,6 +708,7 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
       }
     }
   }
+  ix.SetPosition(kPairIndexRecordSize * std::int64_t(n));
   TThreeIntRec s1 = ix.ReadARec("ComputeBraidletTypes");
   TThreeIntRec s2 = ix.ReadARec("ComputeBraidletTypes");
   if (s1.TypeRecs[0] != kSentinelWord || s2.TypeRecs[0] != kSentinelWord || s1.filepos < kIndexHeaderSize ||
