@@ -371,7 +371,14 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& 
   // file order. A word's records lie together as phase 0 writes them and are then read in one
   // piece; otherwise through a small read window, which keeps each jump from copying in much
   // that is never used.
-  pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, 1 << 13);
+  // The window is sized to a typical word's records, which it then holds whole with the head of
+  // the word after it (read to see where the run ends).
+  std::size_t words = 0;
+  for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
+  const std::int64_t typical = words ? (saveMultis_pos - kIndexHeaderSize) / std::int64_t(words) * 2 / 3 : 0;
+  const std::size_t window = std::clamp<std::size_t>(std::bit_ceil(std::size_t(std::max<std::int64_t>(typical, 1))),
+                                                     std::size_t(1) << 10, std::size_t(1) << 16);
+  pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, window);
   TBasePairsIndex& bp = *base_pairs_index;
   bp.Seek(0, SeekOrigin::End);
   const std::size_t n = pairs.size();
