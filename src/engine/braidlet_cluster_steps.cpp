@@ -386,7 +386,6 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   std::vector<std::uint32_t> sig2(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) sig2[std::size_t(k)] = sig2_of(k);
   std::vector<std::uint32_t> word_count(n_words + 1, 0);
-  std::vector<std::uint32_t> len_count(max_len + 2, 0);
   std::size_t n_entries = 0;
   for (int k = 0; k < n; ++k) {
     if (std::size_t(set_size(k)) < len_of(k)) {
@@ -394,33 +393,63 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
       continue;
     }
     n_entries += std::size_t(set_size(k));
-    len_count[max_len - len_of(k)] += std::uint32_t(set_size(k));
   }
-  // Counting sorts: by length (longest first), keeping cluster order, then by word.
-  std::vector<std::uint32_t> by_len(n_entries);
+  // The non-repeating clusters, longest lists first, in ascending order within a length.
+  std::vector<int> cl_order(std::size_t(n) - repeating.size());
   {
     std::vector<std::size_t> at(max_len + 2, 0);
-    for (std::size_t L = 1; L < at.size(); ++L) at[L] = at[L - 1] + len_count[L - 1];
-    for (int k = 0; k < n; ++k) {
-      if (std::size_t(set_size(k)) < len_of(k)) continue;
-      std::size_t& a = at[max_len - len_of(k)];
-      for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) by_len[a++] = std::uint32_t(q);
-    }
+    for (int k = 0; k < n; ++k)
+      if (std::size_t(set_size(k)) == len_of(k)) ++at[max_len - len_of(k) + 1];
+    for (std::size_t L = 1; L < at.size(); ++L) at[L] += at[L - 1];
+    for (int k = 0; k < n; ++k)
+      if (std::size_t(set_size(k)) == len_of(k)) cl_order[at[max_len - len_of(k)]++] = k;
   }
-  // The cluster of each flat position.
-  std::vector<std::int32_t> owner(flat.size());
-  for (int k = 0; k < n; ++k)
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) owner[q] = k;
-  for (std::uint32_t q : by_len) ++word_count[std::size_t(flat[q])];
+  for (int k : cl_order)
+    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) ++word_count[std::size_t(flat[q])];
   std::vector<std::uint32_t> word_start(n_words + 1, 0);
   for (std::size_t w = 0; w < n_words; ++w) word_start[w + 1] = word_start[w] + word_count[w];
   std::vector<Entry> master(n_entries);
+  // Each entry goes to its word's place, clusters in that order; for many clusters in parts
+  // side by side, each part taking the words of one range (of about equal entries), so that
+  // the writes of a part stay together.
   {
-    std::vector<std::uint32_t> at(word_start.begin(), word_start.end() - 1);
-    for (std::uint32_t q : by_len) {
-      const int k = owner[q];
-      master[at[std::size_t(flat[q])]++] = {sig[std::size_t(k)], k, sig2[std::size_t(k)]};
+    const std::size_t build_parts = n >= side_by_side_from && std::thread::hardware_concurrency() >= 2 ? 4 : 1;
+    std::vector<std::size_t> word_from(build_parts + 1, n_words);
+    word_from[0] = 0;
+    for (std::size_t p = 1; p < build_parts; ++p)
+      word_from[p] = std::size_t(std::lower_bound(word_start.begin(), word_start.end() - 1,
+                                                  std::uint32_t(n_entries * p / build_parts)) -
+                                 word_start.begin());
+    auto scatter = [&](std::size_t p) {
+      const std::size_t lo = word_from[p], hi = std::max(lo, word_from[p + 1]);
+      std::vector<std::uint32_t> at(word_start.begin() + std::ptrdiff_t(lo), word_start.begin() + std::ptrdiff_t(hi));
+      for (int k : cl_order) {
+        const Entry e{sig[std::size_t(k)], k, sig2[std::size_t(k)]};
+        for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) {
+          const std::size_t w = std::size_t(flat[q]);
+          if (w >= lo && w < hi) master[at[w - lo]++] = e;
+        }
+      }
+    };
+    std::vector<std::exception_ptr> failed(build_parts);
+    {
+      std::vector<std::jthread> workers;
+      for (std::size_t p = 1; p < build_parts; ++p)
+        workers.emplace_back([&, p] {
+          try {
+            scatter(p);
+          } catch (...) {
+            failed[p] = std::current_exception();
+          }
+        });
+      try {
+        scatter(0);
+      } catch (...) {
+        failed[0] = std::current_exception();
+      }
     }
+    for (const std::exception_ptr& e : failed)
+      if (e) std::rethrow_exception(e);
   }
   // The buckets: per word a run of (length, begin, end) in the flat array.
   struct Bucket {
@@ -438,8 +467,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
     }
     word_buckets[w + 1] = std::uint32_t(buckets.size());
   }
-  std::vector<std::uint32_t>().swap(by_len);
-  std::vector<std::int32_t>().swap(owner);
+  std::vector<int>().swap(cl_order);
 
   // One pass: the parents of one list length (any length for size 4), from the last cluster
   // down. What it makes goes to out: the children appended, parent by parent, and the clusters
