@@ -1,11 +1,18 @@
 // The word-pair pass: for every base word, every collocate within the span of its
 // occurrences, with joint frequencies per gap, texts and places, handed to a callback.
 //
-// The collocates of one base word are gathered in a table indexed by type number (one slot per
-// type of the index, reused from one base word to the next) and delivered in ascending type
-// number at the end of the word, exactly as a collector tree keyed by type number delivers
-// them; the table keeps the cost of an occurrence independent of how many collocates the word
-// already has. Records are recycled, so the work per token allocates nothing.
+// The collocates of one base word are counted in a table indexed by type number (one row per
+// type of the index, cleared for the next base word) and delivered in ascending type number at
+// the end of the word, exactly as a collector tree keyed by type number delivers them; the
+// table keeps the cost of an occurrence independent of how many collocates the word already
+// has. The places and gaps met are kept in the order met and gathered by collocate at the end
+// (a counting sort), so the work per token allocates nothing once the lists have grown.
+//
+// When the base words cover much of the corpus, the token file is read once, in order, into a
+// compact form (the words, the places of each type, the runs of each text), and each base
+// word's occurrences come from it; otherwise (a few chosen words), or for a word whose places
+// are not the chain its type record and tokens give, the occurrences are walked along the
+// chain of next-token links in the token file.
 #include <algorithm>
 #include <bit>
 #include <cmath>
