@@ -216,13 +216,13 @@ void TIndexHandler::walk_compact(std::uint32_t type) {
         const std::uint32_t word = w[place - g];
         if (ps.stops(word)) break;
         counter.add(TypeRecWithoutTextMarker(word), one_text ? own_text : text_at(place - g), g,
-                      std::int32_t(place - g), false);
+                    std::int32_t(place - g), false);
       }
     }
     for (int g = 1; g <= span && place + g < n; ++g) {
       if (ps.stops(w[place + g - 1])) break;
-      counter.add(TypeRecWithoutTextMarker(w[place + g]), one_text ? own_text : text_at(place + g),
-                    g, std::int32_t(place + g), false);
+      counter.add(TypeRecWithoutTextMarker(w[place + g]), one_text ? own_text : text_at(place + g), g,
+                  std::int32_t(place + g), false);
     }
   }
 }
@@ -267,8 +267,7 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
     std::int64_t next = view.next(0);
     for (int g = 1; g < want; ++g) {
       if (ps.stops(view.type(g - 1))) break;
-      counter.add(TypeRecWithoutTextMarker(view.type(g)), view.text(g), g,
-                    std::int32_t(place + g), true);
+      counter.add(TypeRecWithoutTextMarker(view.type(g)), view.text(g), g, std::int32_t(place + g), true);
     }
     return next;
   };
