@@ -287,7 +287,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TBraidletFileReader& bl_reader();
   bool open_base_pairs_index();
   bool load_pair_index(std::vector<PairIdx>& pairs);
-  void walk_pairs_by_base_word(const std::vector<PairIdx>& pairs);
+  void walk_pairs_by_base_word(std::vector<PairIdx>& pairs);
   bool read_base_word_block(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
   void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
                                  bool from_block);
@@ -355,6 +355,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TScratch<std::size_t> counts_;  // of the digit sort
   TScratch<std::uint8_t> block_;
   bool blocks_in_file_order_ = false;
+  // The base words' blocks of the pair index (as read) in base word order, for the walk.
+  struct TWordBlock {
+    std::size_t first, count;
+  };
+  std::vector<TWordBlock> word_blocks_;
   // What the group pass learns on its way, for the group index pass that follows it: the
   // distinct words of the pairs, and where every 4096th group starts. Valid only after a whole
   // pass.

@@ -178,6 +178,8 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
     places_count_ = 0;
     wheres_.Release();
     block_.Release();
+    word_blocks_.clear();
+    word_blocks_.shrink_to_fit();
     close_readers();
     base_pairs_index.reset();
   };
@@ -253,12 +255,11 @@ bool T_WholeBraidletHolder::read_base_word_block(const std::vector<PairIdx>& pai
   return n == 0 || rd.ReadAt(heads_end, b + (heads_end - from), 4 * std::size_t(n));
 }
 
-// Loads the pair index sorted by base word, collocate and position. Phase 0 writes the pairs of
+// Loads the pair index for the walk in the order of base word, collocate and position. Phase 0 writes the pairs of
 // one base word together, in ascending collocate and position, so when every base word forms
-// one such block only the blocks need ordering: a first pass over the file checks the records
-// and finds the blocks, and a second reads each block straight into its sorted place, so the
-// index is held once. Any other index is read whole and sorted. Both give the one order of the
-// keys, which are distinct.
+// one such block only the blocks need ordering: the pairs stay as read, and the walk takes the
+// blocks in base word order (word_blocks_), so the index is held once and never moved. Any other
+// index is put in order in memory. Both give the one order of the keys, which are distinct.
 bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   pairs.clear();
   Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
@@ -280,13 +281,17 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   };
   std::vector<Block> blocks;
   bool in_blocks = true, ascending = true;
+  pairs.reserve(std::size_t(n));
   int last = -1;
   std::int64_t max_pos = -1;
   {
     auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "LoadPairIndex");
     PairIdx prev{};
     for (int i = 0; i < n; ++i) {
-      if (global_panic_state > 0) return false;
+      if (global_panic_state > 0) {
+        pairs.clear();
+        return false;
+      }
       if ((unsigned(i) & kYieldMask) == 0) {
         ShowThisPercentOf(i, n, last);
         MyYieldProcess();
@@ -296,6 +301,7 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
       if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
       ascending &= cur.pos > max_pos;
       max_pos = std::max(max_pos, cur.pos);
+      pairs.push_back(cur);
       if (i == 0 || cur.base != prev.base) {
         if (in_blocks) blocks.push_back({cur.base, std::size_t(i), 1});
       } else {
@@ -326,55 +332,44 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   bp.indexBLfile->SetSize(0);
   bp.SetSize(saveMultis_pos);
 
-  // Where each block (in file order) goes in the sorted index.
-  std::vector<std::size_t> target;
+  // The order of the blocks by base word.
   if (in_blocks) {
-    std::vector<std::uint32_t> order(blocks.size());
-    for (std::size_t b = 0; b < order.size(); ++b) order[b] = std::uint32_t(b);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return blocks[x].base < blocks[y].base; });
-    for (std::size_t r = 1; r < order.size() && in_blocks; ++r)
-      if (blocks[order[r]].base == blocks[order[r - 1]].base) in_blocks = false;
-    if (in_blocks) {
-      target.resize(blocks.size());
-      std::size_t at = 0;
-      for (std::uint32_t b : order) {
-        target[b] = at;
-        at += blocks[b].count;
-      }
-    }
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
+    for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
+      if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
   }
-  // The records once more, in file order, each put where it belongs.
-  pairs.resize(std::size_t(n));
-  {
-    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "LoadPairIndex");
-    std::size_t block = 0;
-    for (int i = 0; i < n; ++i) {
-      const std::uint8_t* r = chunks->Next(i, n);
-      std::size_t to = std::size_t(i);
-      if (in_blocks) {
-        if (block + 1 < blocks.size() && std::size_t(i) == blocks[block + 1].first) ++block;
-        to = target[block] + (std::size_t(i) - blocks[block].first);
-      }
-      pairs[to] = {TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
-    }
+  word_blocks_.clear();
+  if (in_blocks && ascending) {
+    // The walk goes through the blocks in this order over the pairs as they are.
+    word_blocks_.reserve(blocks.size());
+    for (const Block& b : blocks) word_blocks_.push_back({b.first, b.count});
+  } else if (in_blocks) {
+    std::vector<PairIdx> sorted;
+    sorted.reserve(pairs.size());
+    for (const Block& b : blocks)
+      sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first), pairs.begin() + std::ptrdiff_t(b.first + b.count));
+    pairs.swap(sorted);
+  } else {
+    std::sort(pairs.begin(), pairs.end(), less);
   }
-  if (!in_blocks) std::sort(pairs.begin(), pairs.end(), less);
   // The pair records in the order of the pair index, and each base word's in one block of it:
   // then each base word's records lie together, apart from every other word's.
   blocks_in_file_order_ = in_blocks && ascending;
   return true;
 }
 
-void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& pairs) {
+void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs) {
   span_ = IndexHandler->IndexSettings.relation.span;
   // The walk goes from one base word's records to the next in word-number order, far from
   // file order. A word's records lie together as phase 0 writes them and are then read in one
   // piece; otherwise through a small read window, which keeps each jump from copying in much
-  // that is never used.
-  // The window is sized to a typical word's records, which it then holds whole with the head of
-  // the word after it (read to see where the run ends).
+  // that is never used. The window is sized to a typical word's records, which it then holds
+  // whole with the head of the word after it (read to see where the run ends).
   std::size_t words = 0;
-  for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
+  if (blocks_in_file_order_)
+    words = word_blocks_.size();
+  else
+    for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
   const std::int64_t typical = words ? (saveMultis_pos - kIndexHeaderSize) / std::int64_t(words) * 2 / 3 : 0;
   const std::size_t window = std::clamp<std::size_t>(std::bit_ceil(std::size_t(std::max<std::int64_t>(typical, 1))),
                                                      std::size_t(1) << 10, std::size_t(1) << 16);
@@ -383,36 +378,63 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(const std::vector<PairIdx>& 
   bp.Seek(0, SeekOrigin::End);
   const std::size_t n = pairs.size();
   int last = -1;
-  std::size_t k = 0;
+  std::size_t k = 0;  // in the order of the walk
   TBasePairRec rec, next;
+  if (blocks_in_file_order_) {
+    // Each base word's block is its run when its records say so, and the next block's first
+    // record has another base word; otherwise the pairs are put in order and walked one by one
+    // from this block on.
+    const std::size_t blocks = word_blocks_.size();
+    std::size_t b = 0;
+    for (; b < blocks && global_panic_state == 0; ++b) {
+      ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+      MyYieldProcess();
+      const std::size_t first = word_blocks_[b].first, end = first + word_blocks_[b].count - 1;
+      const bool has_next = b + 1 < blocks;
+      bool whole = false;
+      if (end > first && read_base_word_block(pairs, first, end)) {
+        const std::uint8_t* h = block_.data.get();
+        std::uint32_t word;
+        std::memcpy(&word, h + 4, 4);
+        whole = true;
+        for (std::size_t q = first + 1; q <= end && whole; ++q) {
+          std::uint32_t w;
+          std::memcpy(&w, h + (pairs[q].pos - pairs[first].pos) + 4, 4);
+          whole = w == word;
+        }
+        if (whole && has_next) {
+          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
+          whole = next.base_word != word;
+        }
+        if (whole) group_places_of_base_word(pairs, first, end, true);
+      } else if (end == first) {
+        read_pair_record(pairs[first].pos, rec, false);
+        whole = true;
+        if (has_next) {
+          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
+          whole = next.base_word != rec.base_word;
+        }
+      }
+      if (!whole) break;
+      k += word_blocks_[b].count;
+    }
+    if (b < blocks && global_panic_state == 0) {
+      std::vector<PairIdx> sorted;
+      sorted.reserve(n);
+      for (const TWordBlock& w : word_blocks_)
+        sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
+                      pairs.begin() + std::ptrdiff_t(w.first + w.count));
+      pairs.swap(sorted);
+      blocks_in_file_order_ = false;
+    } else {
+      k = n;
+    }
+    word_blocks_.clear();
+    word_blocks_.shrink_to_fit();
+  }
   while (k < n && global_panic_state == 0) {
     ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
     MyYieldProcess();
-    std::size_t e = k;
-    if (blocks_in_file_order_)
-      while (e + 1 < n && pairs[e + 1].base == pairs[k].base) ++e;
-    if (e > k && read_base_word_block(pairs, k, e)) {
-      // The run is the block when every record of it has the block's base word and the record
-      // after it has another.
-      const std::uint8_t* b = block_.data.get();
-      std::uint32_t word;
-      std::memcpy(&word, b + 4, 4);
-      bool whole = true;
-      for (std::size_t q = k + 1; q <= e && whole; ++q) {
-        std::uint32_t w;
-        std::memcpy(&w, b + (pairs[q].pos - pairs[k].pos) + 4, 4);
-        whole = w == word;
-      }
-      if (whole && e + 1 < n) {
-        read_pair_record(pairs[e + 1].pos, next, false);
-        whole = next.base_word != word;
-      }
-      if (whole) {
-        group_places_of_base_word(pairs, k, e, true);
-        k = e + 1;
-        continue;
-      }
-    }
     read_pair_record(pairs[k].pos, rec, false);
     std::size_t j = k;
     while (j + 1 < n) {

@@ -54,7 +54,11 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
   return out;
 }
 
-TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
+// The pairs as given (each base word's together, as the word-pair pass writes them) or
+// interleaved (then sorted whole before the walk).
+class GroupsModel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   TempDir dir;
   const std::string base = dir.file("corpus");
   BuildIndex(base, SmallCorpus());
@@ -84,6 +88,7 @@ TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     pairs.push_back(p);
   }
   pairs.push_back({"c", "x", {1, 2, 3}});
+  if (GetParam()) std::shuffle(pairs.begin(), pairs.end(), rng);
   ASSERT_TRUE(Phase0With(base, pairs));
   ASSERT_TRUE(Phase1(base, 5));
 
@@ -142,5 +147,7 @@ TEST(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   other.reset();
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
 }
+
+INSTANTIATE_TEST_SUITE_P(PairOrder, GroupsModel, ::testing::Bool());
 
 }  // namespace
