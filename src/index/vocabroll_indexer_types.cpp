@@ -72,8 +72,8 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
   std::int64_t file_size = Size();
   // The offset table must fit in the file before anything is sized by the count.
   if (kIndexHeaderSize + 4 * std::int64_t(fTypeEntries) > file_size) return false;
-  // The records are read in a random order: from an image of the whole file, so that each
-  // costs no seek and no buffer refill of the file.
+  // The records are read from an image of the whole file, so that each costs no seek and no
+  // buffer refill of the file (a building reads them in a shuffled order).
   TMemoryStream image;
   try {
     image.Data().resize(std::size_t(file_size));
@@ -82,105 +82,65 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
   } catch (...) {
     return false;
   }
-  std::vector<int> order(std::size_t(fTypeEntries - 1));
-  std::iota(order.begin(), order.end(), 0);
-  std::shuffle(order.begin(), order.end(), rng);
   ATypeTree->Clear();
   ATokenTree->fTotal_tokens = 0;
   static const TIndexProgressHooks no_hooks;
   const TIndexProgressHooks& hooks = Owner ? Owner->Progress : no_hooks;
   if (Owner && hooks.long_message) hooks.long_message(ResStr("_VXReadingIndex"));
+  const bool building = mode == ifomCreateNew || mode == ifomAddTo;
   bool failed = false;
-  auto add_one = [&](int k) {
+  // Record k, counted; null when the file lies (failed is set) or, opened read-only, when the
+  // word is below the minimum frequency of the load.
+  auto read_record = [&](int k) -> TIndexTypeRec* {
     TIndexTypeRec* rec = read_one(image, k, file_size);
     if (!rec) {
       failed = true;
-      return;
+      return nullptr;
     }
     ++counter;
     if (counter % 1024 == 0 && Owner && hooks.overall_percent)
       hooks.overall_percent(int(std::lround(counter * 100.0 / fTypeEntries)));
     ATokenTree->fTotal_tokens += rec->freq;
-    if (mode == ifomCreateNew || mode == ifomAddTo) {
-      ATokenTree->fFileReadData = rec;
-      if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
-      anything node{rec, nullptr, nullptr};
-      ATokenTree->Add_One(node);
-    } else {
-      int min_freq = Owner ? Owner->IndexSettings.min_freq_at_load : 0;
-      if (rec->freq < min_freq) {
-        if (VXHolder) VXHolder->DisposeWord(rec->w);
-        delete rec;
-        return;
-      }
-      if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
-      anything node{rec, nullptr, nullptr};
-      if (!ATypeTree->Add_One(node)) {  // a number met twice: the file lies
-        if (VXHolder) VXHolder->DisposeWord(rec->w);
-        delete rec;
-        failed = true;
-      }
+    if (!building && rec->freq < (Owner ? Owner->IndexSettings.min_freq_at_load : 0)) {
+      if (VXHolder) VXHolder->DisposeWord(rec->w);
+      delete rec;
+      return nullptr;
     }
+    if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
+    return rec;
   };
+  std::vector<void*> kept;  // read-only: the records for the type tree
   bool result = false;
-  if (mode != ifomCreateNew && mode != ifomAddTo) {
-    // Read-only: the records come in type-number order, which is the type tree's order, so
-    // the tree is made balanced from them at once (no shuffled order needed to keep it so).
-    std::vector<void*> kept;
-    kept.reserve(std::size_t(fTypeEntries));
-    try {
+  try {
+    if (building) {
+      // Into the token tree, keyed by word, in a shuffled order (the file is in number order),
+      // the last record last: where it ends, the headings begin.
+      std::vector<int> order(std::size_t(fTypeEntries - 1));
+      std::iota(order.begin(), order.end(), 0);
+      std::shuffle(order.begin(), order.end(), rng);
+      order.push_back(fTypeEntries - 1);
+      for (int k : order) {
+        if (failed) break;
+        MyYieldProcess();
+        if (TIndexTypeRec* rec = read_record(k)) {
+          ATokenTree->fFileReadData = rec;
+          anything node{rec, nullptr, nullptr};
+          ATokenTree->Add_One(node);
+        }
+      }
+      ATokenTree->fFileReadData = nullptr;
+    } else {
+      // The records come in type-number order, which is the type tree's order, so the tree is
+      // made balanced from them at once.
+      kept.reserve(std::size_t(fTypeEntries));
       for (int k = 0; k < fTypeEntries && !failed; ++k) {
         MyYieldProcess();
-        TIndexTypeRec* rec = read_one(image, k, file_size);
-        if (!rec) {
-          failed = true;
-          break;
-        }
-        ++counter;
-        if (counter % 1024 == 0 && Owner && hooks.overall_percent)
-          hooks.overall_percent(int(std::lround(counter * 100.0 / fTypeEntries)));
-        ATokenTree->fTotal_tokens += rec->freq;
-        int min_freq = Owner ? Owner->IndexSettings.min_freq_at_load : 0;
-        if (rec->freq < min_freq) {
-          if (VXHolder) VXHolder->DisposeWord(rec->w);
-          delete rec;
-          continue;
-        }
-        if (Owner && rec->freq < Owner->least_frequent_entry_showing) Owner->least_frequent_entry_showing = rec->freq;
-        kept.push_back(rec);
+        if (TIndexTypeRec* rec = read_record(k)) kept.push_back(rec);
       }
-      const int added = ATypeTree->AddAscending(kept);
-      if (added != int(kept.size())) failed = true;  // (numbers are unique: read_one checks each)
+      if (ATypeTree->AddAscending(kept) != int(kept.size())) failed = true;  // (read_one checks each number)
       kept.clear();
-      fGridHeadingsStart = image.Position();
-      ATypeTree->fTotal_tokens = ATokenTree->fTotal_tokens;
-      if (!failed) {
-        fGridHeadings.Clear();
-        fNotes.Clear();
-        fGridHeadings.LoadFromStream(image);
-        fNotes.LoadFromStream(image);
-        if (Owner && hooks.clear) hooks.clear();
-      }
-      result = !failed;
-    } catch (...) {
-      for (void* r : kept) {
-        auto* rec = static_cast<TIndexTypeRec*>(r);
-        if (VXHolder) VXHolder->DisposeWord(rec->w);
-        delete rec;
-      }
-      result = false;
     }
-    return result;
-  }
-  try {
-    for (int k : order) {
-      if (failed) break;
-      MyYieldProcess();
-      add_one(k);
-    }
-    if (!failed) add_one(fTypeEntries - 1);
     fGridHeadingsStart = image.Position();
-    ATokenTree->fFileReadData = nullptr;
     ATypeTree->fTotal_tokens = ATokenTree->fTotal_tokens;
     if (!failed) {
       fGridHeadings.Clear();
@@ -192,6 +152,11 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
     result = !failed;
   } catch (...) {
     ATokenTree->fFileReadData = nullptr;
+    for (void* r : kept) {
+      auto* rec = static_cast<TIndexTypeRec*>(r);
+      if (VXHolder) VXHolder->DisposeWord(rec->w);
+      delete rec;
+    }
     result = false;
   }
   return result;
