@@ -904,12 +904,29 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
 
   joint_flush.done = true;
   flush_joint();
-  fill_cluster_details(made);
-  // Ascending by text under the list's locale (texts are distinct once merged).
+  // Ascending by text under the list's locale (texts are distinct once merged, so the order of
+  // places never decides). The order is found beside the filling of the clusters' details,
+  // which leaves their texts alone.
   std::vector<std::string_view> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
-  // Texts are distinct once merged, so the order of places never decides.
-  std::vector<std::size_t> order = LocaleSortOrderUtf8(keys, L.fLCID);
+  std::vector<std::size_t> order;
+  std::exception_ptr sort_failed;
+  {
+    std::optional<std::jthread> sorter;
+    auto sort = [&] {
+      try {
+        order = LocaleSortOrderUtf8(keys, L.fLCID);
+      } catch (...) {
+        sort_failed = std::current_exception();
+      }
+    };
+    if (made.size() >= 20000 && std::thread::hardware_concurrency() >= 2)
+      sorter.emplace(sort);
+    else
+      sort();
+    fill_cluster_details(made);
+  }
+  if (sort_failed) std::rethrow_exception(sort_failed);
   for (std::size_t k : order) L.Add(std::move(made[k]));
   L.sorted = true;
 }
