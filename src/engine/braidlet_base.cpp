@@ -18,6 +18,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_statistics.h"
 #include "platform/vx_strings.h"
 #include "platform/vx_timing.h"
@@ -719,10 +720,7 @@ class TClusterTextTable {
 namespace {
 
 // How many parts side by side a step over n items takes (1: on this thread alone).
-std::size_t parts_for(std::size_t n, bool allowed) {
-  if (!allowed || n < 20000) return 1;
-  return std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
-}
+std::size_t parts_for(std::size_t n, bool allowed) { return allowed ? PartsFor(n, 5000) : 1; }
 
 // Runs part(q, from, to, on_this_thread) for the parts q of [0, n), side by side, this thread
 // taking the first; the first failure of any part is raised once all have ended.
@@ -730,25 +728,8 @@ template <typename Part>
 void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
-  std::vector<std::exception_ptr> failed(parts);
-  {
-    std::vector<std::jthread> workers;
-    for (std::size_t q = 1; q < parts; ++q)
-      workers.emplace_back([&, q] {
-        try {
-          part(q, bounds[q], bounds[q + 1], false);
-        } catch (...) {
-          failed[q] = std::current_exception();
-        }
-      });
-    try {
-      part(std::size_t(0), bounds[0], bounds[1], true);
-    } catch (...) {
-      failed[0] = std::current_exception();
-    }
-  }
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
+  const std::thread::id here = std::this_thread::get_id();
+  RunInParts(parts, [&](std::size_t q) { part(q, bounds[q], bounds[q + 1], std::this_thread::get_id() == here); });
 }
 
 }  // namespace
@@ -910,23 +891,14 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   std::vector<std::string_view> keys(made.size());
   for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
   std::vector<std::size_t> order;
-  std::exception_ptr sort_failed;
-  {
-    std::optional<std::jthread> sorter;
-    auto sort = [&] {
-      try {
-        order = LocaleSortOrderUtf8(keys, L.fLCID);
-      } catch (...) {
-        sort_failed = std::current_exception();
-      }
-    };
-    if (made.size() >= 20000 && std::thread::hardware_concurrency() >= 2)
-      sorter.emplace(sort);
-    else
-      sort();
-    fill_cluster_details(made);
-  }
-  if (sort_failed) std::rethrow_exception(sort_failed);
+  RunInParts(made.size() >= 20000 ? 2 : 1, [&](std::size_t part) {
+    if (part == 0) {
+      fill_cluster_details(made);
+      if (made.size() < 20000) order = LocaleSortOrderUtf8(keys, L.fLCID);
+    } else {
+      order = LocaleSortOrderUtf8(keys, L.fLCID);
+    }
+  });
   for (std::size_t k : order) L.Add(std::move(made[k]));
   L.sorted = true;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <latch>
 #include <thread>
 #include <bit>
 #include <map>
@@ -11,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/vx_defs.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_statistics.h"
 
 namespace vx {
@@ -431,25 +431,7 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
         }
       }
     };
-    std::vector<std::exception_ptr> failed(build_parts);
-    {
-      std::vector<std::jthread> workers;
-      for (std::size_t p = 1; p < build_parts; ++p)
-        workers.emplace_back([&, p] {
-          try {
-            scatter(p);
-          } catch (...) {
-            failed[p] = std::current_exception();
-          }
-        });
-      try {
-        scatter(0);
-      } catch (...) {
-        failed[0] = std::current_exception();
-      }
-    }
-    for (const std::exception_ptr& e : failed)
-      if (e) std::rethrow_exception(e);
+    RunInParts(build_parts, scatter);
   }
   // The buckets: per word a run of (length, begin, end) in the flat array.
   struct Bucket {
@@ -647,40 +629,21 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   // overlap below 1.0, which a parent of two or three words never gives a cluster without
   // repeated words: so without such clusters the three passes can run side by side (the
   // longest on this thread, with the yield) and be merged after.
+  const std::thread::id here = std::this_thread::get_id();
   const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
                             std::thread::hardware_concurrency() >= 2;
   if (side_by_side) {
-    // The two passes beside this one work on copies of the postings; this one, once they are
-    // made, on the postings themselves.
-    PassOut out2, out3, out4;
-    std::exception_ptr failed2, failed3;
-    std::latch copied(2);
-    auto side_pass = [&](int size, PassOut& out, std::exception_ptr& failed) {
-      std::vector<Entry> own;
-      try {
-        own = master;
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      copied.count_down();
-      if (failed) return;
-      try {
-        run_pass(size, false, nullptr, own, out);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-    };
-    {
-      std::jthread t2([&] { side_pass(2, out2, failed2); });
-      std::jthread t3([&] { side_pass(3, out3, failed3); });
-      copied.wait();
-      run_pass(4, true, nullptr, master, out4);
-    }
-    if (failed2) std::rethrow_exception(failed2);
-    if (failed3) std::rethrow_exception(failed3);
-    merge(out2);
-    merge(out3);
-    merge(out4);
+    // Each pass works on a copy of the postings of its own; the pass of any length is the one
+    // on this thread, with the yield.
+    PassOut outs[3];
+    RunInParts(3, [&](std::size_t part) {
+      const int size = part == 0 ? 4 : int(part) + 1;
+      std::vector<Entry> own = master;
+      run_pass(size, std::this_thread::get_id() == here, nullptr, own, outs[part]);
+    });
+    merge(outs[1]);
+    merge(outs[2]);
+    merge(outs[0]);
   } else {
     for (int size = 2; size <= 4; ++size) {
       PassOut out;

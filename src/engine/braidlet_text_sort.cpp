@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
 
 namespace vx {
@@ -160,37 +161,34 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
   // Many texts: their keys are made and sorted in parts side by side, each part with a
   // collator of its own, and the sorted parts merged (each merge keeping the earlier part's
   // entries first among equals, as one stable sort would).
-  const std::size_t parts =
-      texts.size() < 50000 ? 1 : std::size_t(std::clamp(int(std::thread::hardware_concurrency()), 1, 4));
+  const std::size_t parts = texts.size() < 50000 ? 1 : PartsFor(texts.size(), 12500);
   std::vector<std::vector<std::uint8_t>> part_keys(parts);
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t q = 0; q <= parts; ++q) bounds[q] = texts.size() * q / parts;
-  {
-    std::vector<std::jthread> workers;
-    std::vector<std::exception_ptr> failed(parts);
-    for (std::size_t q = 1; q < parts; ++q)
-      workers.emplace_back([&, q] {
-        try {
-          UErrorCode e = U_ZERO_ERROR;
-          std::unique_ptr<UCollator, void (*)(UCollator*)> own(ucol_open(locale.c_str(), &e), [](UCollator* c) {
-            if (c) ucol_close(c);
-          });
-          if (U_FAILURE(e) || !own) {
-            own.reset();
-            e = U_ZERO_ERROR;
-            own.reset(ucol_open("", &e));
-          }
-          if (!own) throw std::runtime_error("no collator");
-          make_part(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
-        } catch (...) {
-          failed[q] = std::current_exception();
-        }
-      });
-    make_part(coll.get(), bounds[0], bounds[1], part_keys[0]);
-    for (std::jthread& w : workers) w.join();
-    for (std::size_t q = 1; q < parts; ++q)
-      if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q] = {});
-  }
+  // A part whose collator cannot be opened is done again here, with this thread's collator.
+  std::vector<char> failed(parts, 0);
+  RunInParts(parts, [&](std::size_t q) {
+    if (q == 0) {
+      make_part(coll.get(), bounds[0], bounds[1], part_keys[0]);
+      return;
+    }
+    UErrorCode e = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, void (*)(UCollator*)> own(ucol_open(locale.c_str(), &e), [](UCollator* c) {
+      if (c) ucol_close(c);
+    });
+    if (U_FAILURE(e) || !own) {
+      own.reset();
+      e = U_ZERO_ERROR;
+      own.reset(ucol_open("", &e));
+    }
+    if (!own) {
+      failed[q] = 1;
+      return;
+    }
+    make_part(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
+  });
+  for (std::size_t q = 1; q < parts; ++q)
+    if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q]);
   for (std::size_t width = 1; width < parts; width *= 2)
     for (std::size_t q = 0; q + width < parts; q += 2 * width)
       std::inplace_merge(entries.begin() + std::ptrdiff_t(bounds[q]), entries.begin() + std::ptrdiff_t(bounds[q + width]),
