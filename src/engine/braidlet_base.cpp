@@ -428,6 +428,32 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
   return result;
 }
 
+namespace {
+
+// Sorts places that the pass delivers nearly in order (each occurrence's window in turn, its
+// left side nearest first): moved into place one by one, which costs little while few move
+// far; a list that needs more is sorted outright.
+void SortNearlySorted(std::vector<std::int32_t>& v) {
+  if (std::is_sorted(v.begin(), v.end())) return;
+  std::size_t budget = 8 * v.size();
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    const std::int32_t x = v[i];
+    std::size_t j = i;
+    while (j > 0 && v[j - 1] > x) {
+      v[j] = v[j - 1];
+      --j;
+      if (--budget == 0) {
+        v[j] = x;
+        std::sort(v.begin(), v.end());
+        return;
+      }
+    }
+    v[j] = x;
+  }
+}
+
+}  // namespace
+
 void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
                                                   std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
   if ((++pairs_seen_ & 63) == 0) MyYieldProcess();
@@ -466,7 +492,7 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   std::vector<std::int32_t>* places = WordInfo.wheres ? &WordInfo.wheres->Values() : nullptr;
   const std::size_t n = places ? places->size() : 0;
   if (n > std::size_t(INT32_MAX)) throw EStreamError("Stream write error: " + fBasePairsFilename);
-  if (n > 1 && !std::is_sorted(places->begin(), places->end())) std::sort(places->begin(), places->end());
+  if (n > 1) SortNearlySorted(*places);
   {
     const std::int32_t two = 2;
     const std::uint32_t words[2] = {base_word_number, collocate_type};
