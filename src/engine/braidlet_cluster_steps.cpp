@@ -633,13 +633,13 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
                             std::thread::hardware_concurrency() >= 2;
   if (side_by_side) {
-    // Each pass works on a copy of the postings of its own; the pass of any length is the one
-    // on this thread, with the yield.
+    // The passes beside work on copies of the postings, made before any pass starts; the pass
+    // of any length, on this thread with the yield, on the postings themselves.
     PassOut outs[3];
+    std::vector<Entry> copies[2] = {master, master};
     RunInParts(3, [&](std::size_t part) {
       const int size = part == 0 ? 4 : int(part) + 1;
-      std::vector<Entry> own = master;
-      run_pass(size, std::this_thread::get_id() == here, nullptr, own, outs[part]);
+      run_pass(size, std::this_thread::get_id() == here, nullptr, part == 0 ? master : copies[part - 1], outs[part]);
     });
     merge(outs[1]);
     merge(outs[2]);
