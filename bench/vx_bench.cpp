@@ -392,6 +392,7 @@ int run_show(const std::vector<std::string>& args) {
   vxbench::ResetPeakRss();
   vxbench::TStopwatch all;
   const int words = std::min(n, o.words);
+  bool failed_any = false;
   for (int i = 0; i < words; ++i) {
     const vx::TMainWordEntry e = run.doc->MainWord(i);
     std::string word = e.word;
@@ -405,10 +406,13 @@ int run_show(const std::vector<std::string>& args) {
     try {
       found = build_cluster_list(*run.doc, i, clusters);
     } catch (const std::bad_alloc&) {
+      // This list fails alone: the next word's list is made afresh.
       print_common("clusters", o, sw.Seconds(), false);
       std::printf(" rank=%d word=%s groups=%d clusters=0 error=memory_limit_%ldMB\n", i + 1, word.c_str(), e.groups,
                   o.memory_limit_mb);
-      return 1;
+      std::fflush(stdout);
+      failed_any = true;
+      continue;
     }
     const double secs = sw.Seconds();
     print_common("clusters", o, secs, found);
@@ -416,7 +420,7 @@ int run_show(const std::vector<std::string>& args) {
     if (dump) dump_cluster_list(*run.doc, dump.get());
   }
   std::printf("step=clusters10 seconds=%.3f words=%d\n", all.Seconds(), words);
-  return 0;
+  return failed_any ? 1 : 0;
 }
 
 // Writes as many bytes as phase 0 wrote, through the same buffered file stream, and removes
