@@ -6,8 +6,9 @@
 //   vx_bench measure -- PROGRAM [ARGS...]         run a program, report its time and peak memory
 //   vx_bench phase0 INDEX [--span N] [--min-joint N] [--no-yield]   base pairs and pair index
 //   vx_bench phase1 INDEX [--span N] [--no-yield]                    word groups and group index
-//   vx_bench show INDEX [--span N] [--words N] [--memory-limit-mb N]   phase 2 (main words), then
-//                 the detailed cluster list of each of the N main words with most groups;
+//   vx_bench show INDEX [--span N] [--words N] [--from K] [--memory-limit-mb N]   phase 2, then
+//                 the detailed cluster list of each of the N main words with most groups
+//                 (from the one of rank K, counted from 0);
 //                 --dump FILE writes the main words and each whole list as text into FILE
 //                 (after its timing)
 //   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
@@ -68,6 +69,7 @@ struct TStepOptions {
   int min_joint = 0;  // 0: the shared setting stays
   bool yield = true;
   int words = 10;
+  int from = 0;  // show: the rank (from 0) of the first word
   long memory_limit_mb = 0;  // 0: none
   std::string dump;          // show: the whole of each list as text into this file
   std::vector<std::string> rest;
@@ -85,6 +87,7 @@ TStepOptions parse_options(const std::vector<std::string>& args) {
     else if (a == "--min-joint") o.min_joint = std::atoi(value());
     else if (a == "--no-yield") o.yield = false;
     else if (a == "--words") o.words = std::atoi(value());
+    else if (a == "--from") o.from = std::max(0, std::atoi(value()));
     else if (a == "--memory-limit-mb") o.memory_limit_mb = std::atol(value());
     else if (a == "--dump") o.dump = value();
     else o.rest.push_back(a);
@@ -393,7 +396,7 @@ int run_show(const std::vector<std::string>& args) {
   vxbench::TStopwatch all;
   const int words = std::min(n, o.words);
   bool failed_any = false;
-  for (int i = 0; i < words; ++i) {
+  for (int i = std::min(o.from, words); i < words; ++i) {
     const vx::TMainWordEntry e = run.doc->MainWord(i);
     std::string word = e.word;
     for (char& c : word)
