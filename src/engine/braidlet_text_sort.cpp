@@ -15,19 +15,36 @@
 
 namespace vx {
 
+namespace {
+
+using TOwnCollator = std::unique_ptr<UCollator, void (*)(UCollator*)>;
+
+// A collator of the locale's own (each thread opens its own), else of the root collation;
+// empty when neither opens.
+TOwnCollator open_collator(const std::string& locale) {
+  UErrorCode err = U_ZERO_ERROR;
+  UCollator* raw = ucol_open(locale.c_str(), &err);
+  if (U_FAILURE(err) || !raw) {
+    if (raw) ucol_close(raw);
+    err = U_ZERO_ERROR;
+    raw = ucol_open("", &err);
+    if (U_FAILURE(err) && raw) {
+      ucol_close(raw);
+      raw = nullptr;
+    }
+  }
+  return TOwnCollator(raw, [](UCollator* c) {
+    if (c) ucol_close(c);
+  });
+}
+
+}  // namespace
+
 std::vector<std::size_t> LocaleSortOrder(const std::vector<std::u16string>& texts, TLCID lcid) {
   std::vector<std::size_t> order(texts.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  UErrorCode err = U_ZERO_ERROR;
-  std::string locale = IcuLocaleOfLCID(lcid);
-  UCollator* raw = ucol_open(locale.c_str(), &err);
-  if (U_FAILURE(err) || !raw) {
-    err = U_ZERO_ERROR;
-    raw = ucol_open("", &err);
-  }
-  std::unique_ptr<UCollator, void (*)(UCollator*)> coll(raw, [](UCollator* c) {
-    if (c) ucol_close(c);
-  });
+  const std::string locale = IcuLocaleOfLCID(lcid);
+  TOwnCollator coll = open_collator(locale);
   if (!coll) {  // no collation at all: the comparison of the words themselves
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return CompareWordsW(lcid, texts[a], texts[b]) < 0;
@@ -96,16 +113,8 @@ void to_utf16(std::string_view s, std::vector<UChar>& out) {
 }  // namespace
 
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid) {
-  UErrorCode err = U_ZERO_ERROR;
-  std::string locale = IcuLocaleOfLCID(lcid);
-  UCollator* raw = ucol_open(locale.c_str(), &err);
-  if (U_FAILURE(err) || !raw) {
-    err = U_ZERO_ERROR;
-    raw = ucol_open("", &err);
-  }
-  std::unique_ptr<UCollator, void (*)(UCollator*)> coll(raw, [](UCollator* c) {
-    if (c) ucol_close(c);
-  });
+  const std::string locale = IcuLocaleOfLCID(lcid);
+  TOwnCollator coll = open_collator(locale);
   if (!coll) {
     std::vector<std::u16string> u(texts.size());
     for (std::size_t k = 0; k < texts.size(); ++k) u[k] = Utf8ToUtf16(texts[k]);
@@ -172,15 +181,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
       make_part(coll.get(), bounds[0], bounds[1], part_keys[0]);
       return;
     }
-    UErrorCode e = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, void (*)(UCollator*)> own(ucol_open(locale.c_str(), &e), [](UCollator* c) {
-      if (c) ucol_close(c);
-    });
-    if (U_FAILURE(e) || !own) {
-      own.reset();
-      e = U_ZERO_ERROR;
-      own.reset(ucol_open("", &e));
-    }
+    TOwnCollator own = open_collator(locale);
     if (!own) {
       failed[q] = 1;
       return;

@@ -17,7 +17,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 #include <unordered_set>
 
 #include "framework/vx_base_holder.h"
