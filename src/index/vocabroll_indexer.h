@@ -149,6 +149,19 @@ enum TIndexProcessTypes : std::uint8_t { iptAll = 0, iptSelected = 1, iptTextFil
 // The largest span the window buffer holds.
 inline constexpr int kMaxSpan = kTokenWindowRecords - 1;
 
+// How the word-pair pass shares its counting with threads beside the window's (see the pass):
+// words are counted ahead in chunks of about chunk_hits hits, a word that may have more than
+// big_word_hits is counted by the window's thread, the threads beside stay at most budget_hits
+// ahead, and a thread is added for every hits_per_thread hits (up to the parts the machine
+// gives). Tests make the pieces small.
+struct TPairPassSharing {
+  std::int64_t chunk_hits = std::int64_t(1) << 17;
+  std::int64_t big_word_hits = std::int64_t(1) << 21;
+  std::int64_t budget_hits = std::int64_t(1) << 24;
+  std::size_t hits_per_thread = std::size_t(1) << 20;
+};
+inline TPairPassSharing PairPassSharing;
+
 class TIndexHandler {
  public:
   TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const std::string& aFilename,
@@ -244,6 +257,8 @@ class TIndexHandler {
   int this_files_index_entries = 0;
   bool ClustersComputed = false;
   bool RelationshipsComputed = false;
+  // Of the last word-pair pass: the base words counted on threads beside the window's.
+  std::int64_t WordsCountedBeside = 0;
   std::string StatsFilename, MarkupSectionsFilename, TypeOrderFilename, TokenOrderFilename;
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
@@ -279,7 +294,11 @@ class TIndexHandler {
   void compact_token_file();
   void walk_compact(std::uint32_t type);
   void walk_chain(TIndexTypeRec& rec);
-  void deliver_collocates();
+  bool window_tick(std::int32_t freq, std::int64_t k);
+  bool compact_serves(const TIndexTypeRec& rec) const;
+  void deliver_block(const std::int32_t* block);
+  void plan_counting_ahead();
+  bool take_counted_word(TIndexTypeRec& rec, const std::int32_t*& block);
   std::unique_ptr<TVXStatsList, void (*)(TVXStatsList*)> own_stats_{nullptr, nullptr};
   // The type records by type number, made from the type tree when a look-up finds the tree
   // changed since the table was made: the pair callbacks look up every collocate.

@@ -14,7 +14,12 @@
 // are not the chain its type record and tokens give, the occurrences are walked along the
 // chain of next-token links in the token file.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -25,6 +30,7 @@
 #include "index/vocabroll_indexer_pass_state.h"
 #include "index/relationships_list.h"
 #include "platform/vx_log.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
 
 namespace vx {
@@ -46,12 +52,14 @@ void TIndexHandler::check_pass_settings() const {
 // The collocate at one gap of one occurrence: counted in its type's row, its place kept.
 // The settings are copied out of the pass state, so that the counting keeps them in registers.
 struct TCollocateCounter {
-  explicit TCollocateCounter(TIndexHandler::PassState& s, std::int64_t hash_number)
+  TCollocateCounter(const TIndexHandler::PassState& s, TPairCountScratch& scratch, std::uint32_t base_type,
+                    std::int64_t hash_number)
       : ps(s),
-        rows(s.counts.data()),
+        c(scratch),
+        rows(scratch.counts.data()),
         types(s.types),
         hash(hash_number),
-        base(s.base_type),
+        base(base_type),
         span(s.span),
         omit_self(s.omit_self),
         omit_hash(s.omit_hash) {}
@@ -62,10 +70,10 @@ struct TCollocateCounter {
     if (type >= types) file_lies(ps.token_file_name);
     if (omit_self && type == base) return;
     if (omit_hash && std::int64_t(type) == hash) return;
-    std::int32_t* row = rows + std::size_t(type) * TIndexHandler::PassState::kRowSize;
+    std::int32_t* row = rows + std::size_t(type) * TPairCountScratch::kRowSize;
     if (row[0]++ == 0) {
-      ps.touched.push_back(type);
-      ps.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
+      c.touched.push_back(type);
+      c.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
       row[1] = 1;
       row[2] = text;
     } else if (row[2] != text) {
@@ -73,12 +81,13 @@ struct TCollocateCounter {
       ++row[1];
       row[2] = text;
     }
-    ps.hits.push_back(place);
-    ps.hit_gaps.push_back(std::uint8_t(gap));
-    if (typed_hits) ps.hit_types.push_back(type);
+    c.hits.push_back(place);
+    c.hit_gaps.push_back(std::uint8_t(gap));
+    if (typed_hits) c.hit_types.push_back(type);
   }
 
-  TIndexHandler::PassState& ps;
+  const TIndexHandler::PassState& ps;
+  TPairCountScratch& c;
   std::int32_t* const rows;
   const std::size_t types;
   const std::int64_t hash;
@@ -154,7 +163,7 @@ void TIndexHandler::compact_token_file() {
   ps.run_start.push_back(n);
   for (std::size_t t = 0; t < ps.types; ++t)
     if (link[t] != kUnseen && link[t] != -1) ps.chain_differs[t] = 1;
-  link = {};
+  std::vector<std::int32_t>().swap(link);
   // The places of each type in corpus order.
   ps.type_start.assign(ps.types + 1, 0);
   for (std::size_t t = 0; t < ps.types; ++t) ps.type_start[t + 1] = ps.type_start[t] + freq[t];
@@ -166,9 +175,13 @@ void TIndexHandler::compact_token_file() {
   ps.compact = true;
 }
 
-// The occurrences of one base word from the compact token file, in corpus order.
-void TIndexHandler::walk_compact(std::uint32_t type) {
-  PassState& ps = *pass_;
+namespace {
+
+// The occurrences of one base word from the compact token file, in corpus order. tick(k) is
+// called before every 64th occurrence k and answers false to stop.
+template <typename Tick>
+void count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type,
+                   std::int64_t hash, Tick&& tick) {
   const std::uint32_t* w = ps.words.data();
   const std::int32_t* at = ps.places.data() + ps.type_start[type];
   const std::int64_t count = std::int64_t(ps.type_start[type + 1]) - ps.type_start[type];
@@ -177,8 +190,7 @@ void TIndexHandler::walk_compact(std::uint32_t type) {
   const std::int32_t* rt = ps.run_text.data();
   const std::int64_t runs = std::int64_t(ps.run_text.size());
   const int span = ps.span;
-  TTokenIndexTree& tt = *TokenIndexTree;
-  TCollocateCounter counter(ps, HashNumber);
+  TCollocateCounter counter(ps, c, type, hash);
   std::int64_t r = 0;  // the run of the occurrence
   // The text of token q, near run r.
   auto text_at = [&](std::int64_t q) -> std::int32_t {
@@ -189,17 +201,7 @@ void TIndexHandler::walk_compact(std::uint32_t type) {
   };
   constexpr std::int64_t kAhead = 16;
   for (std::int64_t k = 0; k < count; ++k) {
-    if ((k & 63) == 0) {
-      MyYieldProcess();
-      if (global_panic_state != 0) break;
-      if (ps.base_freq > 300 && k % 4096 == 0) {
-        int p = int(k * 100 / ps.base_freq);
-        if (p != tt.last_this_percent) {
-          tt.last_this_percent = p;
-          if (Progress.this_percent) Progress.this_percent(p);
-        }
-      }
-    }
+    if ((k & 63) == 0 && !tick(k)) break;
     if (k + kAhead < count) {
       const std::int64_t ahead = at[k + kAhead];
       __builtin_prefetch(w + std::max<std::int64_t>(0, ahead - span));
@@ -226,13 +228,274 @@ void TIndexHandler::walk_compact(std::uint32_t type) {
   }
 }
 
+// The most hits a word of freq occurrences can have.
+std::int64_t most_hits(const TIndexHandler::PassState& ps, std::int32_t freq) {
+  return std::int64_t(std::max(0, freq)) * (ps.both_sides ? 2 : 1) * ps.span;
+}
+
+// Room for the most hits the word can have, taken at once: grown by doubling, the lists of the
+// most frequent word would hold up to twice what it needs.
+void reserve_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::int32_t freq) {
+  c.touched.clear();
+  c.hits.clear();
+  c.hit_gaps.clear();
+  c.hit_types.clear();
+  const std::int64_t most = most_hits(ps, freq);
+  if (most > std::int64_t(c.hits.capacity()) && most <= ps.token_count * 2 * std::int64_t(ps.span)) {
+    c.hits.reserve(std::size_t(most));
+    c.hit_gaps.reserve(std::size_t(most));
+  }
+}
+
+// Clears whatever a word's counting left in the scratch (after it failed part way).
+void clear_scratch(TPairCountScratch& c) {
+  for (std::uint32_t type : c.touched) {
+    std::fill_n(c.counts.begin() + std::ptrdiff_t(type) * TPairCountScratch::kRowSize, TPairCountScratch::kRowSize, 0);
+    c.touched_bits[type >> 6] = 0;
+  }
+  c.touched.clear();
+  c.hits.clear();
+  c.hit_gaps.clear();
+  c.hit_types.clear();
+}
+
+// The collocates counted for one base word, gathered into a block at the end of out (in
+// ascending type number, each with its places in the order met; see pair_block): those below
+// the minimum joint frequency, or all when nothing is delivered, are passed over. Every row is
+// cleared for the next word. The block starts with its own length.
+void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
+                       std::vector<std::int32_t>& out) {
+  std::vector<std::uint32_t>& touched = c.touched;
+  constexpr std::size_t stride = TPairCountScratch::kRowSize;
+  // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
+  const std::size_t m = touched.size();
+  if (m > 64 && m * std::size_t(std::bit_width(m)) * 2 > ps.types / 64) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < c.touched_bits.size(); ++i) {
+      std::uint64_t bits = c.touched_bits[i];
+      c.touched_bits[i] = 0;
+      while (bits) {
+        touched[k++] = std::uint32_t(i * 64 + std::size_t(std::countr_zero(bits)));
+        bits &= bits - 1;
+      }
+    }
+  } else {
+    std::sort(touched.begin(), touched.end());
+    for (std::uint32_t type : touched) c.touched_bits[type >> 6] = 0;
+  }
+  // Where the hits of each delivered collocate go, gathered by collocate in the order met.
+  constexpr std::uint32_t kPassedOver = UINT32_MAX;
+  std::uint32_t at = 0;
+  std::size_t pairs = 0;
+  for (std::uint32_t type : touched) {
+    const std::int32_t count = c.counts[type * stride];
+    if (delivering && count >= ps.min_joint) {
+      c.fill[type] = at;
+      at += std::uint32_t(count);
+      ++pairs;
+    } else {
+      c.fill[type] = kPassedOver;
+    }
+  }
+  const int span = ps.span;
+  const std::size_t head = pair_block::HeadSize(span);
+  const std::size_t start = out.size();
+  const std::size_t places_from = start + 2 + pairs * head;
+  const std::size_t end = places_from + (ps.keep_places ? std::size_t(at) : 0);
+  out.resize(end);
+  out[start] = std::int32_t(end - start);
+  out[start + 1] = std::int32_t(pairs);
+  if (c.sorted_gaps.size() < at) c.sorted_gaps.resize(at);
+  const std::size_t n_hits = c.hits.size();
+  const bool typed = !c.hit_types.empty();
+  const bool keep_places = ps.keep_places;
+  const std::int32_t* hit = c.hits.data();
+  const std::uint8_t* hit_gap = c.hit_gaps.data();
+  std::uint8_t* gaps_out = c.sorted_gaps.data();
+  std::int32_t* places_out = out.data() + places_from;
+  for (std::size_t i = 0; i < n_hits; ++i) {
+    const std::int32_t place = hit[i];
+    const std::uint32_t type = typed ? c.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
+    const std::uint32_t k = c.fill[type];
+    if (k == kPassedOver) continue;
+    c.fill[type] = k + 1;
+    gaps_out[k] = hit_gap[i];
+    if (keep_places) places_out[k] = place;
+  }
+  std::int32_t* h = out.data() + start + 2;
+  for (std::uint32_t type : touched) {
+    std::int32_t* row = c.counts.data() + type * stride;
+    const std::int32_t count = row[0];
+    const std::int32_t n_files = row[1], file_number = row[2];
+    row[0] = row[1] = row[2] = 0;
+    if (c.fill[type] == kPassedOver) continue;
+    h[0] = std::int32_t(type);
+    h[1] = n_files;
+    h[2] = file_number;
+    h[3] = count;
+    std::int32_t* joint = h + pair_block::kFixed - 1;  // joint[g] for gaps 1 .. span
+    std::fill(joint + 1, joint + 1 + span, 0);
+    const std::uint32_t e = c.fill[type], b = e - std::uint32_t(count);
+    for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
+    h += head;
+  }
+  touched.clear();
+  c.hits.clear();
+  c.hit_gaps.clear();
+  c.hit_types.clear();
+}
+
+}  // namespace
+
+// The words the pass visits, counted ahead of their delivery on threads beside the window's.
+//
+// The base words are known, in the order the token tree delivers them, before the walk starts.
+// Runs of consecutive words are cut into chunks of about chunk_hits hits; a thread beside
+// takes the next chunk not yet taken, counts its words in a scratch of its own and keeps
+// their blocks. The window's thread delivers the blocks in order: it waits for a chunk being
+// counted (yielding meanwhile), and counts a chunk nobody has taken yet itself, so the pass
+// goes on also when no thread beside could start. Threads beside stay at most `ahead` chunks
+// and budget_hits hits ahead of the delivery (see TPairPassSharing). A word with very many occurrences, and a word that
+// walks its chain, is counted by the window's thread when it comes, as without threads; the
+// threads beside go on meanwhile. They only read the compact token file and the settings,
+// and never yield.
+struct TPairPipeline {
+  static constexpr std::size_t kChunkWords = 1024;
+  static constexpr std::size_t kNone = SIZE_MAX;
+
+  struct Word {
+    TIndexTypeRec* rec;
+    std::size_t chunk;  // kNone: counted by the window's thread when it comes
+  };
+  enum class State { kFree, kCounting, kReady };
+  struct Chunk {
+    std::size_t first = 0, end = 0;  // its words
+    std::int64_t hits = 0;           // the most hits they can have
+    State state = State::kFree;
+    bool complete = false;  // every word counted, or counted up to failed_at
+    std::size_t failed_at = kNone;
+    std::exception_ptr error;
+    std::vector<std::int32_t> blocks;
+  };
+
+  const TIndexHandler::PassState& ps;
+  const TPairPassSharing sharing = PairPassSharing;
+  std::int64_t hash = -1;
+  bool delivering = false;
+  std::vector<Word> words;
+  std::vector<Chunk> chunks;
+  std::size_t helpers = 0;
+  std::size_t ahead = 0;
+
+  // The window's side.
+  std::size_t cursor = 0;       // the next word delivered
+  std::size_t reading = kNone;  // the chunk being delivered, and where in its blocks
+  std::size_t read_at = 0;
+  bool broken = false;
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t next_claim = 0;    // the first chunk nobody has taken
+  std::size_t wanted = 0;        // the chunk the delivery needs now
+  std::int64_t in_flight = 0;    // hits of the chunks taken and not yet delivered
+  std::int64_t counted_beside = 0;
+  bool done = false;
+  std::atomic<bool> abandon{false};
+
+  explicit TPairPipeline(const TIndexHandler::PassState& s) : ps(s) {}
+
+  bool may_claim() const {
+    return next_claim < chunks.size() && next_claim < wanted + ahead &&
+           (next_claim == wanted || in_flight + chunks[next_claim].hits <= sharing.budget_hits);
+  }
+
+  // Counts the words of chunk c into its blocks; tick as for count_compact.
+  template <typename Tick>
+  void count_chunk(Chunk& ch, TPairCountScratch& c, Tick&& tick) {
+    std::size_t i = ch.first;
+    try {
+      for (; i < ch.end; ++i) {
+        const TIndexTypeRec& rec = *words[i].rec;
+        reserve_hits(ps, c, rec.freq);
+        bool stopped = false;
+        count_compact(ps, c, TypeRecWithoutTextMarker(rec.word_type_num), hash, [&](std::int64_t k) {
+          if (tick(rec, k)) return true;
+          stopped = true;
+          return false;
+        });
+        if (stopped) {
+          clear_scratch(c);
+          return;
+        }
+        gather_collocates(ps, c, delivering, ch.blocks);
+      }
+    } catch (...) {
+      clear_scratch(c);
+      ch.error = std::current_exception();
+      ch.failed_at = i;
+    }
+    ch.complete = true;
+  }
+
+  // A thread beside: takes and counts chunks until the pass ends.
+  void help() {
+    TPairCountScratch c;
+    try {
+      c.Init(ps.types);
+    } catch (...) {
+      return;  // the others, and the window's thread, count without this one
+    }
+    auto tick = [this](const TIndexTypeRec&, std::int64_t) { return !abandon.load(std::memory_order_relaxed); };
+    for (;;) {
+      Chunk* ch;
+      {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return done || abandon.load() || next_claim >= chunks.size() || may_claim(); });
+        if (done || abandon.load() || next_claim >= chunks.size()) return;
+        ch = &chunks[next_claim++];
+        ch->state = State::kCounting;
+        in_flight += ch->hits;
+      }
+      count_chunk(*ch, c, tick);
+      {
+        std::lock_guard<std::mutex> l(m);
+        ch->state = State::kReady;
+        counted_beside += std::int64_t(ch->end - ch->first);
+      }
+      cv.notify_all();
+    }
+  }
+
+  void finish() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      done = true;
+      abandon.store(true);
+    }
+    cv.notify_all();
+  }
+
+  void release_reading() {
+    if (reading == kNone) return;
+    Chunk& ch = chunks[reading];
+    std::vector<std::int32_t>().swap(ch.blocks);
+    {
+      std::lock_guard<std::mutex> l(m);
+      in_flight -= ch.hits;
+    }
+    reading = kNone;
+  }
+};
+
+TIndexHandler::PassState::~PassState() = default;
+
 // The occurrences of one base word along its chain of next-token links in the token file.
 void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   PassState& ps = *pass_;
   TTokenFileStream& f = *fTokenFileStream;
   TTokenIndexTree& tt = *TokenIndexTree;
   const int span = ps.span;
-  TCollocateCounter counter(ps, HashNumber);
+  TCollocateCounter counter(ps, ps.own, ps.base_type, HashNumber);
   if (!f.Mapped()) {
     try {
       f.MapRecords();
@@ -286,111 +549,183 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   }
 }
 
+
 void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
   PassState& ps = *pass_;
   ps.base_type = TypeRecWithoutTextMarker(rec.word_type_num);
   ps.base_freq = rec.freq;
-  ps.touched.clear();
-  ps.hits.clear();
-  ps.hit_gaps.clear();
-  {
-    // Room for the most hits the word can have, taken at once: grown by doubling, the lists of
-    // the most frequent word would hold up to twice what it needs.
-    const std::int64_t most = std::int64_t(std::max(0, rec.freq)) * (ps.both_sides ? 2 : 1) * ps.span;
-    if (most > std::int64_t(ps.hits.capacity()) && most <= ps.token_count * 2 * std::int64_t(ps.span)) {
-      ps.hits.reserve(std::size_t(most));
-      ps.hit_gaps.reserve(std::size_t(most));
+  if (ps.pipeline) {
+    const std::int32_t* block = nullptr;
+    if (take_counted_word(rec, block)) {
+      if (Progress.this_percent) Progress.this_percent(0);
+      if (block) deliver_block(block);
+      return;
     }
   }
-  ps.hit_types.clear();
-  const std::uint32_t t = ps.base_type;
-  // The compact places serve when they are the chain the record and its tokens give.
-  const bool compact = ps.compact && t < ps.types && !ps.chain_differs[t] &&
-                       std::int64_t(ps.type_start[t + 1] - ps.type_start[t]) == std::int64_t(rec.freq) &&
-                       (rec.freq == 0 ? rec.first_token_place < 0
-                                      : rec.first_token_place == ps.places[ps.type_start[t]]);
-  if (compact)
-    walk_compact(t);
+  reserve_hits(ps, ps.own, rec.freq);
+  if (compact_serves(rec))
+    walk_compact(ps.base_type);
   else
     walk_chain(rec);
   if (Progress.this_percent) Progress.this_percent(0);
-  deliver_collocates();
+  ps.block.clear();
+  gather_collocates(ps, ps.own, bool(OnIndexCollocatesIdentified), ps.block);
+  deliver_block(ps.block.data());
 }
 
-// The collocates of the base word in ascending type number, each with its places in the
-// order met; every row is cleared for the next base word.
-void TIndexHandler::deliver_collocates() {
+// The compact places serve a word when they are the chain its record and its tokens give.
+bool TIndexHandler::compact_serves(const TIndexTypeRec& rec) const {
+  const PassState& ps = *pass_;
+  const std::uint32_t t = TypeRecWithoutTextMarker(rec.word_type_num);
+  return ps.compact && t < ps.types && !ps.chain_differs[t] &&
+         std::int64_t(ps.type_start[t + 1] - ps.type_start[t]) == std::int64_t(rec.freq) &&
+         (rec.freq == 0 ? rec.first_token_place < 0 : rec.first_token_place == ps.places[ps.type_start[t]]);
+}
+
+// The pairs of one gathered block, handed to the callback one by one in the pass's record.
+void TIndexHandler::deliver_block(const std::int32_t* block) {
   PassState& ps = *pass_;
-  std::vector<std::uint32_t>& touched = ps.touched;
-  constexpr std::size_t stride = PassState::kRowSize;
-  // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
-  const std::size_t m = touched.size();
-  if (m > 64 && m * std::size_t(std::bit_width(m)) * 2 > ps.types / 64) {
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < ps.touched_bits.size(); ++i) {
-      std::uint64_t bits = ps.touched_bits[i];
-      ps.touched_bits[i] = 0;
-      while (bits) {
-        touched[k++] = std::uint32_t(i * 64 + std::size_t(std::countr_zero(bits)));
-        bits &= bits - 1;
-      }
-    }
-  } else {
-    std::sort(touched.begin(), touched.end());
-    for (std::uint32_t type : touched) ps.touched_bits[type >> 6] = 0;
-  }
-  // The hits of the collocates that will be delivered, gathered by collocate in the order met
-  // (the others' are passed over).
-  constexpr std::uint32_t kPassedOver = UINT32_MAX;
-  const bool delivering = bool(OnIndexCollocatesIdentified);
-  std::uint32_t at = 0;
-  for (std::uint32_t type : touched) {
-    const std::int32_t count = ps.counts[type * stride];
-    if (delivering && count >= ps.min_joint) {
-      ps.fill[type] = at;
-      at += std::uint32_t(count);
-    } else {
-      ps.fill[type] = kPassedOver;
-    }
-  }
-  const std::size_t n_hits = ps.hits.size();
-  if (ps.sorted_gaps.size() < at) ps.sorted_gaps.resize(at);
-  if (ps.keep_places && ps.sorted_places.size() < at) ps.sorted_places.resize(at);
-  const bool typed = !ps.hit_types.empty();
-  const std::int32_t* hit = ps.hits.data();
-  const std::uint8_t* hit_gap = ps.hit_gaps.data();
-  std::uint8_t* gaps_out = ps.sorted_gaps.data();
-  std::int32_t* places_out = ps.sorted_places.data();
-  for (std::size_t i = 0; i < n_hits; ++i) {
-    const std::int32_t place = hit[i];
-    const std::uint32_t type = typed ? ps.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
-    const std::uint32_t k = ps.fill[type];
-    if (k == kPassedOver) continue;
-    ps.fill[type] = k + 1;
-    gaps_out[k] = hit_gap[i];
-    if (ps.keep_places) places_out[k] = place;
-  }
+  if (!OnIndexCollocatesIdentified) return;
   TIndexCollocatesPairedRec& r = ps.out;
   const int span = ps.span;
-  for (std::uint32_t type : touched) {
-    std::int32_t* row = ps.counts.data() + type * stride;
-    const std::int32_t count = row[0];
-    r.word_type_number = type;
-    r.n_files = row[1];
-    r.file_number = row[2];
+  const std::size_t head = pair_block::HeadSize(span);
+  const std::size_t pairs = std::size_t(block[1]);
+  const std::int32_t* h = block + 2;
+  const std::int32_t* places = h + pairs * head;
+  for (std::size_t k = 0; k < pairs; ++k, h += head) {
+    const std::int32_t count = h[3];
+    r.word_type_number = std::uint32_t(h[0]);
+    r.n_files = h[1];
+    r.file_number = h[2];
     r.joint_freq_over_span = count;
-    row[0] = row[1] = row[2] = 0;
-    if (ps.fill[type] == kPassedOver) continue;
-    const std::uint32_t end = ps.fill[type], begin = end - std::uint32_t(count);
-    std::fill(r.joint_freqs.begin(), r.joint_freqs.end(), 0);
-    for (std::uint32_t k = begin; k < end; ++k) ++r.joint_freqs[gaps_out[k]];
-    for (int g = 0; g <= span; ++g) r.gaps[std::size_t(g)] = r.joint_freqs[std::size_t(g)];
-    if (ps.keep_places) r.wheres->Values().assign(places_out + begin, places_out + end);
+    r.joint_freqs[0] = r.gaps[0] = 0;
+    for (int g = 1; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[pair_block::kFixed - 1 + g];
+    if (ps.keep_places) {
+      r.wheres->Values().assign(places, places + count);
+      places += count;
+    }
     OnIndexCollocatesIdentified(this, ps.base_type, ps.base_freq, r);
   }
-  touched.clear();
 }
 
+// Sets the pipeline up for the base words in the token tree's order, when there is enough to
+// count beside the window's thread; the threads beside then run with the walk.
+void TIndexHandler::plan_counting_ahead() {
+  PassState& ps = *pass_;
+  if (!ps.compact) return;
+  auto pl = std::make_unique<TPairPipeline>(ps);
+  pl->hash = HashNumber;
+  pl->delivering = bool(OnIndexCollocatesIdentified);
+  TTokenIndexTree& tt = *TokenIndexTree;
+  const double max_percent = IndexSettings.relation.max_base_freq_percent;
+  const std::int64_t total = tt.fTotal_tokens;
+  std::int64_t ahead_hits = 0;
+  tt.Traverse([&](anything_ptr& item) {
+    auto* r = static_cast<TIndexTypeRec*>(item->this_);
+    if (!r) return;
+    if (total > 0 && float(r->freq) * 100.0f / float(total) > max_percent) return;
+    TPairPipeline::Word w{r, TPairPipeline::kNone};
+    const std::int64_t most = most_hits(ps, r->freq);
+    if (compact_serves(*r) && most <= pl->sharing.big_word_hits) {
+      if (pl->chunks.empty() || pl->chunks.back().end != pl->words.size() ||
+          pl->chunks.back().hits + most > pl->sharing.chunk_hits ||
+          pl->chunks.back().end - pl->chunks.back().first >= TPairPipeline::kChunkWords) {
+        pl->chunks.emplace_back();
+        pl->chunks.back().first = pl->chunks.back().end = pl->words.size();
+      }
+      TPairPipeline::Chunk& ch = pl->chunks.back();
+      w.chunk = pl->chunks.size() - 1;
+      ++ch.end;
+      ch.hits += most;
+      ahead_hits += most;
+    }
+    pl->words.push_back(w);
+  });
+  pl->helpers = PartsFor(std::size_t(ahead_hits), std::max<std::size_t>(1, pl->sharing.hits_per_thread)) - 1;
+  if (pl->helpers == 0 || pl->chunks.size() < 2) return;
+  pl->ahead = 4 * pl->helpers + 2;
+  ps.pipeline = std::move(pl);
+}
+
+// The window's thread at a base word the pipeline knows: True when the pipeline answers for it,
+// with block its counted pairs, or null when the pass was stopped meanwhile; False when the
+// window's thread is to count the word itself.
+bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& block) {
+  PassState& ps = *pass_;
+  TPairPipeline& pl = *ps.pipeline;
+  block = nullptr;
+  if (pl.broken) return false;
+  if (pl.cursor >= pl.words.size() || pl.words[pl.cursor].rec != &rec) {
+    // Not the word planned: nothing more is taken from the pipeline.
+    pl.broken = true;
+    pl.release_reading();
+    pl.finish();
+    return false;
+  }
+  const std::size_t i = pl.cursor++;
+  const std::size_t c = pl.words[i].chunk;
+  if (c == TPairPipeline::kNone) return false;
+  if (pl.reading != c) {
+    pl.release_reading();
+    TPairPipeline::Chunk& ch = pl.chunks[c];
+    std::unique_lock<std::mutex> l(pl.m);
+    pl.wanted = c;
+    pl.cv.notify_all();
+    if (ch.state == TPairPipeline::State::kFree) {
+      // Nobody has taken it: counted here, with the yield.
+      pl.next_claim = c + 1;
+      ch.state = TPairPipeline::State::kCounting;
+      pl.in_flight += ch.hits;
+      l.unlock();
+      pl.count_chunk(ch, ps.own, [&](const TIndexTypeRec& r, std::int64_t k) { return window_tick(r.freq, k); });
+      l.lock();
+      ch.state = TPairPipeline::State::kReady;
+      l.unlock();
+      pl.cv.notify_all();
+    } else {
+      // Waiting, the window's thread still yields every few milliseconds.
+      while (!pl.cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == TPairPipeline::State::kReady; })) {
+        l.unlock();
+        MyYieldProcess();
+        if (global_panic_state != 0) {
+          pl.finish();
+          return true;
+        }
+        l.lock();
+      }
+    }
+    pl.reading = c;
+    pl.read_at = 0;
+  }
+  TPairPipeline::Chunk& ch = pl.chunks[c];
+  if (ch.failed_at == i) std::rethrow_exception(ch.error);
+  if (!ch.complete || global_panic_state != 0) return true;
+  block = ch.blocks.data() + pl.read_at;
+  pl.read_at += std::size_t(block[0]);
+  return true;
+}
+
+// The occurrences of one base word from the compact token file, counted by the window's thread.
+void TIndexHandler::walk_compact(std::uint32_t type) {
+  PassState& ps = *pass_;
+  count_compact(ps, ps.own, type, HashNumber, [&](std::int64_t k) { return window_tick(ps.base_freq, k); });
+}
+
+// The window's thread, every 64th occurrence k of a base word of freq occurrences: the yield,
+// the stop and the word's percentage. False to stop.
+bool TIndexHandler::window_tick(std::int32_t freq, std::int64_t k) {
+  MyYieldProcess();
+  if (global_panic_state != 0) return false;
+  if (freq > 300 && k % 4096 == 0) {
+    TTokenIndexTree& tt = *TokenIndexTree;
+    int p = int(k * 100 / freq);
+    if (p != tt.last_this_percent) {
+      tt.last_this_percent = p;
+      if (Progress.this_percent) Progress.this_percent(p);
+    }
+  }
+  return true;
+}
 void TTypeIndexTree::DoInOrderFirstFilter(anything_ptr& item) {
   TIndexHandler& h = *IndexPai;
   if (global_panic_state > 0) return;
@@ -443,6 +778,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   RelationshipsComputed = false;
   stoplist_MI_words_found = 0;
   HashNumber = -1;
+  WordsCountedBeside = 0;
   OnIndexCollocatesIdentified = std::move(AOnIndexCollocsIdentified);
   global_panic_state = 0;
   if (Progress.clear) Progress.clear();
@@ -473,9 +809,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   ps->min_joint = IndexSettings.relation.min_joint_freq;
   ps->types = std::size_t(std::max(0, fTypeFileStream->fTypeEntries));
   ps->stop_features = PassState::stop_features_for(ps->stop_at);
-  ps->counts.assign(ps->types * std::size_t(PassState::kRowSize), 0);
-  ps->touched_bits.assign((ps->types + 63) / 64, 0);
-  ps->fill.assign(ps->types, 0);
+  ps->own.Init(ps->types);
   if (ps->keep_places) ps->out.wheres = std::make_unique<T1LongintList>();
   ps->out.joint_freqs.assign(std::size_t(ps->span) + 1, 0);
   ps->out.gaps.assign(std::size_t(ps->span) + 1, 0);
@@ -510,7 +844,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
         std::stable_sort(words.begin(), words.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
       }
       TokenIndexTree->AddAscending(words);
-      words = {};
+      std::vector<void*>().swap(words);
     }
     // When the base words cover much of the corpus, the token file is read once, in order,
     // into a compact form; a few words walk their chains instead.
@@ -520,7 +854,23 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
     tt->ResetPercentages();
     tt->DoInOrderFunction() = [tt](anything_ptr& i) { tt->DoInOrderMI(i); };
     tt->DoDeletingFunction() = [](anything_ptr&) {};
-    if (global_panic_state == 0) tt->Traverse();
+    if (global_panic_state == 0) {
+      plan_counting_ahead();
+      TPairPipeline* pl = pass_->pipeline.get();
+      if (!pl) {
+        tt->Traverse();
+      } else {
+        RunInParts(1 + pl->helpers, [&](std::size_t part) {
+          if (part > 0) return pl->help();
+          struct Finish {
+            TPairPipeline& pl;
+            ~Finish() { pl.finish(); }
+          } finish{*pl};
+          tt->Traverse();
+        });
+        WordsCountedBeside = pl->counted_beside;
+      }
+    }
   } catch (...) {
     pass_.reset();
     if (Progress.hide) Progress.hide();

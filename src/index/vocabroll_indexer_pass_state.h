@@ -1,6 +1,7 @@
 // The working state of a running word-pair pass (internal to the index handler).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -9,7 +10,44 @@
 
 namespace vx {
 
+// The counts of one base word, by collocate type: a row of three numbers per type, the count,
+// the texts and the latest text. Rows are cleared through the list of the types touched. The
+// collocates met are kept in the order met, their places and gaps; when the word is done they
+// are gathered by collocate (a counting sort, which keeps that order). Each thread that counts
+// words has a scratch of its own.
+struct TPairCountScratch {
+  static constexpr int kRowSize = 3;
+  std::vector<std::int32_t> counts;
+  std::vector<std::uint32_t> touched;
+  std::vector<std::uint64_t> touched_bits;  // by type, the same set
+  std::vector<std::int32_t> hits;
+  std::vector<std::uint8_t> hit_gaps;
+  std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
+  std::vector<std::uint8_t> sorted_gaps;
+  std::vector<std::uint32_t> fill;  // by type: where its next hit goes
+  void Init(std::size_t types) {
+    counts.assign(types * std::size_t(kRowSize), 0);
+    touched_bits.assign((types + 63) / 64, 0);
+    fill.assign(types, 0);
+  }
+};
+
+// The collocates of a base word, ready to be delivered, in one block of numbers: the number of
+// pairs; per pair (ascending collocate type) its collocate, texts, latest text, joint
+// frequency and the joint frequency at each gap 1 .. span; then, when places are kept, every
+// pair's places in the same order.
+namespace pair_block {
+inline constexpr std::size_t kFixed = 4;
+inline std::size_t HeadSize(int span) { return kFixed + std::size_t(span); }
+}  // namespace pair_block
+
+struct TPairPipeline;
+
 struct TIndexHandler::PassState {
+  PassState() = default;
+  ~PassState();
+  PassState(const PassState&) = delete;
+  PassState& operator=(const PassState&) = delete;
   int span = 0;
   bool both_sides = false;
   int stop_at = 0;
@@ -30,25 +68,14 @@ struct TIndexHandler::PassState {
   std::vector<void*> base_words;
   std::int64_t base_occurrences = 0;
 
-  // The counts of one base word, by collocate type: a row of three numbers per type, the
-  // count, the texts and the latest text. Rows are cleared through the list of the types
-  // touched.
-  std::vector<std::int32_t> counts;
-  std::vector<std::uint32_t> touched;
-  std::vector<std::uint64_t> touched_bits;  // by type, the same set
+  // The counting of the base word on hand (the window's thread counts in this one), and the
+  // record every pair is delivered in.
   std::size_t types = 0;
-  static constexpr int kRowSize = 3;
-  // The collocates met for the current base word, in the order met: their places and gaps.
-  // At delivery they are gathered by collocate (a counting sort, which keeps that order) into
-  // sorted_places and sorted_gaps; the gaps give the joint frequency at each gap.
-  std::vector<std::int32_t> hits;
-  std::vector<std::uint8_t> hit_gaps;
-  std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
-  std::vector<std::int32_t> sorted_places;
-  std::vector<std::uint8_t> sorted_gaps;
-  std::vector<std::uint32_t> fill;  // by type: where its next hit goes
-  // The one record every pair is delivered in.
+  TPairCountScratch own;
   TIndexCollocatesPairedRec out;
+  std::vector<std::int32_t> block;  // the pairs of a word counted by the window's thread
+  // The words counted ahead on threads beside, when the pass visits most of the corpus.
+  std::unique_ptr<TPairPipeline> pipeline;
 
   // The whole token file in compact form, read once when the pass visits most of the corpus:
   // the type number with its features for every token, the places of every type in corpus

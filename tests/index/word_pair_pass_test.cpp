@@ -5,6 +5,7 @@
 #include <set>
 #include <random>
 #include <cstdio>
+#include <thread>
 #include <tuple>
 
 #include "index/index_test_util.h"
@@ -323,4 +324,154 @@ TEST(WordPairPass, AWordWhoseChainIsBrokenIsWalkedAlongTheChain) {
   });
   EXPECT_EQ(collocates[0], std::set<std::uint32_t>{1});  // "a": only "b", after the first "a"
   EXPECT_EQ(collocates[1], std::set<std::uint32_t>{0});  // "b": "a"
+}
+
+namespace {
+
+// Every call of the pair callback, in order.
+struct Call {
+  std::uint32_t base, collocate;
+  std::int32_t freq, n_files, file, joint;
+  std::vector<std::int32_t> joints, wheres;
+  bool operator==(const Call&) const = default;
+};
+
+// A few texts of a skewed vocabulary, large enough to be counted in many chunks.
+std::vector<vxtest::Text> skewed_texts(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<vxtest::Text> texts;
+  for (int t = 0; t < 12; ++t) {
+    vxtest::Text text;
+    for (int i = 0; i < 250; ++i) {
+      vxtest::Tok k;
+      const std::uint32_t r = rng() % 1000;
+      k.word = "w" + std::to_string(r * r / 5000);  // word 0 is far the most frequent
+      const int f = int(rng() % 12);
+      k.flags = f == 0 ? 1 : f == 1 ? 2 : f == 2 ? 4 : 0;
+      text.push_back(k);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Restores the pass's sharing when a test ends.
+struct SharingScope {
+  TPairPassSharing saved = PairPassSharing;
+  explicit SharingScope(TPairPassSharing s) { PairPassSharing = s; }
+  ~SharingScope() { PairPassSharing = saved; }
+};
+
+TPairPassSharing alone() {
+  TPairPassSharing s;
+  s.hits_per_thread = SIZE_MAX;
+  return s;
+}
+
+TPairPassSharing in_small_chunks() {
+  TPairPassSharing s;
+  s.chunk_hits = 40;
+  s.big_word_hits = 600;
+  s.budget_hits = 200;
+  s.hits_per_thread = 1;
+  return s;
+}
+
+std::vector<Call> all_calls(TIndexHandler& h) {
+  std::vector<Call> calls;
+  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t freq, TIndexCollocatesPairedRec& r) {
+    calls.push_back({b, r.word_type_number, freq, r.n_files, r.file_number, r.joint_freq_over_span, r.joint_freqs,
+                     r.wheres ? r.wheres->Values() : std::vector<std::int32_t>{}});
+  });
+  return calls;
+}
+
+}  // namespace
+
+// Words counted ahead on threads beside the window's, in small chunks, give the very calls of
+// the pass that counts them one by one, in the same order: also with a word too large for the
+// chunks, a word whose chain is damaged, words left out by frequency, and a minimum joint
+// frequency.
+TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
+  for (std::uint32_t seed : {11u, 12u}) {
+    vxtest::TempDir dir;
+    TVXBaseHolder holder;
+    std::string base = dir.file("ahead");
+    vxtest::BuildIndex(base, skewed_texts(seed), holder);
+    {
+      // The first token's link is cut: its word walks its chain.
+      std::FILE* f = std::fopen((base + ".tokens").c_str(), "r+b");
+      ASSERT_TRUE(f);
+      const std::int32_t none = -1;
+      ASSERT_EQ(std::fseek(f, long(TokenRecordOffset(0) + 4), SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(&none, 4, 1, f), 1u);
+      std::fclose(f);
+    }
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    ASSERT_TRUE(h.LoadedTheFiles());
+    h.TokenIndexTree->MI_store_all_positions = true;
+    auto& rel = h.IndexSettings.relation;
+    rel.span = 4;
+    rel.both_sides = 1;
+    rel.stop_at = seed == 11 ? 0 : 2;
+    rel.omit_same_type = 1;
+    rel.omit_numbers = 1;
+    rel.min_joint_freq = seed == 11 ? 1 : 2;
+    rel.max_base_freq_percent = seed == 11 ? 100 : 5;
+    h.IndexSettings.cluster.min_freq = 1;
+    h.IndexSettings.cluster.max_freq_percent = 100;
+    std::vector<Call> one_by_one, ahead;
+    {
+      SharingScope s(alone());
+      one_by_one = all_calls(h);
+    }
+    {
+      SharingScope s(in_small_chunks());
+      ahead = all_calls(h);
+      if (std::thread::hardware_concurrency() > 1) EXPECT_GT(h.WordsCountedBeside, 0);
+      EXPECT_EQ(all_calls(h), ahead);  // and again on the same handler
+    }
+    EXPECT_GT(one_by_one.size(), 1000u);
+    EXPECT_TRUE(ahead == one_by_one) << "seed " << seed << ": " << ahead.size() << " calls against "
+                                     << one_by_one.size();
+  }
+}
+
+// A stop, or a failure in the callback, ends a pass that counts ahead like one that does not:
+// the stop after the word on hand, the failure at once and passed on; nothing is left running.
+TEST(WordPairPass, StopOrFailureEndsAPassThatCountsAhead) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("end");
+  vxtest::BuildIndex(base, skewed_texts(13), holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  h.TokenIndexTree->MI_store_all_positions = true;
+  h.IndexSettings.relation.span = 3;
+  h.IndexSettings.relation.max_base_freq_percent = 100;
+  h.IndexSettings.cluster.max_freq_percent = 100;
+  SharingScope s(in_small_chunks());
+  const std::vector<Call> whole = all_calls(h);
+  ASSERT_GT(whole.size(), 500u);
+  for (std::size_t at : {std::size_t(0), std::size_t(300), whole.size() - 1}) {
+    std::vector<Call> got;
+    h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t freq, TIndexCollocatesPairedRec& r) {
+      got.push_back({b, r.word_type_number, freq, r.n_files, r.file_number, r.joint_freq_over_span, r.joint_freqs,
+                     r.wheres->Values()});
+      if (got.size() == at + 1) global_panic_state = 2;
+    });
+    global_panic_state = 0;
+    // The calls up to the stop's word's last one, exactly as in the whole pass.
+    std::size_t end = at + 1;
+    while (end < whole.size() && whole[end].base == whole[at].base) ++end;
+    ASSERT_EQ(got.size(), end) << at;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), whole.begin())) << at;
+  }
+  int calls = 0;
+  EXPECT_THROW(h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t, std::int32_t, TIndexCollocatesPairedRec&) {
+    if (++calls == 400) throw std::runtime_error("disk full");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 400);
+  EXPECT_EQ(all_calls(h), whole);
 }
