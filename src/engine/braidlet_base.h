@@ -247,6 +247,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // Fields.
   std::int32_t words_used_count = 0;
   std::int32_t temp_int = 0;
+  // The group pass sorts the places of a base word with at least this many places where they
+  // lie, with a scratch of a few hundred kilobytes, rather than through a second buffer of
+  // their size; in_place_sorted_words counts the words it sorted so in its last run.
+  std::size_t in_place_sort_from = std::size_t(1) << 21;
+  std::size_t in_place_sorted_words = 0;
   bool fsearch_word_found = false;
   std::unique_ptr<TSearchAndDoEngine> fSearch_engine;
   std::unique_ptr<TSearchWordItems> fSearchWordItems;
@@ -292,6 +297,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
                                  bool from_block);
   void sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
+  bool gather_places_streaming(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
+                               std::uint32_t& base_word, std::vector<std::size_t>& runs, std::int64_t& lowest,
+                               std::int64_t& highest, bool& collocates_ascending);
+  void sort_and_sweep_places(std::uint32_t base_word, const std::vector<std::size_t>& runs, std::int64_t lowest,
+                             std::int64_t highest, bool collocates_ascending);
+  bool sort_places_in_place(std::int64_t lowest, std::int64_t highest);
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);

@@ -149,6 +149,118 @@ class TGroupScanner {
   std::size_t len_ = 0;
 };
 
+// Least significant digit first, each pass stable: sorts the n items at src by the low key_bits
+// of their keys, through dst; answers where they end (src or dst). counts has room for 3 passes
+// of 2^11 counters (a key has 32 bits). A pass in which every item has one digit is skipped.
+template <class Item, class Key>
+Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits, std::size_t* counts, Key key) {
+  const int k_passes = (key_bits + digit_bits - 1) / digit_bits;
+  const int width = (key_bits + k_passes - 1) / k_passes;
+  const std::size_t buckets = std::size_t(1) << width;
+  const std::uint32_t mask = std::uint32_t(buckets - 1);
+  std::fill(counts, counts + buckets * std::size_t(k_passes), std::size_t(0));
+  for (std::size_t q = 0; q < n; ++q) {
+    const std::uint32_t kx = key(src[q]);
+    for (int p = 0; p < k_passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
+  }
+  for (int p = 0; p < k_passes; ++p) {
+    std::size_t* c = counts + buckets * std::size_t(p);
+    if (std::find(c, c + buckets, n) != c + buckets) continue;  // every place has the same digit here
+    std::size_t sum = 0;
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t v = c[b];
+      c[b] = sum;
+      sum += v;
+    }
+    const int shift = width * p;
+    for (std::size_t q = 0; q < n; ++q) {
+      const Item x = src[q];
+      dst[c[(key(x) >> shift) & mask]++] = x;
+    }
+    std::swap(src, dst);
+  }
+  return src;
+}
+
+// Sorts items by place and then by collocate where they lie, but for a scratch of at most limit
+// items: a piece larger than that is spread by the top digits of its keys in place (American
+// flag), each part again, until a part fits the scratch; a part is then sorted by place through
+// the scratch, and its runs of equal places put in collocate order. A part whose keys are all
+// equal is only put in collocate order. At most three spreads deep, as a key has 32 bits.
+template <class Item, class Key>
+class TInPlacePlaceSort {
+ public:
+  TInPlacePlaceSort(Item* scratch, std::size_t limit, std::size_t* counts, Key key)
+      : scratch_(scratch), limit_(limit), counts_(counts), key_(key) {}
+
+  // Keys below 2^bits. False when a stop broke the sort off.
+  bool Sort(Item* a, std::size_t n, int bits) {
+    if (global_panic_state > 0) return false;
+    if (n < 2) return true;
+    if (bits == 0) {
+      by_collocate(a, n);
+      return true;
+    }
+    if (n <= limit_) {
+      if ((++pieces_ & 15) == 0) MyYieldProcess();
+      if (lsd_sort(a, scratch_, n, bits, n < 4096 ? 8 : 11, counts_, key_) != a) std::copy(scratch_, scratch_ + n, a);
+      for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && a[j].place == a[i].place) ++j;
+        if (j - i > 1) by_collocate(a + i, j - i);
+        i = j;
+      }
+      return true;
+    }
+    MyYieldProcess();
+    const int d = std::min(bits, 11);
+    const int shift = bits - d;
+    const std::size_t buckets = std::size_t(1) << d;
+    const std::uint32_t mask = std::uint32_t(buckets - 1);
+    const auto digit = [&](const Item& x) { return std::size_t((key_(x) >> shift) & mask); };
+    std::vector<std::size_t> starts(buckets + 1, 0);
+    for (std::size_t q = 0; q < n; ++q) ++starts[digit(a[q]) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+    std::vector<std::size_t> heads(starts.begin(), starts.end() - 1);
+    for (std::size_t b = 0; b < buckets; ++b) {
+      const std::size_t end = starts[b + 1];
+      while (heads[b] < end) {
+        Item v = a[heads[b]];
+        std::size_t k = digit(v);
+        while (k != b) {
+          std::swap(v, a[heads[k]++]);
+          k = digit(v);
+        }
+        a[heads[b]++] = v;
+      }
+    }
+    for (std::size_t b = 0; b < buckets; ++b)
+      if (!Sort(a + starts[b], starts[b + 1] - starts[b], shift)) return false;
+    return true;
+  }
+
+ private:
+  // Items of one place: their collocates in ascending order (equal items are the same).
+  static void by_collocate(Item* a, std::size_t n) {
+    if (n > 32) {
+      std::sort(a, a + n, [](const Item& x, const Item& y) { return x.collocate < y.collocate; });
+      return;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      const Item v = a[i];
+      std::size_t j = i;
+      for (; j > 0 && a[j - 1].collocate > v.collocate; --j) a[j] = a[j - 1];
+      a[j] = v;
+    }
+  }
+
+  Item* scratch_;
+  std::size_t limit_;
+  std::size_t* counts_;
+  Key key_;
+  unsigned pieces_ = 0;
+};
+
 void write_all_at(int fd, const std::string& name, const void* data, std::size_t count, std::int64_t pos) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   while (count > 0) {
@@ -169,6 +281,7 @@ void write_all_at(int fd, const std::string& name, const void* data, std::size_t
 bool T_WholeBraidletHolder::BuildTheTriads() {
   SetComparisonContext(IndexHandler.get(), LCID());
   temp_int = 0;
+  in_place_sorted_words = 0;
   facts_ = TGroupPassFacts{};
   bool result = false;
   const auto release = [this] {
@@ -392,7 +505,20 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
       const std::size_t first = word_blocks_[b].first, end = first + word_blocks_[b].count - 1;
       const bool has_next = b + 1 < blocks;
       bool whole = false;
-      if (end > first && read_base_word_block(pairs, first, end)) {
+      if (end > first &&
+          std::uint64_t(std::max<std::int64_t>(0, pairs[end].pos - pairs[first].pos)) / 4 >= in_place_sort_from) {
+        // A word of many places: its records are not held beside its places.
+        std::uint32_t word = 0;
+        std::vector<std::size_t> runs;
+        std::int64_t lowest = 0, highest = 0;
+        bool ascending = true;
+        whole = gather_places_streaming(pairs, first, end, word, runs, lowest, highest, ascending);
+        if (whole && has_next) {
+          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
+          whole = next.base_word != word;
+        }
+        if (whole) sort_and_sweep_places(word, runs, lowest, highest, ascending);
+      } else if (end > first && read_base_word_block(pairs, first, end)) {
         const std::uint8_t* h = block_.data.get();
         std::uint32_t word;
         std::memcpy(&word, h + 4, 4);
@@ -459,6 +585,8 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
   runs.reserve(last - first + 2);
   std::int64_t lowest = std::numeric_limits<std::int64_t>::max(), highest = std::numeric_limits<std::int64_t>::min();
   int percent = -1;
+  bool collocates_ascending = true;
+  std::uint32_t last_collocate = 0;
   const std::uint8_t* block = block_.data.get();
   for (std::size_t k = first; k <= last; ++k) {
     if (global_panic_state > 0) return;
@@ -502,10 +630,28 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
       highest = std::max<std::int64_t>(highest, hi);
       if (!in_order)
         std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+      collocates_ascending &= runs.size() == 1 || rec.collocate >= last_collocate;
+      last_collocate = rec.collocate;
       runs.push_back(places_count_);
     }
   }
-  sort_places_of_base_word(runs, lowest, highest);
+  sort_and_sweep_places(base_word, runs, lowest, highest, collocates_ascending);
+}
+
+// The places of one base word (gathered into places_, one sorted run per pair) put in order and
+// swept into groups.
+void T_WholeBraidletHolder::sort_and_sweep_places(std::uint32_t base_word, const std::vector<std::size_t>& runs,
+                                                  std::int64_t lowest, std::int64_t highest,
+                                                  bool collocates_ascending) {
+  // Equal places in the order of their runs is, with the runs in ascending collocate order, the
+  // order by place and then collocate, which the sort in place gives without a second buffer of
+  // all the places. A word with runs in any other order keeps the stable sort.
+  if (places_count_ >= in_place_sort_from && collocates_ascending && runs.size() > 2) {
+    if (!sort_places_in_place(lowest, highest)) return;
+    ++in_place_sorted_words;
+  } else {
+    sort_places_of_base_word(runs, lowest, highest);
+  }
 
   // The sweep: each group takes its anchor and every later place within the span of it, and
   // the next anchor is the first place after the group.
@@ -584,33 +730,7 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
   const std::int32_t low = std::int32_t(lowest);
   const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - std::uint32_t(low); };
   const auto lsd = [&](PlaceItem* src, PlaceItem* dst, std::size_t n, int key_bits, int digit_bits) {
-    const int k_passes = (key_bits + digit_bits - 1) / digit_bits;
-    const int width = (key_bits + k_passes - 1) / k_passes;
-    const std::size_t buckets = std::size_t(1) << width;
-    const std::uint32_t mask = std::uint32_t(buckets - 1);
-    std::size_t* const counts = counts_.data.get() + kStartsRoom;
-    std::fill(counts, counts + buckets * std::size_t(k_passes), std::size_t(0));
-    for (std::size_t q = 0; q < n; ++q) {
-      const std::uint32_t kx = key(src[q]);
-      for (int p = 0; p < k_passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
-    }
-    for (int p = 0; p < k_passes; ++p) {
-      std::size_t* c = counts + buckets * std::size_t(p);
-      if (std::find(c, c + buckets, n) != c + buckets) continue;  // every place has the same digit here
-      std::size_t sum = 0;
-      for (std::size_t b = 0; b < buckets; ++b) {
-        const std::size_t v = c[b];
-        c[b] = sum;
-        sum += v;
-      }
-      const int shift = width * p;
-      for (std::size_t q = 0; q < n; ++q) {
-        const PlaceItem x = src[q];
-        dst[c[(key(x) >> shift) & mask]++] = x;
-      }
-      std::swap(src, dst);
-    }
-    return src;
+    return lsd_sort(src, dst, n, key_bits, digit_bits, counts_.data.get() + kStartsRoom, key);
   };
   PlaceItem* const items = places_.data.get();
   PlaceItem* const spare = places_spare_.data.get();
@@ -638,6 +758,103 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
     if (lsd(spare + from, items + from, n, rest, n < 4096 ? 8 : 11) != items + from)
       std::copy(spare + from, spare + from + n, items + from);
   }
+}
+
+// Puts the places of one base word in order by place and then collocate where they lie, with a
+// scratch of a few hundred kilobytes. False when a stop broke it off.
+bool T_WholeBraidletHolder::sort_places_in_place(std::int64_t lowest, std::int64_t highest) {
+  const std::size_t count = places_count_;
+  const int bits = int(std::bit_width(std::uint32_t(highest - lowest)));
+  // The scratch: pieces of this many places stay in the caches through the passes of their sort.
+  const std::size_t limit = std::clamp<std::size_t>(in_place_sort_from / 16, 256, std::size_t(1) << 17);
+  PlaceItem* const scratch = places_spare_.Reserve(std::min(count, limit));
+  std::size_t* const counts = counts_.Reserve(3 * 2048);
+  const std::uint32_t low = std::uint32_t(std::int32_t(lowest));
+  const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - low; };
+  TInPlacePlaceSort<PlaceItem, decltype(key)> sorter(scratch, limit, counts, key);
+  return sorter.Sort(places_.data.get(), count, bits);
+}
+
+// Gathers the places of the records of pairs[first..last] (one base word by the pair index) into
+// places_, reading them straight into their items, for a word with too many places to hold its
+// records in memory beside them. Checks what read_base_word_block and the walk check: the
+// records lie one after another in the file, are sound, and all have one base word. False, with
+// nothing raised, when they do not, or on a stop.
+bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& pairs, std::size_t first,
+                                                    std::size_t last, std::uint32_t& base_word,
+                                                    std::vector<std::size_t>& runs, std::int64_t& lowest,
+                                                    std::int64_t& highest, bool& collocates_ascending) {
+  places_count_ = 0;
+  constexpr std::int64_t kHead = kPairRecordSize + 4;
+  if (pairs[last].pos + kHead > saveMultis_pos) return false;
+  for (std::size_t k = first; k < last; ++k)
+    if (pairs[k + 1].pos <= pairs[k].pos) return false;
+  TBraidletFileReader& rd = pairs_reader();
+  TBasePairRec rec;
+  std::int32_t count = 0;
+  const auto read_head = [&](std::int64_t pos) {
+    return rd.ReadAt(pos, &rec, sizeof rec) && rd.ReadAt(pos + kPairRecordSize, &count, 4) &&
+           rec.marker == kPairRecordMarker && count >= 0 && 4 * std::int64_t(count) <= saveMultis_pos - pos - kHead;
+  };
+  // The number of places, from the extent of the records.
+  if (!read_head(pairs[last].pos)) return false;
+  const std::int64_t bytes =
+      pairs[last].pos + kHead + 4 * std::int64_t(count) - pairs[first].pos - kHead * std::int64_t(last - first + 1);
+  if (bytes < 0 || bytes % 4 != 0) return false;
+  const std::size_t total = std::size_t(bytes / 4);
+  if (total > places_.capacity) places_.Release();
+  PlaceItem* const items = places_.Reserve(total);
+  runs.assign(1, 0);
+  lowest = std::numeric_limits<std::int64_t>::max();
+  highest = std::numeric_limits<std::int64_t>::min();
+  collocates_ascending = true;
+  std::uint32_t last_collocate = 0;
+  int percent = -1;
+  for (std::size_t k = first; k <= last; ++k) {
+    if (global_panic_state > 0) return false;
+    if (((k - first) & kYieldMask) == 0) MyYieldProcess();
+    const std::int64_t pos = pairs[k].pos;
+    if (!read_head(pos)) return false;
+    if (k < last && pos + kHead + 4 * std::int64_t(count) != pairs[k + 1].pos) return false;
+    if (k == first) {
+      base_word = rec.base_word;
+      Progress().ProgressShortMessage(CachedWordText(rec.base_word));
+    } else if (rec.base_word != base_word) {
+      return false;
+    }
+    if (std::size_t(count) > total - places_count_) return false;
+    if (count > 31) {
+      const int p = int(std::int64_t(k) * 100 / std::int64_t(last));
+      if (p != percent) Progress().ThisPercent(percent = p);
+    }
+    if (count == 0) continue;
+    // The places are read into the first half of their items' room, then spread out from the
+    // last one, each read before its item is written.
+    PlaceItem* const out = items + places_count_;
+    auto* const raw = reinterpret_cast<std::uint8_t*>(out);
+    if (!rd.ReadAt(pos + kHead, raw, 4 * std::size_t(count))) return false;
+    bool in_order = true;
+    std::int32_t after = std::numeric_limits<std::int32_t>::max(), lo = after;
+    std::int32_t hi = std::numeric_limits<std::int32_t>::min();
+    for (std::size_t q = std::size_t(count); q-- > 0;) {
+      std::int32_t p;
+      std::memcpy(&p, raw + 4 * q, 4);
+      out[q] = {p, rec.collocate};
+      in_order &= p <= after;
+      after = p;
+      lo = std::min(lo, p);
+      hi = std::max(hi, p);
+    }
+    places_count_ += std::size_t(count);
+    lowest = std::min<std::int64_t>(lowest, lo);
+    highest = std::max<std::int64_t>(highest, hi);
+    if (!in_order)
+      std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+    collocates_ascending &= runs.size() == 1 || rec.collocate >= last_collocate;
+    last_collocate = rec.collocate;
+    runs.push_back(places_count_);
+  }
+  return places_count_ == total;
 }
 
 void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
