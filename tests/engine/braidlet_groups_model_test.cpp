@@ -1,5 +1,6 @@
 // Phase 1 on pairs large enough to take every road of the group pass (places sorted by digit
-// and merged, unsorted and repeated places, a base word among its own collocates, more groups
+// and merged, or sorted where they lie; unsorted and repeated places, many collocates on one
+// place, places bunched in a narrow range, a base word among its own collocates, more groups
 // than one block of the group index pass), checked against a plain model of both files.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <tuple>
 
 #include "engine_test_util.h"
 
@@ -55,8 +57,9 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
 }
 
 // The pairs as given (each base word's together, as the word-pair pass writes them) or
-// interleaved (then sorted whole before the walk).
-class GroupsModel : public ::testing::TestWithParam<bool> {};
+// interleaved (then sorted whole before the walk); the places sorted through a second buffer
+// or, from a threshold lowered so that every large word here takes that road, where they lie.
+class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   TempDir dir;
@@ -88,9 +91,30 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     pairs.push_back(p);
   }
   pairs.push_back({"c", "x", {1, 2, 3}});
-  if (GetParam()) std::shuffle(pairs.begin(), pairs.end(), rng);
+  // "y": eight collocates bunched on 41 places (hundreds of places each, far more than a
+  // piece of the sort in place holds) with a few far away; "z": eight collocates sharing
+  // places a few at a time; "q": three collocates on a single place.
+  for (const char* c : {"p", "q", "r", "s", "t", "u", "v", "w"}) {
+    FakePair y{"y", c, {}}, z{"z", c, {}};
+    std::uniform_int_distribution<std::int32_t> bunch(500, 540), far(0, 1 << 20), wide(0, 4000);
+    for (int k = 0; k < 3000; ++k) y.places.push_back(k % 30 == 0 ? far(rng) : bunch(rng));
+    for (int k = 0; k < 2000; ++k) z.places.push_back(wide(rng));
+    pairs.push_back(y);
+    pairs.push_back(z);
+  }
+  for (const char* c : {"a", "b", "c"}) pairs.push_back({"q", c, std::vector<std::int32_t>(500, 7)});
+  const auto [shuffled, in_place] = GetParam();
+  if (shuffled) std::shuffle(pairs.begin(), pairs.end(), rng);
   ASSERT_TRUE(Phase0With(base, pairs));
-  ASSERT_TRUE(Phase1(base, 5));
+  {
+    auto h = OpenHolder(base);
+    h->IndexHandler->IndexSettings.relation.span = 5;
+    if (in_place) h->in_place_sort_from = 1000;
+    ASSERT_TRUE(h->BuildTheTriads());
+    // "a", "b", "y", "z" and "q" have 1,000 places or more.
+    EXPECT_EQ(h->in_place_sorted_words, in_place ? 5u : 0u);
+    ASSERT_TRUE(h->ConstructReferences());
+  }
 
   auto h = OpenHolder(base);
   std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::int32_t>>> by_base;
@@ -148,6 +172,6 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
 }
 
-INSTANTIATE_TEST_SUITE_P(PairOrder, GroupsModel, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(PairOrderAndSort, GroupsModel, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 }  // namespace
