@@ -17,6 +17,7 @@
 #include "engine/braidlet_text_sort.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_lists.h"
 #include "platform/vx_log.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_statistics.h"
@@ -397,6 +398,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     h.IndexSettings.relation.omit_same_type = 1;
     h.IndexSettings.relation.omit_numbers = 1;
     h.TokenIndexTree->MI_store_all_positions = true;
+    h.TokenIndexTree->MI_sorted_place_views = true;
     collocate_freqs_.clear();
 
     pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
@@ -427,32 +429,6 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
   base_pairs_index.reset();
   return result;
 }
-
-namespace {
-
-// Sorts places that the pass delivers nearly in order (each occurrence's window in turn, its
-// left side nearest first): moved into place one by one, which costs little while few move
-// far; a list that needs more is sorted outright.
-void SortNearlySorted(std::vector<std::int32_t>& v) {
-  if (std::is_sorted(v.begin(), v.end())) return;
-  std::size_t budget = 8 * v.size();
-  for (std::size_t i = 1; i < v.size(); ++i) {
-    const std::int32_t x = v[i];
-    std::size_t j = i;
-    while (j > 0 && v[j - 1] > x) {
-      v[j] = v[j - 1];
-      --j;
-      if (--budget == 0) {
-        v[j] = x;
-        std::sort(v.begin(), v.end());
-        return;
-      }
-    }
-    v[j] = x;
-  }
-}
-
-}  // namespace
 
 void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
                                                   std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
@@ -489,10 +465,19 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   p.collocate_freq = collocate_freq;
   p.joint_freq = WordInfo.joint_freq_over_span;
   p.n_files = WordInfo.n_files;
-  std::vector<std::int32_t>* places = WordInfo.wheres ? &WordInfo.wheres->Values() : nullptr;
-  const std::size_t n = places ? places->size() : 0;
+  // The places, sorted: as the pass sorted them, or sorted here.
+  const std::int32_t* places = nullptr;
+  std::size_t n = 0;
+  if (WordInfo.has_sorted_places) {
+    places = WordInfo.sorted_places.data();
+    n = WordInfo.sorted_places.size();
+  } else if (WordInfo.wheres) {
+    std::vector<std::int32_t>& v = WordInfo.wheres->Values();
+    SortNearlySorted(v.data(), v.data() + v.size());
+    places = v.data();
+    n = v.size();
+  }
   if (n > std::size_t(INT32_MAX)) throw EStreamError("Stream write error: " + fBasePairsFilename);
-  if (n > 1) SortNearlySorted(*places);
   {
     const std::int32_t two = 2;
     const std::uint32_t words[2] = {base_word_number, collocate_type};
@@ -509,11 +494,11 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   if (std::uint8_t* out = bp.WriteRoom(size)) {
     std::memcpy(out, &p, sizeof p);
     std::memcpy(out + sizeof p, &count, 4);
-    if (n > 0) std::memcpy(out + sizeof p + 4, places->data(), 4 * n);
+    if (n > 0) std::memcpy(out + sizeof p + 4, places, 4 * n);
   } else {
     bp.WriteBuffer(&p, sizeof p);
     bp.WriteBuffer(&count, 4);
-    bp.WriteBuffer(places->data(), 4 * n);
+    if (n > 0) bp.WriteBuffer(places, 4 * n);
   }
 }
 

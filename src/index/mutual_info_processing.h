@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "index/General_Trees.h"
@@ -27,6 +28,9 @@ struct TIndexCollocatesPairedRec {
   TDynamicArrayOfGaps joint_freqs;       // span + 1 entries, by gap (entry 0 stays 0)
   TDynamicArrayOfGaps gaps;              // the same counts, kept in step
   std::unique_ptr<T1LongintList> wheres;    // null unless positions are kept
+  // When sorted views are asked for: the places in ascending order, valid during the call.
+  bool has_sorted_places = false;
+  std::span<const std::int32_t> sorted_places;
 };
 
 // The pair callback: the record stays the collector's and is valid only during the call.

@@ -88,6 +88,10 @@ class TTokenIndexTree : public TBaseIndexTree {
   int last_overall_percent = -1;
   PIndexTypeRec fFileReadData = nullptr;
   bool MI_store_all_positions = false;
+  // With the places kept: a pair's places come in ascending order as a view of the pass's own
+  // (TIndexCollocatesPairedRec::sorted_places), put in order beside the window's thread, and
+  // wheres is left as it is.
+  bool MI_sorted_place_views = false;
 };
 
 // ---- word-sorted type list ------------------------------------------------------------------

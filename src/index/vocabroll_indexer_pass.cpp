@@ -29,6 +29,7 @@
 #include "index/vocabroll_indexer.h"
 #include "index/vocabroll_indexer_pass_state.h"
 #include "index/relationships_list.h"
+#include "platform/vx_lists.h"
 #include "platform/vx_log.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
@@ -337,6 +338,7 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
     std::fill(joint + 1, joint + 1 + span, 0);
     const std::uint32_t e = c.fill[type], b = e - std::uint32_t(count);
     for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
+    if (ps.sorted_views) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
     h += head;
   }
   touched.clear();
@@ -600,7 +602,10 @@ void TIndexHandler::deliver_block(const std::int32_t* block) {
     r.joint_freq_over_span = count;
     r.joint_freqs[0] = r.gaps[0] = 0;
     for (int g = 1; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[pair_block::kFixed - 1 + g];
-    if (ps.keep_places) {
+    if (ps.sorted_views) {
+      r.sorted_places = {places, std::size_t(count)};
+      places += count;
+    } else if (ps.keep_places) {
       r.wheres->Values().assign(places, places + count);
       places += count;
     }
@@ -806,11 +811,14 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   ps->omit_self = IndexSettings.relation.omit_same_type != 0;
   ps->omit_hash = IndexSettings.relation.omit_numbers != 0;
   ps->keep_places = TokenIndexTree->MI_store_all_positions;
+  ps->sorted_views = ps->keep_places && TokenIndexTree->MI_sorted_place_views;
   ps->min_joint = IndexSettings.relation.min_joint_freq;
   ps->types = std::size_t(std::max(0, fTypeFileStream->fTypeEntries));
   ps->stop_features = PassState::stop_features_for(ps->stop_at);
   ps->own.Init(ps->types);
-  if (ps->keep_places) ps->out.wheres = std::make_unique<T1LongintList>();
+  if (ps->keep_places && !ps->sorted_views) ps->out.wheres = std::make_unique<T1LongintList>();
+  ps->out.has_sorted_places = ps->sorted_views;
+  ps->out.sorted_places = {};
   ps->out.joint_freqs.assign(std::size_t(ps->span) + 1, 0);
   ps->out.gaps.assign(std::size_t(ps->span) + 1, 0);
   ps->token_file_name = TokenOrderFilename;

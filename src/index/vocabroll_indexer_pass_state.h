@@ -54,6 +54,7 @@ struct TIndexHandler::PassState {
   bool omit_self = false;
   bool omit_hash = false;
   bool keep_places = false;
+  bool sorted_views = false;  // places delivered in order as views (with keep_places)
   int min_joint = 0;
   std::uint32_t base_type = 0;
   std::int32_t base_freq = 0;

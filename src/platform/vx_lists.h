@@ -24,6 +24,28 @@ void YieldingSort(It first, It last, Cmp3 cmp) {
   });
 }
 
+// Puts numbers that come nearly in order in ascending order: moved into place one by one, which
+// costs little while few move far; a run that needs more is sorted outright.
+inline void SortNearlySorted(std::int32_t* first, std::int32_t* last) {
+  if (std::is_sorted(first, last)) return;
+  const std::size_t n = std::size_t(last - first);
+  std::size_t budget = 8 * n;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::int32_t x = first[i];
+    std::size_t j = i;
+    while (j > 0 && first[j - 1] > x) {
+      first[j] = first[j - 1];
+      --j;
+      if (--budget == 0) {
+        first[j] = x;
+        std::sort(first, last);
+        return;
+      }
+    }
+    first[j] = x;
+  }
+}
+
 // A list that owns its items, with a yielding sort and a binary search under the same
 // comparison.
 template <class T>

@@ -380,8 +380,15 @@ TPairPassSharing in_small_chunks() {
 std::vector<Call> all_calls(TIndexHandler& h) {
   std::vector<Call> calls;
   h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t freq, TIndexCollocatesPairedRec& r) {
+    std::vector<std::int32_t> places;
+    if (r.has_sorted_places) {
+      EXPECT_FALSE(r.wheres);
+      places.assign(r.sorted_places.begin(), r.sorted_places.end());
+    } else if (r.wheres) {
+      places = r.wheres->Values();
+    }
     calls.push_back({b, r.word_type_number, freq, r.n_files, r.file_number, r.joint_freq_over_span, r.joint_freqs,
-                     r.wheres ? r.wheres->Values() : std::vector<std::int32_t>{}});
+                     places});
   });
   return calls;
 }
@@ -434,6 +441,20 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     EXPECT_GT(one_by_one.size(), 1000u);
     EXPECT_TRUE(ahead == one_by_one) << "seed " << seed << ": " << ahead.size() << " calls against "
                                      << one_by_one.size();
+    // Asked for sorted views, the same calls with each pair's places in ascending order.
+    std::vector<Call> sorted = one_by_one;
+    bool some_unsorted = false;
+    for (Call& c : sorted) {
+      some_unsorted = some_unsorted || !std::is_sorted(c.wheres.begin(), c.wheres.end());
+      std::sort(c.wheres.begin(), c.wheres.end());
+    }
+    EXPECT_TRUE(some_unsorted);
+    h.TokenIndexTree->MI_sorted_place_views = true;
+    for (const TPairPassSharing& sharing : {alone(), in_small_chunks()}) {
+      SharingScope s(sharing);
+      EXPECT_TRUE(all_calls(h) == sorted) << "seed " << seed;
+    }
+    h.TokenIndexTree->MI_sorted_place_views = false;
   }
 }
 
