@@ -1,10 +1,12 @@
 #include "engine/braidlet_cluster_steps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <bit>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_set>
@@ -282,8 +284,327 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists) {
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists) {
   return BuildChildClustersIndexed(TFlatWordLists::From(lists));
 }
+namespace {
+
+// Word subsets packed into 128 bits: each word's index takes b bits, in ascending order.
+__extension__ typedef unsigned __int128 TSubsetKey;
+
+// From a parent length and a word subset (packed) to a number: open addressing, linear
+// probing, at most two thirds full.
+class TSubsetTable {
+ public:
+  void Reserve(std::size_t keys) {
+    std::size_t cap = 16;
+    while (cap < keys + keys / 2) cap <<= 1;
+    slots_.assign(cap, Slot{0, 0, 0, 0});
+    mask_ = cap - 1;
+  }
+  // Sets the number of the key (with its parent length a).
+  void Set(TSubsetKey k, int a, std::uint64_t h, std::int32_t v) {
+    const std::uint64_t lo = std::uint64_t(k), hi = std::uint64_t(k >> 64);
+    for (std::size_t p = std::size_t(h) & mask_;; p = (p + 1) & mask_) {
+      Slot& s = slots_[p];
+      if (s.len == 0) {
+        s = Slot{lo, hi, v, a};
+        return;
+      }
+      if (s.lo == lo && s.hi == hi && s.len == a) {
+        s.value = v;
+        return;
+      }
+    }
+  }
+  // The number of the key, or -1 when absent.
+  std::int32_t Find(TSubsetKey k, int a, std::uint64_t h) const {
+    const std::uint64_t lo = std::uint64_t(k), hi = std::uint64_t(k >> 64);
+    for (std::size_t p = std::size_t(h) & mask_;; p = (p + 1) & mask_) {
+      const Slot& s = slots_[p];
+      if (s.len == 0) return -1;
+      if (s.lo == lo && s.hi == hi && s.len == a) return s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t lo, hi;
+    std::int32_t value, len;  // len 0: an empty slot
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+std::uint64_t subset_hash(TSubsetKey k, int a) {
+  std::uint64_t h = (std::uint64_t(k) ^ (std::uint64_t(k >> 64) * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(a)) *
+                    0xBF58476D1CE4E5B9ull;
+  h ^= h >> 31;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+// Calls f(key) for every k-subset of the ascending words s[from .. L), each packed after key.
+template <typename F>
+void for_each_subset(const std::uint32_t* s, int from, int L, int k, unsigned b, TSubsetKey key, F& f) {
+  if (k == 0) {
+    f(key);
+    return;
+  }
+  for (int p = from; p <= L - k; ++p) for_each_subset(s, p + 1, L, k - 1, b, (key << b) | s[p], f);
+}
+
+std::uint64_t choose(int L, int k) {
+  if (k < 0 || k > L) return 0;
+  std::uint64_t c = 1;
+  for (int q = 1; q <= k; ++q) c = c * std::uint64_t(L - k + q) / std::uint64_t(q);
+  return c;
+}
+
+}  // namespace
+
+// Without repeated words, a cluster j longer than a parent i of n words is i's candidate
+// exactly when it holds at least t(n) of i's words (t(n) the least count reaching an overlap of
+// 0.75), and in each pass j goes to the first parent, from the last cluster down, that it is a
+// candidate of: the last such cluster. So every pass is a question about j alone: which is the
+// last shorter cluster (of the pass's length) of which j holds t(n) words? Every t(n)-subset of
+// every parent is a key that notes the last parent holding it; j asks for each t(n)-subset of
+// its own words, for each length n below its own. The work grows with the clusters, whatever
+// the words: a common word's clusters are never scanned.
+std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from) {
+  const int n = int(lists.size());
+  // Dense word indices in word order, every cluster's distinct indices ascending.
+  std::uint32_t largest = 0;
+  for (std::uint32_t w : lists.words) largest = std::max(largest, w);
+  std::vector<std::uint32_t> words;
+  std::vector<std::uint32_t> dense;
+  if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * lists.words.size())) {
+    dense.assign(std::size_t(largest) + 1, 0);
+    for (std::uint32_t w : lists.words) dense[w] = 1;
+    std::uint32_t next = 0;
+    for (std::uint32_t& d : dense) d = d ? next++ : 0;
+    words.resize(next);
+  } else {
+    words = lists.words;
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+  }
+  auto index_of_word = [&](std::uint32_t w) {
+    return dense.empty() ? std::uint32_t(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
+  };
+  std::vector<std::uint32_t> flat(lists.words.size());
+  int max_len = 0;
+  for (int k = 0; k < n; ++k) {
+    const std::uint32_t from = lists.start[std::size_t(k)], to = lists.start[std::size_t(k) + 1];
+    for (std::uint32_t q = from; q < to; ++q) flat[q] = index_of_word(lists.words[q]);
+    std::sort(flat.begin() + from, flat.begin() + to);
+    // A list that repeats a word can have fewer distinct words than a shorter parent: the
+    // postings search handles those.
+    if (std::adjacent_find(flat.begin() + from, flat.begin() + to) != flat.begin() + to) return std::nullopt;
+    max_len = std::max(max_len, int(to - from));
+  }
+  if (max_len > 63) return std::nullopt;
+  // The words renumbered rarest first (by the clusters holding them, then in word order), every
+  // cluster's words again ascending: a subset of words then begins with its rarest word.
+  {
+    std::vector<std::uint32_t> held(words.size(), 0), by_held(words.size()), rank(words.size());
+    for (std::uint32_t w : flat) ++held[w];
+    for (std::size_t w = 0; w < words.size(); ++w) by_held[w] = std::uint32_t(w);
+    std::sort(by_held.begin(), by_held.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return held[x] != held[y] ? held[x] < held[y] : x < y; });
+    for (std::size_t r = 0; r < by_held.size(); ++r) rank[by_held[r]] = std::uint32_t(r);
+    for (std::uint32_t& w : flat) w = rank[w];
+    for (int k = 0; k < n; ++k)
+      std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
+  }
+  auto len_of = [&](int k) { return int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]); };
+  const std::uint32_t* sets = flat.data();
+  auto set_of = [&](int k) { return sets + lists.start[std::size_t(k)]; };
+
+  // t(n) per parent length, the clusters of each length, and what the keys and questions cost.
+  std::vector<int> t_of(std::size_t(max_len) + 1, 0);
+  for (int a = 1; a <= max_len; ++a) {
+    int t = 1;
+    while (t < a && Overlap_Coefficient(t, a, a) < 0.75) ++t;
+    t_of[std::size_t(a)] = t;
+  }
+  std::vector<std::uint64_t> of_len(std::size_t(max_len) + 1, 0);
+  for (int k = 0; k < n; ++k) ++of_len[std::size_t(len_of(k))];
+  const unsigned b = std::max(1u, unsigned(std::bit_width(std::max<std::size_t>(words.size(), 1) - 1)));
+  std::uint64_t keys_total = 0, asks_total = 0;
+  for (int a = 1; a < max_len; ++a) {
+    if (of_len[std::size_t(a)] == 0) continue;
+    if (unsigned(t_of[std::size_t(a)] - 1) * b > 128) return std::nullopt;
+    keys_total += of_len[std::size_t(a)] * choose(a, t_of[std::size_t(a)]);
+    for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, t_of[std::size_t(a)]);
+  }
+  const std::uint64_t budget = 256 * std::uint64_t(n) + (std::uint64_t(1) << 20);
+  if (keys_total > budget || asks_total > budget) return std::nullopt;
+
+  // The clusters holding each word, in ascending order.
+  const std::size_t n_words = words.size();
+  std::vector<std::uint32_t> post_start(n_words + 1, 0);
+  for (std::uint32_t w : flat) ++post_start[std::size_t(w) + 1];
+  for (std::size_t w = 0; w < n_words; ++w) post_start[w + 1] += post_start[w];
+  std::vector<std::int32_t> postings(flat.size());
+  {
+    std::vector<std::uint32_t> at(post_start.begin(), post_start.end() - 1);
+    for (int k = 0; k < n; ++k)
+      for (int q = 0; q < len_of(k); ++q) postings[at[set_of(k)[q]]++] = k;
+  }
+
+  // Per cluster, its parent in the pass of two-word parents, of three-word parents and of any
+  // length (-1: none). A parent holds t(a) of the child's words: the first of them (in rarest
+  // first order) is one of the child's, and both are in that word's postings. So word by word,
+  // side by side: the parents' t(a)-subsets that begin with the word go to a table of the word's
+  // own, each noting the last parent holding it, and the longer clusters holding the word ask
+  // for each of their t(a)-subsets that begin with it.
+  std::vector<int> parent2(std::size_t(n), -1), parent3(std::size_t(n), -1), parent_any(std::size_t(n), -1);
+  auto raise = [](int& at, int i) {
+    std::atomic_ref<int> r(at);
+    int v = r.load(std::memory_order_relaxed);
+    while (v < i && !r.compare_exchange_weak(v, i, std::memory_order_relaxed)) {
+    }
+  };
+  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000) : 1;
+  const std::thread::id here = std::this_thread::get_id();
+  std::atomic<std::size_t> next_word{0};
+  RunInParts(parts, [&](std::size_t) {
+    const bool yield = std::this_thread::get_id() == here;
+    TSubsetTable table;
+    for (;;) {
+      const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
+      if (w >= n_words) break;
+      if (yield) MyYieldProcess();
+      const std::int32_t* pb = postings.data() + post_start[w];
+      const std::int32_t* pe = postings.data() + post_start[w + 1];
+      auto at_of = [&](int k) {
+        const std::uint32_t* x = set_of(k);
+        return int(std::find(x, x + len_of(k), std::uint32_t(w)) - x);
+      };
+      int longest = 0;
+      for (const std::int32_t* e = pb; e != pe; ++e) longest = std::max(longest, len_of(*e));
+      std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
+      for (const std::int32_t* e = pb; e != pe; ++e) {
+        const int a = len_of(*e);
+        if (a >= longest) continue;
+        const std::uint64_t c = choose(a - at_of(*e) - 1, t_of[std::size_t(a)] - 1);
+        keys += c;
+        if (c) lens |= std::uint64_t(1) << a;
+      }
+      if (keys == 0) continue;
+      table.Reserve(std::size_t(keys));
+      for (const std::int32_t* e = pb; e != pe; ++e) {
+        const int i = *e, a = len_of(i);
+        if (a >= longest) continue;
+        const int p = at_of(i);
+        auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
+        for_each_subset(set_of(i) + p + 1, 0, a - p - 1, t_of[std::size_t(a)] - 1, b, 0, note);
+      }
+      for (const std::int32_t* e = pb; e != pe; ++e) {
+        const int j = *e, L = len_of(j);
+        const std::uint64_t below = lens & ((std::uint64_t(1) << L) - 1);
+        if (below == 0) continue;
+        const int p = at_of(j);
+        int best2 = -1, best3 = -1, best = -1;
+        for (std::uint64_t m = below; m; m &= m - 1) {
+          const int a = std::countr_zero(m);
+          auto ask = [&](TSubsetKey key) {
+            const int i = table.Find(key, a, subset_hash(key, a));
+            if (i < 0) return;
+            best = std::max(best, i);
+            if (a == 2) best2 = std::max(best2, i);
+            if (a == 3) best3 = std::max(best3, i);
+          };
+          for_each_subset(set_of(j) + p + 1, 0, L - p - 1, t_of[std::size_t(a)] - 1, b, 0, ask);
+        }
+        if (best >= 0) raise(parent_any[std::size_t(j)], best);
+        if (best2 >= 0) raise(parent2[std::size_t(j)], best2);
+        if (best3 >= 0) raise(parent3[std::size_t(j)], best3);
+      }
+    }
+  });
+  std::vector<std::int32_t>().swap(postings);
+
+  // Each pass's children of a parent, by value from the largest down (equal values in
+  // ascending order), after those of the passes before; keep_from_root marks them all. A parent
+  // of two or three words gets children in one pass before the pass of any length, all of the
+  // same value (1.0).
+  TChildClusters r;
+  r.filhos.assign(std::size_t(n), {});
+  r.keep_from_root.assign(std::size_t(n), false);
+  std::vector<std::uint32_t> early_at(std::size_t(n) + 1, 0), any_at(std::size_t(n) + 1, 0);
+  for (int j = 0; j < n; ++j) {
+    if (parent2[std::size_t(j)] >= 0) ++early_at[std::size_t(parent2[std::size_t(j)]) + 1];
+    if (parent3[std::size_t(j)] >= 0) ++early_at[std::size_t(parent3[std::size_t(j)]) + 1];
+    if (parent_any[std::size_t(j)] >= 0) {
+      ++any_at[std::size_t(parent_any[std::size_t(j)]) + 1];
+      r.keep_from_root[std::size_t(j)] = true;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    early_at[std::size_t(i) + 1] += early_at[std::size_t(i)];
+    any_at[std::size_t(i) + 1] += any_at[std::size_t(i)];
+  }
+  std::vector<std::int32_t> early(early_at[std::size_t(n)]), any(any_at[std::size_t(n)]);
+  {
+    std::vector<std::uint32_t> e(early_at.begin(), early_at.end() - 1), a(any_at.begin(), any_at.end() - 1);
+    for (int j = 0; j < n; ++j) {
+      if (parent2[std::size_t(j)] >= 0) early[e[std::size_t(parent2[std::size_t(j)])]++] = j;
+      if (parent3[std::size_t(j)] >= 0) early[e[std::size_t(parent3[std::size_t(j)])]++] = j;
+      if (parent_any[std::size_t(j)] >= 0) any[a[std::size_t(parent_any[std::size_t(j)])]++] = j;
+    }
+  }
+  auto shared_count_of = [&](int i, int j) {
+    const std::uint32_t *x = set_of(i), *xe = x + len_of(i), *y = set_of(j), *ye = y + len_of(j);
+    int c = 0;
+    while (x != xe && y != ye) {
+      if (*x < *y)
+        ++x;
+      else if (*y < *x)
+        ++y;
+      else {
+        ++c;
+        ++x;
+        ++y;
+      }
+    }
+    return c;
+  };
+  RunInParts(parts, [&](std::size_t part) {
+    const bool yield = std::this_thread::get_id() == here;
+    const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
+    const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
+    std::vector<Candidate> cands;
+    for (int i = from; i < to; ++i) {
+      if (yield && (i & 1023) == 0) MyYieldProcess();
+      const std::uint32_t e0 = early_at[std::size_t(i)], e1 = early_at[std::size_t(i) + 1];
+      const std::uint32_t a0 = any_at[std::size_t(i)], a1 = any_at[std::size_t(i) + 1];
+      if (e0 == e1 && a0 == a1) continue;
+      const int asz = len_of(i);
+      cands.clear();
+      for (std::uint32_t q = a0; q < a1; ++q) {
+        const int j = any[q];
+        if (parent2[std::size_t(j)] == i || parent3[std::size_t(j)] == i) continue;
+        const int shared = t_of[std::size_t(asz)] == asz ? asz : shared_count_of(i, j);
+        Candidate c{j, 0};
+        bool mark_now;
+        judge(Overlap_Coefficient(shared, asz, len_of(j)), shared, asz, len_of(j), c, mark_now);
+        cands.push_back(c);
+      }
+      std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
+      std::vector<int>& f = r.filhos[std::size_t(i)];
+      f.reserve(std::size_t(e1 - e0) + cands.size());
+      f.assign(early.begin() + e0, early.begin() + e1);
+      for (const Candidate& c : cands) f.push_back(c.j);
+    }
+  });
+  return r;
+}
 
 TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from) {
+  if (std::optional<TChildClusters> r = BuildChildClustersBySubsets(lists, side_by_side_from)) return std::move(*r);
+  return BuildChildClustersByPostings(lists, side_by_side_from);
+}
+
+TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int side_by_side_from) {
   const int n = int(lists.size());
   TChildClusters r;
   r.filhos.assign(std::size_t(n), {});

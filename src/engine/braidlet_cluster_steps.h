@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -73,5 +74,11 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
 // side by side on threads of their own (same result).
 TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from = 20000);
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
+
+// The two ways the indexed search goes. By subsets (for lists without repeated words, as long
+// as the subsets of their words stay few; nothing otherwise): every pass asked per cluster.
+// By postings (any lists): each parent scans the clusters of its rarest words.
+std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from = 20000);
+TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int side_by_side_from = 20000);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -92,15 +93,72 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
       else lists.push_back({f[0], f[1]});
     }
     TChildClusters a = BuildChildClustersLiteral(lists);
-    // One pass after the other, and the three passes side by side.
+    // Both ways of the indexed search, each on this thread alone and in parts side by side.
+    const TFlatWordLists flat = TFlatWordLists::From(lists);
     for (int side_by_side_from : {1 << 30, 0}) {
-      TChildClusters b = BuildChildClustersIndexed(TFlatWordLists::From(lists), side_by_side_from);
-      ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed << " side by side from " << side_by_side_from;
-      ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+      std::optional<TChildClusters> by_subsets = BuildChildClustersBySubsets(flat, side_by_side_from);
+      ASSERT_TRUE(by_subsets.has_value());
+      for (const TChildClusters& b : {*by_subsets, BuildChildClustersByPostings(flat, side_by_side_from)}) {
+        ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed << " side by side from " << side_by_side_from;
+        ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+      }
     }
     int children = 0;
     for (const auto& f : a.filhos) children += int(f.size());
     EXPECT_GT(children, 50) << "seed " << seed;
+  }
+}
+
+// Long lists: parents that may miss two or three of their words (8 to 12 words), asked about
+// by lists of up to 13 words, over few words so that many of them meet.
+TEST(ChildClusters, SubsetSearchEqualsNestedScanForLongLists) {
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    std::mt19937 rng(seed * 104729u);
+    std::vector<TWordList> lists;
+    for (int k = 0; k < 400; ++k) {
+      const std::size_t len = 2 + rng() % 12;
+      TWordList w;
+      while (w.size() < len) {
+        const std::uint32_t x = std::uint32_t(rng() % 24) * (rng() % 3 ? 1u : 1000u);
+        if (std::find(w.begin(), w.end(), x) == w.end()) w.push_back(x);
+      }
+      lists.push_back(w);
+    }
+    // Near copies of long lists, one word changed or dropped, so that the misses matter.
+    for (int k = 0; k < 200; ++k) {
+      TWordList w = lists[std::size_t(rng() % 400)];
+      if (w.size() < 8) continue;
+      if (rng() % 2)
+        w.erase(w.begin() + std::ptrdiff_t(rng() % w.size()));
+      else if (std::find(w.begin(), w.end(), 77777u) == w.end())
+        w[rng() % w.size()] = 77777u;
+      lists.push_back(w);
+    }
+    TChildClusters a = BuildChildClustersLiteral(lists);
+    std::optional<TChildClusters> b = BuildChildClustersBySubsets(TFlatWordLists::From(lists), 0);
+    ASSERT_TRUE(b.has_value());
+    ASSERT_EQ(a.filhos, b->filhos) << "seed " << seed;
+    ASSERT_EQ(a.keep_from_root, b->keep_from_root) << "seed " << seed;
+    int children = 0;
+    for (std::size_t i = 0; i < lists.size(); ++i)
+      if (lists[i].size() >= 8) children += int(a.filhos[i].size());
+    EXPECT_GT(children, 0) << "seed " << seed;
+  }
+}
+
+// The subset search declines lists it does not suit; the indexed search then takes the postings
+// and gives the same result.
+TEST(ChildClusters, SubsetSearchDeclinesRepeatedWordsAndVeryLongLists) {
+  std::vector<TWordList> repeated = {{1, 2}, {1, 2, 2, 3}, {1, 2, 3}};
+  TWordList very_long;
+  for (std::uint32_t w = 0; w < 70; ++w) very_long.push_back(w);
+  TWordList long_parent(very_long.begin(), very_long.begin() + 60);
+  std::vector<TWordList> too_long = {long_parent, very_long, {0, 1}};
+  for (const std::vector<TWordList>& lists : {repeated, too_long}) {
+    EXPECT_FALSE(BuildChildClustersBySubsets(TFlatWordLists::From(lists)).has_value());
+    TChildClusters a = BuildChildClustersLiteral(lists), b = BuildChildClustersIndexed(lists);
+    EXPECT_EQ(a.filhos, b.filhos);
+    EXPECT_EQ(a.keep_from_root, b.keep_from_root);
   }
 }
 
