@@ -357,10 +357,10 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
 // their blocks. The window's thread delivers the blocks in order: it waits for a chunk being
 // counted (yielding meanwhile), and counts a chunk nobody has taken yet itself, so the pass
 // goes on also when no thread beside could start. Threads beside stay at most `ahead` chunks
-// and budget_hits hits ahead of the delivery (see TPairPassSharing). A word with very many occurrences, and a word that
-// walks its chain, is counted by the window's thread when it comes, as without threads; the
-// threads beside go on meanwhile. They only read the compact token file and the settings,
-// and never yield.
+// and budget_hits hits ahead of the delivery (see TPairPassSharing). A word with very many
+// occurrences, and a word that walks its chain, is counted by the window's thread when it
+// comes, as without threads; the threads beside go on meanwhile. They only read the compact
+// token file and the settings, and never yield.
 struct TPairPipeline {
   static constexpr std::size_t kChunkWords = 1024;
   static constexpr std::size_t kNone = SIZE_MAX;
