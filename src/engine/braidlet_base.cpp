@@ -390,6 +390,10 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
   try {
     base_pairs_index = std::make_unique<TBasePairsIndex>(this, fBasePairsFilename, kIndexModeCreate);
     if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+    // The pairs are made about as fast as the system takes their bytes: the two files are
+    // written beside the pass.
+    base_pairs_index->SetWriteBehind(true);
+    base_pairs_index->indexfile->SetWriteBehind(true);
 
     TIndexHandler& h = *IndexHandler;
     h.process_selection = iptAll;

@@ -4,7 +4,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <utility>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +45,19 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 
 // ---- TFileStream ---------------------------------------------------------------------------
 
+// The writer beside of a stream with write-behind: one buffer at a time.
+struct TFileStream::TWriteBehind {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::uint8_t> buf;  // the bytes being written
+  std::size_t len = 0;
+  std::int64_t at = 0;
+  bool pending = false;
+  bool quit = false;
+  std::exception_ptr failed;
+  std::thread thread;
+};
+
 TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size)
     : filename_(filename), buf_(std::max<std::size_t>(buffer_size, 4096)) {
   int flags = O_CLOEXEC;
@@ -68,6 +86,14 @@ TFileStream::~TFileStream() {
       Flush();
     } catch (...) {
     }
+    if (behind_) {
+      {
+        std::lock_guard<std::mutex> l(behind_->m);
+        behind_->quit = true;
+      }
+      behind_->cv.notify_all();
+      behind_->thread.join();
+    }
     ::close(fd_);
   }
 }
@@ -76,27 +102,103 @@ void TFileStream::drop_read_buffer() {
   if (!writing_) buf_len_ = 0;
 }
 
-void TFileStream::Flush() {
-  if (writing_ && dirty_len_ > 0) {
-    std::size_t done = 0;
-    while (done < dirty_len_) {
-      ssize_t w = ::pwrite(fd_, buf_.data() + done, dirty_len_ - done, buf_start_ + std::int64_t(done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        dirty_len_ = 0;
-        writing_ = false;
-        throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
+void TFileStream::write_all(const std::uint8_t* data, std::size_t count, std::int64_t at) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t w = ::pwrite(fd_, data + done, count - done, at + std::int64_t(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
+    done += std::size_t(w);
+  }
+}
+
+void TFileStream::SetWriteBehind(bool on) {
+  if (on == bool(behind_)) return;
+  if (!on) {
+    std::exception_ptr failed;
+    try {
+      Flush();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> l(behind_->m);
+      behind_->quit = true;
+    }
+    behind_->cv.notify_all();
+    behind_->thread.join();
+    behind_.reset();
+    if (failed) std::rethrow_exception(failed);
+    return;
+  }
+  auto b = std::make_unique<TWriteBehind>();
+  b->buf.resize(buf_.size());
+  TWriteBehind* w = b.get();
+  b->thread = std::thread([this, w] {
+    std::unique_lock<std::mutex> l(w->m);
+    for (;;) {
+      w->cv.wait(l, [w] { return w->pending || w->quit; });
+      if (!w->pending) return;
+      l.unlock();
+      std::exception_ptr failed;
+      try {
+        write_all(w->buf.data(), w->len, w->at);
+      } catch (...) {
+        failed = std::current_exception();
       }
-      done += std::size_t(w);
+      l.lock();
+      w->failed = failed;
+      w->pending = false;
+      w->cv.notify_all();
+    }
+  });
+  behind_ = std::move(b);
+}
+
+void TFileStream::drain() {
+  if (!behind_) return;
+  std::unique_lock<std::mutex> l(behind_->m);
+  behind_->cv.wait(l, [this] { return !behind_->pending; });
+  if (std::exception_ptr e = std::exchange(behind_->failed, nullptr)) std::rethrow_exception(e);
+}
+
+int TFileStream::Handle() {
+  Flush();
+  return fd_;
+}
+
+void TFileStream::flush_buffer(bool wait) {
+  if (writing_ && dirty_len_ > 0) {
+    try {
+      if (behind_) {
+        drain();
+        {
+          std::lock_guard<std::mutex> l(behind_->m);
+          buf_.swap(behind_->buf);
+          behind_->len = dirty_len_;
+          behind_->at = buf_start_;
+          behind_->pending = true;
+        }
+        behind_->cv.notify_all();
+      } else {
+        write_all(buf_.data(), dirty_len_, buf_start_);
+      }
+    } catch (...) {
+      dirty_len_ = 0;
+      writing_ = false;
+      throw;
     }
   }
   dirty_len_ = 0;
   writing_ = false;
   buf_len_ = 0;
+  if (wait) drain();
 }
 
+void TFileStream::Flush() { flush_buffer(true); }
+
 void TFileStream::start_writing_here() {
-  Flush();
+  flush_buffer(false);
   writing_ = true;
   buf_start_ = pos_;
 }
@@ -155,13 +257,13 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   try {
     while (count > 0) {
       if (pos_ != buf_start_ + std::int64_t(dirty_len_)) {  // not contiguous with the buffer
-        Flush();
+        flush_buffer(false);
         writing_ = true;
         buf_start_ = pos_;
       }
       std::size_t room = buf_.size() - dirty_len_;
       if (room == 0) {
-        Flush();
+        flush_buffer(false);
         writing_ = true;
         buf_start_ = pos_;
         continue;
@@ -185,12 +287,13 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   if (origin == SeekOrigin::Current) target = pos_ + offset;
   if (origin == SeekOrigin::End) target = Size() + offset;
   if (target < 0) throw EStreamError("Stream seek error: " + filename_);
-  if (target != pos_ && writing_ && target != buf_start_ + std::int64_t(dirty_len_)) Flush();
+  if (target != pos_ && writing_ && target != buf_start_ + std::int64_t(dirty_len_)) flush_buffer(false);
   pos_ = target;
   return pos_;
 }
 
 std::int64_t TFileStream::Size() {
+  drain();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw EStreamError("Stream error: " + filename_ + ". " + errno_text());
   std::int64_t sz = st.st_size;

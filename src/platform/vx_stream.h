@@ -119,11 +119,25 @@ class TFileStream : public TStream {
   void Flush();
   // Flush and fsync: the data is on the disk when this returns.
   void Sync();
-  int Handle() const { return fd_; }
+  // Full buffers are written beside the caller, by a thread of the stream's own, while the
+  // caller fills the next one: for a writer that makes its bytes as fast as the system takes
+  // them. A failed write is raised by the next write, flush, read, size or sync (a Write then
+  // answers 0); Flush still returns with every byte written.
+  void SetWriteBehind(bool on);
+  // The file's handle, every byte written.
+  int Handle();
 
  private:
+  struct TWriteBehind;
   void drop_read_buffer();
   void start_writing_here();
+  // Writes the buffer; with write-behind, hands it to the writer and returns at once unless
+  // wait.
+  void flush_buffer(bool wait);
+  void write_all(const std::uint8_t* data, std::size_t count, std::int64_t at);
+  // With write-behind: waits for the buffer being written, and raises its failure.
+  void drain();
+  std::unique_ptr<TWriteBehind> behind_;
   std::string filename_;
   int fd_ = -1;
   std::vector<std::uint8_t> buf_;

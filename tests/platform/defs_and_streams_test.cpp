@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -48,38 +49,84 @@ TEST(FileStream, BufferedReadWriteSeekAcrossBuffer) {
   EXPECT_THROW(r.ReadI32(), EStreamError);
 }
 
+// Also with the full buffers written beside (write-behind): the same bytes.
 TEST(FileStream, RoomFilledInPlaceMixesWithWritesSeeksAndReads) {
-  vxtest::TempDir dir;
-  std::string name = dir.file("room.bin");
-  {
-    TFileStream f(name, fmCreate, 4096);  // the smallest buffer a stream takes
-    f.WriteI32(1);
-    for (std::int32_t i = 0; i < 1000; ++i) {  // rooms that cross the buffer's end
-      std::uint8_t* room = f.WriteRoom(12);
-      ASSERT_NE(room, nullptr);
-      const std::int32_t v[3] = {i, -i, 2 * i};
-      std::memcpy(room, v, 12);
+  for (bool behind : {false, true}) {
+    SCOPED_TRACE(behind ? "write-behind" : "plain");
+    vxtest::TempDir dir;
+    std::string name = dir.file("room.bin");
+    {
+      TFileStream f(name, fmCreate, 4096);  // the smallest buffer a stream takes
+      f.SetWriteBehind(behind);
+      f.WriteI32(1);
+      for (std::int32_t i = 0; i < 1000; ++i) {  // rooms that cross the buffer's end
+        std::uint8_t* room = f.WriteRoom(12);
+        ASSERT_NE(room, nullptr);
+        const std::int32_t v[3] = {i, -i, 2 * i};
+        std::memcpy(room, v, 12);
+      }
+      EXPECT_EQ(f.Position(), 4 + 12000);
+      EXPECT_EQ(f.WriteRoom(4097), nullptr);  // larger than the buffer
+      f.SetPosition(4 + 12 * 50);             // read back, then fill in place over the old bytes
+      EXPECT_EQ(f.ReadI32(), 50);
+      std::int32_t minus = -99;
+      std::memcpy(f.WriteRoom(4), &minus, 4);
+      f.SetPosition(4 + 12000);
+      f.WriteI32(7);
     }
-    EXPECT_EQ(f.Position(), 4 + 12000);
-    EXPECT_EQ(f.WriteRoom(4097), nullptr);  // larger than the buffer
-    f.SetPosition(4 + 12 * 50);             // read back, then fill in place over the old bytes
-    EXPECT_EQ(f.ReadI32(), 50);
-    std::int32_t minus = -99;
-    std::memcpy(f.WriteRoom(4), &minus, 4);
-    f.SetPosition(4 + 12000);
-    f.WriteI32(7);
+    TFileStream r(name, fmOpenRead);
+    EXPECT_EQ(r.Size(), 4 + 12000 + 4);
+    EXPECT_EQ(r.ReadI32(), 1);
+    std::vector<std::int32_t> all(3000);
+    r.ReadBuffer(all.data(), 12000);
+    for (std::int32_t i = 0; i < 1000; ++i) {
+      EXPECT_EQ(all[std::size_t(3 * i)], i);
+      EXPECT_EQ(all[std::size_t(3 * i + 1)], i == 50 ? -99 : -i);
+      EXPECT_EQ(all[std::size_t(3 * i + 2)], 2 * i);
+    }
+    EXPECT_EQ(r.ReadI32(), 7);
   }
-  TFileStream r(name, fmOpenRead);
-  EXPECT_EQ(r.Size(), 4 + 12000 + 4);
-  EXPECT_EQ(r.ReadI32(), 1);
-  std::vector<std::int32_t> all(3000);
-  r.ReadBuffer(all.data(), 12000);
-  for (std::int32_t i = 0; i < 1000; ++i) {
-    EXPECT_EQ(all[std::size_t(3 * i)], i);
-    EXPECT_EQ(all[std::size_t(3 * i + 1)], i == 50 ? -99 : -i);
-    EXPECT_EQ(all[std::size_t(3 * i + 2)], 2 * i);
+}
+
+// With write-behind, the size and reads see every byte written so far, a write that failed
+// beside is raised by the next use of the stream (Flush included), and turning it off writes
+// what is left.
+TEST(FileStream, WriteBehindSeesItsBytesAndRaisesAFailedWrite) {
+  vxtest::TempDir dir;
+  const std::string name = dir.file("behind.bin");
+  {
+    TFileStream f(name, fmCreate, 4096);
+    f.SetWriteBehind(true);
+    for (std::int32_t i = 0; i < 5000; ++i) f.WriteI32(i);
+    EXPECT_EQ(f.Size(), 20000);
+    f.SetPosition(4 * 1234);
+    EXPECT_EQ(f.ReadI32(), 1234);
+    f.SetPosition(20000);
+    for (std::int32_t i = 5000; i < 6000; ++i) f.WriteI32(i);
+    f.SetWriteBehind(false);
+    EXPECT_EQ(f.Size(), 24000);
   }
-  EXPECT_EQ(r.ReadI32(), 7);
+  {
+    TFileStream r(name, fmOpenRead);
+    std::vector<std::int32_t> all(6000);
+    r.ReadBuffer(all.data(), 24000);
+    for (std::int32_t i = 0; i < 6000; ++i) ASSERT_EQ(all[std::size_t(i)], i);
+  }
+  if (FILE* probe = std::fopen("/dev/full", "wb")) {
+    std::fclose(probe);
+    TFileStream f("/dev/full", fmOpenWrite, 4096);
+    f.SetWriteBehind(true);
+    std::vector<std::uint8_t> bytes(4096 * 3, 7);
+    bool raised = false;
+    try {
+      f.WriteBuffer(bytes.data(), bytes.size());  // the first full buffer fails beside
+      f.Flush();
+    } catch (const EStreamError& e) {
+      raised = true;
+      EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(raised);
+  }
 }
 
 TEST(FileStream, MissingFileRaisesOpenErrorNamingIt) {
