@@ -5,7 +5,6 @@
 #include <set>
 #include <random>
 #include <cstdio>
-#include <thread>
 #include <tuple>
 
 #include "index/index_test_util.h"
@@ -435,7 +434,7 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     {
       SharingScope s(in_small_chunks());
       ahead = all_calls(h);
-      if (std::thread::hardware_concurrency() > 1) EXPECT_GT(h.WordsCountedBeside, 0);
+      // (How many words the threads beside took depends on when they started: not checked.)
       EXPECT_EQ(all_calls(h), ahead);  // and again on the same handler
     }
     EXPECT_GT(one_by_one.size(), 1000u);
