@@ -710,6 +710,8 @@ class TClusterTextTable {
       if (v.tag == tag && text_of(int(v.index - 1)) == t) return int(v.index - 1);
     }
   }
+  // A hint that the slots of the hash h are looked at soon.
+  void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[std::size_t(h) & (slots_.size() - 1)]); }
 
  private:
   struct Slot {
@@ -749,22 +751,30 @@ void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
 
 }  // namespace
 
-void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
-                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
-                                                 int& count, int groups) {
+void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text,
+                                                   int& count, int groups) {
   ++count;
   if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
   MyYieldProcess();
-  if (!ReadGroupAt(position, group_)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
-  cluster_text_ = CachedWordText(group_.data.wordnumber);
-  count_joint(group_.data.wordnumber);
-  for (std::int32_t w : group_.data.PairedWords) {
-    cluster_text_ += ' ';
-    cluster_text_ += CachedWordText(std::uint32_t(w));
+  TPlaceAndLongintList& group = group_[slot];
+  std::string& text = cluster_text_[slot];
+  if (!ReadGroupAt(position, group)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
+  text = CachedWordText(group.data.wordnumber);
+  count_joint(group.data.wordnumber);
+  for (std::int32_t w : group.data.PairedWords) {
+    text += ' ';
+    text += CachedWordText(std::uint32_t(w));
     count_joint(std::uint32_t(w));
   }
-  const std::uint64_t hash = std::hash<std::string_view>()(std::string_view(cluster_text_));
-  const int found = by_text.FindOrAdd(std::string_view(cluster_text_), hash, int(made.size()), [&](int k) {
+  cluster_hash_[slot] = std::hash<std::string_view>()(std::string_view(text));
+  by_text.Prefetch(cluster_hash_[slot]);
+}
+
+void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
+                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made) {
+  const TPlaceAndLongintList& group = group_[slot];
+  const std::string& text = cluster_text_[slot];
+  const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), [&](int k) {
     return std::string_view(made[std::size_t(k)]->data.cluster);
   });
   if (found >= 0) {
@@ -772,14 +782,14 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, TCluster
     return;
   }
   auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
-  h->data.cluster = cluster_text_;
+  h->data.cluster = text;
   TClusterDetailsAtList& places = *h->data.data_list;
   places.Add(position);
   // The group just read is the list's last group read; its word texts (and details) are filled
   // in from it once the walk is over.
-  places.current_where.wordnumber = group_.data.wordnumber;
-  places.current_where.place_in_main_index = group_.data.place_in_main_index;
-  places.current_where.PairedWords = group_.data.PairedWords;
+  places.current_where.wordnumber = group.data.wordnumber;
+  places.current_where.place_in_main_index = group.data.place_in_main_index;
+  places.current_where.PairedWords = group.data.PairedWords;
   places.current_is_first = true;
   made.push_back(std::move(h));
 }
@@ -871,6 +881,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     }
   } joint_flush{*this};
   TBraidletFileReader& pairs = pairs_reader();
+  bool pending = false;  // a group read but not yet merged (the count's slot)
+  std::int64_t pending_at = 0;
   // Every group of the chain is added, the last one included. Nodes are appended as they are
   // made, so a sound chain only ever points forward: anything else is a damaged file (and a
   // loop could never end).
@@ -887,7 +899,11 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
         rd.Prefetch(ahead.next);
       }
     }
-    add_group_as_cluster(node.details_at, by_text, made, count, groups);
+    // This group is read and hashed, then the one before is merged (its slot fetched meanwhile).
+    read_group_for_cluster(node.details_at, count & 1, by_text, count, groups);
+    if (pending) add_group_as_cluster(pending_at, count & 1, by_text, made);
+    pending = true;
+    pending_at = node.details_at;
     if ((count & 1023) == 0) {
       rd.DropBefore(node_pos);
       pairs_reader().DropBefore(node.details_at);
@@ -897,6 +913,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     node_pos = node.next;
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
+  if (pending) add_group_as_cluster(pending_at, (count + 1) & 1, by_text, made);
 
   joint_flush.done = true;
   flush_joint();

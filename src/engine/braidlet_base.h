@@ -308,9 +308,13 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void write_group_index(std::vector<std::uint32_t>& words);
   // The pair record at pos; with places, also its places (into wheres_), their number answered.
   std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
-  void add_group_as_cluster(std::int64_t position, TClusterTextTable& by_text,
-                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, int& count,
-                            int groups);
+  // A group is added in two steps, so that the walk reads and hashes the next group while the
+  // table slot of this one is fetched: read_group_for_cluster reads group k (into the walk's
+  // slot k % 2) and makes its text, add_group_as_cluster then merges it into the clusters.
+  void read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text, int& count,
+                              int groups);
+  void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
+                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
   void fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
   void count_joint(std::uint32_t w);
@@ -389,8 +393,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::vector<TGroupMark> marks;
   } facts_;
   std::int32_t span_ = 0;
-  TPlaceAndLongintList group_;
-  std::string cluster_text_;
+  TPlaceAndLongintList group_[2];
+  std::string cluster_text_[2];
+  std::uint64_t cluster_hash_[2] = {0, 0};
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met
