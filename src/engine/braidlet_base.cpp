@@ -340,6 +340,15 @@ const T_WholeBraidletHolder::TTypeDetails& T_WholeBraidletHolder::TypeDetails(st
   return type_table_[w];
 }
 
+std::string TClusterWordTexts::operator[](std::size_t i) const { return texts_of_->CachedWordText(words_[i]); }
+
+TClusterWordTexts::operator std::vector<std::string>() const {
+  std::vector<std::string> out;
+  out.reserve(words_.size());
+  for (std::uint32_t w : words_) out.push_back(texts_of_->CachedWordText(w));
+  return out;
+}
+
 const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {
   if (w >= kWordTableLimit) {
     auto it = word_text_cache_.find(w);
@@ -812,8 +821,8 @@ void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TSt
                    TClusterDetailsAtList& places = *h.data.data_list;
                    const TWordPlaceAndWheresRec& g = places.current_where;
                    places.fClusters.reserve(std::size_t(g.PairedWords.Count()) + 1);
-                   places.fClusters.push_back(CachedWordText(g.wordnumber));
-                   for (std::int32_t w : g.PairedWords) places.fClusters.push_back(CachedWordText(std::uint32_t(w)));
+                   places.fClusters.push_back_word(g.wordnumber);
+                   for (std::int32_t w : g.PairedWords) places.fClusters.push_back_word(std::uint32_t(w));
                    if (fill_info_in_walk_) places.ClusterInfoAt(0, h.data.cluster_info);
                  }
                });

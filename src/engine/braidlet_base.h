@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,10 +88,59 @@ class TClusterDetailsAtHolder {
   std::int64_t data;  // the position of one group record in .base_pairs
 };
 
+// The texts of the words of a cluster's first group, base word first. They are kept as word
+// numbers, a few bytes a word instead of a string each, and each text is read from the
+// holder's cache of word texts when asked for (an empty text for a word the index does not
+// hold), so that it reads as a list of strings.
+class TClusterWordTexts {
+ public:
+  explicit TClusterWordTexts(T_WholeBraidletHolder* texts_of) : texts_of_(texts_of) {}
+  bool empty() const { return words_.empty(); }
+  std::size_t size() const { return words_.size(); }
+  std::string operator[](std::size_t i) const;
+  void clear() { words_.clear(); }
+  void reserve(std::size_t n) { words_.reserve(n); }
+  void push_back_word(std::uint32_t w) { words_.push_back(w); }
+  const std::vector<std::uint32_t>& Words() const { return words_; }
+  operator std::vector<std::string>() const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string;
+    const_iterator() = default;
+    const_iterator(const TClusterWordTexts* of, std::size_t at) : of_(of), at_(at) {}
+    std::string operator*() const { return (*of_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const TClusterWordTexts* of_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, words_.size()}; }
+
+ private:
+  T_WholeBraidletHolder* texts_of_;
+  std::vector<std::uint32_t> words_;
+};
+
 // The places (group records) of one cluster.
 class TClusterDetailsAtList {
  public:
-  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : pertenceA(APertenceA) {}
+  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : fClusters(APertenceA), pertenceA(APertenceA) {}
   int Count() const { return count_; }
   void Add(std::int64_t position) {
     if (count_ == 0)
@@ -115,7 +165,7 @@ class TClusterDetailsAtList {
   // The words of group i, base word first, with their details.
   void ClusterInfoAt(int i, TClusterInfoArray& out);
 
-  std::vector<std::string> fClusters;  // the texts of the words of the cluster's first group
+  TClusterWordTexts fClusters;  // the texts of the words of the cluster's first group
   T_WholeBraidletHolder* pertenceA;
   TWordPlaceAndWheresRec current_where;
   // current_where holds group 0 as it was read when the cluster was made (or read since), so
