@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <sys/mman.h>
@@ -43,10 +44,22 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
   return count;
 }
 
-// ---- TFileStream ---------------------------------------------------------------------------
+// ---- TWriterBeside ---------------------------------------------------------------------------
 
-// The writer beside of a stream with write-behind: one buffer at a time.
-struct TFileStream::TWriteBehind {
+void WriteAllAt(int fd, const std::string& name, const void* data, std::size_t count, std::int64_t at) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t w = ::pwrite(fd, p + done, count - done, at + std::int64_t(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw EStreamError("Stream write error: " + name + ". " + (w < 0 ? errno_text() : std::strerror(ENOSPC)));
+    done += std::size_t(w);
+  }
+}
+
+struct TWriterBeside::TState {
+  int fd = -1;
+  std::string name;
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::uint8_t> buf;  // the bytes being written
@@ -57,6 +70,59 @@ struct TFileStream::TWriteBehind {
   std::exception_ptr failed;
   std::thread thread;
 };
+
+TWriterBeside::TWriterBeside(int fd, std::string name) : s_(std::make_unique<TState>()) {
+  s_->fd = fd;
+  s_->name = std::move(name);
+  TState* st = s_.get();
+  s_->thread = std::thread([st] {
+    std::unique_lock<std::mutex> l(st->m);
+    for (;;) {
+      st->cv.wait(l, [st] { return st->pending || st->quit; });
+      if (!st->pending) return;
+      l.unlock();
+      std::exception_ptr failed;
+      try {
+        WriteAllAt(st->fd, st->name, st->buf.data(), st->len, st->at);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      l.lock();
+      st->failed = failed;
+      st->pending = false;
+      st->cv.notify_all();
+    }
+  });
+}
+
+TWriterBeside::~TWriterBeside() {
+  {
+    std::lock_guard<std::mutex> l(s_->m);
+    s_->quit = true;
+  }
+  s_->cv.notify_all();
+  s_->thread.join();
+}
+
+void TWriterBeside::Wait() {
+  std::unique_lock<std::mutex> l(s_->m);
+  s_->cv.wait(l, [this] { return !s_->pending; });
+  if (std::exception_ptr e = std::exchange(s_->failed, nullptr)) std::rethrow_exception(e);
+}
+
+void TWriterBeside::WriteAt(std::vector<std::uint8_t>& data, std::size_t count, std::int64_t at) {
+  Wait();
+  {
+    std::lock_guard<std::mutex> l(s_->m);
+    data.swap(s_->buf);
+    s_->len = count;
+    s_->at = at;
+    s_->pending = true;
+  }
+  s_->cv.notify_all();
+}
+
+// ---- TFileStream ---------------------------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size)
     : filename_(filename), buf_(std::max<std::size_t>(buffer_size, 4096)) {
@@ -86,14 +152,7 @@ TFileStream::~TFileStream() {
       Flush();
     } catch (...) {
     }
-    if (behind_) {
-      {
-        std::lock_guard<std::mutex> l(behind_->m);
-        behind_->quit = true;
-      }
-      behind_->cv.notify_all();
-      behind_->thread.join();
-    }
+    behind_.reset();
     ::close(fd_);
   }
 }
@@ -102,64 +161,28 @@ void TFileStream::drop_read_buffer() {
   if (!writing_) buf_len_ = 0;
 }
 
-void TFileStream::write_all(const std::uint8_t* data, std::size_t count, std::int64_t at) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t w = ::pwrite(fd_, data + done, count - done, at + std::int64_t(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) throw EStreamError("Stream write error: " + filename_ + ". " + errno_text());
-    done += std::size_t(w);
-  }
-}
-
 void TFileStream::SetWriteBehind(bool on) {
   if (on == bool(behind_)) return;
-  if (!on) {
-    std::exception_ptr failed;
+  if (on) {
     try {
-      Flush();
-    } catch (...) {
-      failed = std::current_exception();
+      behind_ = std::make_unique<TWriterBeside>(fd_, filename_);
+    } catch (const std::system_error&) {
+      // No thread to be had: the writes stay with the caller.
     }
-    {
-      std::lock_guard<std::mutex> l(behind_->m);
-      behind_->quit = true;
-    }
-    behind_->cv.notify_all();
-    behind_->thread.join();
-    behind_.reset();
-    if (failed) std::rethrow_exception(failed);
     return;
   }
-  auto b = std::make_unique<TWriteBehind>();
-  b->buf.resize(buf_.size());
-  TWriteBehind* w = b.get();
-  b->thread = std::thread([this, w] {
-    std::unique_lock<std::mutex> l(w->m);
-    for (;;) {
-      w->cv.wait(l, [w] { return w->pending || w->quit; });
-      if (!w->pending) return;
-      l.unlock();
-      std::exception_ptr failed;
-      try {
-        write_all(w->buf.data(), w->len, w->at);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      l.lock();
-      w->failed = failed;
-      w->pending = false;
-      w->cv.notify_all();
-    }
-  });
-  behind_ = std::move(b);
+  std::exception_ptr failed;
+  try {
+    Flush();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  behind_.reset();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TFileStream::drain() {
-  if (!behind_) return;
-  std::unique_lock<std::mutex> l(behind_->m);
-  behind_->cv.wait(l, [this] { return !behind_->pending; });
-  if (std::exception_ptr e = std::exchange(behind_->failed, nullptr)) std::rethrow_exception(e);
+  if (behind_) behind_->Wait();
 }
 
 int TFileStream::Handle() {
@@ -171,17 +194,11 @@ void TFileStream::flush_buffer(bool wait) {
   if (writing_ && dirty_len_ > 0) {
     try {
       if (behind_) {
-        drain();
-        {
-          std::lock_guard<std::mutex> l(behind_->m);
-          buf_.swap(behind_->buf);
-          behind_->len = dirty_len_;
-          behind_->at = buf_start_;
-          behind_->pending = true;
-        }
-        behind_->cv.notify_all();
+        const std::size_t size = buf_.size();
+        behind_->WriteAt(buf_, dirty_len_, buf_start_);
+        if (buf_.size() != size) buf_.resize(size);
       } else {
-        write_all(buf_.data(), dirty_len_, buf_start_);
+        WriteAllAt(fd_, filename_, buf_.data(), dirty_len_, buf_start_);
       }
     } catch (...) {
       dirty_len_ = 0;

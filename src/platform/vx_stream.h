@@ -85,6 +85,29 @@ enum FileMode : unsigned {
   fmShareDenyWrite = 0x0020,
 };
 
+// Writes at given offsets of an open file, made one at a time by a thread of its own while the
+// caller makes the next. A failed write is raised by the next hand-over or by Wait.
+class TWriterBeside {
+ public:
+  TWriterBeside(int fd, std::string name);  // std::system_error when no thread can be started
+  ~TWriterBeside();  // waits for the write on hand (a failure of it is then lost)
+  TWriterBeside(const TWriterBeside&) = delete;
+  TWriterBeside& operator=(const TWriterBeside&) = delete;
+  // Hands over the first count bytes of data, to be written at offset at, after the write on
+  // hand; data gets back the buffer of an earlier write (empty at first), to fill again.
+  void WriteAt(std::vector<std::uint8_t>& data, std::size_t count, std::int64_t at);
+  // Waits for the write on hand; raises its failure.
+  void Wait();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> s_;
+};
+
+// Writes count bytes at offset at of fd, whatever number of calls it takes; EStreamError naming
+// name when the system refuses.
+void WriteAllAt(int fd, const std::string& name, const void* data, std::size_t count, std::int64_t at);
+
 // A buffered file stream. Reads and writes go through one buffer (default 1 MiB), so small
 // record reads cost no system call each.
 class TFileStream : public TStream {
@@ -122,22 +145,21 @@ class TFileStream : public TStream {
   // Full buffers are written beside the caller, by a thread of the stream's own, while the
   // caller fills the next one: for a writer that makes its bytes as fast as the system takes
   // them. A failed write is raised by the next write, flush, read, size or sync (a Write then
-  // answers 0); Flush still returns with every byte written.
+  // answers 0); Flush still returns with every byte written. Without a thread to be had, the
+  // writes stay with the caller.
   void SetWriteBehind(bool on);
   // The file's handle, every byte written.
   int Handle();
 
  private:
-  struct TWriteBehind;
   void drop_read_buffer();
   void start_writing_here();
   // Writes the buffer; with write-behind, hands it to the writer and returns at once unless
   // wait.
   void flush_buffer(bool wait);
-  void write_all(const std::uint8_t* data, std::size_t count, std::int64_t at);
   // With write-behind: waits for the buffer being written, and raises its failure.
   void drain();
-  std::unique_ptr<TWriteBehind> behind_;
+  std::unique_ptr<TWriterBeside> behind_;
   std::string filename_;
   int fd_ = -1;
   std::vector<std::uint8_t> buf_;
