@@ -83,6 +83,16 @@ Pairs brute_force(const Corpus& c, int span, bool both, int kind, bool omit_self
   return all;
 }
 
+// Makes the index's first token the last of its type's chain, as a damaged file would have it.
+void cut_first_link(const std::string& base) {
+  std::FILE* f = std::fopen((base + ".tokens").c_str(), "r+b");
+  ASSERT_TRUE(f);
+  const std::int32_t none = -1;
+  ASSERT_EQ(std::fseek(f, long(TokenRecordOffset(0) + 4), SEEK_SET), 0);
+  ASSERT_EQ(std::fwrite(&none, 4, 1, f), 1u);
+  std::fclose(f);
+}
+
 Corpus random_corpus(std::uint32_t seed) {
   std::mt19937 rng(seed);
   Corpus c;
@@ -301,15 +311,7 @@ TEST(WordPairPass, AWordWhoseChainIsBrokenIsWalkedAlongTheChain) {
   TVXBaseHolder holder;
   std::string base = dir.file("broken");
   vxtest::BuildIndex(base, {vxtest::ParseText("a b a c a d")}, holder);
-  {
-    // The first "a" (token 0) is made the last of its chain.
-    std::FILE* f = std::fopen((base + ".tokens").c_str(), "r+b");
-    ASSERT_TRUE(f);
-    const std::int32_t none = -1;
-    ASSERT_EQ(std::fseek(f, long(TokenRecordOffset(0) + 4), SEEK_SET), 0);
-    ASSERT_EQ(std::fwrite(&none, 4, 1, f), 1u);
-    std::fclose(f);
-  }
+  cut_first_link(base);  // the first "a" (token 0) is made the last of its chain
   TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
   ASSERT_TRUE(h.LoadedTheFiles());
   h.IndexSettings.relation.span = 1;
@@ -404,15 +406,7 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     TVXBaseHolder holder;
     std::string base = dir.file("ahead");
     vxtest::BuildIndex(base, skewed_texts(seed), holder);
-    {
-      // The first token's link is cut: its word walks its chain.
-      std::FILE* f = std::fopen((base + ".tokens").c_str(), "r+b");
-      ASSERT_TRUE(f);
-      const std::int32_t none = -1;
-      ASSERT_EQ(std::fseek(f, long(TokenRecordOffset(0) + 4), SEEK_SET), 0);
-      ASSERT_EQ(std::fwrite(&none, 4, 1, f), 1u);
-      std::fclose(f);
-    }
+    cut_first_link(base);  // its word walks its chain
     TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
     ASSERT_TRUE(h.LoadedTheFiles());
     h.TokenIndexTree->MI_store_all_positions = true;
