@@ -155,15 +155,30 @@ void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::
 
 void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlatWordLists& clusters) {
   SortIntegerAnd3CardinalsFreq(seqs);
-  std::set<std::pair<std::uint32_t, std::uint32_t>> twos;
-  std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> threes;
+  // The sequences are few beside the clusters: their first two words and their three words,
+  // sorted, are looked up by every two- and three-word cluster.
+  using Three = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+  std::vector<std::pair<std::uint64_t, std::size_t>> by_two(seqs.size());
+  std::vector<std::pair<Three, std::size_t>> by_three(seqs.size());
+  for (std::size_t k = 0; k < seqs.size(); ++k) {
+    by_two[k] = {(std::uint64_t(seqs[k].w1) << 32) | seqs[k].w2, k};
+    by_three[k] = {Three{seqs[k].w1, seqs[k].w2, seqs[k].w3}, k};
+  }
+  std::sort(by_two.begin(), by_two.end());
+  std::sort(by_three.begin(), by_three.end());
   for (std::size_t k = 0; k < clusters.size(); ++k) {
     const std::span<const std::uint32_t> w = clusters[k];
-    if (w.size() == 2) twos.insert({w[0], w[1]});
-    if (w.size() == 3) threes.insert({w[0], w[1], w[2]});
-  }
-  for (auto& s : seqs) {
-    if (threes.count({s.w1, s.w2, s.w3}) || twos.count({s.w1, s.w2})) s.count = 0;
+    if (w.size() == 2) {
+      const std::uint64_t key = (std::uint64_t(w[0]) << 32) | w[1];
+      for (auto it = std::lower_bound(by_two.begin(), by_two.end(), std::make_pair(key, std::size_t(0)));
+           it != by_two.end() && it->first == key; ++it)
+        seqs[it->second].count = 0;
+    } else if (w.size() == 3) {
+      const Three key{w[0], w[1], w[2]};
+      for (auto it = std::lower_bound(by_three.begin(), by_three.end(), std::make_pair(key, std::size_t(0)));
+           it != by_three.end() && it->first == key; ++it)
+        seqs[it->second].count = 0;
+    }
   }
 }
 
