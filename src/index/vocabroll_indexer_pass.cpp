@@ -648,7 +648,7 @@ void TIndexHandler::plan_counting_ahead() {
   });
   pl->helpers = PartsFor(std::size_t(ahead_hits), std::max<std::size_t>(1, pl->sharing.hits_per_thread)) - 1;
   if (pl->helpers == 0 || pl->chunks.size() < 2) return;
-  pl->ahead = 4 * pl->helpers + 2;
+  pl->ahead = 16 * pl->helpers + 2;  // the budget of hits bounds them first, when chunks are large
   ps.pipeline = std::move(pl);
 }
 
