@@ -152,8 +152,9 @@ class TGroupScanner {
 };
 
 // Least significant digit first, each pass stable: sorts the n items at src by the low key_bits
-// of their keys, through dst; answers where they end (src or dst). counts has room for 3 passes
-// of 2^11 counters (a key has 32 bits). A pass in which every item has one digit is skipped.
+// of their keys (32 or 64 bits wide), through dst; answers where they end (src or dst). counts
+// has room for 2^digit_bits counters per pass (3 passes for 32-bit keys, 6 for 64-bit keys of
+// 11-bit digits). A pass in which every item has one digit is skipped.
 template <class Item, class Key>
 Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits, std::size_t* counts, Key key) {
   const int k_passes = (key_bits + digit_bits - 1) / digit_bits;
@@ -162,8 +163,9 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
   const std::uint32_t mask = std::uint32_t(buckets - 1);
   std::fill(counts, counts + buckets * std::size_t(k_passes), std::size_t(0));
   for (std::size_t q = 0; q < n; ++q) {
-    const std::uint32_t kx = key(src[q]);
-    for (int p = 0; p < k_passes; ++p) ++counts[buckets * std::size_t(p) + ((kx >> (width * p)) & mask)];
+    const auto kx = key(src[q]);
+    for (int p = 0; p < k_passes; ++p)
+      ++counts[buckets * std::size_t(p) + std::size_t(std::uint32_t(kx >> (width * p)) & mask)];
   }
   for (int p = 0; p < k_passes; ++p) {
     std::size_t* c = counts + buckets * std::size_t(p);
@@ -177,63 +179,62 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
     const int shift = width * p;
     for (std::size_t q = 0; q < n; ++q) {
       const Item x = src[q];
-      dst[c[(key(x) >> shift) & mask]++] = x;
+      dst[c[std::size_t(std::uint32_t(key(x) >> shift) & mask)]++] = x;
     }
     std::swap(src, dst);
   }
   return src;
 }
 
-// Sorts items by place and then by collocate where they lie, but for a scratch of at most limit
-// items: a piece larger than that is spread by the top digits of its keys in place (American
-// flag), each part again, until a part fits the scratch; a part is then sorted by place through
-// the scratch, and its runs of equal places put in collocate order. A part whose keys are all
-// equal is only put in collocate order. At most three spreads deep, as a key has 32 bits.
+// Sorts items by a key of up to 64 bits where they lie, but for a scratch of at most limit
+// items (the key here: the place above, the collocate below, so that equal places come in
+// collocate order). A part larger than the scratch is spread in place by the top digits of
+// its keys (American flag), with as many digits as bring its parts near half the scratch
+// (2^10 or 2^11 write heads at most, which the caches and the address translation keep up
+// with); each part again, until a part fits the scratch and is sorted by its low digits
+// through it. Every spread takes two bits or more off the key, so however the keys bunch the
+// spreads go at most 32 deep, each over the part it spreads.
 template <class Item, class Key>
-class TInPlacePlaceSort {
+class TInPlaceKeySort {
  public:
-  TInPlacePlaceSort(Item* scratch, std::size_t limit, std::size_t* counts, Key key)
+  TInPlaceKeySort(Item* scratch, std::size_t limit, std::size_t* counts, Key key)
       : scratch_(scratch), limit_(limit), counts_(counts), key_(key) {}
 
   // Keys below 2^bits. False when a stop broke the sort off.
   bool Sort(Item* a, std::size_t n, int bits) {
     if (global_panic_state > 0) return false;
-    if (n < 2) return true;
-    if (bits == 0) {
-      by_collocate(a, n);
-      return true;
-    }
+    if (n < 2 || bits == 0) return true;
     if (n <= limit_) {
       if ((++pieces_ & 15) == 0) MyYieldProcess();
       if (lsd_sort(a, scratch_, n, bits, n < 4096 ? 8 : 11, counts_, key_) != a) std::copy(scratch_, scratch_ + n, a);
-      for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && a[j].place == a[i].place) ++j;
-        if (j - i > 1) by_collocate(a + i, j - i);
-        i = j;
-      }
       return true;
     }
     MyYieldProcess();
-    const int d = std::min(bits, 11);
+    const int d = std::min({bits, 11, std::max(2, int(std::bit_width((n - 1) / (limit_ / 2))))});
     const int shift = bits - d;
     const std::size_t buckets = std::size_t(1) << d;
     const std::uint32_t mask = std::uint32_t(buckets - 1);
-    const auto digit = [&](const Item& x) { return std::size_t((key_(x) >> shift) & mask); };
+    const auto digit = [&](const Item& x) { return std::size_t(std::uint32_t(key_(x) >> shift) & mask); };
     std::vector<std::size_t> starts(buckets + 1, 0);
     for (std::size_t q = 0; q < n; ++q) ++starts[digit(a[q]) + 1];
-    for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-    std::vector<std::size_t> heads(starts.begin(), starts.end() - 1);
-    for (std::size_t b = 0; b < buckets; ++b) {
-      const std::size_t end = starts[b + 1];
-      while (heads[b] < end) {
-        Item v = a[heads[b]];
-        std::size_t k = digit(v);
-        while (k != b) {
-          std::swap(v, a[heads[k]++]);
-          k = digit(v);
+    bool one_bucket = false;
+    for (std::size_t b = 1; b <= buckets; ++b) {
+      one_bucket |= starts[b] == n;
+      starts[b] += starts[b - 1];
+    }
+    if (!one_bucket) {
+      std::vector<std::size_t> heads(starts.begin(), starts.end() - 1);
+      for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t end = starts[b + 1];
+        while (heads[b] < end) {
+          Item v = a[heads[b]];
+          std::size_t k = digit(v);
+          while (k != b) {
+            std::swap(v, a[heads[k]++]);
+            k = digit(v);
+          }
+          a[heads[b]++] = v;
         }
-        a[heads[b]++] = v;
       }
     }
     for (std::size_t b = 0; b < buckets; ++b)
@@ -242,20 +243,6 @@ class TInPlacePlaceSort {
   }
 
  private:
-  // Items of one place: their collocates in ascending order (equal items are the same).
-  static void by_collocate(Item* a, std::size_t n) {
-    if (n > 32) {
-      std::sort(a, a + n, [](const Item& x, const Item& y) { return x.collocate < y.collocate; });
-      return;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-      const Item v = a[i];
-      std::size_t j = i;
-      for (; j > 0 && a[j - 1].collocate > v.collocate; --j) a[j] = a[j - 1];
-      a[j] = v;
-    }
-  }
-
   Item* scratch_;
   std::size_t limit_;
   std::size_t* counts_;
@@ -764,18 +751,24 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
 }
 
 // Puts the places of one base word in order by place and then collocate where they lie, with a
-// scratch of a few hundred kilobytes. False when a stop broke it off.
+// scratch of a few hundred kilobytes. The runs are in ascending collocate order, so the first
+// and the last place hold the lowest and the highest collocate. False when a stop broke it off.
 bool T_WholeBraidletHolder::sort_places_in_place(std::int64_t lowest, std::int64_t highest) {
   const std::size_t count = places_count_;
-  const int bits = int(std::bit_width(std::uint32_t(highest - lowest)));
+  PlaceItem* const items = places_.data.get();
+  const std::uint32_t low_collocate = items[0].collocate;
+  const int collocate_bits = int(std::bit_width(items[count - 1].collocate - low_collocate));
+  const int bits = int(std::bit_width(std::uint32_t(highest - lowest))) + collocate_bits;
   // The scratch: pieces of this many places stay in the caches through the passes of their sort.
   const std::size_t limit = std::clamp<std::size_t>(in_place_sort_from / 16, 256, std::size_t(1) << 17);
   PlaceItem* const scratch = places_spare_.Reserve(std::min(count, limit));
-  std::size_t* const counts = counts_.Reserve(3 * 2048);
+  std::size_t* const counts = counts_.Reserve(6 * 2048);
   const std::uint32_t low = std::uint32_t(std::int32_t(lowest));
-  const auto key = [low](const PlaceItem& x) { return std::uint32_t(x.place) - low; };
-  TInPlacePlaceSort<PlaceItem, decltype(key)> sorter(scratch, limit, counts, key);
-  return sorter.Sort(places_.data.get(), count, bits);
+  const auto key = [low, low_collocate, collocate_bits](const PlaceItem& x) {
+    return std::uint64_t(std::uint32_t(x.place) - low) << collocate_bits | (x.collocate - low_collocate);
+  };
+  TInPlaceKeySort<PlaceItem, decltype(key)> sorter(scratch, limit, counts, key);
+  return sorter.Sort(items, count, bits);
 }
 
 // Gathers the places of the records of pairs[first..last] (one base word by the pair index) into
