@@ -299,9 +299,13 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t temp_int = 0;
   // The group pass sorts the places of a base word with at least this many places where they
   // lie, with a scratch of a few hundred kilobytes, rather than through a second buffer of
-  // their size; in_place_sorted_words counts the words it sorted so in its last run.
+  // their size, and reads such a word's pair records (when they lie together) as a stream
+  // straight into its places rather than whole into memory. The counts of its last run say
+  // how many words took each road.
   std::size_t in_place_sort_from = std::size_t(1) << 21;
-  std::size_t in_place_sorted_words = 0;
+  struct TInPlaceCounts {
+    std::size_t sorted = 0, streamed = 0;
+  } in_place_counts;
   bool fsearch_word_found = false;
   std::unique_ptr<TSearchAndDoEngine> fSearch_engine;
   std::unique_ptr<TSearchWordItems> fSearchWordItems;

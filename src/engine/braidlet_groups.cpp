@@ -270,7 +270,7 @@ void write_all_at(int fd, const std::string& name, const void* data, std::size_t
 bool T_WholeBraidletHolder::BuildTheTriads() {
   SetComparisonContext(IndexHandler.get(), LCID());
   temp_int = 0;
-  in_place_sorted_words = 0;
+  in_place_counts = {};
   facts_ = TGroupPassFacts{};
   bool result = false;
   const auto release = [this] {
@@ -503,6 +503,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
         std::int64_t lowest = 0, highest = 0;
         bool ascending = true;
         whole = gather_places_streaming(pairs, first, end, word, runs, lowest, highest, ascending);
+        in_place_counts.streamed += whole;
         if (whole && has_next) {
           read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
           whole = next.base_word != word;
@@ -638,7 +639,7 @@ void T_WholeBraidletHolder::sort_and_sweep_places(std::uint32_t base_word, const
   // all the places. A word with runs in any other order keeps the stable sort.
   if (places_count_ >= in_place_sort_from && collocates_ascending && runs.size() > 2) {
     if (!sort_places_in_place(lowest, highest)) return;
-    ++in_place_sorted_words;
+    ++in_place_counts.sorted;
   } else {
     sort_places_of_base_word(runs, lowest, highest);
   }
@@ -794,9 +795,37 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
   };
   // The number of places, from the extent of the records.
   if (!read_head(pairs[last].pos)) return false;
-  const std::int64_t bytes =
-      pairs[last].pos + kHead + 4 * std::int64_t(count) - pairs[first].pos - kHead * std::int64_t(last - first + 1);
+  const std::int64_t end = pairs[last].pos + kHead + 4 * std::int64_t(count);
+  const std::int64_t bytes = end - pairs[first].pos - kHead * std::int64_t(last - first + 1);
   if (bytes < 0 || bytes % 4 != 0) return false;
+  // The records are read in file order as one stream through a buffer (1 MB, less when the
+  // threshold is lowered); places that reach beyond it are read straight into their items.
+  const std::size_t kBuffer = std::clamp<std::size_t>(in_place_sort_from / 2, 4096, std::size_t(1) << 20);
+  std::uint8_t* const buf = block_.Reserve(kBuffer);
+  std::int64_t at = pairs[first].pos, buf_pos = at, buf_end = at;
+  const auto take = [&](void* out, std::size_t n) {
+    auto* d = static_cast<std::uint8_t*>(out);
+    while (n > 0) {
+      if (at == buf_end) {
+        if (n >= kBuffer) {
+          if (!rd.ReadAt(at, d, n)) return false;
+          at += std::int64_t(n);
+          buf_pos = buf_end = at;
+          return true;
+        }
+        const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(kBuffer), end - at));
+        if (want < n || !rd.ReadAt(at, buf, want)) return false;
+        buf_pos = at;
+        buf_end = at + std::int64_t(want);
+      }
+      const std::size_t m = std::min(n, std::size_t(buf_end - at));
+      std::memcpy(d, buf + (at - buf_pos), m);
+      d += m;
+      at += std::int64_t(m);
+      n -= m;
+    }
+    return true;
+  };
   const std::size_t total = std::size_t(bytes / 4);
   if (total > places_.capacity) places_.Release();
   PlaceItem* const items = places_.Reserve(total);
@@ -810,7 +839,9 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
     if (global_panic_state > 0) return false;
     if (((k - first) & kYieldMask) == 0) MyYieldProcess();
     const std::int64_t pos = pairs[k].pos;
-    if (!read_head(pos)) return false;
+    if (pos != at || !take(&rec, sizeof rec) || !take(&count, 4) || rec.marker != kPairRecordMarker || count < 0 ||
+        4 * std::int64_t(count) > end - at)
+      return false;
     if (k < last && pos + kHead + 4 * std::int64_t(count) != pairs[k + 1].pos) return false;
     if (k == first) {
       base_word = rec.base_word;
@@ -828,7 +859,7 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
     // last one, each read before its item is written.
     PlaceItem* const out = items + places_count_;
     auto* const raw = reinterpret_cast<std::uint8_t*>(out);
-    if (!rd.ReadAt(pos + kHead, raw, 4 * std::size_t(count))) return false;
+    if (!take(raw, 4 * std::size_t(count))) return false;
     bool in_order = true;
     std::int32_t after = std::numeric_limits<std::int32_t>::max(), lo = after;
     std::int32_t hi = std::numeric_limits<std::int32_t>::min();

@@ -56,9 +56,10 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
   return out;
 }
 
-// The pairs as given (each base word's together, as the word-pair pass writes them) or
-// interleaved (then sorted whole before the walk); the places sorted through a second buffer
-// or, from a threshold lowered so that every large word here takes that road, where they lie.
+// The pairs as the word-pair pass writes them (each base word's together, by collocate; read
+// a base word at a time) or interleaved (then sorted whole before the walk); the places sorted
+// through a second buffer or, from a threshold lowered so that every large word here takes
+// that road, where they lie.
 class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
@@ -104,15 +105,28 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   }
   for (const char* c : {"a", "b", "c"}) pairs.push_back({"q", c, std::vector<std::int32_t>(500, 7)});
   const auto [shuffled, in_place] = GetParam();
-  if (shuffled) std::shuffle(pairs.begin(), pairs.end(), rng);
+  if (shuffled) {
+    std::shuffle(pairs.begin(), pairs.end(), rng);
+  } else {
+    // As the word-pair pass writes them: each base word's pairs together, by collocate number.
+    auto numbers = OpenHolder(base);
+    std::map<std::string, std::size_t> base_order;
+    for (const FakePair& p : pairs) base_order.emplace(p.base, base_order.size());
+    std::stable_sort(pairs.begin(), pairs.end(), [&](const FakePair& x, const FakePair& y) {
+      if (x.base != y.base) return base_order[x.base] < base_order[y.base];
+      return WordNumber(*numbers, x.collocate) < WordNumber(*numbers, y.collocate);
+    });
+  }
   ASSERT_TRUE(Phase0With(base, pairs));
   {
     auto h = OpenHolder(base);
     h->IndexHandler->IndexSettings.relation.span = 5;
     if (in_place) h->in_place_sort_from = 1000;
     ASSERT_TRUE(h->BuildTheTriads());
-    // "a", "b", "y", "z" and "q" have 1,000 places or more.
-    EXPECT_EQ(h->in_place_sorted_words, in_place ? 5u : 0u);
+    // "a", "b", "y", "z" and "q" have 1,000 places or more; their records lie together when
+    // the pairs come as the word-pair pass writes them.
+    EXPECT_EQ(h->in_place_counts.sorted, in_place ? 5u : 0u);
+    EXPECT_EQ(h->in_place_counts.streamed, in_place && !shuffled ? 5u : 0u);
     ASSERT_TRUE(h->ConstructReferences());
   }
 
