@@ -310,9 +310,11 @@ int words_used(vx::IBraidletDocument&) { no_engine(); }
 bool build_cluster_list(vx::IBraidletDocument&, int, int&) { no_engine(); }
 #endif
 
-void print_common(const char* step, const TStepOptions& o, double seconds, bool ok) {
+// cpu_seconds: the processor time of the step's threads together, when it is known.
+void print_common(const char* step, const TStepOptions& o, double seconds, bool ok, double cpu_seconds = -1) {
   std::printf("step=%s yield=%d seconds=%.3f peak_kb=%lld ok=%d yield_runs=%llu", step, o.yield ? 1 : 0, seconds,
               static_cast<long long>(vxbench::PeakRssKb()), ok ? 1 : 0, static_cast<unsigned long long>(g_yield_runs));
+  if (cpu_seconds >= 0) std::printf(" cpu_seconds=%.3f", cpu_seconds);
 }
 
 int run_phase0(const std::vector<std::string>& args) {
@@ -324,7 +326,7 @@ int run_phase0(const std::vector<std::string>& args) {
   vxbench::TStopwatch sw;
   const bool ok = run.doc->StartBuildingIndexPairs();
   const double secs = sw.Seconds();
-  print_common("phase0", o, secs, ok);
+  print_common("phase0", o, secs, ok, sw.CpuSeconds());
   std::printf(" load_seconds=%.3f pairs=%d base_pairs_bytes=%lld base_index_bytes=%lld\n", run.load_seconds,
               run.doc->BasePairsCount(), static_cast<long long>(file_size(run.base + ".base_pairs")),
               static_cast<long long>(file_size(run.base + ".base_index")));
@@ -347,7 +349,7 @@ int run_phase1(const std::vector<std::string>& args) {
   const double triads = sw.Seconds();
   ok = ok && vx::global_panic_state == 0 && run.doc->ConstructReferences();
   const double secs = sw.Seconds();
-  print_common("phase1", o, secs, ok);
+  print_common("phase1", o, secs, ok, sw.CpuSeconds());
   std::printf(" groups_seconds=%.3f pairs=%d groups=%d words=%d base_pairs_bytes=%lld base_index_bl_bytes=%lld\n",
               triads, pairs, groups_saved(*run.doc), words_used(*run.doc),
               static_cast<long long>(file_size(run.base + ".base_pairs")),

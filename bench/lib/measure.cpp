@@ -24,6 +24,13 @@ std::int64_t status_field_kb(const char* key) {
 }
 }  // namespace
 
+double ProcessCpuSeconds() {
+  rusage u{};
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
 std::int64_t CurrentRssKb() { return status_field_kb("VmRSS"); }
 std::int64_t PeakRssKb() { return status_field_kb("VmHWM"); }
 

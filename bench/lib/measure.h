@@ -1,4 +1,4 @@
-// Time and memory of the benchmark's steps: a monotonic stopwatch, the process's resident and
+// Time and memory of the benchmark's steps: a monotonic stopwatch with processor time, the process's resident and
 // peak resident memory from /proc/self/status, a reset of the peak (so that one process can
 // measure several steps in turn), and a child process run with its wall time and peak memory.
 #pragma once
@@ -10,14 +10,24 @@
 
 namespace vxbench {
 
+// User and system time of this whole process (all its threads) so far, in seconds.
+double ProcessCpuSeconds();
+
+// Wall time, and the process's processor time over the same stretch (which exceeds the wall
+// time when threads work side by side).
 class TStopwatch {
  public:
-  TStopwatch() : t0_(std::chrono::steady_clock::now()) {}
+  TStopwatch() : t0_(std::chrono::steady_clock::now()), cpu0_(ProcessCpuSeconds()) {}
   double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count(); }
-  void Restart() { t0_ = std::chrono::steady_clock::now(); }
+  double CpuSeconds() const { return ProcessCpuSeconds() - cpu0_; }
+  void Restart() {
+    t0_ = std::chrono::steady_clock::now();
+    cpu0_ = ProcessCpuSeconds();
+  }
 
  private:
   std::chrono::steady_clock::time_point t0_;
+  double cpu0_;
 };
 
 // VmRSS and VmHWM of this process in kB (-1 when unreadable).

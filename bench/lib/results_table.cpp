@@ -88,9 +88,11 @@ std::string notes_of(const TResultLine& l) {
     n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index " << mb(num(l, "base_index_bytes"))
       << " MB, pairs " << get(l, "pairs");
     if (has(l, "load_seconds")) n << ", index load " << get(l, "load_seconds") << " s";
+    if (has(l, "cpu_seconds")) n << ", processor time " << get(l, "cpu_seconds") << " s";
   } else if (s == "phase1") {
     n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index_bl "
       << mb(num(l, "base_index_bl_bytes")) << " MB, groups " << get(l, "groups") << ", words " << get(l, "words");
+    if (has(l, "cpu_seconds")) n << ", processor time " << get(l, "cpu_seconds") << " s";
   } else if (s == "write") {
     n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 0 wrote";
   } else if (s == "phase2") {
