@@ -404,18 +404,37 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   auto index_of_word = [&](std::uint32_t w) {
     return dense.empty() ? std::uint32_t(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
   };
+  // Many clusters: the steps over all of them run in parts side by side, this thread (with the
+  // yield) taking the first.
+  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000) : 1;
+  const std::thread::id here = std::this_thread::get_id();
+  auto in_parts = [&](auto&& step) {
+    RunInParts(parts, [&](std::size_t part) {
+      const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
+      const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
+      step(part, from, to, std::this_thread::get_id() == here);
+    });
+  };
   std::vector<std::uint32_t> flat(lists.words.size());
-  int max_len = 0;
-  for (int k = 0; k < n; ++k) {
-    const std::uint32_t from = lists.start[std::size_t(k)], to = lists.start[std::size_t(k) + 1];
-    for (std::uint32_t q = from; q < to; ++q) flat[q] = index_of_word(lists.words[q]);
-    std::sort(flat.begin() + from, flat.begin() + to);
-    // A list that repeats a word can have fewer distinct words than a shorter parent: the
-    // postings search handles those.
-    if (std::adjacent_find(flat.begin() + from, flat.begin() + to) != flat.begin() + to) return std::nullopt;
-    max_len = std::max(max_len, int(to - from));
-  }
-  if (max_len > 63) return std::nullopt;
+  auto sort_set = [&](int k) {
+    std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
+  };
+  std::vector<int> part_max_len(parts, 0);
+  std::vector<char> part_repeats(parts, 0);
+  in_parts([&](std::size_t part, int from, int to, bool yield) {
+    for (int k = from; k < to; ++k) {
+      if (yield && (k & 4095) == 0) MyYieldProcess();
+      const std::uint32_t a = lists.start[std::size_t(k)], e = lists.start[std::size_t(k) + 1];
+      for (std::uint32_t q = a; q < e; ++q) flat[q] = index_of_word(lists.words[q]);
+      sort_set(k);
+      // A list that repeats a word can have fewer distinct words than a shorter parent: the
+      // postings search handles those.
+      if (std::adjacent_find(flat.begin() + a, flat.begin() + e) != flat.begin() + e) part_repeats[part] = 1;
+      part_max_len[part] = std::max(part_max_len[part], int(e - a));
+    }
+  });
+  const int max_len = *std::max_element(part_max_len.begin(), part_max_len.end());
+  if (max_len > 63 || std::find(part_repeats.begin(), part_repeats.end(), 1) != part_repeats.end()) return std::nullopt;
   // The words renumbered rarest first (by the clusters holding them, then in word order), every
   // cluster's words again ascending: a subset of words then begins with its rarest word.
   {
@@ -425,9 +444,13 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     std::sort(by_held.begin(), by_held.end(),
               [&](std::uint32_t x, std::uint32_t y) { return held[x] != held[y] ? held[x] < held[y] : x < y; });
     for (std::size_t r = 0; r < by_held.size(); ++r) rank[by_held[r]] = std::uint32_t(r);
-    for (std::uint32_t& w : flat) w = rank[w];
-    for (int k = 0; k < n; ++k)
-      std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
+    in_parts([&](std::size_t, int from, int to, bool yield) {
+      for (int k = from; k < to; ++k) {
+        if (yield && (k & 4095) == 0) MyYieldProcess();
+        for (std::uint32_t q = lists.start[std::size_t(k)]; q < lists.start[std::size_t(k) + 1]; ++q) flat[q] = rank[flat[q]];
+        sort_set(k);
+      }
+    });
   }
   auto len_of = [&](int k) { return int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]); };
   const std::uint32_t* sets = flat.data();
@@ -478,8 +501,6 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     while (v < i && !r.compare_exchange_weak(v, i, std::memory_order_relaxed)) {
     }
   };
-  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000) : 1;
-  const std::thread::id here = std::this_thread::get_id();
   std::atomic<std::size_t> next_word{0};
   RunInParts(parts, [&](std::size_t) {
     const bool yield = std::this_thread::get_id() == here;

@@ -155,7 +155,8 @@ TEST(ChildClusters, SubsetSearchDeclinesRepeatedWordsAndVeryLongLists) {
   TWordList long_parent(very_long.begin(), very_long.begin() + 60);
   std::vector<TWordList> too_long = {long_parent, very_long, {0, 1}};
   for (const std::vector<TWordList>& lists : {repeated, too_long}) {
-    EXPECT_FALSE(BuildChildClustersBySubsets(TFlatWordLists::From(lists)).has_value());
+    for (int side_by_side_from : {1 << 30, 0})
+      EXPECT_FALSE(BuildChildClustersBySubsets(TFlatWordLists::From(lists), side_by_side_from).has_value());
     TChildClusters a = BuildChildClustersLiteral(lists), b = BuildChildClustersIndexed(lists);
     EXPECT_EQ(a.filhos, b.filhos);
     EXPECT_EQ(a.keep_from_root, b.keep_from_root);
