@@ -3,9 +3,10 @@
 //
 // The work grows with the number of places and of groups and never holds more than one base
 // word's places at a time: the places of a base word are sorted by a radix sort (or merged when
-// they come in few runs), and the chains of the group index are written from the last group
-// back to the first, so that each node's next node is known when the node is written and no
-// node is ever kept in memory or patched afterwards.
+// they come in few runs); a word of millions of places is read straight into its places and
+// sorted where they lie, so that it needs little memory beyond them. The chains of the group
+// index are written from the last group back to the first, so that each node's next node is
+// known when the node is written and no node is ever kept in memory or patched afterwards.
 #include "engine/braidlet_base.h"
 
 #include <fcntl.h>
@@ -224,9 +225,11 @@ class TInPlaceKeySort {
     }
     if (!one_bucket) {
       std::vector<std::size_t> heads(starts.begin(), starts.end() - 1);
+      unsigned ticks = 0;
       for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t end = starts[b + 1];
         while (heads[b] < end) {
+          if ((++ticks & 0xFFFFF) == 0) MyYieldProcess();  // a spread of all the places takes a while
           Item v = a[heads[b]];
           std::size_t k = digit(v);
           while (k != b) {
