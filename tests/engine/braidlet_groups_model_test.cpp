@@ -186,6 +186,61 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
 }
 
+// A pair index whose collocates disagree with its pair records sends a base word's runs to the
+// walk out of collocate order: equal places then stay in run order, which only the stable sort
+// keeps, so the word is not sorted in place and the files are those of the stable sort.
+TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
+  TempDir dir;
+  const std::string base = dir.file("corpus");
+  BuildIndex(base, SmallCorpus());
+  std::mt19937 rng(7);
+  std::vector<FakePair> pairs;
+  for (const char* c : {"b", "c", "p", "q"}) {
+    FakePair p{"a", c, {}};
+    std::uniform_int_distribution<std::int32_t> at(0, 1500);
+    for (int k = 0; k < 1500; ++k) p.places.push_back(at(rng));
+    pairs.push_back(p);
+  }
+  ASSERT_TRUE(Phase0With(base, pairs));
+  // Swap the collocates of the index records of ("a", "b") and ("a", "q").
+  std::uint32_t b = 0, q = 0;
+  {
+    auto h = OpenHolder(base);
+    b = WordNumber(*h, "b");
+    q = WordNumber(*h, "q");
+  }
+  std::vector<std::uint8_t> ix = ReadAll(base + ".base_index");
+  int swapped = 0;
+  for (std::size_t r = 0; r + 20 <= ix.size() && r < 20 * pairs.size(); r += 20) {
+    std::uint32_t w;
+    std::memcpy(&w, ix.data() + r + 8, 4);
+    if (w != b && w != q) continue;
+    w = w == b ? q : b;
+    std::memcpy(ix.data() + r + 8, &w, 4);
+    ++swapped;
+  }
+  ASSERT_EQ(swapped, 2);
+  WriteAll(base + ".base_index", ix);
+
+  std::vector<std::uint8_t> stable_pairs, stable_bl;
+  for (const bool in_place : {false, true}) {
+    auto h = OpenHolder(base);
+    h->IndexHandler->IndexSettings.relation.span = 5;
+    if (in_place) h->in_place_sort_from = 1000;
+    ASSERT_TRUE(h->BuildTheTriads());
+    EXPECT_EQ(h->in_place_counts.sorted, 0u);
+    ASSERT_TRUE(h->ConstructReferences());
+    h.reset();
+    if (!in_place) {
+      stable_pairs = ReadAll(base + ".base_pairs");
+      stable_bl = ReadAll(base + ".base_index_bl");
+    } else {
+      EXPECT_EQ(ReadAll(base + ".base_pairs"), stable_pairs);
+      EXPECT_EQ(ReadAll(base + ".base_index_bl"), stable_bl);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PairOrderAndSort, GroupsModel, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 }  // namespace
