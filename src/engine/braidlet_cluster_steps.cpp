@@ -363,6 +363,17 @@ void for_each_subset(const std::uint32_t* s, int from, int L, int k, unsigned b,
     f(key);
     return;
   }
+  if (k == 1) {  // the common short cases without the recursion
+    for (int p = from; p < L; ++p) f((key << b) | s[p]);
+    return;
+  }
+  if (k == 2) {
+    for (int p = from; p < L - 1; ++p) {
+      const TSubsetKey one = (key << b) | s[p];
+      for (int q = p + 1; q < L; ++q) f((one << b) | s[q]);
+    }
+    return;
+  }
   for (int p = from; p <= L - k; ++p) for_each_subset(s, p + 1, L, k - 1, b, (key << b) | s[p], f);
 }
 
@@ -481,12 +492,24 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   std::vector<std::uint32_t> post_start(n_words + 1, 0);
   for (std::uint32_t w : flat) ++post_start[std::size_t(w) + 1];
   for (std::size_t w = 0; w < n_words; ++w) post_start[w + 1] += post_start[w];
-  std::vector<std::int32_t> postings(flat.size());
+  // Each entry with the cluster's length and the word's place among its words.
+  struct Posting {
+    std::int32_t k;
+    std::uint8_t at, len;
+  };
+  std::vector<Posting> postings(flat.size());
   {
     std::vector<std::uint32_t> at(post_start.begin(), post_start.end() - 1);
-    for (int k = 0; k < n; ++k)
-      for (int q = 0; q < len_of(k); ++q) postings[at[set_of(k)[q]]++] = k;
+    for (int k = 0; k < n; ++k) {
+      const int L = len_of(k);
+      for (int q = 0; q < L; ++q) postings[at[set_of(k)[q]]++] = {k, std::uint8_t(q), std::uint8_t(L)};
+    }
   }
+  // choose(L, k) for the lengths met.
+  std::vector<std::uint64_t> choose_of(std::size_t(max_len + 1) * std::size_t(max_len + 1), 0);
+  for (int L = 0; L <= max_len; ++L)
+    for (int k = 0; k <= L; ++k) choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)] = choose(L, k);
+  auto choose_in = [&](int L, int k) { return choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)]; };
 
   // Per cluster, its parent in the pass of two-word parents, of three-word parents and of any
   // length (-1: none). A parent holds t(a) of the child's words: the first of them (in rarest
@@ -509,36 +532,35 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
       if (w >= n_words) break;
       if (yield) MyYieldProcess();
-      const std::int32_t* pb = postings.data() + post_start[w];
-      const std::int32_t* pe = postings.data() + post_start[w + 1];
-      auto at_of = [&](int k) {
-        const std::uint32_t* x = set_of(k);
-        return int(std::find(x, x + len_of(k), std::uint32_t(w)) - x);
-      };
+      const Posting* pb = postings.data() + post_start[w];
+      const Posting* pe = postings.data() + post_start[w + 1];
       int longest = 0;
-      for (const std::int32_t* e = pb; e != pe; ++e) longest = std::max(longest, len_of(*e));
+      for (const Posting* e = pb; e != pe; ++e) longest = std::max(longest, int(e->len));
       std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
-      for (const std::int32_t* e = pb; e != pe; ++e) {
-        const int a = len_of(*e);
+      for (const Posting* e = pb; e != pe; ++e) {
+        const int a = e->len;
         if (a >= longest) continue;
-        const std::uint64_t c = choose(a - at_of(*e) - 1, t_of[std::size_t(a)] - 1);
+        const std::uint64_t c = choose_in(a - e->at - 1, t_of[std::size_t(a)] - 1);
         keys += c;
         if (c) lens |= std::uint64_t(1) << a;
       }
       if (keys == 0) continue;
       table.Reserve(std::size_t(keys));
-      for (const std::int32_t* e = pb; e != pe; ++e) {
-        const int i = *e, a = len_of(i);
+      constexpr std::ptrdiff_t kAhead = 8;  // the words of the clusters met soon are fetched
+      for (const Posting* e = pb; e != pe; ++e) {
+        if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
+        const int i = e->k, a = e->len;
         if (a >= longest) continue;
-        const int p = at_of(i);
+        const int p = e->at;
         auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
         for_each_subset(set_of(i) + p + 1, 0, a - p - 1, t_of[std::size_t(a)] - 1, b, 0, note);
       }
-      for (const std::int32_t* e = pb; e != pe; ++e) {
-        const int j = *e, L = len_of(j);
+      for (const Posting* e = pb; e != pe; ++e) {
+        if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
+        const int j = e->k, L = e->len;
         const std::uint64_t below = lens & ((std::uint64_t(1) << L) - 1);
         if (below == 0) continue;
-        const int p = at_of(j);
+        const int p = e->at;
         int best2 = -1, best3 = -1, best = -1;
         for (std::uint64_t m = below; m; m &= m - 1) {
           const int a = std::countr_zero(m);
@@ -557,7 +579,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       }
     }
   });
-  std::vector<std::int32_t>().swap(postings);
+  std::vector<Posting>().swap(postings);
 
   // Each pass's children of a parent, by value from the largest down (equal values in
   // ascending order), after those of the passes before; keep_from_root marks them all. A parent
