@@ -253,19 +253,6 @@ class TInPlaceKeySort {
   unsigned pieces_ = 0;
 };
 
-void write_all_at(int fd, const std::string& name, const void* data, std::size_t count, std::int64_t pos) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (count > 0) {
-    ssize_t w = ::pwrite(fd, p, count, pos);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0)
-      throw EStreamError("Stream write error: " + name + ". " + std::strerror(w < 0 ? errno : ENOSPC));
-    p += w;
-    pos += w;
-    count -= std::size_t(w);
-  }
-}
-
 }  // namespace
 
 // ---- phase 1: word groups -------------------------------------------------------------------
@@ -1132,7 +1119,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         if (beside)
           beside->WriteAt(out, bytes, at);
         else
-          write_all_at(fd, tmp, out.data(), bytes, at);
+          WriteAllAt(fd, tmp, out.data(), bytes, at);
       }
     }
     if (beside) beside->Wait();
@@ -1153,8 +1140,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
       std::int32_t count = std::int32_t(N);
       std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
-      write_all_at(fd, tmp, head.data(), head.size(), 0);
-      if (N) write_all_at(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
+      WriteAllAt(fd, tmp, head.data(), head.size(), 0);
+      if (N) WriteAllAt(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
     }
     if (::fsync(fd) != 0) throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
     if (::close(fd) != 0) {
