@@ -261,8 +261,6 @@ class TIndexHandler {
   int this_files_index_entries = 0;
   bool ClustersComputed = false;
   bool RelationshipsComputed = false;
-  // Of the last word-pair pass: the base words counted on threads beside the window's.
-  std::int64_t WordsCountedBeside = 0;
   std::string StatsFilename, MarkupSectionsFilename, TypeOrderFilename, TokenOrderFilename;
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;

@@ -400,7 +400,6 @@ struct TPairPipeline {
   std::size_t next_claim = 0;    // the first chunk nobody has taken
   std::size_t wanted = 0;        // the chunk the delivery needs now
   std::int64_t in_flight = 0;    // hits of the chunks taken and not yet delivered
-  std::int64_t counted_beside = 0;
   bool done = false;
   std::atomic<bool> abandon{false};
 
@@ -462,7 +461,6 @@ struct TPairPipeline {
       {
         std::lock_guard<std::mutex> l(m);
         ch->state = State::kReady;
-        counted_beside += std::int64_t(ch->end - ch->first);
       }
       cv.notify_all();
     }
@@ -783,7 +781,6 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   RelationshipsComputed = false;
   stoplist_MI_words_found = 0;
   HashNumber = -1;
-  WordsCountedBeside = 0;
   OnIndexCollocatesIdentified = std::move(AOnIndexCollocsIdentified);
   global_panic_state = 0;
   if (Progress.clear) Progress.clear();
@@ -876,7 +873,6 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
           } finish{*pl};
           tt->Traverse();
         });
-        WordsCountedBeside = pl->counted_beside;
       }
     }
   } catch (...) {
