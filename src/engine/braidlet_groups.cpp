@@ -18,8 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <system_error>
 
 #include "engine/braidlet_text_sort.h"
 #include "platform/vx_defs.h"
@@ -468,7 +466,6 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
   pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, window);
   TBasePairsIndex& bp = *base_pairs_index;
   bp.Seek(0, SeekOrigin::End);
-  bp.SetWriteBehind(true);  // the group records are written beside the walk
   const std::size_t n = pairs.size();
   int last = -1;
   std::size_t k = 0;  // in the order of the walk
@@ -1069,13 +1066,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       std::int32_t words;
     };
     std::vector<TBlockGroup> block_groups;
-    // Each block's nodes are written beside the making of the next block's.
-    std::vector<std::uint8_t> out;
-    std::optional<TWriterBeside> beside;
-    try {
-      beside.emplace(fd, tmp);
-    } catch (const std::system_error&) {
-    }
+    std::vector<TPlaceInBPI> out;
     for (std::size_t b = marks.size() - 1; b-- > 0;) {
       MyYieldProcess();
       const std::int32_t first_group = std::int32_t(b) * kBlock;
@@ -1100,30 +1091,22 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       const std::uint64_t first_node = marks[b].node;
       // The records must not have changed since the forward pass.
       if (block_slots.size() != marks[b + 1].node - first_node) throw EBraidletFileError("SaveTheTypesList not OK");
-      const std::size_t bytes = block_slots.size() * sizeof(TPlaceInBPI);
-      if (out.size() < bytes) out.resize(bytes);
+      out.resize(block_slots.size());
       std::size_t k = block_slots.size();
       for (std::size_t q = block_groups.size(); q-- > 0;) {
         const std::int64_t details_at = block_groups[q].pos;
         for (std::int32_t c = 0; c < block_groups[q].words; ++c) {
           --k;
           TWordFreqStartRec& slot = slots[block_slots[k]];
-          const TPlaceInBPI node{details_at, slot.start};
-          std::memcpy(out.data() + k * sizeof(TPlaceInBPI), &node, sizeof node);
+          out[k] = {details_at, slot.start};
           slot.start = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
           ++slot.wordAndFreq.freq;
         }
       }
-      if (bytes > 0) {
-        const std::int64_t at = nodes_start + kBLNodeSize * std::int64_t(first_node);
-        if (beside)
-          beside->WriteAt(out, bytes, at);
-        else
-          WriteAllAt(fd, tmp, out.data(), bytes, at);
-      }
+      if (!out.empty())
+        WriteAllAt(fd, tmp, out.data(), out.size() * sizeof(TPlaceInBPI),
+                   nodes_start + kBLNodeSize * std::int64_t(first_node));
     }
-    if (beside) beside->Wait();
-    beside.reset();
     // The slots in word-text order.
     const std::string& fs = ResStr("_VXFinalSort");
     Progress().ProgressShortMessage(fs);
