@@ -415,6 +415,32 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   auto index_of_word = [&](std::uint32_t w) {
     return dense.empty() ? std::uint32_t(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
   };
+  // The longest list first: lists that long, or so many subsets of their words, are left to the
+  // postings search before any work is done on them.
+  int max_len = 0;
+  for (int k = 0; k < n; ++k)
+    max_len = std::max(max_len, int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]));
+  if (max_len > 63) return std::nullopt;
+  // t(n) per parent length, the clusters of each length, and what the keys and questions cost.
+  std::vector<int> t_of(std::size_t(max_len) + 1, 0);
+  for (int a = 1; a <= max_len; ++a) {
+    int t = 1;
+    while (t < a && Overlap_Coefficient(t, a, a) < 0.75) ++t;
+    t_of[std::size_t(a)] = t;
+  }
+  std::vector<std::uint64_t> of_len(std::size_t(max_len) + 1, 0);
+  for (int k = 0; k < n; ++k) ++of_len[std::size_t(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)])];
+  const unsigned b = std::max(1u, unsigned(std::bit_width(std::max<std::size_t>(words.size(), 1) - 1)));
+  std::uint64_t keys_total = 0, asks_total = 0;
+  for (int a = 1; a < max_len; ++a) {
+    if (of_len[std::size_t(a)] == 0) continue;
+    if (unsigned(t_of[std::size_t(a)] - 1) * b > 128) return std::nullopt;
+    keys_total += of_len[std::size_t(a)] * choose(a, t_of[std::size_t(a)]);
+    for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, t_of[std::size_t(a)]);
+  }
+  const std::uint64_t budget = 256 * std::uint64_t(n) + (std::uint64_t(1) << 20);
+  if (keys_total > budget || asks_total > budget) return std::nullopt;
+
   // Many clusters: the steps over all of them run in parts side by side, this thread (with the
   // yield) taking the first.
   const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000) : 1;
@@ -430,7 +456,6 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   auto sort_set = [&](int k) {
     std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
   };
-  std::vector<int> part_max_len(parts, 0);
   std::vector<char> part_repeats(parts, 0);
   in_parts([&](std::size_t part, int from, int to, bool yield) {
     for (int k = from; k < to; ++k) {
@@ -441,11 +466,9 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       // A list that repeats a word can have fewer distinct words than a shorter parent: the
       // postings search handles those.
       if (std::adjacent_find(flat.begin() + a, flat.begin() + e) != flat.begin() + e) part_repeats[part] = 1;
-      part_max_len[part] = std::max(part_max_len[part], int(e - a));
     }
   });
-  const int max_len = *std::max_element(part_max_len.begin(), part_max_len.end());
-  if (max_len > 63 || std::find(part_repeats.begin(), part_repeats.end(), 1) != part_repeats.end()) return std::nullopt;
+  if (std::find(part_repeats.begin(), part_repeats.end(), 1) != part_repeats.end()) return std::nullopt;
   // The words renumbered rarest first (by the clusters holding them, then in word order), every
   // cluster's words again ascending: a subset of words then begins with its rarest word.
   {
@@ -467,25 +490,6 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   const std::uint32_t* sets = flat.data();
   auto set_of = [&](int k) { return sets + lists.start[std::size_t(k)]; };
 
-  // t(n) per parent length, the clusters of each length, and what the keys and questions cost.
-  std::vector<int> t_of(std::size_t(max_len) + 1, 0);
-  for (int a = 1; a <= max_len; ++a) {
-    int t = 1;
-    while (t < a && Overlap_Coefficient(t, a, a) < 0.75) ++t;
-    t_of[std::size_t(a)] = t;
-  }
-  std::vector<std::uint64_t> of_len(std::size_t(max_len) + 1, 0);
-  for (int k = 0; k < n; ++k) ++of_len[std::size_t(len_of(k))];
-  const unsigned b = std::max(1u, unsigned(std::bit_width(std::max<std::size_t>(words.size(), 1) - 1)));
-  std::uint64_t keys_total = 0, asks_total = 0;
-  for (int a = 1; a < max_len; ++a) {
-    if (of_len[std::size_t(a)] == 0) continue;
-    if (unsigned(t_of[std::size_t(a)] - 1) * b > 128) return std::nullopt;
-    keys_total += of_len[std::size_t(a)] * choose(a, t_of[std::size_t(a)]);
-    for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, t_of[std::size_t(a)]);
-  }
-  const std::uint64_t budget = 256 * std::uint64_t(n) + (std::uint64_t(1) << 20);
-  if (keys_total > budget || asks_total > budget) return std::nullopt;
 
   // The clusters holding each word, in ascending order.
   const std::size_t n_words = words.size();
