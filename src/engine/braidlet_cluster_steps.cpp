@@ -377,6 +377,21 @@ void for_each_subset(const std::uint32_t* s, int from, int L, int k, unsigned b,
   for (int p = from; p <= L - k; ++p) for_each_subset(s, p + 1, L, k - 1, b, (key << b) | s[p], f);
 }
 
+// Walks the k-subsets of the ascending words s[from .. L) as a tree of prefixes: visit(key,
+// depth) for every chosen prefix (depth 1 .. k), packed after key; a prefix is extended only
+// when visit answers true.
+template <typename F>
+void walk_subsets(const std::uint32_t* s, int from, int L, int k, int depth, unsigned b, TSubsetKey key, F& visit) {
+  for (int p = from; p <= L - (k - depth); ++p) {
+    const TSubsetKey next = (key << b) | s[p];
+    if (visit(next, depth + 1) && depth + 1 < k) walk_subsets(s, p + 1, L, k, depth + 1, b, next, visit);
+  }
+}
+
+// From this many words on, a parent's keys are noted with their prefixes, and a question stops
+// at the first prefix that no parent has.
+constexpr int kPrefixFrom = 3;
+
 std::uint64_t choose(int L, int k) {
   if (k < 0 || k > L) return 0;
   std::uint64_t c = 1;
@@ -438,8 +453,10 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     keys_total += of_len[std::size_t(a)] * choose(a, t_of[std::size_t(a)]);
     for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, t_of[std::size_t(a)]);
   }
+  // The questions of parents of kPrefixFrom + 1 words or more stop at the first missing prefix,
+  // so that their count above is a bound far from reached.
   const std::uint64_t budget = 256 * std::uint64_t(n) + (std::uint64_t(1) << 20);
-  if (keys_total > budget || asks_total > budget) return std::nullopt;
+  if (keys_total > budget || asks_total > 8 * budget) return std::nullopt;
 
   // Many clusters: the steps over all of them run in parts side by side, this thread (with the
   // yield) taking the first.
@@ -544,9 +561,13 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       for (const Posting* e = pb; e != pe; ++e) {
         const int a = e->len;
         if (a >= longest) continue;
-        const std::uint64_t c = choose_in(a - e->at - 1, t_of[std::size_t(a)] - 1);
+        const int k = t_of[std::size_t(a)] - 1, r = a - e->at - 1;
+        const std::uint64_t c = choose_in(r, k);
+        if (c == 0) continue;
+        lens |= std::uint64_t(1) << a;
         keys += c;
-        if (c) lens |= std::uint64_t(1) << a;
+        if (k >= kPrefixFrom)
+          for (int d = 1; d < k; ++d) keys += choose_in(r, d);
       }
       if (keys == 0) continue;
       table.Reserve(std::size_t(keys));
@@ -555,9 +576,22 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
         if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
         const int i = e->k, a = e->len;
         if (a >= longest) continue;
-        const int p = e->at;
-        auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
-        for_each_subset(set_of(i) + p + 1, 0, a - p - 1, t_of[std::size_t(a)] - 1, b, 0, note);
+        const int p = e->at, k = t_of[std::size_t(a)] - 1;
+        if (k >= kPrefixFrom) {
+          // The prefixes of depth d are keys of their own, told apart by d beside the length.
+          auto note = [&](TSubsetKey key, int d) {
+            if (d < k) {
+              table.Set(key, a | (d << 8), subset_hash(key, a | (d << 8)), 0);
+              return true;
+            }
+            table.Set(key, a, subset_hash(key, a), i);
+            return false;
+          };
+          walk_subsets(set_of(i) + p + 1, 0, a - p - 1, k, 0, b, 0, note);
+        } else {
+          auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
+          for_each_subset(set_of(i) + p + 1, 0, a - p - 1, k, b, 0, note);
+        }
       }
       for (const Posting* e = pb; e != pe; ++e) {
         if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
@@ -567,15 +601,27 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
         const int p = e->at;
         int best2 = -1, best3 = -1, best = -1;
         for (std::uint64_t m = below; m; m &= m - 1) {
-          const int a = std::countr_zero(m);
-          auto ask = [&](TSubsetKey key) {
-            const int i = table.Find(key, a, subset_hash(key, a));
-            if (i < 0) return;
+          const int a = std::countr_zero(m), k = t_of[std::size_t(a)] - 1;
+          auto found = [&](int i) {
             best = std::max(best, i);
             if (a == 2) best2 = std::max(best2, i);
             if (a == 3) best3 = std::max(best3, i);
           };
-          for_each_subset(set_of(j) + p + 1, 0, L - p - 1, t_of[std::size_t(a)] - 1, b, 0, ask);
+          if (k >= kPrefixFrom) {
+            auto ask = [&](TSubsetKey key, int d) {
+              if (d < k) return table.Find(key, a | (d << 8), subset_hash(key, a | (d << 8))) >= 0;
+              const int i = table.Find(key, a, subset_hash(key, a));
+              if (i >= 0) found(i);
+              return false;
+            };
+            walk_subsets(set_of(j) + p + 1, 0, L - p - 1, k, 0, b, 0, ask);
+          } else {
+            auto ask = [&](TSubsetKey key) {
+              const int i = table.Find(key, a, subset_hash(key, a));
+              if (i >= 0) found(i);
+            };
+            for_each_subset(set_of(j) + p + 1, 0, L - p - 1, k, b, 0, ask);
+          }
         }
         if (best >= 0) raise(parent_any[std::size_t(j)], best);
         if (best2 >= 0) raise(parent2[std::size_t(j)], best2);
