@@ -64,31 +64,66 @@ namespace {
 // Word numbers below this fit 21 bits, with the all-ones value standing for no third word.
 constexpr std::uint32_t kPackedWordLimit = (1u << 21) - 1;
 
-// Sorts 63-bit keys: a radix sort on 11-bit digits from the last one, the counts of all digits
-// taken in one pass, skipping the digits in which all keys agree.
-void sort_packed(std::vector<std::uint64_t>& keys) {
+// Sorts the 63-bit keys a[0 .. n): a radix sort on 11-bit digits from the last one, the counts
+// of all digits taken in one pass, skipping the digits in which all keys agree; scratch holds n
+// keys.
+void sort_packed(std::uint64_t* a, std::size_t n, std::uint64_t* scratch) {
   constexpr int kDigits = 6, kBits = 11;
   constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-  std::vector<std::uint32_t> count(kDigits * kBuckets, 0);
-  for (std::uint64_t k : keys)
-    for (int d = 0; d < kDigits; ++d) ++count[std::size_t(d) * kBuckets + ((k >> (kBits * d)) & (kBuckets - 1))];
-  std::vector<std::uint64_t> tmp(keys.size());
+  if (n == 0) return;
+  std::vector<std::size_t> count(kDigits * kBuckets, 0);
+  for (std::size_t q = 0; q < n; ++q)
+    for (int d = 0; d < kDigits; ++d) ++count[std::size_t(d) * kBuckets + ((a[q] >> (kBits * d)) & (kBuckets - 1))];
+  std::uint64_t *from = a, *to = scratch;
   for (int d = 0; d < kDigits; ++d) {
-    std::uint32_t* c = count.data() + std::size_t(d) * kBuckets;
-    if (keys.empty() || c[(keys[0] >> (kBits * d)) & (kBuckets - 1)] == keys.size()) continue;
-    std::uint32_t sum = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-      const std::uint32_t v = c[b];
-      c[b] = sum;
+    std::size_t* c = count.data() + std::size_t(d) * kBuckets;
+    if (c[(from[0] >> (kBits * d)) & (kBuckets - 1)] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < kBuckets; ++k) {
+      const std::size_t v = c[k];
+      c[k] = sum;
       sum += v;
     }
-    for (std::uint64_t k : keys) tmp[c[(k >> (kBits * d)) & (kBuckets - 1)]++] = k;
-    keys.swap(tmp);
+    for (std::size_t q = 0; q < n; ++q) to[c[(from[q] >> (kBits * d)) & (kBuckets - 1)]++] = from[q];
+    std::swap(from, to);
   }
+  if (from != a) std::copy(from, from + n, a);
+}
+
+// The same for many keys: spread by their top bits into runs that are sorted side by side.
+void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from) {
+  std::vector<std::uint64_t> tmp(keys.size());
+  const std::size_t min_part = side_by_side_from == 0 ? 0 : std::size_t(1) << 16;  // 0: as many as allowed
+  const std::size_t parts = keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part) : 1;
+  if (parts < 2) {
+    sort_packed(keys.data(), keys.size(), tmp.data());
+    return;
+  }
+  std::uint64_t largest = 0;
+  for (std::uint64_t k : keys) largest = std::max(largest, k);
+  const int shift = std::max(0, int(std::bit_width(largest)) - 8);
+  std::vector<std::size_t> run_at(257, 0);
+  for (std::uint64_t k : keys) ++run_at[std::size_t(k >> shift) + 1];
+  for (std::size_t r = 0; r < 256; ++r) run_at[r + 1] += run_at[r];
+  {
+    std::vector<std::size_t> at(run_at.begin(), run_at.end() - 1);
+    for (std::uint64_t k : keys) tmp[at[std::size_t(k >> shift)]++] = k;
+  }
+  // Each part takes the runs that begin in its share of the keys.
+  std::vector<std::size_t> first_run(parts + 1, 256);
+  first_run[0] = 0;
+  for (std::size_t p = 1; p < parts; ++p)
+    first_run[p] = std::size_t(std::lower_bound(run_at.begin(), run_at.end() - 1, keys.size() * p / parts) - run_at.begin());
+  RunInParts(parts, [&](std::size_t p) {
+    for (std::size_t r = first_run[p]; r < std::max(first_run[p], first_run[p + 1]); ++r)
+      sort_packed(tmp.data() + run_at[r], run_at[r + 1] - run_at[r], keys.data() + run_at[r]);
+  });
+  keys.swap(tmp);
 }
 }  // namespace
 
-std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq) {
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq,
+                                                             std::size_t side_by_side_from) {
   std::size_t total = 0;
   for (std::size_t k = 0; k < lists.size(); ++k) total += lists[k].size() > 2 ? lists[k].size() - 2 : 0;
   bool packable = true;
@@ -107,7 +142,7 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
         keys.push_back((std::uint64_t(w[u]) << 42) | (std::uint64_t(w[u + 1]) << 21) | w3);
       }
     }
-    sort_packed(keys);
+    sort_packed(keys, side_by_side_from);
     constexpr std::uint64_t kField = kPackedWordLimit;
     for (std::size_t k = 0; k < keys.size();) {
       std::size_t e = k + 1;

@@ -43,8 +43,10 @@ inline constexpr int kMinSequenceFreq = 5;
 // Counts, over every word list w[0..n-1], the triples starting at 0 .. n-4 and the one pair
 // starting at n-3 (a list of fewer than three words gives nothing), and returns the sequences
 // met at least min_freq times in key order (w1, then w2, then w3, unsigned).
+// From side_by_side_from sequences on, they are sorted in parts side by side (same result).
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists,
-                                                             int min_freq = kMinSequenceFreq);
+                                                             int min_freq = kMinSequenceFreq,
+                                                             std::size_t side_by_side_from = std::size_t(1) << 20);
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const std::vector<TWordList>& lists,
                                                              int min_freq = kMinSequenceFreq);
 

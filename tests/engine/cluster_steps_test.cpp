@@ -220,12 +220,16 @@ TEST(Sequences, KeyOrderAndCountsOverWideAndNarrowWordNumbers) {
     std::vector<TIntegerAnd3CardinalsRec> want;
     for (const auto& [k, c] : expected)
       if (c >= kMinSequenceFreq) want.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
-    std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(lists);
-    ASSERT_EQ(got.size(), want.size()) << pool.back();
-    for (std::size_t k = 0; k < got.size(); ++k)
-      EXPECT_EQ(std::make_tuple(got[k].count, got[k].w1, got[k].w2, got[k].w3),
-                std::make_tuple(want[k].count, want[k].w1, want[k].w2, want[k].w3))
-          << pool.back() << " at " << k;
+    // On this thread alone, and sorted in parts side by side.
+    for (std::size_t side_by_side_from : {std::size_t(1) << 30, std::size_t(0)}) {
+      std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(TFlatWordLists::From(lists), kMinSequenceFreq,
+                                                                         side_by_side_from);
+      ASSERT_EQ(got.size(), want.size()) << pool.back();
+      for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_EQ(std::make_tuple(got[k].count, got[k].w1, got[k].w2, got[k].w3),
+                  std::make_tuple(want[k].count, want[k].w1, want[k].w2, want[k].w3))
+            << pool.back() << " at " << k;
+    }
   }
 }
 
