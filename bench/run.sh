@@ -2,7 +2,8 @@
 # The benchmark: for each corpus, builds the word index with the indexing tool, then measures
 # the pair-counting floor and the braidlet phases (phase 0 base pairs, phase 1 groups and group
 # index, phase 2 main words, and the detailed cluster list with sequences and child clusters of
-# the 10 main words with most groups), each step in a process of its own, and prints one table.
+# the 10 main words with most groups), each step (each word's list) in a process of its own, and
+# prints one table.
 #
 #   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf50m]... [--repeat N]
 #                [--min-joint N] [--memory-limit-mb N] [--no-yield-check] [--reuse-index] [--clean]
@@ -155,9 +156,22 @@ for corpus in "${corpora[@]}"; do
     p0="$(grep "^corpus=$corpus span=$span step=phase0 yield=1" "$results" | tail -n 1)"
     bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
     best write "$bytes" "$(dirname "$idx")/write-test.tmp"
-    # A cluster list that fails (at the memory limit) is a result too: the table reports it.
-    { once show "$idx" --span "$span" "${mj[@]}" --words 10 --memory-limit-mb "$memory_limit" || true; } |
-      tee -a "$results" >&2
+    # The cluster lists of the 10 main words with most groups, each in a process of its own: a
+    # list that ran up to the memory limit leaves a heap that slows the lists after it in the same
+    # process. A list that fails (at the memory limit) is a result too: the table reports it.
+    total=0
+    words=0
+    for ((k = 0; k < 10; k++)); do
+      lines="$({ once show "$idx" --span "$span" "${mj[@]}" --from "$k" --words $((k + 1)) \
+        --memory-limit-mb "$memory_limit" || true; })"
+      if [ "$k" = 0 ]; then grep 'step=phase2' <<<"$lines" | tee -a "$results" >&2 || true; fi
+      line="$(grep 'step=clusters ' <<<"$lines" || true)"
+      [ -n "$line" ] || break  # fewer than k + 1 main words
+      echo "$line" | tee -a "$results" >&2
+      total="$(awk -v a="$total" -v b="$(field "$line" seconds)" 'BEGIN { printf "%.3f", a + b }')"
+      words=$((k + 1))
+    done
+    echo "corpus=$corpus span=$span step=clusters10 seconds=$total words=$words" | tee -a "$results" >&2
   done
 done
 
