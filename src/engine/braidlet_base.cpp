@@ -139,10 +139,13 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
   out.place_in_main_index = 0;
   out.PairedWords.Clear();
   if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
-  if (i == 0 && current_is_first) {
-    out.wordnumber = current_where.wordnumber;
-    out.place_in_main_index = current_where.place_in_main_index;
-    out.PairedWords = current_where.PairedWords;
+  if (i == 0 && store_) {
+    const std::span<const std::uint32_t> w = FirstWords();
+    out.wordnumber = w.empty() ? 0 : w[0];
+    out.place_in_main_index = first_place_;
+    auto& paired = out.PairedWords.Values();
+    paired.reserve(w.size());
+    for (std::size_t k = 1; k < w.size(); ++k) paired.push_back(std::int32_t(w[k]));
     return;
   }
   TPlaceAndLongintList g;
@@ -152,26 +155,40 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
   out.PairedWords = std::move(g.data.PairedWords);
 }
 
+const TWordPlaceAndWheresRec& TClusterDetailsAtList::CurrentWhere() const {
+  if (!current_) {
+    current_ = std::make_unique<TWordPlaceAndWheresRec>();
+    if (store_) {
+      const std::span<const std::uint32_t> w = FirstWords();
+      current_->wordnumber = w.empty() ? 0 : w[0];
+      current_->place_in_main_index = first_place_;
+      for (std::size_t k = 1; k < w.size(); ++k) current_->PairedWords.Add(std::int32_t(w[k]));
+    }
+  }
+  return *current_;
+}
+
 void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) {
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
-  current_where = std::move(rec);
-  current_is_first = i == 0;
-  TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
+  const std::int32_t place = rec.place_in_main_index;
+  if (i == 0 && store_)
+    current_.reset();  // group 0 as kept
+  else
+    current_ = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
+  TTokensFileRec tok = pertenceA->TokenAtPlace(place);
   out.file_number = tok.file_number - 1;
   out.byte_position = std::uint32_t(tok.file_byte_position);
 }
 
 void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   out.clear();
-  if (i != 0 || !current_is_first) {
-    // Group 0 as it was read is already there.
-    TWordPlaceAndWheresRec rec;
-    GetWordPlaceAndWheresRec(i, rec);
-    current_where = std::move(rec);
-    current_is_first = i == 0;
-  }
-  const TWordPlaceAndWheresRec& rec = current_where;
+  TWordPlaceAndWheresRec rec;
+  GetWordPlaceAndWheresRec(i, rec);
+  if (i == 0 && store_)
+    current_.reset();
+  else
+    current_ = std::make_unique<TWordPlaceAndWheresRec>(rec);
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
   auto add = [&](std::uint32_t w) {
@@ -187,6 +204,68 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   };
   add(rec.wordnumber);
   for (std::int32_t w : rec.PairedWords) add(std::uint32_t(w));
+}
+
+// ---- the views of a cluster's first group ---------------------------------------------------
+
+std::size_t TClusterWordTexts::size() const { return of_->FirstWords().size(); }
+std::span<const std::uint32_t> TClusterWordTexts::Words() const { return of_->FirstWords(); }
+std::string TClusterWordTexts::operator[](std::size_t i) const {
+  return of_->pertenceA->CachedWordText(of_->FirstWords()[i]);
+}
+TClusterWordTexts::operator std::vector<std::string>() const {
+  std::vector<std::string> out;
+  out.reserve(size());
+  for (std::uint32_t w : of_->FirstWords()) out.push_back(of_->pertenceA->CachedWordText(w));
+  return out;
+}
+
+std::uint32_t TClusterWordDetails::WordNumber(std::size_t i) const {
+  return of_->pertenceA->TypeDetails(of_->FirstWords()[i]).word_type_num;
+}
+
+TClusterData TClusterWordDetails::operator[](std::size_t i) const {
+  const_iterator it = begin();
+  for (std::size_t k = 0; k < i; ++k) ++it;
+  return *it;
+}
+
+TClusterWordDetails::const_iterator TClusterWordDetails::begin() const {
+  if (empty()) return end();
+  const TTokensFileRec tok = of_->pertenceA->TokenAtPlace(of_->FirstPlace());
+  return {this, 0, tok.file_number, tok.file_byte_position};
+}
+
+TClusterData TClusterWordDetails::const_iterator::operator*() const {
+  const T_WholeBraidletHolder::TTypeDetails& t = of_->of_->pertenceA->TypeDetails(of_->of_->FirstWords()[at_]);
+  TClusterData d;
+  d.wordnumber = t.word_type_num;
+  d.freq = t.freq;
+  d.n_files = t.n_texts;
+  d.file_number = file_number_;
+  d.byte_position = byte_position_;
+  d.hide_me = false;
+  return d;
+}
+
+TClusterWordDetails::operator TClusterInfoArray() const {
+  TClusterInfoArray out;
+  out.reserve(size());
+  for (const TClusterData& d : *this) out.push_back(d);
+  return out;
+}
+
+void TClusterChildren::reserve(std::size_t n) {
+  if (n <= capacity()) return;
+  Block* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(TStrAndClusterDetailsHolder*)));
+  b->size = 0;
+  b->capacity = std::uint32_t(n);
+  if (p_) {
+    std::memcpy(reinterpret_cast<char*>(b) + sizeof(Block), items(), p_->size * sizeof(TStrAndClusterDetailsHolder*));
+    b->size = p_->size;
+    ::operator delete(p_);
+  }
+  p_ = b;
 }
 
 // ---- the holder -----------------------------------------------------------------------------
@@ -338,15 +417,6 @@ const T_WholeBraidletHolder::TTypeDetails& T_WholeBraidletHolder::TypeDetails(st
   type_known_[w] = 1;
   type_table_[w] = d;
   return type_table_[w];
-}
-
-std::string TClusterWordTexts::operator[](std::size_t i) const { return texts_of_->CachedWordText(words_[i]); }
-
-TClusterWordTexts::operator std::vector<std::string>() const {
-  std::vector<std::string> out;
-  out.reserve(words_.size());
-  for (std::uint32_t w : words_) out.push_back(texts_of_->CachedWordText(w));
-  return out;
 }
 
 const std::string& T_WholeBraidletHolder::CachedWordText(std::uint32_t w) {
@@ -780,7 +850,8 @@ void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int sl
 }
 
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made) {
+                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
+                                                 TFlatWordLists& words) {
   const TPlaceAndLongintList& group = group_[slot];
   const std::string& text = cluster_text_[slot];
   const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), [&](int k) {
@@ -794,38 +865,23 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
   h->data.cluster = text;
   TClusterDetailsAtList& places = *h->data.data_list;
   places.Add(position);
-  // The group just read is the list's last group read; its word texts (and details) are filled
-  // in from it once the walk is over.
-  places.current_where.wordnumber = group.data.wordnumber;
-  places.current_where.place_in_main_index = group.data.place_in_main_index;
-  places.current_where.PairedWords = group.data.PairedWords;
-  places.current_is_first = true;
+  // The group just read is kept as the cluster's group 0: its words (base word first) serve as
+  // the cluster's word texts and details.
+  words.words.push_back(group.data.wordnumber);
+  for (std::int32_t w : group.data.PairedWords) words.words.push_back(std::uint32_t(w));
+  words.start.push_back(std::uint32_t(words.words.size()));
+  places.KeepFirstGroup(&words, std::uint32_t(made.size()), group.data.place_in_main_index);
   made.push_back(std::move(h));
 }
 
-void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made) {
+void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>&) {
   // Every word met in the walk has its text cached by now; the word details of all of them are
-  // looked up here, so that the fill below only reads the caches.
+  // looked up here, so that the clusters' details (made from them when asked for, in parts side
+  // by side too) only read the caches.
   if (fill_info_in_walk_) {
     for (std::uint32_t w : joint_order_) TypeDetails(w);
     for (const auto& [w, count] : DetailedClusterList->joint_frequency_tree) TypeDetails(w);
   }
-  // Many clusters: the fill runs in parts side by side, this thread (with the yield) taking the
-  // first. The parts only read the caches and the mapped token records.
-  const bool mapped = IndexHandler && IndexHandler->TokenFile() && IndexHandler->TokenFile()->Mapped();
-  run_in_parts(made.size(), parts_for(made.size(), mapped || !fill_info_in_walk_),
-               [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
-                 for (std::size_t k = from; k < to; ++k) {
-                   if (on_this_thread) MyYieldProcess();
-                   TStrAndClusterDetailsHolder& h = *made[k];
-                   TClusterDetailsAtList& places = *h.data.data_list;
-                   const TWordPlaceAndWheresRec& g = places.current_where;
-                   places.fClusters.reserve(std::size_t(g.PairedWords.Count()) + 1);
-                   places.fClusters.push_back_word(g.wordnumber);
-                   for (std::int32_t w : g.PairedWords) places.fClusters.push_back_word(std::uint32_t(w));
-                   if (fill_info_in_walk_) places.ClusterInfoAt(0, h.data.cluster_info);
-                 }
-               });
 }
 
 void T_WholeBraidletHolder::count_joint(std::uint32_t w) {
@@ -867,7 +923,12 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // Sized for a corpus whose groups are mostly distinct, up to a bound: where groups repeat
   // (a corpus with repeated texts) the table grows with the clusters, not with the groups, and
   // stays small enough to be read from the caches.
-  TClusterTextTable by_text(std::size_t(std::clamp(groups, 0, 1 << 19)));
+  std::optional<TClusterTextTable> table(std::in_place, std::size_t(std::clamp(groups, 0, 1 << 19)));
+  TClusterTextTable& by_text = *table;
+  // The words of the clusters' first groups, in the order the clusters are made.
+  TFlatWordLists walk_words;
+  walk_words.words.reserve(std::size_t(std::max(groups, 0)) * 4);
+  walk_words.start.reserve(std::size_t(std::max(groups, 0)) + 1);
   std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
   made.reserve(std::size_t(std::max(groups, 0)));
   int count = 0;
@@ -910,7 +971,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     }
     // This group is read and hashed, then the one before is merged (its slot fetched meanwhile).
     read_group_for_cluster(node.details_at, count & 1, by_text, count, groups);
-    if (pending) add_group_as_cluster(pending_at, count & 1, by_text, made);
+    if (pending) add_group_as_cluster(pending_at, count & 1, by_text, made, walk_words);
     pending = true;
     pending_at = node.details_at;
     if ((count & 1023) == 0) {
@@ -922,7 +983,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     node_pos = node.next;
     if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
-  if (pending) add_group_as_cluster(pending_at, (count + 1) & 1, by_text, made);
+  if (pending) add_group_as_cluster(pending_at, (count + 1) & 1, by_text, made, walk_words);
+  table.reset();
 
   joint_flush.done = true;
   flush_joint();
@@ -940,7 +1002,20 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       order = LocaleSortOrderUtf8(keys, L.fLCID);
     }
   });
-  for (std::size_t k : order) L.Add(std::move(made[k]));
+  // The clusters in that order, and their first groups' words with them into the list's store.
+  TFlatWordLists& kept = L.first_words;
+  kept.words.reserve(walk_words.words.size());
+  kept.start.reserve(made.size() + 1);
+  L.ItemsVector().reserve(made.size());
+  for (std::size_t k : order) {
+    TStrAndClusterDetailsHolder& h = *made[k];
+    TClusterDetailsAtList& places = *h.data.data_list;
+    kept.push_back(walk_words[k]);
+    places.KeepFirstGroup(&kept, std::uint32_t(kept.size() - 1), places.FirstPlace());
+    if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
+    L.Add(std::move(made[k]));
+  }
+  L.first_words_in_list_order = true;
   L.sorted = true;
 }
 
@@ -961,12 +1036,13 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
     auto& h = items[std::size_t(i)];
     TClusterDetailsAtList* places = h->data.data_list;
     if (!places || places->Count() == 0) continue;
-    places->ClusterInfoAt(0, h->data.cluster_info);
+    TClusterWordDetails& info = h->data.cluster_info;
+    info.Fill(places);
     bool all = true;
     for (std::uint32_t w : selected) {
       bool found = false;
-      for (const TClusterData& d : h->data.cluster_info)
-        if (d.wordnumber == w) {
+      for (std::size_t k = 0; k < info.size(); ++k)
+        if (info.WordNumber(k) == w) {
           found = true;
           break;
         }
@@ -978,58 +1054,78 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
     if (all) kept.push_back(std::move(h));
   }
   items.swap(kept);
+  L.first_words_in_list_order = false;
 }
 
 
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
-  // The word lists in parts side by side when the details can be read without the streams
-  // (mapped token records; the details of every word of the walk are cached).
-  const bool mapped = IndexHandler && IndexHandler->TokenFile() && IndexHandler->TokenFile()->Mapped();
   const std::size_t n = std::size_t(L.Count());
-  const std::size_t parts = parts_for(n, mapped && fill_info_in_walk_);
-  std::vector<TFlatWordLists> part_lists(parts);
-  run_in_parts(n, parts, [&](std::size_t q, std::size_t from, std::size_t to, bool on_this_thread) {
-    TFlatWordLists& out = part_lists[q];
-    out.start.reserve(to - from + 1);
-    out.words.reserve((to - from) * 8);
-    for (std::size_t i = from; i < to; ++i) {
-      if (on_this_thread) MyYieldProcess();
-      TStrAndClusterDetailsHolder& h = *L.Items(int(i));
-      if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
-        h.data.data_list->ClusterInfoAt(0, h.data.cluster_info);
-      for (const TClusterData& d : h.data.cluster_info) out.words.push_back(d.wordnumber);
-      out.start.push_back(std::uint32_t(out.words.size()));
+  // The word lists of the clusters are the word numbers of their details. Where the list's
+  // store holds every cluster's words in list order and every word's type record answers its
+  // own number, the store is those lists, and the sequences' lists are appended to it.
+  bool direct = L.first_words_in_list_order && L.first_words.size() == n && fill_info_in_walk_;
+  if (direct)
+    for (const auto& [w, c] : L.joint_frequency_tree)
+      if (TypeDetails(w).word_type_num != w) {
+        direct = false;
+        break;
+      }
+  TFlatWordLists own;
+  if (!direct) {
+    // The word lists in parts side by side when the details can be read without the streams
+    // (the details of every word of the walk are cached).
+    const std::size_t parts = parts_for(n, fill_info_in_walk_);
+    std::vector<TFlatWordLists> part_lists(parts);
+    run_in_parts(n, parts, [&](std::size_t q, std::size_t from, std::size_t to, bool on_this_thread) {
+      TFlatWordLists& out = part_lists[q];
+      out.start.reserve(to - from + 1);
+      out.words.reserve((to - from) * 8);
+      for (std::size_t i = from; i < to; ++i) {
+        if (on_this_thread) MyYieldProcess();
+        TStrAndClusterDetailsHolder& h = *L.Items(int(i));
+        if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
+          h.data.cluster_info.Fill(h.data.data_list);
+        const TClusterWordDetails& info = h.data.cluster_info;
+        for (std::size_t k = 0; k < info.size(); ++k) out.words.push_back(info.WordNumber(k));
+        out.start.push_back(std::uint32_t(out.words.size()));
+      }
+    });
+    own = std::move(part_lists[0]);
+    for (std::size_t q = 1; q < parts; ++q) {
+      const std::uint32_t base = std::uint32_t(own.words.size());
+      own.words.insert(own.words.end(), part_lists[q].words.begin(), part_lists[q].words.end());
+      for (std::size_t k = 1; k < part_lists[q].start.size(); ++k) own.start.push_back(base + part_lists[q].start[k]);
+      part_lists[q] = {};
     }
-  });
-  TFlatWordLists lists = std::move(part_lists[0]);
-  for (std::size_t q = 1; q < parts; ++q) {
-    const std::uint32_t base = std::uint32_t(lists.words.size());
-    lists.words.insert(lists.words.end(), part_lists[q].words.begin(), part_lists[q].words.end());
-    for (std::size_t k = 1; k < part_lists[q].start.size(); ++k) lists.start.push_back(base + part_lists[q].start[k]);
-    part_lists[q] = {};
   }
+  TFlatWordLists& lists = direct ? L.first_words : own;
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
     if (s.count <= 0) continue;
-    TStrAndClusterDetailsRec rec;
-    rec.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
-    if (s.w3 != kNoThirdWord) rec.cluster += " " + CachedWordText(s.w3);
     auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
-    h->data.cluster = std::move(rec.cluster);
+    h->data.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
+    if (s.w3 != kNoThirdWord) h->data.cluster += " " + CachedWordText(s.w3);
     if (s.w3 != kNoThirdWord)
       lists.push_back({s.w1, s.w2, s.w3});
     else
       lists.push_back({s.w1, s.w2});
     L.Add(std::move(h));
   }
+  if (direct) L.first_words_in_list_order = false;  // the sequences' lists follow
   Progress().OverallPercent(50);
   TChildClusters r = BuildChildClustersIndexed(lists);
+  own = {};
   for (int i = 0; i < L.Count(); ++i) {
     TStrAndClusterDetailsHolder& h = *L.Items(i);
+    std::vector<int>& f = r.filhos[std::size_t(i)];
     h.data.filhos.clear();
-    for (int c : r.filhos[std::size_t(i)]) h.data.filhos.push_back(L.Items(c));
+    if (!f.empty()) {
+      h.data.filhos.reserve(f.size());
+      for (int c : f) h.data.filhos.push_back(L.Items(c));
+    }
+    std::vector<int>().swap(f);
     h.data.keep_from_root = r.keep_from_root[std::size_t(i)];
   }
   Progress().OverallPercent(100);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,20 +89,22 @@ class TClusterDetailsAtHolder {
   std::int64_t data;  // the position of one group record in .base_pairs
 };
 
-// The texts of the words of a cluster's first group, base word first. They are kept as word
-// numbers, a few bytes a word instead of a string each, and each text is read from the
-// holder's cache of word texts when asked for (an empty text for a word the index does not
-// hold), so that it reads as a list of strings.
+class TClusterDetailsAtList;
+class TStrAndClusterDetailsHolder;
+
+// The texts of the words of a cluster's first group, base word first: a view of the words the
+// place list keeps of that group, each text read from the holder's cache of word texts when
+// asked for (an empty text for a word the index does not hold), so that it reads as a list of
+// strings. Empty for a place list that keeps no group (a sequence).
 class TClusterWordTexts {
  public:
-  explicit TClusterWordTexts(T_WholeBraidletHolder* texts_of) : texts_of_(texts_of) {}
-  bool empty() const { return words_.empty(); }
-  std::size_t size() const { return words_.size(); }
+  explicit TClusterWordTexts(const TClusterDetailsAtList* of) : of_(of) {}
+  TClusterWordTexts(const TClusterWordTexts&) = delete;
+  TClusterWordTexts& operator=(const TClusterWordTexts&) = delete;
+  bool empty() const { return size() == 0; }
+  std::size_t size() const;
   std::string operator[](std::size_t i) const;
-  void clear() { words_.clear(); }
-  void reserve(std::size_t n) { words_.reserve(n); }
-  void push_back_word(std::uint32_t w) { words_.push_back(w); }
-  const std::vector<std::uint32_t>& Words() const { return words_; }
+  std::span<const std::uint32_t> Words() const;
   operator std::vector<std::string>() const;
 
   class const_iterator {
@@ -130,31 +133,36 @@ class TClusterWordTexts {
     std::size_t at_ = 0;
   };
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, words_.size()}; }
+  const_iterator end() const { return {this, size()}; }
 
  private:
-  T_WholeBraidletHolder* texts_of_;
-  std::vector<std::uint32_t> words_;
+  const TClusterDetailsAtList* of_;
 };
 
-// The places (group records) of one cluster.
+// The places (group records) of one cluster. The words of group 0 as read when the cluster was
+// made are kept (in the detailed list's store of word lists), so that group 0 needs no second
+// read of .base_pairs and its words serve as the cluster's word texts and word details.
 class TClusterDetailsAtList {
  public:
-  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : fClusters(APertenceA), pertenceA(APertenceA) {}
+  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : fClusters(this), pertenceA(APertenceA) {}
+  TClusterDetailsAtList(const TClusterDetailsAtList&) = delete;
+  TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
   int Count() const { return count_; }
   void Add(std::int64_t position) {
-    if (count_ == 0)
+    if (count_ == 0) {
       first_ = position;
-    else
-      more_.push_back(position);
+    } else {
+      if (!more_) more_ = std::make_unique<std::vector<std::int64_t>>();
+      more_->push_back(position);
+    }
     ++count_;
   }
-  std::int64_t Items(int i) const { return i == 0 ? first_ : more_[std::size_t(i - 1)]; }
+  std::int64_t Items(int i) const { return i == 0 ? first_ : (*more_)[std::size_t(i - 1)]; }
   void Clear() {
-    fClusters.clear();
     count_ = 0;
-    more_.clear();
-    current_is_first = false;
+    more_.reset();
+    current_.reset();
+    store_ = nullptr;
   }
 
   // Reads group i; raises "GetWordPlaceAndWheresRec" for an index outside the list or a
@@ -165,29 +173,179 @@ class TClusterDetailsAtList {
   // The words of group i, base word first, with their details.
   void ClusterInfoAt(int i, TClusterInfoArray& out);
 
+  // The last group read (by the two operations above); group 0 as it was read when the
+  // cluster was made until another is read.
+  const TWordPlaceAndWheresRec& CurrentWhere() const;
+  // The words of group 0 (base word first) and its place, as kept; none when nothing is kept.
+  std::span<const std::uint32_t> FirstWords() const {
+    return store_ ? (*store_)[store_at_] : std::span<const std::uint32_t>();
+  }
+  std::int32_t FirstPlace() const { return first_place_; }
+  // Group 0 is list at of store (which outlives this list), with its place.
+  void KeepFirstGroup(const TFlatWordLists* store, std::uint32_t at, std::int32_t place) {
+    store_ = store;
+    store_at_ = at;
+    first_place_ = place;
+  }
+  std::uint32_t KeptAt() const { return store_at_; }
+
   TClusterWordTexts fClusters;  // the texts of the words of the cluster's first group
   T_WholeBraidletHolder* pertenceA;
-  TWordPlaceAndWheresRec current_where;
-  // current_where holds group 0 as it was read when the cluster was made (or read since), so
-  // that group 0 needs no second read of .base_pairs.
-  bool current_is_first = false;
 
  private:
+  const TFlatWordLists* store_ = nullptr;
+  std::uint32_t store_at_ = 0;
+  std::int32_t first_place_ = 0;
   // Most clusters have one place: it is kept in the list itself, the others beside it.
   std::int32_t count_ = 0;
   std::int64_t first_ = 0;
-  std::vector<std::int64_t> more_;
+  std::unique_ptr<std::vector<std::int64_t>> more_;
+  // The last group read when it is not group 0 as kept (or nothing is kept).
+  mutable std::unique_ptr<TWordPlaceAndWheresRec> current_;
 };
 
-class TStrAndClusterDetailsHolder;
+// The word details of a cluster (per word of its first group, base word first), made from the
+// kept words of group 0, the type records and the token at the group's place when asked for:
+// a filled record holds one pointer instead of a copy of them. Empty until filled.
+class TClusterWordDetails {
+ public:
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return of_ ? of_->FirstWords().size() : 0; }
+  void Fill(const TClusterDetailsAtList* of) { of_ = of; }
+  void clear() { of_ = nullptr; }
+  TClusterData operator[](std::size_t i) const;
+  // The word number entry i gives (that of the word's type record), without the token.
+  std::uint32_t WordNumber(std::size_t i) const;
+  operator TClusterInfoArray() const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TClusterData;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TClusterData;
+    const_iterator() = default;
+    const_iterator(const TClusterWordDetails* of, std::size_t at, std::int32_t file_number,
+                   std::int32_t byte_position)
+        : of_(of), at_(at), file_number_(file_number), byte_position_(byte_position) {}
+    TClusterData operator*() const;
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const TClusterWordDetails* of_ = nullptr;
+    std::size_t at_ = 0;
+    std::int32_t file_number_ = 0, byte_position_ = 0;
+  };
+  // The token at the group's place is read once per walk over the details.
+  const_iterator begin() const;
+  const_iterator end() const { return {this, size(), 0, 0}; }
+
+ private:
+  const TClusterDetailsAtList* of_ = nullptr;
+};
+
+// The children of a cluster: one block of pointers, and none for a cluster without children
+// (most clusters), so that the record holds a single pointer.
+class TClusterChildren {
+ public:
+  TClusterChildren() = default;
+  TClusterChildren(const TClusterChildren& o) { assign(o.begin(), o.end()); }
+  TClusterChildren(TClusterChildren&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  TClusterChildren& operator=(const TClusterChildren& o) {
+    if (this != &o) assign(o.begin(), o.end());
+    return *this;
+  }
+  TClusterChildren& operator=(TClusterChildren&& o) noexcept {
+    if (this != &o) {
+      release();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  ~TClusterChildren() { release(); }
+
+  std::size_t size() const { return p_ ? p_->size : 0; }
+  bool empty() const { return size() == 0; }
+  TStrAndClusterDetailsHolder* const* begin() const { return p_ ? items() : nullptr; }
+  TStrAndClusterDetailsHolder* const* end() const { return p_ ? items() + p_->size : nullptr; }
+  TStrAndClusterDetailsHolder* operator[](std::size_t k) const { return items()[k]; }
+  void clear() { release(); }
+  void reserve(std::size_t n);
+  void push_back(TStrAndClusterDetailsHolder* c) {
+    if (size() == capacity()) reserve(std::max<std::size_t>(4, 2 * size()));
+    items()[p_->size++] = c;
+  }
+  template <typename It>
+  void assign(It first, It last) {
+    release();
+    reserve(std::size_t(std::distance(first, last)));
+    for (; first != last; ++first) items()[p_->size++] = *first;
+  }
+
+ private:
+  struct Block {
+    std::uint32_t size, capacity;
+  };
+  std::size_t capacity() const { return p_ ? p_->capacity : 0; }
+  TStrAndClusterDetailsHolder** items() const {
+    return reinterpret_cast<TStrAndClusterDetailsHolder**>(reinterpret_cast<char*>(p_) + sizeof(Block));
+  }
+  void release() {
+    if (p_) ::operator delete(p_);
+    p_ = nullptr;
+  }
+  Block* p_ = nullptr;
+};
+
+// The relation-check text of a cluster: nothing held while it is empty (as it stays for most
+// clusters); reads as a string.
+class TLinksText {
+ public:
+  TLinksText() = default;
+  TLinksText(const TLinksText& o) : s_(o.s_ ? std::make_unique<std::string>(*o.s_) : nullptr) {}
+  TLinksText(TLinksText&&) noexcept = default;
+  TLinksText& operator=(const TLinksText& o) {
+    if (this != &o) s_ = o.s_ ? std::make_unique<std::string>(*o.s_) : nullptr;
+    return *this;
+  }
+  TLinksText& operator=(TLinksText&&) noexcept = default;
+  TLinksText& operator=(std::string v) {
+    if (v.empty())
+      s_.reset();
+    else
+      s_ = std::make_unique<std::string>(std::move(v));
+    return *this;
+  }
+  const std::string& str() const {
+    static const std::string kNone;
+    return s_ ? *s_ : kNone;
+  }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return !s_; }
+  const char* c_str() const { return str().c_str(); }
+  void clear() { s_.reset(); }
+
+ private:
+  std::unique_ptr<std::string> s_;
+};
 
 struct TStrAndClusterDetailsRec {
-  bool keep_from_root = false;                       // shown only under its parent
-  std::vector<TStrAndClusterDetailsHolder*> filhos;  // child clusters; not owned
-  std::string links_str;                             // result of the relation checks
-  std::string cluster;                               // the words, blank-separated (UTF-8)
-  TClusterInfoArray cluster_info;                    // per word of the first group; on demand
-  TClusterDetailsAtList* data_list = nullptr;        // the places; owned by the holder object
+  bool keep_from_root = false;                 // shown only under its parent
+  TClusterChildren filhos;                     // child clusters; not owned
+  TLinksText links_str;                        // result of the relation checks
+  std::string cluster;                         // the words, blank-separated (UTF-8)
+  TClusterWordDetails cluster_info;            // per word of the first group; on demand
+  TClusterDetailsAtList* data_list = nullptr;  // the places; owned by the holder object
 };
 
 class TStrAndClusterDetailsHolder {
@@ -230,6 +388,10 @@ class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHol
   TBraidletBaseWordRec fBasedOnRec;
   std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
   TStrAndClusterDetailsRec base;
+  // The words of the clusters' first groups, base word first, which their place lists keep.
+  TFlatWordLists first_words;
+  // first_words holds the words of cluster i as its list i, for every cluster of the list.
+  bool first_words_in_list_order = false;
 
  private:
   void free_items();
@@ -368,7 +530,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text, int& count,
                               int groups);
   void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
+                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, TFlatWordLists& words);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
   void fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
   void count_joint(std::uint32_t w);

@@ -76,7 +76,7 @@ class TEngineBraidletResults : public IBraidletResults {
     places->GetPlaceAndFilePosition(j, jump);
     p.text_number = jump.file_number;
     p.byte_position = jump.byte_position;
-    p.corpus_place = places->current_where.place_in_main_index;
+    p.corpus_place = places->CurrentWhere().place_in_main_index;
     return p;
   }
   bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number,

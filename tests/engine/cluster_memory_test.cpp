@@ -58,7 +58,9 @@ bool EndedWellOrWithAnError(int status) {
 }  // namespace
 
 TEST(ClusterListMemory, RunningOutAnywhereIsAnErrorNotAnEnd) {
-  GTEST_FLAG_SET(death_test_style, "fast");  // a fork: nothing runs on other threads here
+  // Each run in a process started afresh, so that its heap holds no room freed by earlier tests
+  // of this program, which the list could use without growing the data segment.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempDir dir;
   const std::string base = dir.file("synthetic");
   BuildIndex(base, SeededSyntheticCorpus());
