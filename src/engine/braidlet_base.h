@@ -468,6 +468,19 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   struct TInPlaceCounts {
     std::size_t sorted = 0, streamed = 0;
   } in_place_counts;
+  // Threads beside the window's thread sweep the base words ahead of it, in chunks of about
+  // chunk_places places, at most budget_places ahead of the words written; a thread for every
+  // places_per_thread places of such words (up to the parts the machine gives). A word of more
+  // than word_places places (so every word swept where it lies) is swept by the window's
+  // thread, so that the threads beside need little memory. Tests make the pieces small.
+  struct TGroupPassSharing {
+    std::size_t chunk_places = std::size_t(1) << 16;
+    std::size_t word_places = std::size_t(1) << 19;
+    std::size_t budget_places = std::size_t(1) << 21;
+    std::size_t places_per_thread = std::size_t(1) << 20;
+  } group_sharing;
+  // How many chunks of the last group pass threads beside swept.
+  std::size_t chunks_swept_beside = 0;
   bool fsearch_word_found = false;
   std::unique_ptr<TSearchAndDoEngine> fSearch_engine;
   std::unique_ptr<TSearchWordItems> fSearchWordItems;
@@ -509,21 +522,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool open_base_pairs_index();
   bool load_pair_index(std::vector<PairIdx>& pairs);
   void walk_pairs_by_base_word(std::vector<PairIdx>& pairs);
-  bool read_base_word_block(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last);
-  void group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
-                                 bool from_block);
-  void sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
-  bool gather_places_streaming(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last,
-                               std::uint32_t& base_word, std::vector<std::size_t>& runs, std::int64_t& lowest,
-                               std::int64_t& highest, bool& collocates_ascending);
-  void sort_and_sweep_places(std::uint32_t base_word, const std::vector<std::size_t>& runs, std::int64_t lowest,
-                             std::int64_t highest, bool collocates_ascending);
-  bool sort_places_in_place(std::int64_t lowest, std::int64_t highest);
-  void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
+  // The group records made by a sweep (on the window's thread or a thread beside), appended to
+  // .base_pairs in order, with what the group index pass learns from them.
+  void deliver_groups(const std::int32_t* records, std::size_t words);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
-  // The pair record at pos; with places, also its places (into wheres_), their number answered.
-  std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
   // A group is added in two steps, so that the walk reads and hashes the next group while the
   // table slot of this one is fetched: read_group_for_cluster reads group k (into the walk's
   // slot k % 2) and makes its text, add_group_as_cluster then merges it into the clusters.
@@ -553,38 +556,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   static constexpr std::int32_t kFreqNotLookedUp = -1;
   std::vector<std::int32_t> collocate_freqs_;
   std::uint32_t pairs_seen_ = 0;
-  // Working state of the group pass: the places of one base word with their collocates, a
-  // second buffer for sorting them, the places of one pair as read, and the records of one
-  // base word read in one piece. The buffers only grow, and hold no value until written.
-  template <class T>
-  struct TScratch {
-    std::unique_ptr<T[]> data;
-    std::size_t capacity = 0;
-    // Room for n items; the first keep items stay.
-    T* Reserve(std::size_t n, std::size_t keep = 0) {
-      if (n > capacity) {
-        std::size_t c = std::max(n, capacity + capacity / 2);
-        std::unique_ptr<T[]> d(new T[c]);
-        if (keep) std::copy(data.get(), data.get() + keep, d.get());
-        data.swap(d);
-        capacity = c;
-      }
-      return data.get();
-    }
-    void Release() {
-      data.reset();
-      capacity = 0;
-    }
-  };
-  struct PlaceItem {
-    std::int32_t place;
-    std::uint32_t collocate;
-  };
-  TScratch<PlaceItem> places_, places_spare_;
-  std::size_t places_count_ = 0;
-  TScratch<std::int32_t> wheres_;
-  TScratch<std::size_t> counts_;  // of the digit sort
-  TScratch<std::uint8_t> block_;
+  // The group pass: a sweeper (one per thread) gathers, sorts and sweeps one base word's places
+  // into group records; the pipeline lets threads beside the window's thread sweep words ahead.
+  class TGroupSweeper;
+  struct TGroupPipeline;
   bool blocks_in_file_order_ = false;
   // The base words' blocks of the pair index (as read) in base word order, for the walk.
   struct TWordBlock {

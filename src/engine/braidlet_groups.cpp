@@ -14,14 +14,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 
 #include "engine/braidlet_text_sort.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
@@ -193,22 +199,22 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
 // with); each part again, until a part fits the scratch and is sorted by its low digits
 // through it. Every spread takes two bits or more off the key, so however the keys bunch the
 // spreads go at most 32 deep, each over the part it spreads.
-template <class Item, class Key>
+template <class Item, class Key, class Ticker>
 class TInPlaceKeySort {
  public:
-  TInPlaceKeySort(Item* scratch, std::size_t limit, std::size_t* counts, Key key)
-      : scratch_(scratch), limit_(limit), counts_(counts), key_(key) {}
+  TInPlaceKeySort(Item* scratch, std::size_t limit, std::size_t* counts, Key key, const Ticker& ticker)
+      : scratch_(scratch), limit_(limit), counts_(counts), key_(key), ticker_(ticker) {}
 
   // Keys below 2^bits. False when a stop broke the sort off.
   bool Sort(Item* a, std::size_t n, int bits) {
-    if (global_panic_state > 0) return false;
+    if (ticker_.Stopped()) return false;
     if (n < 2 || bits == 0) return true;
     if (n <= limit_) {
-      if ((++pieces_ & 15) == 0) MyYieldProcess();
+      if ((++pieces_ & 15) == 0) ticker_.Tick();
       if (lsd_sort(a, scratch_, n, bits, n < 4096 ? 8 : 11, counts_, key_) != a) std::copy(scratch_, scratch_ + n, a);
       return true;
     }
-    MyYieldProcess();
+    ticker_.Tick();
     const int d = std::min({bits, 11, std::max(2, int(std::bit_width((n - 1) / (limit_ / 2))))});
     const int shift = bits - d;
     const std::size_t buckets = std::size_t(1) << d;
@@ -227,7 +233,7 @@ class TInPlaceKeySort {
       for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t end = starts[b + 1];
         while (heads[b] < end) {
-          if ((++ticks & 0xFFFFF) == 0) MyYieldProcess();  // a spread of all the places takes a while
+          if ((++ticks & 0xFFFFF) == 0) ticker_.Tick();  // a spread of all the places takes a while
           Item v = a[heads[b]];
           std::size_t k = digit(v);
           while (k != b) {
@@ -248,6 +254,7 @@ class TInPlaceKeySort {
   std::size_t limit_;
   std::size_t* counts_;
   Key key_;
+  const Ticker& ticker_;
   unsigned pieces_ = 0;
 };
 
@@ -262,12 +269,6 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   facts_ = TGroupPassFacts{};
   bool result = false;
   const auto release = [this] {
-    places_.Release();
-    places_spare_.Release();
-    counts_.Release();
-    places_count_ = 0;
-    wheres_.Release();
-    block_.Release();
     word_blocks_.clear();
     word_blocks_.shrink_to_fit();
     close_readers();
@@ -302,47 +303,6 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   facts_.valid = result && facts_.counting;
   if (!facts_.valid) facts_ = TGroupPassFacts{};
   return result;
-}
-
-std::int32_t T_WholeBraidletHolder::read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places) {
-  TBraidletFileReader& rd = pairs_reader();
-  if (!rd.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker)
-    RaiseBraidletFault("WalkPairsByBaseWord");
-  if (!places) return 0;
-  std::int32_t n = 0;
-  if (!rd.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pos - kPairRecordSize - 4)
-    RaiseBraidletFault("WalkPairsByBaseWord");
-  std::int32_t* v = wheres_.Reserve(std::size_t(n));
-  if (n > 0 && !rd.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
-  return n;
-}
-
-// Reads the records of pairs[first..last] (one base word by the pair index) in one piece into
-// block_, when they lie one after another in the file from pairs[first].pos. False, with
-// nothing raised, when they do not or any of them is not a sound pair record: the records are
-// then read one by one, which finds the fault.
-bool T_WholeBraidletHolder::read_base_word_block(const std::vector<PairIdx>& pairs, std::size_t first,
-                                                 std::size_t last) {
-  const std::int64_t from = pairs[first].pos;
-  const std::int64_t heads_end = pairs[last].pos + kPairRecordSize + 4;
-  if (heads_end > saveMultis_pos) return false;
-  for (std::size_t k = first; k < last; ++k)
-    if (pairs[k + 1].pos <= pairs[k].pos) return false;
-  TBraidletFileReader& rd = pairs_reader();
-  std::uint8_t* b = block_.Reserve(std::size_t(heads_end - from));
-  if (!rd.ReadAt(from, b, std::size_t(heads_end - from))) return false;
-  std::int32_t n = 0;
-  for (std::size_t k = first; k <= last; ++k) {
-    const std::uint8_t* h = b + (pairs[k].pos - from);
-    std::int32_t marker;
-    std::memcpy(&marker, h, 4);
-    std::memcpy(&n, h + kPairRecordSize, 4);
-    if (marker != kPairRecordMarker || n < 0 || 4 * std::int64_t(n) > saveMultis_pos - pairs[k].pos - kPairRecordSize - 4)
-      return false;
-    if (k < last && pairs[k].pos + kPairRecordSize + 4 + 4 * std::int64_t(n) != pairs[k + 1].pos) return false;
-  }
-  b = block_.Reserve(std::size_t(heads_end - from) + 4 * std::size_t(n), std::size_t(heads_end - from));
-  return n == 0 || rd.ReadAt(heads_end, b + (heads_end - from), 4 * std::size_t(n));
 }
 
 // Loads the pair index for the walk in the order of base word, collocate and position. Phase 0 writes the pairs of
@@ -448,118 +408,193 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
   return true;
 }
 
-void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs) {
-  span_ = IndexHandler->IndexSettings.relation.span;
-  // The walk goes from one base word's records to the next in word-number order, far from
-  // file order. A word's records lie together as phase 0 writes them and are then read in one
-  // piece; otherwise through a small read window, which keeps each jump from copying in much
-  // that is never used. The window is sized to a typical word's records, which it then holds
-  // whole with the head of the word after it (read to see where the run ends).
-  std::size_t words = 0;
-  if (blocks_in_file_order_)
-    words = word_blocks_.size();
-  else
-    for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
-  const std::int64_t typical = words ? (saveMultis_pos - kIndexHeaderSize) / std::int64_t(words) * 2 / 3 : 0;
-  const std::size_t window = std::clamp<std::size_t>(std::bit_ceil(std::size_t(std::max<std::int64_t>(typical, 1))),
-                                                     std::size_t(1) << 10, std::size_t(1) << 16);
-  pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename, window);
-  TBasePairsIndex& bp = *base_pairs_index;
-  bp.Seek(0, SeekOrigin::End);
-  const std::size_t n = pairs.size();
-  int last = -1;
-  std::size_t k = 0;  // in the order of the walk
-  TBasePairRec rec, next;
-  if (blocks_in_file_order_) {
-    // Each base word's block is its run when its records say so, and the next block's first
-    // record has another base word; otherwise the pairs are put in order and walked one by one
-    // from this block on.
-    const std::size_t blocks = word_blocks_.size();
-    std::size_t b = 0;
-    for (; b < blocks && global_panic_state == 0; ++b) {
-      ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
-      MyYieldProcess();
-      const std::size_t first = word_blocks_[b].first, end = first + word_blocks_[b].count - 1;
-      const bool has_next = b + 1 < blocks;
-      bool whole = false;
-      if (end > first &&
-          std::uint64_t(std::max<std::int64_t>(0, pairs[end].pos - pairs[first].pos)) / 4 >= in_place_sort_from) {
-        // A word of many places: its records are not held beside its places.
-        std::uint32_t word = 0;
-        std::vector<std::size_t> runs;
-        std::int64_t lowest = 0, highest = 0;
-        bool ascending = true;
-        whole = gather_places_streaming(pairs, first, end, word, runs, lowest, highest, ascending);
-        in_place_counts.streamed += whole;
-        if (whole && has_next) {
-          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
-          whole = next.base_word != word;
-        }
-        if (whole) sort_and_sweep_places(word, runs, lowest, highest, ascending);
-      } else if (end > first && read_base_word_block(pairs, first, end)) {
-        const std::uint8_t* h = block_.data.get();
-        std::uint32_t word;
-        std::memcpy(&word, h + 4, 4);
-        whole = true;
-        for (std::size_t q = first + 1; q <= end && whole; ++q) {
-          std::uint32_t w;
-          std::memcpy(&w, h + (pairs[q].pos - pairs[first].pos) + 4, 4);
-          whole = w == word;
-        }
-        if (whole && has_next) {
-          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
-          whole = next.base_word != word;
-        }
-        if (whole) group_places_of_base_word(pairs, first, end, true);
-      } else if (end == first) {
-        read_pair_record(pairs[first].pos, rec, false);
-        whole = true;
-        if (has_next) {
-          read_pair_record(pairs[word_blocks_[b + 1].first].pos, next, false);
-          whole = next.base_word != rec.base_word;
-        }
+// One thread's working state of the group pass: the places of one base word with their
+// collocates, a second buffer for sorting them, the places of one pair as read, the records of
+// one base word read in one piece, and the group records made. The buffers only grow, and hold
+// no value until written. On the window's thread a sweeper yields, reads the stop level, shows
+// the word it sweeps and hands its records on as it goes. Beside it, a sweeper reads only the
+// pair records (through a reader of its own) and the settings it copied, stops when the pass is
+// abandoned and keeps its records for the window's thread.
+class T_WholeBraidletHolder::TGroupSweeper {
+ public:
+  TGroupSweeper(T_WholeBraidletHolder& h, const std::vector<PairIdx>& pairs, std::size_t window,
+                const std::atomic<bool>* abandon)
+      : h_(h),
+        pairs_(pairs),
+        rd_(h.fBasePairsFilename, window),
+        abandon_(abandon),
+        pairs_end_(h.saveMultis_pos),
+        span_(h.span_),
+        in_place_from_(h.in_place_sort_from) {}
+
+  // Whether a base word of pairs[first..last] has so many places that it is swept where its
+  // places lie (by the window's thread).
+  static bool Large(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last, std::size_t from) {
+    return last > first && std::uint64_t(std::max<std::int64_t>(0, pairs[last].pos - pairs[first].pos)) / 4 >= from;
+  }
+  // Block b of the walk in file order (h.word_blocks_). False when it is not one base word's
+  // whole run, with nothing raised (or on a stop).
+  bool SweepBlock(std::size_t b);
+  // pairs[first..last], one base word's pairs in the order of the walk, read one by one.
+  void SweepRun(std::size_t first, std::size_t last) { group_places(first, last, false); }
+  // The head of the pair record at pos; raises "WalkPairsByBaseWord" when it is not one.
+  void ReadHead(std::int64_t pos, TBasePairRec& rec) { read_pair_record(pos, rec, false); }
+
+  bool Stopped() const { return abandon_ ? abandon_->load(std::memory_order_relaxed) : global_panic_state > 0; }
+  void Tick() const {
+    if (!abandon_) MyYieldProcess();
+  }
+  // The group records made and not yet handed on.
+  std::vector<std::int32_t> out;
+  TInPlaceCounts counts{};
+
+ private:
+  template <class T>
+  struct TScratch {
+    std::unique_ptr<T[]> data;
+    std::size_t capacity = 0;
+    // Room for n items; the first keep items stay.
+    T* Reserve(std::size_t n, std::size_t keep = 0) {
+      if (n > capacity) {
+        std::size_t c = std::max(n, capacity + capacity / 2);
+        std::unique_ptr<T[]> d(new T[c]);
+        if (keep) std::copy(data.get(), data.get() + keep, d.get());
+        data.swap(d);
+        capacity = c;
       }
-      if (!whole) break;
-      k += word_blocks_[b].count;
+      return data.get();
     }
-    if (b < blocks && global_panic_state == 0) {
-      std::vector<PairIdx> sorted;
-      sorted.reserve(n);
-      for (const TWordBlock& w : word_blocks_)
-        sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
-                      pairs.begin() + std::ptrdiff_t(w.first + w.count));
-      pairs.swap(sorted);
-      blocks_in_file_order_ = false;
-    } else {
-      k = n;
+    void Release() {
+      data.reset();
+      capacity = 0;
     }
-    word_blocks_.clear();
-    word_blocks_.shrink_to_fit();
-  }
-  while (k < n && global_panic_state == 0) {
-    ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
-    MyYieldProcess();
-    read_pair_record(pairs[k].pos, rec, false);
-    std::size_t j = k;
-    while (j + 1 < n) {
-      read_pair_record(pairs[j + 1].pos, next, false);
-      if (next.base_word != rec.base_word) break;
-      ++j;
-    }
-    if (j > k) group_places_of_base_word(pairs, k, j, false);
-    k = j + 1;
-  }
-  if (global_panic_state == 0 && n > 0) write_end_marker(bp);
+  };
+  struct PlaceItem {
+    std::int32_t place;
+    std::uint32_t collocate;
+  };
+  bool window() const { return abandon_ == nullptr; }
+  // The pair record at pos; with places, also its places (into wheres_), their number answered.
+  std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
+  bool read_base_word_block(std::size_t first, std::size_t last);
+  void group_places(std::size_t first, std::size_t last, bool from_block);
+  bool gather_places_streaming(std::size_t first, std::size_t last, std::uint32_t& base_word,
+                               std::vector<std::size_t>& runs, std::int64_t& lowest, std::int64_t& highest,
+                               bool& collocates_ascending);
+  void sort_and_sweep(std::uint32_t base_word, const std::vector<std::size_t>& runs, std::int64_t lowest,
+                      std::int64_t highest, bool collocates_ascending);
+  void sort_places(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
+  bool sort_places_in_place(std::int64_t lowest, std::int64_t highest);
+  void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
+
+  T_WholeBraidletHolder& h_;
+  const std::vector<PairIdx>& pairs_;
+  TBraidletFileReader rd_;
+  const std::atomic<bool>* abandon_;  // null on the window's thread
+  const std::int64_t pairs_end_;
+  const std::int64_t span_;
+  const std::size_t in_place_from_;
+  TScratch<PlaceItem> places_, places_spare_;
+  std::size_t places_count_ = 0;
+  TScratch<std::int32_t> wheres_;
+  TScratch<std::size_t> counts_;  // of the digit sort
+  TScratch<std::uint8_t> block_;
+  std::vector<std::size_t> runs_;
+};
+
+// The window's thread hands its records on in pieces of about this many 32-bit words.
+constexpr std::size_t kHandOnWords = std::size_t(1) << 18;
+
+std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::int64_t pos, TBasePairRec& rec,
+                                                                    bool places) {
+  if (!rd_.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker) RaiseBraidletFault("WalkPairsByBaseWord");
+  if (!places) return 0;
+  std::int32_t n = 0;
+  if (!rd_.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > pairs_end_ - pos - kPairRecordSize - 4)
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  std::int32_t* v = wheres_.Reserve(std::size_t(n));
+  if (n > 0 && !rd_.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
+  return n;
 }
 
-void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>& pairs, std::size_t first,
-                                                      std::size_t last, bool from_block) {
+bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
+  const std::vector<TWordBlock>& blocks = h_.word_blocks_;
+  const std::size_t first = blocks[b].first, end = first + blocks[b].count - 1;
+  const bool has_next = b + 1 < blocks.size();
+  TBasePairRec rec, next;
+  // The word's run ends here when the next block's first record has another base word.
+  const auto ends_here = [&](std::uint32_t word) {
+    if (!has_next) return true;
+    read_pair_record(pairs_[blocks[b + 1].first].pos, next, false);
+    return next.base_word != word;
+  };
+  if (Large(pairs_, first, end, in_place_from_)) {
+    // A word of many places: its records are not held beside its places.
+    std::uint32_t word = 0;
+    std::vector<std::size_t> runs;
+    std::int64_t lowest = 0, highest = 0;
+    bool ascending = true;
+    if (!gather_places_streaming(first, end, word, runs, lowest, highest, ascending)) return false;
+    ++counts.streamed;
+    if (!ends_here(word)) return false;
+    sort_and_sweep(word, runs, lowest, highest, ascending);
+    return true;
+  }
+  if (end > first) {
+    if (!read_base_word_block(first, end)) return false;
+    const std::uint8_t* h = block_.data.get();
+    std::uint32_t word;
+    std::memcpy(&word, h + 4, 4);
+    for (std::size_t q = first + 1; q <= end; ++q) {
+      std::uint32_t w;
+      std::memcpy(&w, h + (pairs_[q].pos - pairs_[first].pos) + 4, 4);
+      if (w != word) return false;
+    }
+    if (!ends_here(word)) return false;
+    group_places(first, end, true);
+    return true;
+  }
+  // A base word of one pair makes no group.
+  read_pair_record(pairs_[first].pos, rec, false);
+  return ends_here(rec.base_word);
+}
+
+// Reads the records of pairs[first..last] (one base word by the pair index) in one piece into
+// block_, when they lie one after another in the file from pairs[first].pos. False, with
+// nothing raised, when they do not or any of them is not a sound pair record: the records are
+// then read one by one, which finds the fault.
+bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t first, std::size_t last) {
+  const std::vector<PairIdx>& pairs = pairs_;
+  const std::int64_t from = pairs[first].pos;
+  const std::int64_t heads_end = pairs[last].pos + kPairRecordSize + 4;
+  if (heads_end > pairs_end_) return false;
+  for (std::size_t k = first; k < last; ++k)
+    if (pairs[k + 1].pos <= pairs[k].pos) return false;
+  std::uint8_t* b = block_.Reserve(std::size_t(heads_end - from));
+  if (!rd_.ReadAt(from, b, std::size_t(heads_end - from))) return false;
+  std::int32_t n = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const std::uint8_t* h = b + (pairs[k].pos - from);
+    std::int32_t marker;
+    std::memcpy(&marker, h, 4);
+    std::memcpy(&n, h + kPairRecordSize, 4);
+    if (marker != kPairRecordMarker || n < 0 || 4 * std::int64_t(n) > pairs_end_ - pairs[k].pos - kPairRecordSize - 4)
+      return false;
+    if (k < last && pairs[k].pos + kPairRecordSize + 4 + 4 * std::int64_t(n) != pairs[k + 1].pos) return false;
+  }
+  b = block_.Reserve(std::size_t(heads_end - from) + 4 * std::size_t(n), std::size_t(heads_end - from));
+  return n == 0 || rd_.ReadAt(heads_end, b + (heads_end - from), 4 * std::size_t(n));
+}
+
+void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::size_t last, bool from_block) {
+  const std::vector<PairIdx>& pairs = pairs_;
   places_count_ = 0;
   TBasePairRec rec;
   std::uint32_t base_word = 0;
   // Each pair's places are stored sorted, so the places of the base word come as one sorted
   // run per pair; runs[r] is where run r starts.
-  std::vector<std::size_t> runs{0};
+  std::vector<std::size_t>& runs = runs_;
+  runs.assign(1, 0);
   runs.reserve(last - first + 2);
   std::int64_t lowest = std::numeric_limits<std::int64_t>::max(), highest = std::numeric_limits<std::int64_t>::min();
   int percent = -1;
@@ -567,8 +602,8 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
   std::uint32_t last_collocate = 0;
   const std::uint8_t* block = block_.data.get();
   for (std::size_t k = first; k <= last; ++k) {
-    if (global_panic_state > 0) return;
-    if (((k - first) & kYieldMask) == 0) MyYieldProcess();
+    if (Stopped()) return;
+    if (((k - first) & kYieldMask) == 0) Tick();
     std::int32_t count;
     const std::int32_t* wheres;
     if (from_block) {
@@ -582,9 +617,9 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
     }
     if (k == first) {
       base_word = rec.base_word;
-      Progress().ProgressShortMessage(CachedWordText(rec.base_word));
+      if (window()) Progress().ProgressShortMessage(h_.CachedWordText(rec.base_word));
     }
-    if (count > 31) {
+    if (count > 31 && window()) {
       const int p = int(std::int64_t(k) * 100 / std::int64_t(last));
       if (p != percent) Progress().ThisPercent(percent = p);
     }
@@ -613,22 +648,22 @@ void T_WholeBraidletHolder::group_places_of_base_word(const std::vector<PairIdx>
       runs.push_back(places_count_);
     }
   }
-  sort_and_sweep_places(base_word, runs, lowest, highest, collocates_ascending);
+  sort_and_sweep(base_word, runs, lowest, highest, collocates_ascending);
 }
 
 // The places of one base word (gathered into places_, one sorted run per pair) put in order and
 // swept into groups.
-void T_WholeBraidletHolder::sort_and_sweep_places(std::uint32_t base_word, const std::vector<std::size_t>& runs,
-                                                  std::int64_t lowest, std::int64_t highest,
-                                                  bool collocates_ascending) {
+void T_WholeBraidletHolder::TGroupSweeper::sort_and_sweep(std::uint32_t base_word, const std::vector<std::size_t>& runs,
+                                                          std::int64_t lowest, std::int64_t highest,
+                                                          bool collocates_ascending) {
   // Equal places in the order of their runs is, with the runs in ascending collocate order, the
   // order by place and then collocate, which the sort in place gives without a second buffer of
   // all the places. A word with runs in any other order keeps the stable sort.
-  if (places_count_ >= in_place_sort_from && collocates_ascending && runs.size() > 2) {
+  if (places_count_ >= in_place_from_ && collocates_ascending && runs.size() > 2) {
     if (!sort_places_in_place(lowest, highest)) return;
-    ++in_place_counts.sorted;
+    ++counts.sorted;
   } else {
-    sort_places_of_base_word(runs, lowest, highest);
+    sort_places(runs, lowest, highest);
   }
 
   // The sweep: each group takes its anchor and every later place within the span of it, and
@@ -639,8 +674,8 @@ void T_WholeBraidletHolder::sort_and_sweep_places(std::uint32_t base_word, const
   unsigned tick = 0;
   std::size_t i = 0;
   while (i < count) {
-    if (global_panic_state > 0) return;
-    if ((++tick & kYieldMask) == 0) MyYieldProcess();
+    if (Stopped()) return;
+    if ((++tick & kYieldMask) == 0) Tick();
     const std::int64_t limit = std::int64_t(it[i].place) + span;
     std::size_t j = i;
     while (j + 1 < count && std::int64_t(it[j + 1].place) <= limit) ++j;
@@ -658,8 +693,8 @@ void T_WholeBraidletHolder::sort_and_sweep_places(std::uint32_t base_word, const
 // order, and two items of one place and one collocate are the same, so that is also the order
 // by place and then collocate: the result is the same whether the runs are merged (few runs) or
 // sorted by digits of the place (many runs).
-void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size_t>& runs, std::int64_t lowest,
-                                                     std::int64_t highest) {
+void T_WholeBraidletHolder::TGroupSweeper::sort_places(const std::vector<std::size_t>& runs, std::int64_t lowest,
+                                                       std::int64_t highest) {
   const std::size_t n_runs = runs.size() - 1;
   const std::size_t count = places_count_;
   if (n_runs <= 1) return;
@@ -738,24 +773,22 @@ void T_WholeBraidletHolder::sort_places_of_base_word(const std::vector<std::size
   }
 }
 
-// Puts the places of one base word in order by place and then collocate where they lie, with a
-// scratch of a few hundred kilobytes. The runs are in ascending collocate order, so the first
-// and the last place hold the lowest and the highest collocate. False when a stop broke it off.
-bool T_WholeBraidletHolder::sort_places_in_place(std::int64_t lowest, std::int64_t highest) {
+
+bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place(std::int64_t lowest, std::int64_t highest) {
   const std::size_t count = places_count_;
   PlaceItem* const items = places_.data.get();
   const std::uint32_t low_collocate = items[0].collocate;
   const int collocate_bits = int(std::bit_width(items[count - 1].collocate - low_collocate));
   const int bits = int(std::bit_width(std::uint32_t(highest - lowest))) + collocate_bits;
   // The scratch: pieces of this many places stay in the caches through the passes of their sort.
-  const std::size_t limit = std::clamp<std::size_t>(in_place_sort_from / 16, 256, std::size_t(1) << 17);
+  const std::size_t limit = std::clamp<std::size_t>(in_place_from_ / 16, 256, std::size_t(1) << 17);
   PlaceItem* const scratch = places_spare_.Reserve(std::min(count, limit));
   std::size_t* const counts = counts_.Reserve(6 * 2048);
   const std::uint32_t low = std::uint32_t(std::int32_t(lowest));
   const auto key = [low, low_collocate, collocate_bits](const PlaceItem& x) {
     return std::uint64_t(std::uint32_t(x.place) - low) << collocate_bits | (x.collocate - low_collocate);
   };
-  TInPlaceKeySort<PlaceItem, decltype(key)> sorter(scratch, limit, counts, key);
+  TInPlaceKeySort<PlaceItem, decltype(key), TGroupSweeper> sorter(scratch, limit, counts, key, *this);
   return sorter.Sort(items, count, bits);
 }
 
@@ -764,21 +797,23 @@ bool T_WholeBraidletHolder::sort_places_in_place(std::int64_t lowest, std::int64
 // records in memory beside them. Checks what read_base_word_block and the walk check: the
 // records lie one after another in the file, are sound, and all have one base word. False, with
 // nothing raised, when they do not, or on a stop.
-bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& pairs, std::size_t first,
-                                                    std::size_t last, std::uint32_t& base_word,
-                                                    std::vector<std::size_t>& runs, std::int64_t& lowest,
-                                                    std::int64_t& highest, bool& collocates_ascending) {
+bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t first, std::size_t last,
+                                                                   std::uint32_t& base_word,
+                                                                   std::vector<std::size_t>& runs,
+                                                                   std::int64_t& lowest, std::int64_t& highest,
+                                                                   bool& collocates_ascending) {
+  const std::vector<PairIdx>& pairs = pairs_;
   places_count_ = 0;
   constexpr std::int64_t kHead = kPairRecordSize + 4;
-  if (pairs[last].pos + kHead > saveMultis_pos) return false;
+  if (pairs[last].pos + kHead > pairs_end_) return false;
   for (std::size_t k = first; k < last; ++k)
     if (pairs[k + 1].pos <= pairs[k].pos) return false;
-  TBraidletFileReader& rd = pairs_reader();
+  TBraidletFileReader& rd = rd_;
   TBasePairRec rec;
   std::int32_t count = 0;
   const auto read_head = [&](std::int64_t pos) {
     return rd.ReadAt(pos, &rec, sizeof rec) && rd.ReadAt(pos + kPairRecordSize, &count, 4) &&
-           rec.marker == kPairRecordMarker && count >= 0 && 4 * std::int64_t(count) <= saveMultis_pos - pos - kHead;
+           rec.marker == kPairRecordMarker && count >= 0 && 4 * std::int64_t(count) <= pairs_end_ - pos - kHead;
   };
   // The number of places, from the extent of the records.
   if (!read_head(pairs[last].pos)) return false;
@@ -787,7 +822,7 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
   if (bytes < 0 || bytes % 4 != 0) return false;
   // The records are read in file order as one stream through a buffer (1 MB, less when the
   // threshold is lowered); places that reach beyond it are read straight into their items.
-  const std::size_t kBuffer = std::clamp<std::size_t>(in_place_sort_from / 2, 4096, std::size_t(1) << 20);
+  const std::size_t kBuffer = std::clamp<std::size_t>(in_place_from_ / 2, 4096, std::size_t(1) << 20);
   std::uint8_t* const buf = block_.Reserve(kBuffer);
   std::int64_t at = pairs[first].pos, buf_pos = at, buf_end = at;
   const auto take = [&](void* out, std::size_t n) {
@@ -823,8 +858,8 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
   std::uint32_t last_collocate = 0;
   int percent = -1;
   for (std::size_t k = first; k <= last; ++k) {
-    if (global_panic_state > 0) return false;
-    if (((k - first) & kYieldMask) == 0) MyYieldProcess();
+    if (Stopped()) return false;
+    if (((k - first) & kYieldMask) == 0) Tick();
     const std::int64_t pos = pairs[k].pos;
     if (pos != at || !take(&rec, sizeof rec) || !take(&count, 4) || rec.marker != kPairRecordMarker || count < 0 ||
         4 * std::int64_t(count) > end - at)
@@ -832,12 +867,12 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
     if (k < last && pos + kHead + 4 * std::int64_t(count) != pairs[k + 1].pos) return false;
     if (k == first) {
       base_word = rec.base_word;
-      Progress().ProgressShortMessage(CachedWordText(rec.base_word));
+      if (window()) Progress().ProgressShortMessage(h_.CachedWordText(rec.base_word));
     } else if (rec.base_word != base_word) {
       return false;
     }
     if (std::size_t(count) > total - places_count_) return false;
-    if (count > 31) {
+    if (count > 31 && window()) {
       const int p = int(std::int64_t(k) * 100 / std::int64_t(last));
       if (p != percent) Progress().ThisPercent(percent = p);
     }
@@ -871,40 +906,342 @@ bool T_WholeBraidletHolder::gather_places_streaming(const std::vector<PairIdx>& 
   return places_count_ == total;
 }
 
-void T_WholeBraidletHolder::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j) {
+void T_WholeBraidletHolder::TGroupSweeper::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i,
+                                                          std::size_t j) {
   // At most one other word per place of the group, in the order of the places.
-  constexpr std::size_t kOnStack = 64;
-  std::int32_t on_stack[kOnStack + 4];
-  std::vector<std::int32_t> on_heap;
-  std::int32_t* rec = on_stack;
-  if (j - i + 1 > kOnStack) {
-    on_heap.resize(j - i + 1 + 4);
-    rec = on_heap.data();
-  }
-  std::int32_t* others = rec + 4;
+  const std::size_t at = out.size();
+  out.resize(at + 4 + (j - i + 1));
+  std::int32_t* const rec = out.data() + at;
+  std::int32_t* const others = rec + 4;
   std::int32_t n = 0;
+  const PlaceItem* const items = places_.data.get();
   for (std::size_t k = i; k <= j; ++k) {
-    if (global_panic_state > 0) break;
-    const std::int32_t c = std::int32_t(places_.data[k].collocate);
+    const std::int32_t c = std::int32_t(items[k].collocate);
     if (std::uint32_t(c) == word || std::find(others, others + n, c) != others + n) continue;
     others[n++] = c;
   }
-  if (n >= 1) {
-    rec[0] = kGroupRecordMarker;
-    std::memcpy(&rec[1], &word, 4);
-    rec[2] = place;
-    rec[3] = n;
-    base_pairs_index->WriteBuffer(rec, 4 * std::size_t(4 + n));
-    if (facts_.counting) {
+  if (n == 0) {
+    out.resize(at);
+    return;
+  }
+  rec[0] = kGroupRecordMarker;
+  std::memcpy(&rec[1], &word, 4);
+  rec[2] = place;
+  rec[3] = n;
+  out.resize(at + 4 + std::size_t(n));
+  if (window() && out.size() >= kHandOnWords) {
+    h_.deliver_groups(out.data(), out.size());
+    out.clear();
+  }
+}
+
+// Runs of consecutive blocks (base words) of the walk in file order are cut into chunks of
+// about chunk_places places; a thread beside takes the next chunk not yet taken, sweeps its
+// words with a sweeper of its own and keeps their group records. The window's thread writes
+// the records in order: it waits for a chunk being swept (yielding meanwhile) and sweeps a
+// chunk nobody has taken yet itself, so the pass also goes on when no thread beside could
+// start. Threads beside stay at most `ahead` chunks and budget_places places ahead of the
+// records written. A word swept where its places lie is swept by the window's thread when it
+// comes, as without threads; the threads beside go on meanwhile.
+struct T_WholeBraidletHolder::TGroupPipeline {
+  static constexpr std::size_t kNone = SIZE_MAX;
+  static constexpr std::size_t kChunkBlocks = 4096;
+  enum class State { kFree, kSweeping, kReady };
+  struct Chunk {
+    std::size_t first = 0, end = 0;  // its blocks
+    std::size_t places = 0;          // about as many places as its words have
+    State state = State::kFree;
+    bool beside = false;             // swept by a thread beside
+    std::size_t failed_at = kNone;   // the block that is not a whole run, or that raised error
+    std::exception_ptr error;
+    std::vector<std::int32_t> out;   // the group records
+    std::vector<std::size_t> ends;   // out's size after each block swept
+    TInPlaceCounts counts{};
+  };
+
+  T_WholeBraidletHolder& h;
+  const std::vector<PairIdx>& pairs;
+  const std::size_t window;
+  std::vector<Chunk> chunks;
+  std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the window's thread
+  std::size_t helpers = 0, ahead = 0, budget = 0;
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t next_claim = 0;  // the first chunk nobody has taken
+  std::size_t wanted = 0;      // the chunk the window's thread needs now
+  std::size_t in_flight = 0;   // places of the chunks taken beside and not yet written
+  bool done = false;
+  std::atomic<bool> abandon{false};
+
+  TGroupPipeline(T_WholeBraidletHolder& holder, const std::vector<PairIdx>& p, std::size_t w)
+      : h(holder), pairs(p), window(w) {}
+
+  // The chunks of the walk's blocks, and how many threads beside are worth starting (0: none).
+  void Plan() {
+    const TGroupPassSharing& sh = h.group_sharing;
+    const std::vector<TWordBlock>& blocks = h.word_blocks_;
+    chunk_of.assign(blocks.size(), kNone);
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const std::size_t first = blocks[b].first, last = first + blocks[b].count - 1;
+      if (TGroupSweeper::Large(pairs, first, last, h.in_place_sort_from)) continue;
+      // About as many places as the records hold, but for the last record's.
+      const std::size_t places = std::size_t(std::max<std::int64_t>(0, pairs[last].pos - pairs[first].pos) / 4) + 1;
+      if (places > sh.word_places) continue;
+      if (chunks.empty() || chunks.back().end != b || chunks.back().places + places > sh.chunk_places ||
+          chunks.back().end - chunks.back().first >= kChunkBlocks) {
+        chunks.emplace_back();
+        chunks.back().first = chunks.back().end = b;
+      }
+      chunk_of[b] = chunks.size() - 1;
+      ++chunks.back().end;
+      chunks.back().places += places;
+      total += places;
+    }
+    helpers = chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread)) - 1;
+    ahead = 16 * helpers + 2;  // the budget of places bounds them first, when chunks are large
+    budget = sh.budget_places;
+  }
+
+  bool may_claim() const {
+    return next_claim < chunks.size() && next_claim < wanted + ahead &&
+           (next_claim == wanted || in_flight + chunks[next_claim].places <= budget);
+  }
+
+  // A thread beside: takes and sweeps chunks until the pass ends.
+  void help() {
+    std::unique_ptr<TGroupSweeper> s;
+    try {
+      s = std::make_unique<TGroupSweeper>(h, pairs, window, &abandon);
+    } catch (...) {
+      return;  // the others, and the window's thread, sweep without this one
+    }
+    for (;;) {
+      Chunk* ch;
+      {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return done || next_claim >= chunks.size() || may_claim(); });
+        if (done || next_claim >= chunks.size()) return;
+        ch = &chunks[next_claim++];
+        ch->state = State::kSweeping;
+        ch->beside = true;
+        in_flight += ch->places;
+      }
+      sweep(*ch, *s);
+      {
+        std::lock_guard<std::mutex> l(m);
+        ch->state = State::kReady;
+      }
+      cv.notify_all();
+    }
+  }
+
+  void sweep(Chunk& ch, TGroupSweeper& s) {
+    s.out.clear();
+    s.counts = {};
+    for (std::size_t b = ch.first; b < ch.end; ++b) {
+      if (s.Stopped()) break;
+      bool whole = false;
+      try {
+        whole = s.SweepBlock(b);
+      } catch (...) {
+        ch.error = std::current_exception();
+        ch.failed_at = b;
+        break;
+      }
+      if (!whole) {
+        if (!s.Stopped()) ch.failed_at = b;
+        break;
+      }
+      ch.ends.push_back(s.out.size());
+    }
+    ch.out = std::move(s.out);
+    s.out = {};
+    ch.counts = s.counts;
+  }
+
+  // The window's thread at the first block of chunk c: True when a thread beside has swept it
+  // (or the pass was stopped meanwhile), False when the window's thread is to sweep it.
+  bool take(std::size_t c) {
+    Chunk& ch = chunks[c];
+    std::unique_lock<std::mutex> l(m);
+    wanted = c;
+    cv.notify_all();
+    if (ch.state == State::kFree) {
+      next_claim = c + 1;  // chunks are taken in order
+      ch.state = State::kReady;
+      return false;
+    }
+    while (!cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == State::kReady; })) {
+      l.unlock();
+      MyYieldProcess();
+      if (global_panic_state != 0) return true;
+      l.lock();
+    }
+    return true;
+  }
+
+  // Chunk c written: its records let go.
+  void release(std::size_t c) {
+    Chunk& ch = chunks[c];
+    std::vector<std::int32_t>().swap(ch.out);
+    std::vector<std::size_t>().swap(ch.ends);
+    if (!ch.beside) return;
+    {
+      std::lock_guard<std::mutex> l(m);
+      in_flight -= ch.places;
+    }
+    cv.notify_all();
+  }
+
+  void finish() {
+    {
+      std::lock_guard<std::mutex> l(m);
+      done = true;
+      abandon.store(true);
+    }
+    cv.notify_all();
+  }
+};
+
+void T_WholeBraidletHolder::deliver_groups(const std::int32_t* records, std::size_t words) {
+  if (words == 0) return;
+  base_pairs_index->WriteBuffer(records, 4 * words);
+  TGroupPassFacts& f = facts_;
+  for (std::size_t at = 0; at < words;) {
+    const std::int32_t n = records[at + 3];
+    if (f.counting) {
       // Where every block of groups starts, in the file and in the nodes of the group index.
-      TGroupPassFacts& f = facts_;
       if (f.groups % kGroupsPerMark == 0) f.marks.push_back({f.end, f.nodes});
       f.nodes += std::uint64_t(n) + 1;
       ++f.groups;
       f.end += kGroupRecordHeadSize + 4 * std::int64_t(n);
     }
     ++temp_int;
+    at += 4 + std::size_t(n);
   }
+}
+
+void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs) {
+  span_ = IndexHandler->IndexSettings.relation.span;
+  chunks_swept_beside = 0;
+  // The walk goes from one base word's records to the next in word-number order, far from
+  // file order. A word's records lie together as phase 0 writes them and are then read in one
+  // piece; otherwise through a small read window, which keeps each jump from copying in much
+  // that is never used. The window is sized to a typical word's records, which it then holds
+  // whole with the head of the word after it (read to see where the run ends).
+  std::size_t words = 0;
+  if (blocks_in_file_order_)
+    words = word_blocks_.size();
+  else
+    for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
+  const std::int64_t typical = words ? (saveMultis_pos - kIndexHeaderSize) / std::int64_t(words) * 2 / 3 : 0;
+  const std::size_t window = std::clamp<std::size_t>(std::bit_ceil(std::size_t(std::max<std::int64_t>(typical, 1))),
+                                                     std::size_t(1) << 10, std::size_t(1) << 16);
+  TBasePairsIndex& bp = *base_pairs_index;
+  bp.Seek(0, SeekOrigin::End);
+  TGroupSweeper sweeper(*this, pairs, window, nullptr);
+  const auto hand_on = [&] {
+    deliver_groups(sweeper.out.data(), sweeper.out.size());
+    sweeper.out.clear();
+  };
+  const std::size_t n = pairs.size();
+  int last = -1;
+  std::size_t k = 0;  // in the order of the walk
+  if (blocks_in_file_order_) {
+    // Each base word's block is its run when its records say so, and the next block's first
+    // record has another base word; otherwise the pairs are put in order and walked one by one
+    // from this block on.
+    const std::size_t blocks = word_blocks_.size();
+    std::size_t b = 0;
+    TGroupPipeline pl(*this, pairs, window);
+    pl.Plan();
+    // The blocks from b on, with or without the pipeline; b ends at the first block that is not
+    // a whole run (or where the pass stopped).
+    const auto walk_blocks = [&](TGroupPipeline* p) {
+      while (b < blocks && global_panic_state == 0) {
+        const std::size_t c = p ? p->chunk_of[b] : TGroupPipeline::kNone;
+        if (c != TGroupPipeline::kNone && b == p->chunks[c].first && p->take(c)) {
+          // Swept beside: its records are written in order up to the block that failed.
+          TGroupPipeline::Chunk& ch = p->chunks[c];
+          if (global_panic_state != 0) return;
+          ++chunks_swept_beside;
+          in_place_counts.sorted += ch.counts.sorted;
+          in_place_counts.streamed += ch.counts.streamed;
+          std::size_t from = 0;
+          for (std::size_t i = 0; i < ch.ends.size(); ++i, ++b) {
+            ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+            MyYieldProcess();
+            if (word_blocks_[b].count > 1) Progress().ProgressShortMessage(CachedWordText(pairs[word_blocks_[b].first].base));
+            deliver_groups(ch.out.data() + from, ch.ends[i] - from);
+            from = ch.ends[i];
+            k += word_blocks_[b].count;
+          }
+          if (b == ch.failed_at && ch.error) std::rethrow_exception(ch.error);
+          const bool whole = b == ch.end;
+          p->release(c);
+          if (!whole) return;
+          continue;
+        }
+        ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+        MyYieldProcess();
+        const bool whole = sweeper.SweepBlock(b);
+        hand_on();
+        if (!whole) return;
+        k += word_blocks_[b].count;
+        ++b;
+      }
+    };
+    if (pl.helpers == 0) {
+      walk_blocks(nullptr);
+    } else {
+      RunInParts(1 + pl.helpers, [&](std::size_t part) {
+        if (part > 0) return pl.help();
+        struct Finish {
+          TGroupPipeline& pl;
+          ~Finish() { pl.finish(); }
+        } finish{pl};
+        walk_blocks(&pl);
+      });
+    }
+    in_place_counts.sorted += sweeper.counts.sorted;
+    in_place_counts.streamed += sweeper.counts.streamed;
+    sweeper.counts = {};
+    if (b < blocks && global_panic_state == 0) {
+      std::vector<PairIdx> sorted;
+      sorted.reserve(n);
+      for (const TWordBlock& w : word_blocks_)
+        sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
+                      pairs.begin() + std::ptrdiff_t(w.first + w.count));
+      pairs.swap(sorted);
+      blocks_in_file_order_ = false;
+    } else {
+      k = n;
+    }
+    word_blocks_.clear();
+    word_blocks_.shrink_to_fit();
+  }
+  TBasePairRec rec, next;
+  while (k < n && global_panic_state == 0) {
+    ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
+    MyYieldProcess();
+    sweeper.ReadHead(pairs[k].pos, rec);
+    std::size_t j = k;
+    while (j + 1 < n) {
+      sweeper.ReadHead(pairs[j + 1].pos, next);
+      if (next.base_word != rec.base_word) break;
+      ++j;
+    }
+    if (j > k) {
+      sweeper.SweepRun(k, j);
+      hand_on();
+    }
+    k = j + 1;
+  }
+  in_place_counts.sorted += sweeper.counts.sorted;
+  in_place_counts.streamed += sweeper.counts.streamed;
+  if (global_panic_state == 0 && n > 0) write_end_marker(bp);
 }
 
 // ---- phase 1: group index -------------------------------------------------------------------

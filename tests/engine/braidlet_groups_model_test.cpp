@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "engine_test_util.h"
@@ -60,7 +61,14 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
 // a base word at a time) or interleaved (then sorted whole before the walk); the places sorted
 // through a second buffer or, from a threshold lowered so that every large word here takes
 // that road, where they lie.
-class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+// With beside, threads beside the window's thread sweep the words in chunks made small.
+class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {};
+
+void SweepBeside(T_WholeBraidletHolder& h) {
+  h.group_sharing.chunk_places = 3000;
+  h.group_sharing.budget_places = 20000;
+  h.group_sharing.places_per_thread = 1;
+}
 
 TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   TempDir dir;
@@ -104,7 +112,7 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     pairs.push_back(z);
   }
   for (const char* c : {"a", "b", "c"}) pairs.push_back({"q", c, std::vector<std::int32_t>(500, 7)});
-  const auto [shuffled, in_place] = GetParam();
+  const auto [shuffled, in_place, beside] = GetParam();
   if (shuffled) {
     std::shuffle(pairs.begin(), pairs.end(), rng);
   } else {
@@ -122,6 +130,7 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     auto h = OpenHolder(base);
     h->IndexHandler->IndexSettings.relation.span = 5;
     if (in_place) h->in_place_sort_from = 1000;
+    if (beside) SweepBeside(*h);
     ASSERT_TRUE(h->BuildTheTriads());
     // "a", "b", "y", "z" and "q" have 1,000 places or more; their records lie together when
     // the pairs come as the word-pair pass writes them.
@@ -241,6 +250,77 @@ TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PairOrderAndSort, GroupsModel, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(PairOrderSortAndThreads, GroupsModel,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
+
+// Phase 1 of the pairs of a corpus of hundreds of base words, with the words swept beside the
+// window's thread in many small chunks, and without: the same files, also when a pair record
+// in the middle is damaged (the same fault, with the same groups written before it) or has
+// another base word than the pair index says (the walk goes on through the sorted pairs).
+TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
+  TempDir dir;
+  const std::string base = dir.file("corpus");
+  BuildIndex(base, SeededSyntheticCorpus());
+  ASSERT_TRUE(Phase0(base, 5));
+  const std::vector<std::uint8_t> pairs = ReadAll(base + ".base_pairs"), index = ReadAll(base + ".base_index");
+  const int n = int(index.size() / 20) - 2;  // the pair index records, then two sentinels
+  ASSERT_GT(n, 1000);
+  // The position of pair record r (by the pair index).
+  const auto record_at = [&](int r) {
+    std::int64_t pos;
+    std::memcpy(&pos, index.data() + 20 * std::size_t(r) + 12, 8);
+    return std::size_t(pos);
+  };
+  struct Outcome {
+    std::string fault;
+    std::size_t chunks_beside = 0;
+    std::vector<std::uint8_t> pairs, bl;
+  };
+  const auto run = [&](const std::vector<std::uint8_t>& with, bool beside) {
+    WriteAll(base + ".base_pairs", with);
+    WriteAll(base + ".base_index", index);
+    Outcome o;
+    {
+      auto h = OpenHolder(base);
+      h->IndexHandler->IndexSettings.relation.span = 5;
+      if (beside) {
+        SweepBeside(*h);
+        h->group_sharing.chunk_places = 200;
+      }
+      try {
+        if (h->BuildTheTriads()) h->ConstructReferences();
+      } catch (const std::exception& e) {
+        o.fault = e.what();
+      }
+      o.chunks_beside = h->chunks_swept_beside;
+    }
+    o.pairs = ReadAll(base + ".base_pairs");
+    o.bl = ReadAll(base + ".base_index_bl");
+    return o;
+  };
+  std::vector<std::uint8_t> damaged = pairs, other_word = pairs;
+  const std::size_t middle = record_at(n / 2 + 1);
+  std::int32_t bad = 0x1234;
+  std::memcpy(damaged.data() + middle, &bad, 4);
+  std::uint32_t word;
+  std::memcpy(&word, other_word.data() + middle + 4, 4);
+  word ^= 1;
+  std::memcpy(other_word.data() + middle + 4, &word, 4);
+  const std::vector<const std::vector<std::uint8_t>*> cases = {&pairs, &damaged, &other_word};
+  for (const std::vector<std::uint8_t>* with : cases) {
+    const Outcome alone = run(*with, false), beside = run(*with, true);
+    EXPECT_EQ(beside.fault, alone.fault);
+    EXPECT_EQ(beside.pairs, alone.pairs);
+    EXPECT_EQ(beside.bl, alone.bl);
+    EXPECT_EQ(alone.chunks_beside, 0u);
+    // Hundreds of chunks: threads beside, once started, take some of them.
+    if (with == &pairs && std::thread::hardware_concurrency() >= 4) EXPECT_GT(beside.chunks_beside, 0u);
+    if (with == &pairs) {
+      EXPECT_EQ(alone.fault, "");
+      EXPECT_FALSE(alone.bl.empty());
+    }
+    if (with == &damaged) EXPECT_NE(alone.fault.find("WalkPairsByBaseWord"), std::string::npos) << alone.fault;
+  }
+}
 
 }  // namespace
