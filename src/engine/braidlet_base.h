@@ -478,6 +478,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::size_t word_places = std::size_t(1) << 19;
     std::size_t budget_places = std::size_t(1) << 21;
     std::size_t places_per_thread = std::size_t(1) << 20;
+    // The group index pass: its pieces of blocks (of 4096 groups) read beside the window's
+    // thread, and a thread for every groups_per_thread groups.
+    std::size_t index_piece_blocks = 1;
+    std::size_t groups_per_thread = std::size_t(1) << 20;
   } group_sharing;
   // How many chunks of the last group pass threads beside swept.
   std::size_t chunks_swept_beside = 0;

@@ -23,6 +23,7 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <system_error>
 
 #include "engine/braidlet_text_sort.h"
 #include "platform/vx_defs.h"
@@ -47,6 +48,20 @@ void write_end_marker(TStream& s) {
   std::uint8_t m[kEndMarkerSize];
   std::memset(m, 0xFF, sizeof m);
   s.WriteBuffer(m, sizeof m);
+}
+
+// Reads count bytes at offset at of fd (from any thread); False when the file ends before them.
+bool ReadAllAt(int fd, void* out, std::size_t count, std::int64_t at) {
+  auto* d = static_cast<std::uint8_t*>(out);
+  while (count > 0) {
+    const ssize_t r = ::pread(fd, d, count, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    d += r;
+    count -= std::size_t(r);
+    at += r;
+  }
+  return true;
 }
 
 // The pair index records of .base_index, read a chunk at a time straight from the file (the
@@ -109,6 +124,7 @@ class TGroupScanner {
     size_ = std::int64_t(st.st_size);
   }
   ~TGroupScanner() { ::close(fd_); }
+  int Fd() const { return fd_; }
   TGroupScanner(const TGroupScanner&) = delete;
   TGroupScanner& operator=(const TGroupScanner&) = delete;
 
@@ -1141,6 +1157,8 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
                                                      std::size_t(1) << 10, std::size_t(1) << 16);
   TBasePairsIndex& bp = *base_pairs_index;
   bp.Seek(0, SeekOrigin::End);
+  // The group records are written beside the walk.
+  bp.SetWriteBehind(true);
   TGroupSweeper sweeper(*this, pairs, window, nullptr);
   const auto hand_on = [&] {
     deliver_groups(sweeper.out.data(), sweeper.out.size());
@@ -1354,6 +1372,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   close_readers();
   base_pairs_index->Flush();
   TGroupScanner scan(fBasePairsFilename);
+  const int scan_fd = scan.Fd();
 
   // Forward: where every block of groups starts, in .base_pairs and in the nodes. The group
   // pass that has just written the records knows it already; whatever differs from it is found
@@ -1395,55 +1414,136 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   try {
-    // Backward, block by block. A slot's start is, on the way, the word's node met last, so at
-    // the end its first one.
-    std::vector<std::uint32_t> block_slots;
+    // Backward, a piece of blocks at a time from the last. A slot's start is, on the way, the
+    // word's node met last, so at the end its first one. The records of the pieces ahead are
+    // read, checked and turned into slot numbers beside the window's thread (each piece's
+    // blocks from the last, as the pass has always met faults); the window's thread links each
+    // piece's nodes in turn, and a writer beside writes them.
+    const std::size_t n_blocks = marks.size() - 1;
+    const std::size_t per_piece = std::max<std::size_t>(1, group_sharing.index_piece_blocks);
+    const std::size_t n_pieces = (n_blocks + per_piece - 1) / per_piece;
     struct TBlockGroup {
       std::int64_t pos;
       std::int32_t words;
     };
-    std::vector<TBlockGroup> block_groups;
-    std::vector<TPlaceInBPI> out;
-    for (std::size_t b = marks.size() - 1; b-- > 0;) {
-      MyYieldProcess();
-      const std::int32_t first_group = std::int32_t(b) * kBlock;
-      const std::int32_t groups = std::min(kBlock, temp_int - first_group);
-      block_slots.clear();
-      block_groups.clear();
-      std::int64_t at = marks[b].pos;
-      for (std::int32_t q = 0; q < groups; ++q) {
-        if (!scan.Read(at, v)) throw EBraidletFileError("SaveTheTypesList not OK");
-        const std::int64_t s = slot_of(v.base);
-        if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
-        block_slots.push_back(std::uint32_t(s));
-        for (std::int32_t k = 0; k < v.count; ++k) {
-          const std::int64_t o = slot_of(other_word(v, k));
-          if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
-          block_slots.push_back(std::uint32_t(o));
-        }
-        block_groups.push_back({at, v.count + 1});
-        at = v.end;
-      }
-      if (at != marks[b + 1].pos) throw EBraidletFileError("SaveTheTypesList not OK");
-      const std::uint64_t first_node = marks[b].node;
-      // The records must not have changed since the forward pass.
-      if (block_slots.size() != marks[b + 1].node - first_node) throw EBraidletFileError("SaveTheTypesList not OK");
-      out.resize(block_slots.size());
-      std::size_t k = block_slots.size();
-      for (std::size_t q = block_groups.size(); q-- > 0;) {
-        const std::int64_t details_at = block_groups[q].pos;
-        for (std::int32_t c = 0; c < block_groups[q].words; ++c) {
-          --k;
-          TWordFreqStartRec& slot = slots[block_slots[k]];
-          out[k] = {details_at, slot.start};
-          slot.start = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
-          ++slot.wordAndFreq.freq;
-        }
-      }
-      if (!out.empty())
-        WriteAllAt(fd, tmp, out.data(), out.size() * sizeof(TPlaceInBPI),
-                   nodes_start + kBLNodeSize * std::int64_t(first_node));
+    struct TPiece {
+      std::size_t first = 0, end = 0;  // its blocks
+      std::vector<std::uint8_t> bytes;
+      std::vector<std::uint32_t> node_slots;  // the slot of each of its nodes, in node order
+      std::vector<TBlockGroup> groups;
+    };
+    std::vector<TPiece> pieces(n_pieces);
+    for (std::size_t j = 0; j < n_pieces; ++j) {
+      pieces[j].end = n_blocks - j * per_piece;
+      pieces[j].first = pieces[j].end > per_piece ? pieces[j].end - per_piece : 0;
     }
+    const auto make_piece = [&](std::size_t j) {
+      TPiece& p = pieces[j];
+      const std::int64_t from = marks[p.first].pos, to = marks[p.end].pos;
+      const std::uint64_t first_node = marks[p.first].node, nodes = marks[p.end].node - first_node;
+      if (to < from || marks[p.end].node < first_node) throw EBraidletFileError("SaveTheTypesList not OK");
+      p.bytes.resize(std::size_t(to - from));
+      if (!ReadAllAt(scan_fd, p.bytes.data(), p.bytes.size(), from)) throw EBraidletFileError("SaveTheTypesList not OK");
+      p.node_slots.resize(std::size_t(nodes));
+      p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
+                                                         std::int64_t(temp_int) - std::int64_t(p.first) * kBlock)));
+      for (std::size_t b = p.end; b-- > p.first;) {
+        const std::int32_t groups = std::min(kBlock, temp_int - std::int32_t(b) * kBlock);
+        std::int64_t at = marks[b].pos;
+        std::uint64_t k = marks[b].node - first_node;
+        const std::uint64_t k_end = marks[b + 1].node - first_node;
+        bool fits = marks[b].node >= first_node && k <= k_end && k_end <= nodes;
+        TBlockGroup* g = p.groups.data() + (b - p.first) * std::size_t(kBlock);
+        for (std::int32_t q = 0; q < groups; ++q) {
+          // A record within the piece, as TGroupScanner reads one.
+          if (at < from || to - at < kGroupRecordHeadSize) throw EBraidletFileError("SaveTheTypesList not OK");
+          const std::uint8_t* h = p.bytes.data() + (at - from);
+          std::int32_t marker, count;
+          std::uint32_t base;
+          std::memcpy(&marker, h, 4);
+          std::memcpy(&base, h + 4, 4);
+          std::memcpy(&count, h + 12, 4);
+          if (marker != kGroupRecordMarker || count < 0 || 4 * std::int64_t(count) > to - at - kGroupRecordHeadSize)
+            throw EBraidletFileError("SaveTheTypesList not OK");
+          const std::int64_t s = slot_of(base);
+          if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
+          fits &= k + std::uint64_t(count) + 1 <= k_end;
+          if (fits) p.node_slots[std::size_t(k)] = std::uint32_t(s);
+          for (std::int32_t c = 0; c < count; ++c) {
+            std::uint32_t w;
+            std::memcpy(&w, h + kGroupRecordHeadSize + 4 * c, 4);
+            const std::int64_t o = slot_of(w);
+            if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
+            if (fits) p.node_slots[std::size_t(k) + 1 + std::size_t(c)] = std::uint32_t(o);
+          }
+          k += std::uint64_t(count) + 1;
+          g[q] = {at, count + 1};
+          at += kGroupRecordHeadSize + 4 * std::int64_t(count);
+        }
+        if (at != marks[b + 1].pos) throw EBraidletFileError("SaveTheTypesList not OK");
+        // The records must not have changed since the forward pass.
+        if (!fits || k != k_end) throw EBraidletFileError("SaveTheTypesList not OK");
+      }
+      std::vector<std::uint8_t>().swap(p.bytes);
+    };
+    const std::size_t helpers =
+        n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), std::max<std::size_t>(1, group_sharing.groups_per_thread)) - 1;
+    TReadyAhead ahead(n_pieces, 2 * helpers + 2, make_piece);
+    std::unique_ptr<TWriterBeside> writer;
+    try {
+      if (helpers > 0) writer = std::make_unique<TWriterBeside>(fd, tmp);
+    } catch (const std::system_error&) {
+      // written by the window's thread
+    }
+    std::vector<std::uint8_t> out;
+    const auto link_pieces = [&] {
+      for (std::size_t j = 0; j < n_pieces; ++j) {
+        MyYieldProcess();
+        ahead.Take(j, false);
+        TPiece& p = pieces[j];
+        const std::uint64_t first_node = marks[p.first].node;
+        const std::size_t nodes = p.node_slots.size();
+        out.resize(nodes * sizeof(TPlaceInBPI));
+        std::uint8_t* const o = out.data();
+        const std::uint32_t* const ns = p.node_slots.data();
+        std::size_t k = nodes;
+        constexpr std::size_t kAhead = 16;  // the slot of the node this many back is fetched meanwhile
+        for (std::size_t q = p.groups.size(); q-- > 0;) {
+          const std::int64_t details_at = p.groups[q].pos;
+          for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
+            --k;
+            if (k >= kAhead) __builtin_prefetch(&slots[ns[k - kAhead]], 1);
+            TWordFreqStartRec& slot = slots[ns[k]];
+            const TPlaceInBPI node{details_at, slot.start};
+            std::memcpy(o + k * sizeof(TPlaceInBPI), &node, sizeof node);
+            slot.start = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
+            ++slot.wordAndFreq.freq;
+          }
+        }
+        std::vector<std::uint32_t>().swap(p.node_slots);
+        std::vector<TBlockGroup>().swap(p.groups);
+        const std::int64_t at = nodes_start + kBLNodeSize * std::int64_t(first_node);
+        if (nodes == 0) continue;
+        if (writer)
+          writer->WriteAt(out, nodes * sizeof(TPlaceInBPI), at);
+        else
+          WriteAllAt(fd, tmp, out.data(), nodes * sizeof(TPlaceInBPI), at);
+      }
+      if (writer) writer->Wait();
+    };
+    if (helpers == 0) {
+      link_pieces();
+    } else {
+      RunInParts(1 + helpers, [&](std::size_t part) {
+        if (part > 0) return ahead.Help();
+        struct Finish {
+          TReadyAhead& a;
+          ~Finish() { a.Finish(); }
+        } finish{ahead};
+        link_pieces();
+      });
+    }
+    writer.reset();
     // The slots in word-text order.
     const std::string& fs = ResStr("_VXFinalSort");
     Progress().ProgressShortMessage(fs);

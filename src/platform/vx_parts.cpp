@@ -1,10 +1,14 @@
 #include "platform/vx_parts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/vx_defs.h"
 
 namespace vx {
 
@@ -44,6 +48,68 @@ std::size_t PartsFor(std::size_t n, std::size_t min_items) {
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t by_size = min_items == 0 ? 4 : n / min_items;
   return std::clamp<std::size_t>(std::min({by_size, cores, std::size_t(4)}), 1, 4);
+}
+
+TReadyAhead::TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void(std::size_t job)> make)
+    : make_(std::move(make)), state_(jobs, State::kFree), failed_(jobs), ahead_(std::max<std::size_t>(1, ahead)) {}
+
+void TReadyAhead::make(std::size_t j) {
+  try {
+    make_(j);
+  } catch (...) {
+    failed_[j] = std::current_exception();
+  }
+}
+
+void TReadyAhead::Help() {
+  for (;;) {
+    std::size_t j;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      cv_.wait(l, [&] { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; });
+      if (done_ || next_ >= state_.size()) return;
+      j = next_++;
+      state_[j] = State::kMaking;
+    }
+    make(j);
+    {
+      std::lock_guard<std::mutex> l(m_);
+      state_[j] = State::kReady;
+    }
+    cv_.notify_all();
+  }
+}
+
+bool TReadyAhead::Take(std::size_t j, bool stoppable) {
+  std::unique_lock<std::mutex> l(m_);
+  wanted_ = j;
+  cv_.notify_all();
+  if (state_[j] == State::kFree) {
+    // Nobody has taken it (the jobs are taken in order, so none after it either).
+    next_ = j + 1;
+    state_[j] = State::kMaking;
+    l.unlock();
+    make(j);
+    l.lock();
+    state_[j] = State::kReady;
+  } else {
+    while (!cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return state_[j] == State::kReady; })) {
+      l.unlock();
+      MyYieldProcess();
+      if (stoppable && global_panic_state != 0) return false;
+      l.lock();
+    }
+  }
+  if (std::exception_ptr e = std::exchange(failed_[j], nullptr)) std::rethrow_exception(e);
+  return true;
+}
+
+void TReadyAhead::Finish() {
+  {
+    std::lock_guard<std::mutex> l(m_);
+    done_ = true;
+  }
+  cv_.notify_all();
 }
 
 }  // namespace vx

@@ -6,8 +6,12 @@
 // machine will not start a thread: that part runs on the calling thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace vx {
 
@@ -19,5 +23,35 @@ void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& 
 // The parts for a job of n items where a part must have at least min_items to be worth a
 // thread: from 1 (a small job) up to 4, and never more than the machine's cores.
 std::size_t PartsFor(std::size_t n, std::size_t min_items);
+
+// Jobs 0 .. n-1 made ready ahead, in any order, by threads beside the window's thread, and taken
+// in order by the window's thread, which makes a job nobody has taken yet itself (so all goes on
+// when no thread beside could start) and yields every few milliseconds while it waits for one
+// being made. Threads beside stay at most `ahead` jobs ahead of the job taken. make(job) runs
+// on any of the threads; what it throws is kept and thrown by Take of that job.
+class TReadyAhead {
+ public:
+  TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void(std::size_t job)> make);
+  // A thread beside: makes jobs until Finish or until none is left.
+  void Help();
+  // The window's thread: job j made (jobs are taken in order). False when the stop level rose
+  // while it waited (only when stoppable); then nothing more is to be taken.
+  bool Take(std::size_t j, bool stoppable = true);
+  // No job is taken any more: the threads beside end after the job they make.
+  void Finish();
+
+ private:
+  enum class State : unsigned char { kFree, kMaking, kReady };
+  void make(std::size_t j);
+  std::function<void(std::size_t)> make_;
+  std::vector<State> state_;
+  std::vector<std::exception_ptr> failed_;
+  std::size_t ahead_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t next_ = 0;    // the first job nobody has taken
+  std::size_t wanted_ = 0;  // the job the window's thread takes next
+  bool done_ = false;
+};
 
 }  // namespace vx

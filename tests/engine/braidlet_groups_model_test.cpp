@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -68,6 +69,8 @@ void SweepBeside(T_WholeBraidletHolder& h) {
   h.group_sharing.chunk_places = 3000;
   h.group_sharing.budget_places = 20000;
   h.group_sharing.places_per_thread = 1;
+  h.group_sharing.index_piece_blocks = 1;
+  h.group_sharing.groups_per_thread = 1;
 }
 
 TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
@@ -189,6 +192,7 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
 
   // A holder that did not make the groups reads them all to build the same group index.
   auto other = OpenHolder(base);
+  if (beside) SweepBeside(*other);
   other->temp_int = std::int32_t(got.size());
   ASSERT_TRUE(other->ConstructReferences());
   other.reset();
@@ -254,9 +258,11 @@ INSTANTIATE_TEST_SUITE_P(PairOrderSortAndThreads, GroupsModel,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
 
 // Phase 1 of the pairs of a corpus of hundreds of base words, with the words swept beside the
-// window's thread in many small chunks, and without: the same files, also when a pair record
-// in the middle is damaged (the same fault, with the same groups written before it) or has
-// another base word than the pair index says (the walk goes on through the sorted pairs).
+// window's thread in many small chunks and the group index read beside it a block at a time,
+// and without: the same files, also when a pair record in the middle is damaged (the same
+// fault, with the same groups written before it) or has another base word than the pair index
+// says (the walk goes on through the sorted pairs), and the same fault when a group record is
+// damaged before the group index is made.
 TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   TempDir dir;
   const std::string base = dir.file("corpus");
@@ -276,7 +282,9 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
     std::size_t chunks_beside = 0;
     std::vector<std::uint8_t> pairs, bl;
   };
-  const auto run = [&](const std::vector<std::uint8_t>& with, bool beside) {
+  // Damages the group records (given their positions) between the two steps of phase 1.
+  using Damage = std::function<void(std::vector<std::uint8_t>&, const std::vector<Group>&)>;
+  const auto run = [&](const std::vector<std::uint8_t>& with, bool beside, const Damage& damage = nullptr) {
     WriteAll(base + ".base_pairs", with);
     WriteAll(base + ".base_index", index);
     Outcome o;
@@ -288,7 +296,16 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
         h->group_sharing.chunk_places = 200;
       }
       try {
-        if (h->BuildTheTriads()) h->ConstructReferences();
+        if (h->BuildTheTriads()) {
+          if (damage) {
+            bool end = false;
+            const std::vector<Group> groups = ReadGroups(base + ".base_pairs", end);
+            std::vector<std::uint8_t> bytes = ReadAll(base + ".base_pairs");
+            damage(bytes, groups);
+            WriteAll(base + ".base_pairs", bytes);
+          }
+          h->ConstructReferences();
+        }
       } catch (const std::exception& e) {
         o.fault = e.what();
       }
@@ -320,6 +337,25 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
       EXPECT_FALSE(alone.bl.empty());
     }
     if (with == &damaged) EXPECT_NE(alone.fault.find("WalkPairsByBaseWord"), std::string::npos) << alone.fault;
+  }
+  // A group record of the first block of the group index pass, which meets it last.
+  const auto poke = [](std::size_t field, std::int32_t v) {
+    return [field, v](std::vector<std::uint8_t>& bytes, const std::vector<Group>& groups) {
+      ASSERT_GT(groups.size(), std::size_t(4096));
+      std::memcpy(bytes.data() + groups[1000].pos + 4 * field, &v, 4);
+    };
+  };
+  const struct {
+    Damage damage;
+    const char* fault;
+  } damages[] = {{poke(0, 0x1234), "SaveTheTypesList not OK"},
+                 {poke(1, 0x0FFFFFF0), "SaveTheTypesList where1"},
+                 {poke(4, 0x0FFFFFF0), "SaveTheTypesList where2"},
+                 {poke(3, 1 << 20), "SaveTheTypesList not OK"}};
+  for (const auto& d : damages) {
+    const Outcome alone = run(pairs, false, d.damage), beside = run(pairs, true, d.damage);
+    EXPECT_EQ(alone.fault, d.fault);
+    EXPECT_EQ(beside.fault, d.fault);
   }
 }
 

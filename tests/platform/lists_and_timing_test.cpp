@@ -150,3 +150,38 @@ TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+// Jobs made ahead on threads beside are taken in order, each exactly once, whoever made it; a
+// job that throws raises at its turn; the threads end at Finish, also when jobs are left.
+TEST(Parts, JobsMadeAheadAreTakenInOrder) {
+  for (const std::size_t helpers : {std::size_t(0), std::size_t(3)}) {
+    constexpr std::size_t kJobs = 200;
+    std::vector<int> made(kJobs, 0);
+    vx::TReadyAhead ahead(kJobs, 4, [&](std::size_t j) {
+      ++made[j];
+      if (j == 150) throw std::runtime_error("job 150");
+    });
+    std::vector<std::size_t> taken;
+    std::string failed;
+    vx::RunInParts(1 + helpers, [&](std::size_t part) {
+      if (part > 0) return ahead.Help();
+      for (std::size_t j = 0; j < kJobs; ++j) {
+        try {
+          ASSERT_TRUE(ahead.Take(j));
+        } catch (const std::runtime_error& e) {
+          failed = e.what();
+          break;
+        }
+        // Made, and never more than 4 jobs ahead of this one.
+        ASSERT_EQ(made[j], 1) << j;
+        for (std::size_t k = j + 5; k < kJobs; ++k) ASSERT_EQ(made[k], 0) << j << " " << k;
+        taken.push_back(j);
+      }
+      ahead.Finish();
+    });
+    EXPECT_EQ(failed, "job 150");
+    ASSERT_EQ(taken.size(), 150u);
+    for (std::size_t j = 0; j < 150; ++j) EXPECT_EQ(taken[j], j);
+    for (std::size_t j = 0; j < kJobs; ++j) EXPECT_LE(made[j], 1) << j;
+  }
+}
