@@ -114,6 +114,7 @@ void TStrAndClusterDetailsList::free_items() {
   // each one holds: the freeing walks the heap forward instead of jumping about it.
   std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
   TMultiSortList::Clear();
+  holder_blocks_.Release();
 }
 
 void TStrAndClusterDetailsList::GetOne(int i, TStrAndClusterDetailsRec& out) const {
@@ -156,26 +157,28 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
 }
 
 const TWordPlaceAndWheresRec& TClusterDetailsAtList::CurrentWhere() const {
-  if (!current_) {
-    current_ = std::make_unique<TWordPlaceAndWheresRec>();
+  std::unique_ptr<TWordPlaceAndWheresRec>& current = extra().current;
+  if (!current) {
+    current = std::make_unique<TWordPlaceAndWheresRec>();
     if (store_) {
       const std::span<const std::uint32_t> w = FirstWords();
-      current_->wordnumber = w.empty() ? 0 : w[0];
-      current_->place_in_main_index = first_place_;
-      for (std::size_t k = 1; k < w.size(); ++k) current_->PairedWords.Add(std::int32_t(w[k]));
+      current->wordnumber = w.empty() ? 0 : w[0];
+      current->place_in_main_index = first_place_;
+      for (std::size_t k = 1; k < w.size(); ++k) current->PairedWords.Add(std::int32_t(w[k]));
     }
   }
-  return *current_;
+  return *current;
 }
 
 void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) {
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
   const std::int32_t place = rec.place_in_main_index;
-  if (i == 0 && store_)
-    current_.reset();  // group 0 as kept
-  else
-    current_ = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
+  if (i == 0 && store_) {
+    if (extra_) extra_->current.reset();  // group 0 as kept
+  } else {
+    extra().current = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
+  }
   TTokensFileRec tok = pertenceA->TokenAtPlace(place);
   out.file_number = tok.file_number - 1;
   out.byte_position = std::uint32_t(tok.file_byte_position);
@@ -185,10 +188,11 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   out.clear();
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
-  if (i == 0 && store_)
-    current_.reset();
-  else
-    current_ = std::make_unique<TWordPlaceAndWheresRec>(rec);
+  if (i == 0 && store_) {
+    if (extra_) extra_->current.reset();
+  } else {
+    extra().current = std::make_unique<TWordPlaceAndWheresRec>(rec);
+  }
   TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
   auto add = [&](std::uint32_t w) {
@@ -850,7 +854,7 @@ void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int sl
 }
 
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                                                 std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made,
+                                                 std::vector<TClusterHolderPtr>& made,
                                                  TFlatWordLists& words) {
   const TPlaceAndLongintList& group = group_[slot];
   const std::string& text = cluster_text_[slot];
@@ -861,7 +865,7 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
     made[std::size_t(found)]->data.data_list->Add(position);
     return;
   }
-  auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
+  auto h = DetailedClusterList->NewHolder(this);
   h->data.cluster = text;
   TClusterDetailsAtList& places = *h->data.data_list;
   places.Add(position);
@@ -874,7 +878,7 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
   made.push_back(std::move(h));
 }
 
-void T_WholeBraidletHolder::fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>&) {
+void T_WholeBraidletHolder::fill_cluster_details(std::vector<TClusterHolderPtr>&) {
   // Every word met in the walk has its text cached by now; the word details of all of them are
   // looked up here, so that the clusters' details (made from them when asked for, in parts side
   // by side too) only read the caches.
@@ -929,7 +933,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   TFlatWordLists walk_words;
   walk_words.words.reserve(std::size_t(std::max(groups, 0)) * 4);
   walk_words.start.reserve(std::size_t(std::max(groups, 0)) + 1);
-  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> made;
+  std::vector<TClusterHolderPtr> made;
   made.reserve(std::size_t(std::max(groups, 0)));
   int count = 0;
   TPlaceInBPI node = first.PlaceInBPI;
@@ -1027,7 +1031,7 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   }
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   auto& items = L.ItemsVector();
-  std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>> kept;
+  std::vector<TClusterHolderPtr> kept;
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
   const int n = int(items.size());
   for (int i = 0; i < n; ++i) {
@@ -1102,9 +1106,19 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   TFlatWordLists& lists = direct ? L.first_words : own;
   std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
   DropKnownSequences(seqs, lists);
+  // Room for the sequences' lists at once (the store holds the clusters' lists exactly).
+  std::size_t new_lists = 0, new_words = 0;
+  for (const TIntegerAnd3CardinalsRec& s : seqs)
+    if (s.count > 0) {
+      ++new_lists;
+      new_words += s.w3 != kNoThirdWord ? 3 : 2;
+    }
+  lists.words.reserve(lists.words.size() + new_words);
+  lists.start.reserve(lists.start.size() + new_lists);
+  L.ItemsVector().reserve(n + new_lists);
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
     if (s.count <= 0) continue;
-    auto h = std::make_unique<TStrAndClusterDetailsHolder>(this);
+    auto h = DetailedClusterList->NewHolder(this);
     h->data.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
     if (s.w3 != kNoThirdWord) h->data.cluster += " " + CachedWordText(s.w3);
     if (s.w3 != kNoThirdWord)

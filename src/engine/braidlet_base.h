@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -149,19 +150,16 @@ class TClusterDetailsAtList {
   TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
   int Count() const { return count_; }
   void Add(std::int64_t position) {
-    if (count_ == 0) {
+    if (count_ == 0)
       first_ = position;
-    } else {
-      if (!more_) more_ = std::make_unique<std::vector<std::int64_t>>();
-      more_->push_back(position);
-    }
+    else
+      extra().more.push_back(position);
     ++count_;
   }
-  std::int64_t Items(int i) const { return i == 0 ? first_ : (*more_)[std::size_t(i - 1)]; }
+  std::int64_t Items(int i) const { return i == 0 ? first_ : extra_->more[std::size_t(i - 1)]; }
   void Clear() {
     count_ = 0;
-    more_.reset();
-    current_.reset();
+    extra_.reset();
     store_ = nullptr;
   }
 
@@ -193,15 +191,23 @@ class TClusterDetailsAtList {
   T_WholeBraidletHolder* pertenceA;
 
  private:
+  // What few clusters need: their places after the first, and the last group read when it is
+  // not group 0 as kept (or nothing is kept).
+  struct TExtra {
+    std::vector<std::int64_t> more;
+    std::unique_ptr<TWordPlaceAndWheresRec> current;
+  };
+  TExtra& extra() const {
+    if (!extra_) extra_ = std::make_unique<TExtra>();
+    return *extra_;
+  }
   const TFlatWordLists* store_ = nullptr;
+  // Most clusters have one place: it is kept in the list itself, the others beside it.
+  std::int64_t first_ = 0;
+  mutable std::unique_ptr<TExtra> extra_;
   std::uint32_t store_at_ = 0;
   std::int32_t first_place_ = 0;
-  // Most clusters have one place: it is kept in the list itself, the others beside it.
   std::int32_t count_ = 0;
-  std::int64_t first_ = 0;
-  std::unique_ptr<std::vector<std::int64_t>> more_;
-  // The last group read when it is not group 0 as kept (or nothing is kept).
-  mutable std::unique_ptr<TWordPlaceAndWheresRec> current_;
 };
 
 // The word details of a cluster (per word of its first group, base word first), made from the
@@ -350,22 +356,68 @@ struct TStrAndClusterDetailsRec {
 
 class TStrAndClusterDetailsHolder {
  public:
-  explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e) : data(e) {}
+  // A copy of e; its own place list stays empty and unused.
+  explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e)
+      : data(e), own_places_(e.data_list ? e.data_list->pertenceA : nullptr) {}
   // A cluster with an empty place list of its own, which data.data_list points to.
-  explicit TStrAndClusterDetailsHolder(T_WholeBraidletHolder* places_of) : own_places_(std::in_place, places_of) {
-    data.data_list = &*own_places_;
+  explicit TStrAndClusterDetailsHolder(T_WholeBraidletHolder* places_of) : own_places_(places_of) {
+    data.data_list = &own_places_;
   }
   TStrAndClusterDetailsHolder(const TStrAndClusterDetailsHolder&) = delete;
   TStrAndClusterDetailsHolder& operator=(const TStrAndClusterDetailsHolder&) = delete;
   TStrAndClusterDetailsRec data;
 
  private:
-  std::optional<TClusterDetailsAtList> own_places_;  // freed with the holder
+  TClusterDetailsAtList own_places_;  // freed with the holder
+};
+
+// Holders are made in blocks of their list's (TClusterHolderBlocks): letting one go runs its
+// destructor only, and the blocks go with the list.
+struct TClusterHolderDelete {
+  void operator()(TStrAndClusterDetailsHolder* p) const noexcept { p->~TStrAndClusterDetailsHolder(); }
+};
+using TClusterHolderPtr = std::unique_ptr<TStrAndClusterDetailsHolder, TClusterHolderDelete>;
+
+// Room for the holders of one list, taken a block of many at a time: a cluster costs no heap
+// block of its own (and none of the heap's bookkeeping).
+class TClusterHolderBlocks {
+ public:
+  template <typename... A>
+  TClusterHolderPtr New(A&&... a) {
+    if (blocks_.empty() || used_ == kPerBlock) {
+      blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kPerBlock));
+      used_ = 0;
+    }
+    void* at = &blocks_.back()[used_];
+    TClusterHolderPtr p(new (at) TStrAndClusterDetailsHolder(std::forward<A>(a)...));
+    ++used_;
+    return p;
+  }
+  // Only once no holder made here is left.
+  void Release() {
+    blocks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  struct alignas(TStrAndClusterDetailsHolder) Slot {
+    std::byte bytes[sizeof(TStrAndClusterDetailsHolder)];
+  };
+  static constexpr std::size_t kPerBlock = 4096;
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::size_t used_ = 0;
 };
 
 // The detailed cluster list of the selected words.
-class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHolder> {
+class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHolder, TClusterHolderDelete> {
  public:
+  // A new holder of this list's (to be added to it), made with the arguments of a holder's
+  // constructors.
+  template <typename... A>
+  TClusterHolderPtr NewHolder(A&&... a) {
+    return holder_blocks_.New(std::forward<A>(a)...);
+  }
+
   TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID);
   ~TStrAndClusterDetailsList() override;
   void Clear() override;
@@ -395,6 +447,7 @@ class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHol
 
  private:
   void free_items();
+  TClusterHolderBlocks holder_blocks_;  // declared last: it outlives the items' records
 };
 
 // Compares two texts under a locale (negative, 0, positive); distinct texts never tie.
@@ -537,9 +590,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text, int& count,
                               int groups);
   void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                            std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made, TFlatWordLists& words);
+                            std::vector<TClusterHolderPtr>& made, TFlatWordLists& words);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
-  void fill_cluster_details(std::vector<std::unique_ptr<TStrAndClusterDetailsHolder>>& made);
+  void fill_cluster_details(std::vector<TClusterHolderPtr>& made);
   void count_joint(std::uint32_t w);
   void flush_joint();
   void drop_joint() noexcept;  // the counts of the walk let go

@@ -12,9 +12,10 @@
 
 namespace vx {
 
-template <typename T>
+template <typename T, typename Deleter = std::default_delete<T>>
 class TMultiSortList {
  public:
+  using Ptr = std::unique_ptr<T, Deleter>;
   TMultiSortList() = default;
   virtual ~TMultiSortList() = default;
   TMultiSortList(const TMultiSortList&) = delete;
@@ -26,21 +27,21 @@ class TMultiSortList {
   int Count() const { return int(items_.size()); }
   T* Items(int i) const { return items_[std::size_t(i)].get(); }
   T* operator[](int i) const { return Items(i); }
-  int Add(std::unique_ptr<T> item) {
+  int Add(Ptr item) {
     items_.push_back(std::move(item));
     return Count() - 1;
   }
   // Removes item i and frees it.
   void Delete(int i) { items_.erase(items_.begin() + i); }
   // Takes item i out of the list without freeing it.
-  std::unique_ptr<T> Extract(int i) {
-    std::unique_ptr<T> p = std::move(items_[std::size_t(i)]);
+  Ptr Extract(int i) {
+    Ptr p = std::move(items_[std::size_t(i)]);
     items_.erase(items_.begin() + i);
     return p;
   }
   virtual void Clear() { items_.clear(); }
-  std::vector<std::unique_ptr<T>>& ItemsVector() { return items_; }
-  const std::vector<std::unique_ptr<T>>& ItemsVector() const { return items_; }
+  std::vector<Ptr>& ItemsVector() { return items_; }
+  const std::vector<Ptr>& ItemsVector() const { return items_; }
 
   // Copies what the compare method needs of item P into the subclass's base.
   virtual void SetBase(const T& P) {}
@@ -75,7 +76,7 @@ class TMultiSortList {
   int base_itemnum = 0;
 
  protected:
-  std::vector<std::unique_ptr<T>> items_;
+  std::vector<Ptr> items_;
 
  private:
   // Sorts start..finish at level; when a later level is wanted, each run that ties at this
