@@ -854,8 +854,7 @@ void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int sl
 }
 
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                                                 std::vector<TClusterHolderPtr>& made,
-                                                 TFlatWordLists& words) {
+                                                 std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
   const TPlaceAndLongintList& group = group_[slot];
   const std::string& text = cluster_text_[slot];
   const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), [&](int k) {
@@ -874,7 +873,7 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
   words.words.push_back(group.data.wordnumber);
   for (std::int32_t w : group.data.PairedWords) words.words.push_back(std::uint32_t(w));
   words.start.push_back(std::uint32_t(words.words.size()));
-  places.KeepFirstGroup(&words, std::uint32_t(made.size()), group.data.place_in_main_index);
+  places.KeepFirstGroup(nullptr, 0, group.data.place_in_main_index);
   made.push_back(std::move(h));
 }
 
@@ -930,8 +929,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   std::optional<TClusterTextTable> table(std::in_place, std::size_t(std::clamp(groups, 0, 1 << 19)));
   TClusterTextTable& by_text = *table;
   // The words of the clusters' first groups, in the order the clusters are made.
-  TFlatWordLists walk_words;
-  walk_words.words.reserve(std::size_t(std::max(groups, 0)) * 4);
+  TWalkWordLists walk_words;
   walk_words.start.reserve(std::size_t(std::max(groups, 0)) + 1);
   std::vector<TClusterHolderPtr> made;
   made.reserve(std::size_t(std::max(groups, 0)));
@@ -995,15 +993,14 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // Ascending by text under the list's locale (texts are distinct once merged, so the order of
   // places never decides). The order is found beside the filling of the clusters' details,
   // which leaves their texts alone.
-  std::vector<std::string_view> keys(made.size());
-  for (std::size_t k = 0; k < made.size(); ++k) keys[k] = made[k]->data.cluster;
+  const auto text_of = [&](std::size_t k) { return std::string_view(made[k]->data.cluster); };
   std::vector<std::size_t> order;
   RunInParts(made.size() >= 20000 ? 2 : 1, [&](std::size_t part) {
     if (part == 0) {
       fill_cluster_details(made);
-      if (made.size() < 20000) order = LocaleSortOrderUtf8(keys, L.fLCID);
+      if (made.size() < 20000) order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID);
     } else {
-      order = LocaleSortOrderUtf8(keys, L.fLCID);
+      order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID);
     }
   });
   // The clusters in that order, and their first groups' words with them into the list's store.
@@ -1014,7 +1011,9 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   for (std::size_t k : order) {
     TStrAndClusterDetailsHolder& h = *made[k];
     TClusterDetailsAtList& places = *h.data.data_list;
-    kept.push_back(walk_words[k]);
+    kept.words.insert(kept.words.end(), walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k]),
+                      walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]));
+    kept.start.push_back(std::uint32_t(kept.words.size()));
     places.KeepFirstGroup(&kept, std::uint32_t(kept.size() - 1), places.FirstPlace());
     if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
     L.Add(std::move(made[k]));

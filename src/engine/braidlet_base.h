@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -30,6 +31,12 @@ namespace vx {
 
 class T_WholeBraidletHolder;
 class TVXStatsList;
+// The words of the clusters' first groups as the walk makes them: list k is
+// words[start[k] .. start[k + 1]), in blocks that never move as they grow.
+struct TWalkWordLists {
+  std::deque<std::uint32_t> words;
+  std::vector<std::uint32_t> start{0};
+};
 class TClusterTextTable;
 
 // ---- main words -----------------------------------------------------------------------------
@@ -590,7 +597,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text, int& count,
                               int groups);
   void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
-                            std::vector<TClusterHolderPtr>& made, TFlatWordLists& words);
+                            std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
   void fill_cluster_details(std::vector<TClusterHolderPtr>& made);
   void count_joint(std::uint32_t w);

@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <compare>
+#include <functional>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -113,11 +115,16 @@ void to_utf16(std::string_view s, std::vector<UChar>& out) {
 }  // namespace
 
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid) {
+  return LocaleSortOrderUtf8(texts.size(), [&](std::size_t k) { return texts[k]; }, lcid);
+}
+
+std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
+                                             TLCID lcid) {
   const std::string locale = IcuLocaleOfLCID(lcid);
   TOwnCollator coll = open_collator(locale);
   if (!coll) {
-    std::vector<std::u16string> u(texts.size());
-    for (std::size_t k = 0; k < texts.size(); ++k) u[k] = Utf8ToUtf16(texts[k]);
+    std::vector<std::u16string> u(n);
+    for (std::size_t k = 0; k < n; ++k) u[k] = Utf8ToUtf16(text_of(k));
     return LocaleSortOrder(u, lcid);
   }
   struct Entry {
@@ -126,54 +133,59 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
     std::uint32_t len;
     std::uint32_t index;
   };
-  std::vector<Entry> entries(texts.size());
-  // Ascending by key; equal under collation, the code units decide (with buffers of the
-  // caller's, one pair per thread).
+  std::vector<Entry> entries(n);
+  // Ascending by key; equal under collation, the code units decide, and equal texts keep their
+  // order (by index), so that the order is that of one stable sort whatever sorts the parts
+  // (with buffers of the caller's, one pair per thread).
   struct Less {
-    const std::vector<std::string_view>& texts;
+    const std::function<std::string_view(std::size_t)>& text_of;
     std::vector<UChar> ua, ub;
     bool operator()(const Entry& a, const Entry& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
       int c = std::memcmp(a.key, b.key, std::min(a.len, b.len));
       if (c == 0 && a.len != b.len) c = a.len < b.len ? -1 : 1;
       if (c != 0) return c < 0;
-      to_utf16(texts[a.index], ua);
-      to_utf16(texts[b.index], ub);
-      return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end(),
-                                          [](UChar x, UChar y) { return std::uint16_t(x) < std::uint16_t(y); });
+      to_utf16(text_of(a.index), ua);
+      to_utf16(text_of(b.index), ub);
+      const auto d = std::lexicographical_compare_three_way(
+          ua.begin(), ua.end(), ub.begin(), ub.end(),
+          [](UChar x, UChar y) { return std::uint16_t(x) <=> std::uint16_t(y); });
+      if (d != 0) return d < 0;
+      return a.index < b.index;
     }
   };
-  // The keys of texts[from, to) into keys, with the given collator, and that part sorted.
+  // The keys of texts [from, to) into keys, with the given collator, and that part sorted. The
+  // sort needs no room beside the entries.
   auto make_part = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys) {
-    std::vector<std::size_t> start(to - from);
+    std::vector<std::uint32_t> start(to - from);
     std::vector<std::uint8_t> one(256);
     std::vector<UChar> u;
     keys.reserve((to - from) * 24);
     for (std::size_t k = from; k < to; ++k) {
-      to_utf16(texts[k], u);
-      int32_t n = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
-      if (n > int32_t(one.size())) {
-        one.resize(std::size_t(n));
-        n = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+      to_utf16(text_of(k), u);
+      int32_t len = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
+      if (len > int32_t(one.size())) {
+        one.resize(std::size_t(len));
+        len = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
       }
-      n = std::max(0, n);
+      len = std::max(0, len);
       std::uint64_t p = 0;
-      for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < n ? one[std::size_t(b)] : 0u);
-      start[k - from] = keys.size();
-      entries[k] = {p, nullptr, std::uint32_t(n), std::uint32_t(k)};
-      keys.insert(keys.end(), one.begin(), one.begin() + n);
+      for (int32_t b = 0; b < 8; ++b) p = (p << 8) | (b < len ? one[std::size_t(b)] : 0u);
+      start[k - from] = std::uint32_t(keys.size());
+      entries[k] = {p, nullptr, std::uint32_t(len), std::uint32_t(k)};
+      keys.insert(keys.end(), one.begin(), one.begin() + len);
     }
+    keys.shrink_to_fit();
     // The part's keys stay where they are from here on.
     for (std::size_t k = from; k < to; ++k) entries[k].key = keys.data() + start[k - from];
-    std::stable_sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{texts, {}, {}});
+    std::sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{text_of, {}, {}});
   };
   // Many texts: their keys are made and sorted in parts side by side, each part with a
-  // collator of its own, and the sorted parts merged (each merge keeping the earlier part's
-  // entries first among equals, as one stable sort would).
-  const std::size_t parts = texts.size() < 50000 ? 1 : PartsFor(texts.size(), 12500);
+  // collator of its own, and the sorted parts merged into the order.
+  const std::size_t parts = n < 50000 ? 1 : PartsFor(n, 12500);
   std::vector<std::vector<std::uint8_t>> part_keys(parts);
   std::vector<std::size_t> bounds(parts + 1);
-  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = texts.size() * q / parts;
+  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
   // A part whose collator cannot be opened is done again here, with this thread's collator.
   std::vector<char> failed(parts, 0);
   RunInParts(parts, [&](std::size_t q) {
@@ -190,12 +202,27 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
   });
   for (std::size_t q = 1; q < parts; ++q)
     if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q]);
-  for (std::size_t width = 1; width < parts; width *= 2)
-    for (std::size_t q = 0; q + width < parts; q += 2 * width)
-      std::inplace_merge(entries.begin() + std::ptrdiff_t(bounds[q]), entries.begin() + std::ptrdiff_t(bounds[q + width]),
-                         entries.begin() + std::ptrdiff_t(bounds[std::min(parts, q + 2 * width)]), Less{texts, {}, {}});
-  std::vector<std::size_t> order(texts.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) order[k] = entries[k].index;
+  std::vector<std::size_t> order(n);
+  if (parts == 1) {
+    for (std::size_t k = 0; k < n; ++k) order[k] = entries[k].index;
+    return order;
+  }
+  // The parts' next entries in a heap, least on top.
+  Less less{text_of, {}, {}};
+  std::vector<std::size_t> at(bounds.begin(), bounds.end() - 1), heap;
+  auto later = [&](std::size_t x, std::size_t y) { return less(entries[at[y]], entries[at[x]]); };
+  for (std::size_t q = 0; q < parts; ++q)
+    if (at[q] < bounds[q + 1]) heap.push_back(q);
+  std::make_heap(heap.begin(), heap.end(), later);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const std::size_t q = heap.back();
+    order[k] = entries[at[q]].index;
+    if (++at[q] < bounds[q + 1])
+      std::push_heap(heap.begin(), heap.end(), later);
+    else
+      heap.pop_back();
+  }
   return order;
 }
 

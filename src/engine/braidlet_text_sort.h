@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,9 @@ namespace vx {
 // The same order for UTF-8 texts (taken as Utf8ToUtf16 reads them), without holding a UTF-16
 // copy of every text: each text is turned into its key through one reused buffer.
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid);
+// The same for the n texts that text_of gives (text_of(k), called from several threads at once,
+// may give a view of a buffer of its thread's that stays valid until its next call there).
+std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
+                                             TLCID lcid);
 
 }  // namespace vx

@@ -34,8 +34,9 @@ TEST(LocaleSortOrderUtf8, ManyTextsInTheOrderOfTheWholeTextComparison) {
     const std::vector<std::size_t> a = LocaleSortOrderUtf8(views, lcid);
     const std::vector<std::size_t> b = LocaleSortOrder(wide, lcid);
     ASSERT_EQ(a.size(), b.size());
-    // Equal texts may come in either order; their texts must agree position by position.
     for (std::size_t k = 0; k < a.size(); ++k) ASSERT_EQ(texts[a[k]], texts[b[k]]) << "lcid " << lcid << " at " << k;
+    // Both are stable: equal texts in the order they were given, whichever part sorted them.
+    EXPECT_EQ(a, b) << "lcid " << lcid;
   }
 }
 
