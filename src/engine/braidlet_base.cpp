@@ -259,6 +259,33 @@ TClusterWordDetails::operator TClusterInfoArray() const {
   return out;
 }
 
+void TClusterText::AppendTo(std::string& out) const {
+  if (const std::string* t = own()) {
+    out += *t;
+    return;
+  }
+  const TClusterDetailsAtList* of = places();
+  if (!of) return;
+  bool first = true;
+  for (std::uint32_t w : of->FirstWords()) {
+    if (!first) out += ' ';
+    first = false;
+    out += of->pertenceA->CachedWordText(w);
+  }
+}
+
+bool TClusterText::empty() const {
+  if (const std::string* t = own()) return t->empty();
+  const TClusterDetailsAtList* of = places();
+  // Several words make a blank at least.
+  return !of || of->FirstWords().empty() || (of->FirstWords().size() == 1 && of->pertenceA->CachedWordText(of->FirstWords()[0]).empty());
+}
+
+bool operator==(const TClusterText& a, std::string_view b) {
+  if (const std::string* t = a.own()) return *t == b;
+  return a.str() == b;
+}
+
 void TClusterChildren::reserve(std::size_t n) {
   if (n <= capacity()) return;
   Block* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(TStrAndClusterDetailsHolder*)));
@@ -853,19 +880,27 @@ void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int sl
   by_text.Prefetch(cluster_hash_[slot]);
 }
 
+const std::string& T_WholeBraidletHolder::walk_text(const TWalkWordLists& words, std::size_t k, std::string& out) {
+  out.clear();
+  for (std::uint32_t q = words.start[k]; q < words.start[k + 1]; ++q) {
+    if (q != words.start[k]) out += ' ';
+    out += CachedWordText(words.words[q]);
+  }
+  return out;
+}
+
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
                                                  std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
   const TPlaceAndLongintList& group = group_[slot];
   const std::string& text = cluster_text_[slot];
   const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), [&](int k) {
-    return std::string_view(made[std::size_t(k)]->data.cluster);
+    return std::string_view(walk_text(words, std::size_t(k), walk_text_));
   });
   if (found >= 0) {
     made[std::size_t(found)]->data.data_list->Add(position);
     return;
   }
   auto h = DetailedClusterList->NewHolder(this);
-  h->data.cluster = text;
   TClusterDetailsAtList& places = *h->data.data_list;
   places.Add(position);
   // The group just read is kept as the cluster's group 0: its words (base word first) serve as
@@ -993,7 +1028,10 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // Ascending by text under the list's locale (texts are distinct once merged, so the order of
   // places never decides). The order is found beside the filling of the clusters' details,
   // which leaves their texts alone.
-  const auto text_of = [&](std::size_t k) { return std::string_view(made[k]->data.cluster); };
+  const auto text_of = [&](std::size_t k) {
+    thread_local std::string buffer;
+    return std::string_view(walk_text(walk_words, k, buffer));
+  };
   std::vector<std::size_t> order;
   RunInParts(made.size() >= 20000 ? 2 : 1, [&](std::size_t part) {
     if (part == 0) {
@@ -1015,6 +1053,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
                       walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]));
     kept.start.push_back(std::uint32_t(kept.words.size()));
     places.KeepFirstGroup(&kept, std::uint32_t(kept.size() - 1), places.FirstPlace());
+    h.data.cluster.MadeFrom(&places);
     if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
     L.Add(std::move(made[k]));
   }
@@ -1118,8 +1157,9 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
     if (s.count <= 0) continue;
     auto h = DetailedClusterList->NewHolder(this);
-    h->data.cluster = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
-    if (s.w3 != kNoThirdWord) h->data.cluster += " " + CachedWordText(s.w3);
+    std::string text = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
+    if (s.w3 != kNoThirdWord) text += " " + CachedWordText(s.w3);
+    h->data.cluster = std::move(text);
     if (s.w3 != kNoThirdWord)
       lists.push_back({s.w1, s.w2, s.w3});
     else
@@ -1170,7 +1210,7 @@ void T_WholeBraidletHolder::CheckOneRelation(TStrAndClusterDetailsHolder& holder
   if (!places || places->Count() == 0) return;
   TClusterInfoArray info;
   places->ClusterInfoAt(0, info);
-  if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster)) return;
+  if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster.str())) return;
   hide_whole_braidlet = false;
   links.clear();
   if (!AnyRelationCheckEnabled(&checks)) return;

@@ -352,11 +352,76 @@ class TLinksText {
   std::unique_ptr<std::string> s_;
 };
 
+// The text of a cluster: the texts of its words, blank-separated (UTF-8). A cluster with places
+// makes it from the kept words of its first group when asked for (the walk made it from the
+// same words); a sequence holds its own. Either way the record holds one pointer.
+class TClusterText {
+ public:
+  TClusterText() = default;
+  TClusterText(const TClusterText& o) { copy_from(o); }
+  TClusterText(TClusterText&& o) noexcept : v_(std::exchange(o.v_, 0)) {}
+  TClusterText& operator=(const TClusterText& o) {
+    if (this != &o) {
+      release();
+      copy_from(o);
+    }
+    return *this;
+  }
+  TClusterText& operator=(TClusterText&& o) noexcept {
+    if (this != &o) {
+      release();
+      v_ = std::exchange(o.v_, 0);
+    }
+    return *this;
+  }
+  ~TClusterText() { release(); }
+  // A text of its own.
+  TClusterText& operator=(std::string s) {
+    release();
+    v_ = reinterpret_cast<std::uintptr_t>(new std::string(std::move(s))) | kOwn;
+    return *this;
+  }
+  // The text of the words of group 0 that places keeps.
+  void MadeFrom(const TClusterDetailsAtList* places) {
+    release();
+    v_ = reinterpret_cast<std::uintptr_t>(places);
+  }
+
+  std::string str() const {
+    std::string t;
+    AppendTo(t);
+    return t;
+  }
+  operator std::string() const { return str(); }
+  void AppendTo(std::string& out) const;
+  const char* c_str() const = delete;  // a text made when asked for has no lasting characters
+  bool empty() const;
+  friend bool operator==(const TClusterText& a, std::string_view b);
+
+ private:
+  static constexpr std::uintptr_t kOwn = 1;
+  const std::string* own() const { return (v_ & kOwn) ? reinterpret_cast<const std::string*>(v_ & ~kOwn) : nullptr; }
+  const TClusterDetailsAtList* places() const {
+    return (v_ & kOwn) ? nullptr : reinterpret_cast<const TClusterDetailsAtList*>(v_);
+  }
+  void copy_from(const TClusterText& o) {
+    if (const std::string* t = o.own())
+      v_ = reinterpret_cast<std::uintptr_t>(new std::string(*t)) | kOwn;
+    else
+      v_ = o.v_;
+  }
+  void release() {
+    if (const std::string* t = own()) delete t;
+    v_ = 0;
+  }
+  std::uintptr_t v_ = 0;
+};
+
 struct TStrAndClusterDetailsRec {
   bool keep_from_root = false;                 // shown only under its parent
   TClusterChildren filhos;                     // child clusters; not owned
   TLinksText links_str;                        // result of the relation checks
-  std::string cluster;                         // the words, blank-separated (UTF-8)
+  TClusterText cluster;                        // the words, blank-separated (UTF-8)
   TClusterWordDetails cluster_info;            // per word of the first group; on demand
   TClusterDetailsAtList* data_list = nullptr;  // the places; owned by the holder object
 };
@@ -598,6 +663,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
                               int groups);
   void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
                             std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
+  // The text of the walk's cluster k into out (the words' texts are all cached by then).
+  const std::string& walk_text(const TWalkWordLists& words, std::size_t k, std::string& out);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
   void fill_cluster_details(std::vector<TClusterHolderPtr>& made);
   void count_joint(std::uint32_t w);
@@ -650,6 +717,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   TPlaceAndLongintList group_[2];
   std::string cluster_text_[2];
+  std::string walk_text_;  // a made cluster's text, to compare a group's with
   std::uint64_t cluster_hash_[2] = {0, 0};
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk

@@ -31,7 +31,7 @@ class IBraidletResults {
   virtual bool BuildDetailedClusterlist(const std::vector<int>& main_indices, bool as_tree) = 0;
   // The clusters of the last build; a new build replaces them.
   virtual int ClusterCount() const = 0;
-  virtual const std::string& ClusterText(int i) const = 0;  // words separated by blanks
+  virtual std::string ClusterText(int i) const = 0;  // words separated by blanks
   virtual int ClusterPlaces(int i) const = 0;
   virtual bool KeepFromRoot(int i) const = 0;                // shown only under a parent
   virtual std::vector<int> ClusterChildren(int i) const = 0;  // tree form only

@@ -58,7 +58,7 @@ class FakeResults : public vx::IBraidletResults {
     return !clusters_.empty();
   }
   int ClusterCount() const override { return int(clusters_.size()); }
-  const std::string& ClusterText(int i) const override { return clusters_.at(std::size_t(i)).text; }
+  std::string ClusterText(int i) const override { return clusters_.at(std::size_t(i)).text; }
   int ClusterPlaces(int i) const override { return int(clusters_.at(std::size_t(i)).places.size()); }
   bool KeepFromRoot(int i) const override { return clusters_.at(std::size_t(i)).keep_from_root; }
   std::vector<int> ClusterChildren(int i) const override { return clusters_.at(std::size_t(i)).children; }
