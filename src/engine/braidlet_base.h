@@ -649,7 +649,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   TBraidletFileReader& pairs_reader();
   TBraidletFileReader& bl_reader();
   bool open_base_pairs_index();
-  bool load_pair_index(std::vector<PairIdx>& pairs);
+  // The group index found is replaced by an empty one; stale_bl gets the stream of the old one.
+  bool load_pair_index(std::vector<PairIdx>& pairs, std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl);
   void walk_pairs_by_base_word(std::vector<PairIdx>& pairs);
   // The group records made by a sweep (on the window's thread or a thread beside), appended to
   // .base_pairs in order, with what the group index pass learns from them.

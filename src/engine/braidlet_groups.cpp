@@ -24,6 +24,7 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "engine/braidlet_text_sort.h"
 #include "platform/vx_defs.h"
@@ -63,6 +64,54 @@ bool ReadAllAt(int fd, void* out, std::size_t count, std::int64_t at) {
   }
   return true;
 }
+
+// A new file beside final_name (its name in tmp), open for writing, with the mode a new file
+// gets; raises when it cannot be made.
+int MakeFileBeside(const std::string& final_name, std::string& tmp) {
+  tmp = final_name + ".partial-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmp + "\": " + std::strerror(errno));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  return fd;
+}
+
+// Puts an empty file in the place of name at once, whatever its size was. A file of some
+// gigabytes takes a while to let go of: its pages go when its last handle is closed.
+void ReplaceWithEmptyFile(const std::string& name) {
+  std::string tmp;
+  ::close(MakeFileBeside(name, tmp));
+  if (::rename(tmp.c_str(), name.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    throw EStreamError("Cannot rename \"" + tmp + "\" to \"" + name + "\": " + std::strerror(e));
+  }
+}
+
+// Closes a stream on a thread beside (on this one when no thread can be started); waits for it
+// when it goes.
+class TCloseBeside {
+ public:
+  template <class Stream>
+  explicit TCloseBeside(std::unique_ptr<Stream> s) {
+    if (!s) return;
+    std::shared_ptr<Stream> shared(std::move(s));
+    try {
+      thread_ = std::thread([shared]() mutable { shared.reset(); });
+    } catch (const std::system_error&) {
+      // closed here, when shared goes
+    }
+  }
+  ~TCloseBeside() {
+    if (thread_.joinable()) thread_.join();
+  }
+  TCloseBeside(const TCloseBeside&) = delete;
+  TCloseBeside& operator=(const TCloseBeside&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 // The pair index records of .base_index, read a chunk at a time straight from the file (the
 // stream on it is left where it is). A record whose length is not 2 is a fault of the named
@@ -294,7 +343,10 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
     if (!base_pairs_index && !open_base_pairs_index())
       throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
     std::vector<PairIdx> pairs;
-    if (load_pair_index(pairs)) {
+    std::unique_ptr<TPlaceInBPIIdexFileStream> stale_bl;
+    const bool loaded = load_pair_index(pairs, stale_bl);
+    TCloseBeside close_stale(std::move(stale_bl));
+    if (loaded) {
       // The distinct words of the pairs, counted by number when the numbers are dense.
       std::uint32_t top = 0;
       for (const PairIdx& p : pairs) top = std::max({top, p.base, p.collocate});
@@ -326,7 +378,8 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
 // one such block only the blocks need ordering: the pairs stay as read, and the walk takes the
 // blocks in base word order (word_blocks_), so the index is held once and never moved. Any other
 // index is put in order in memory. Both give the one order of the keys, which are distinct.
-bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
+bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs,
+                                            std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl) {
   pairs.clear();
   Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
   TBasePairsIndex& bp = *base_pairs_index;
@@ -392,11 +445,16 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs) {
       RaiseBraidletFault("LoadPairIndex");
   }
   saveMultis_pos = s1.filepos;
-  // The group index of an earlier phase 1 refers to the group records about to be cut: it is
-  // emptied first, so no failure from here on leaves a group index that looks complete.
+  // The group index of an earlier phase 1 refers to the group records about to be written over:
+  // an empty one is put in its place first, so no failure from here on leaves a group index
+  // that looks complete. The old one is let go of beside the walk.
   close_readers();
-  bp.indexBLfile->SetSize(0);
-  bp.SetSize(saveMultis_pos);
+  {
+    const std::string bl_name = BraidletIndexBLName(fBasePairsFilename);
+    ReplaceWithEmptyFile(bl_name);
+    stale_bl = std::move(bp.indexBLfile);
+    bp.indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(bl_name, kIndexModeReadWrite);
+  }
 
   // The order of the blocks by base word.
   if (in_blocks) {
@@ -1156,8 +1214,10 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
   const std::size_t window = std::clamp<std::size_t>(std::bit_ceil(std::size_t(std::max<std::int64_t>(typical, 1))),
                                                      std::size_t(1) << 10, std::size_t(1) << 16);
   TBasePairsIndex& bp = *base_pairs_index;
-  bp.Seek(0, SeekOrigin::End);
-  // The group records are written beside the walk.
+  // The new group records are written over the old ones (cheaper than letting their pages go
+  // and taking new ones), and the file is cut after the last, when the walk ends. They are
+  // written beside the walk.
+  bp.Seek(saveMultis_pos, SeekOrigin::Begin);
   bp.SetWriteBehind(true);
   TGroupSweeper sweeper(*this, pairs, window, nullptr);
   const auto hand_on = [&] {
@@ -1260,6 +1320,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
   in_place_counts.sorted += sweeper.counts.sorted;
   in_place_counts.streamed += sweeper.counts.streamed;
   if (global_panic_state == 0 && n > 0) write_end_marker(bp);
+  bp.SetSize(bp.Position());
 }
 
 // ---- phase 1: group index -------------------------------------------------------------------
@@ -1407,12 +1468,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   // The whole file is written under a temporary name and renamed over the group index only
   // when complete, so a failure never leaves a group index that looks finished.
   const std::string final_name = BraidletIndexBLName(fBasePairsFilename);
-  std::string tmp = final_name + ".partial-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmp + "\": " + std::strerror(errno));
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  std::string tmp;
+  int fd = MakeFileBeside(final_name, tmp);
   try {
     // Backward, a piece of blocks at a time from the last. A slot's start is, on the way, the
     // word's node met last, so at the end its first one. The records of the pieces ahead are

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine_test_util.h"
 #include "platform/vx_defs.h"
@@ -172,6 +173,8 @@ TEST_F(GroupsTest, NotesEndWithTheFiveSettingsLines) {
     EXPECT_EQ(notes[notes.Count() - 5 + k].rfind(starts[std::size_t(k)], 0), 0u) << notes[notes.Count() - 5 + k];
 }
 
+// Phase 1 again writes its groups over those of the run before, whether they take more room or
+// less, and replaces the group index.
 TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   ASSERT_TRUE(Phase0(base, 3));
   ASSERT_TRUE(Phase1(base, 3));
@@ -179,6 +182,18 @@ TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   ASSERT_TRUE(Phase1(base, 3));
   EXPECT_EQ(ReadAll(base + ".base_pairs"), bp1);
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl1);
+  ASSERT_TRUE(Phase1(base, 1));
+  auto bp_short = ReadAll(base + ".base_pairs"), bl_short = ReadAll(base + ".base_index_bl");
+  ASSERT_NE(bp_short.size(), bp1.size());
+  ASSERT_TRUE(Phase1(base, 3));
+  EXPECT_EQ(ReadAll(base + ".base_pairs"), bp1);
+  EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl1);
+  ASSERT_TRUE(Phase1(base, 1));
+  EXPECT_EQ(ReadAll(base + ".base_pairs"), bp_short);
+  EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl_short);
+  ASSERT_TRUE(Phase1(base, 3));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().string().find(".partial"), std::string::npos) << e.path();
   auto h = OpenHolder(base);
   h->BasePairsCount();
   EXPECT_TRUE(h->ReadyToShow());
