@@ -325,13 +325,16 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   std::memcpy(other_word.data() + middle + 4, &word, 4);
   const std::vector<const std::vector<std::uint8_t>*> cases = {&pairs, &damaged, &other_word};
   for (const std::vector<std::uint8_t>* with : cases) {
-    const Outcome alone = run(*with, false), beside = run(*with, true);
+    const Outcome alone = run(*with, false);
+    Outcome beside = run(*with, true);
+    // Hundreds of chunks: threads beside, once started, take some of them (on a busy machine
+    // the window's thread may still sweep them all before a thread beside starts: tried again).
+    for (int again = 0; again < 5 && with == &pairs && beside.chunks_beside == 0; ++again) beside = run(*with, true);
+    if (with == &pairs && std::thread::hardware_concurrency() >= 4) EXPECT_GT(beside.chunks_beside, 0u);
     EXPECT_EQ(beside.fault, alone.fault);
     EXPECT_EQ(beside.pairs, alone.pairs);
     EXPECT_EQ(beside.bl, alone.bl);
     EXPECT_EQ(alone.chunks_beside, 0u);
-    // Hundreds of chunks: threads beside, once started, take some of them.
-    if (with == &pairs && std::thread::hardware_concurrency() >= 4) EXPECT_GT(beside.chunks_beside, 0u);
     if (with == &pairs) {
       EXPECT_EQ(alone.fault, "");
       EXPECT_FALSE(alone.bl.empty());
