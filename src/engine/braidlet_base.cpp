@@ -1168,17 +1168,17 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   }
   if (direct) L.first_words_in_list_order = false;  // the sequences' lists follow
   Progress().OverallPercent(50);
-  TChildClusters r = BuildChildClustersIndexed(lists);
+  TChildClusters r = BuildChildClustersIndexed(lists, 20000, true);
   own = {};
   for (int i = 0; i < L.Count(); ++i) {
     TStrAndClusterDetailsHolder& h = *L.Items(i);
-    std::vector<int>& f = r.filhos[std::size_t(i)];
+    const std::span<const int> f = r.ChildrenOf(std::size_t(i));
     h.data.filhos.clear();
     if (!f.empty()) {
       h.data.filhos.reserve(f.size());
       for (int c : f) h.data.filhos.push_back(L.Items(c));
     }
-    std::vector<int>().swap(f);
+    if (r.children_at.empty()) std::vector<int>().swap(r.filhos[std::size_t(i)]);
     h.data.keep_from_root = r.keep_from_root[std::size_t(i)];
   }
   Progress().OverallPercent(100);

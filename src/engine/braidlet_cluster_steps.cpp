@@ -444,7 +444,19 @@ std::uint64_t choose(int L, int k) {
 // every parent is a key that notes the last parent holding it; j asks for each t(n)-subset of
 // its own words, for each length n below its own. The work grows with the clusters, whatever
 // the words: a common word's clusters are never scanned.
-std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from) {
+void TChildClusters::Nest() {
+  if (children_at.empty()) return;
+  filhos.assign(children_at.size() - 1, {});
+  for (std::size_t i = 0; i + 1 < children_at.size(); ++i) {
+    const std::span<const int> c = ChildrenOf(i);
+    filhos[i].assign(c.begin(), c.end());
+  }
+  children_at = {};
+  children = {};
+}
+
+std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from,
+                                                          bool flat_children, std::size_t postings_at_once) {
   const int n = int(lists.size());
   // Dense word indices in word order, every cluster's distinct indices ascending.
   std::uint32_t largest = 0;
@@ -553,14 +565,24 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     std::int32_t k;
     std::uint8_t at, len;
   };
-  std::vector<Posting> postings(flat.size());
-  {
-    std::vector<std::uint32_t> at(post_start.begin(), post_start.end() - 1);
+  // The postings of a range of words at a time (a word with more postings than the bound
+  // alone), so that they never take much more room than a quarter of the lists.
+  const std::size_t postings_bound =
+      postings_at_once ? postings_at_once : std::max<std::size_t>(flat.size() / 4, std::size_t(1) << 14);
+  std::vector<Posting> postings;
+  std::uint32_t postings_from = 0;  // post_start of the range's first word
+  auto gather_postings = [&](std::size_t w_lo, std::size_t w_hi) {
+    postings_from = post_start[w_lo];
+    postings.resize(post_start[w_hi] - postings_from);
+    std::vector<std::uint32_t> at(post_start.begin() + std::ptrdiff_t(w_lo), post_start.begin() + std::ptrdiff_t(w_hi));
     for (int k = 0; k < n; ++k) {
       const int L = len_of(k);
-      for (int q = 0; q < L; ++q) postings[at[set_of(k)[q]]++] = {k, std::uint8_t(q), std::uint8_t(L)};
+      const std::uint32_t* set = set_of(k);
+      for (int q = 0; q < L; ++q)
+        if (set[q] >= w_lo && set[q] < w_hi)
+          postings[at[set[q] - w_lo]++ - postings_from] = {k, std::uint8_t(q), std::uint8_t(L)};
     }
-  }
+  };
   // choose(L, k) for the lengths met.
   std::vector<std::uint64_t> choose_of(std::size_t(max_len + 1) * std::size_t(max_len + 1), 0);
   for (int L = 0; L <= max_len; ++L)
@@ -581,15 +603,21 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     }
   };
   std::atomic<std::size_t> next_word{0};
+  std::size_t range_end = 0;
+  for (std::size_t range_begin = 0; range_begin < n_words; range_begin = range_end) {
+  range_end = range_begin + 1;
+  while (range_end < n_words && post_start[range_end + 1] - post_start[range_begin] <= postings_bound) ++range_end;
+  gather_postings(range_begin, range_end);
+  next_word = range_begin;
   RunInParts(parts, [&](std::size_t) {
     const bool yield = std::this_thread::get_id() == here;
     TSubsetTable table;
     for (;;) {
       const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
-      if (w >= n_words) break;
+      if (w >= range_end) break;
       if (yield) MyYieldProcess();
-      const Posting* pb = postings.data() + post_start[w];
-      const Posting* pe = postings.data() + post_start[w + 1];
+      const Posting* pb = postings.data() + (post_start[w] - postings_from);
+      const Posting* pe = postings.data() + (post_start[w + 1] - postings_from);
       int longest = 0;
       for (const Posting* e = pb; e != pe; ++e) longest = std::max(longest, int(e->len));
       std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
@@ -664,6 +692,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       }
     }
   });
+  }
   std::vector<Posting>().swap(postings);
 
   // Each pass's children of a parent, by value from the largest down (equal values in
@@ -671,7 +700,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   // of two or three words gets children in one pass before the pass of any length, all of the
   // same value (1.0).
   TChildClusters r;
-  r.filhos.assign(std::size_t(n), {});
+  if (!flat_children) r.filhos.assign(std::size_t(n), {});
   r.keep_from_root.assign(std::size_t(n), false);
   std::vector<std::uint32_t> early_at(std::size_t(n) + 1, 0), any_at(std::size_t(n) + 1, 0);
   for (int j = 0; j < n; ++j) {
@@ -694,6 +723,18 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       if (parent3[std::size_t(j)] >= 0) early[e[std::size_t(parent3[std::size_t(j)])]++] = j;
       if (parent_any[std::size_t(j)] >= 0) any[a[std::size_t(parent_any[std::size_t(j)])]++] = j;
     }
+  }
+  if (flat_children) {
+    // Room for every parent's children: those of the passes of two and three words, and those
+    // of the pass of any length that are not among them.
+    r.children_at.assign(std::size_t(n) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t c = early_at[std::size_t(i) + 1] - early_at[std::size_t(i)];
+      for (std::uint32_t q = any_at[std::size_t(i)]; q < any_at[std::size_t(i) + 1]; ++q)
+        c += std::uint32_t(parent2[std::size_t(any[q])] != i && parent3[std::size_t(any[q])] != i);
+      r.children_at[std::size_t(i) + 1] = r.children_at[std::size_t(i)] + c;
+    }
+    r.children.resize(r.children_at[std::size_t(n)]);
   }
   auto shared_count_of = [&](int i, int j) {
     const std::uint32_t *x = set_of(i), *xe = x + len_of(i), *y = set_of(j), *ye = y + len_of(j);
@@ -733,6 +774,12 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
         cands.push_back(c);
       }
       std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
+      if (flat_children) {
+        int* f = r.children.data() + r.children_at[std::size_t(i)];
+        f = std::copy(early.begin() + e0, early.begin() + e1, f);
+        for (const Candidate& c : cands) *f++ = c.j;
+        continue;
+      }
       std::vector<int>& f = r.filhos[std::size_t(i)];
       f.reserve(std::size_t(e1 - e0) + cands.size());
       f.assign(early.begin() + e0, early.begin() + e1);
@@ -742,8 +789,9 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   return r;
 }
 
-TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from) {
-  if (std::optional<TChildClusters> r = BuildChildClustersBySubsets(lists, side_by_side_from)) return std::move(*r);
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from, bool flat_children) {
+  if (std::optional<TChildClusters> r = BuildChildClustersBySubsets(lists, side_by_side_from, flat_children))
+    return std::move(*r);
   return BuildChildClustersByPostings(lists, side_by_side_from);
 }
 

@@ -63,6 +63,17 @@ void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::
 struct TChildClusters {
   std::vector<std::vector<int>> filhos;
   std::vector<bool> keep_from_root;
+  // Where flat children were asked for (and the search by subsets gave them), the children of
+  // cluster i are children[children_at[i] .. children_at[i + 1]) and filhos is empty.
+  std::vector<std::uint32_t> children_at;
+  std::vector<int> children;
+  // The children of cluster i, in either form.
+  std::span<const int> ChildrenOf(std::size_t i) const {
+    if (children_at.empty()) return filhos[i];
+    return {children.data() + children_at[i], std::size_t(children_at[i + 1] - children_at[i])};
+  }
+  // filhos made from the flat form (the flat form let go).
+  void Nest();
 };
 
 // The child search as a plain nested scan of every cluster against every other (quadratic;
@@ -74,13 +85,19 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
 // ever compared with it.
 // From side_by_side_from clusters on, lists without repeated words have their passes computed
 // side by side on threads of their own (same result).
-TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from = 20000);
+// With flat_children, the children come in the flat form where the search goes by subsets.
+TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from = 20000,
+                                         bool flat_children = false);
 TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
 
 // The two ways the indexed search goes. By subsets (for lists without repeated words, as long
 // as the subsets of their words stay few; nothing otherwise): every pass asked per cluster.
 // By postings (any lists): each parent scans the clusters of its rarest words.
-std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from = 20000);
+// The postings of the words are made a range of words at a time, each range with up to
+// postings_at_once entries (0: a quarter of the lists' words) or a single word.
+std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from = 20000,
+                                                          bool flat_children = false,
+                                                          std::size_t postings_at_once = 0);
 TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int side_by_side_from = 20000);
 
 }  // namespace vx

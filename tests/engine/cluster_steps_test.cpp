@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -101,6 +102,17 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
       for (const TChildClusters& b : {*by_subsets, BuildChildClustersByPostings(flat, side_by_side_from)}) {
         ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed << " side by side from " << side_by_side_from;
         ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
+      }
+      // The children in the flat form, the words' postings made a few words (or one) at a time.
+      for (std::size_t at_once : {std::size_t(1), std::size_t(700)}) {
+        std::optional<TChildClusters> c = BuildChildClustersBySubsets(flat, side_by_side_from, true, at_once);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_TRUE(c->filhos.empty());
+        for (std::size_t i = 0; i < a.filhos.size(); ++i)
+          ASSERT_TRUE(std::ranges::equal(c->ChildrenOf(i), a.filhos[i])) << "seed " << seed << " cluster " << i;
+        c->Nest();
+        ASSERT_EQ(a.filhos, c->filhos) << "seed " << seed << " postings " << at_once;
+        ASSERT_EQ(a.keep_from_root, c->keep_from_root) << "seed " << seed;
       }
     }
     int children = 0;
