@@ -393,6 +393,14 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
     e.Braidlets(true, level);
     std::cout << "as a tree to level " << level << ": " << e.M()->NodeCount() << " rows, " << t.elapsed()
               << " ms" << std::endl;
+    if (level == 2) {
+      // The tree as the window shows it, for a look.
+      e.win->resize(1000, 700);
+      QCoreApplication::processEvents();
+      const fs::path out = fs::path(VX_BINARY_DIR) / "screenshots";
+      fs::create_directories(out);
+      e.win->grab().save(QString::fromStdString((out / "result_brown_tree.png").string()));
+    }
     e.ExpectLevel(level);
   }
   // Two words.
