@@ -1041,22 +1041,32 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID);
     }
   });
-  // The clusters in that order, and their first groups' words with them into the list's store.
+  // The clusters in that order, and their first groups' words with them into the list's store:
+  // where each list goes is known first, then the lists and the clusters are put in place in
+  // parts side by side (this thread, with the yield, taking the first).
   TFlatWordLists& kept = L.first_words;
-  kept.words.reserve(walk_words.words.size());
-  kept.start.reserve(made.size() + 1);
-  L.ItemsVector().reserve(made.size());
-  for (std::size_t k : order) {
-    TStrAndClusterDetailsHolder& h = *made[k];
-    TClusterDetailsAtList& places = *h.data.data_list;
-    kept.words.insert(kept.words.end(), walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k]),
-                      walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]));
-    kept.start.push_back(std::uint32_t(kept.words.size()));
-    places.KeepFirstGroup(&kept, std::uint32_t(kept.size() - 1), places.FirstPlace());
-    h.data.cluster.MadeFrom(&places);
-    if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
-    L.Add(std::move(made[k]));
-  }
+  const std::size_t m = made.size();
+  kept.start.assign(m + 1, 0);
+  for (std::size_t i = 0; i < m; ++i)
+    kept.start[i + 1] = kept.start[i] + (walk_words.start[order[i] + 1] - walk_words.start[order[i]]);
+  kept.words.resize(kept.start[m]);
+  auto& items = L.ItemsVector();
+  items.resize(m);
+  run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (on_this_thread && (i & 1023) == 0) MyYieldProcess();
+      const std::size_t k = order[i];
+      std::copy(walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k]),
+                walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]),
+                kept.words.begin() + std::ptrdiff_t(kept.start[i]));
+      TStrAndClusterDetailsHolder& h = *made[k];
+      TClusterDetailsAtList& places = *h.data.data_list;
+      places.KeepFirstGroup(&kept, std::uint32_t(i), places.FirstPlace());
+      h.data.cluster.MadeFrom(&places);
+      if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
+      items[i] = std::move(made[k]);
+    }
+  });
   L.first_words_in_list_order = true;
   L.sorted = true;
 }
