@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -1472,10 +1473,12 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   int fd = MakeFileBeside(final_name, tmp);
   try {
     // Backward, a piece of blocks at a time from the last. A slot's start is, on the way, the
-    // word's node met last, so at the end its first one. The records of the pieces ahead are
-    // read, checked and turned into slot numbers beside the window's thread (each piece's
-    // blocks from the last, as the pass has always met faults); the window's thread links each
-    // piece's nodes in turn, and a writer beside writes them.
+    // word's node met last, so at the end its first one. Beside the window's thread, the
+    // records of the pieces ahead are read and checked (each piece's blocks from the last, as
+    // the pass has always met faults), and each piece's nodes are made with their next nodes
+    // within the piece. The window's thread then links, piece by piece, the last node of each
+    // word in a piece to the word's first node in the pieces after it, and a writer beside
+    // writes the nodes.
     const std::size_t n_blocks = marks.size() - 1;
     const std::size_t per_piece = std::max<std::size_t>(1, group_sharing.index_piece_blocks);
     const std::size_t n_pieces = (n_blocks + per_piece - 1) / per_piece;
@@ -1483,22 +1486,68 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       std::int64_t pos;
       std::int32_t words;
     };
+    // A word of a piece: its slot, its first and last node in the piece and its nodes there.
+    struct TPieceWord {
+      std::uint32_t slot, first, last, count;
+    };
     struct TPiece {
       std::size_t first = 0, end = 0;  // its blocks
-      std::vector<std::uint8_t> bytes;
-      std::vector<std::uint32_t> node_slots;  // the slot of each of its nodes, in node order
-      std::vector<TBlockGroup> groups;
+      std::vector<std::uint8_t> out;   // its nodes, as written
+      std::vector<TPieceWord> words;
     };
+    // What making a piece needs besides: the records, the slot of each node, the groups, and
+    // by slot the node met last (kNoNode: none yet) and the nodes met, left as found.
+    constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+    struct TMet {
+      std::uint32_t last = kNoNode, count = 0;
+    };
+    struct TPieceScratch {
+      std::size_t first = 0, end = 0;  // the blocks of the piece being made
+      std::vector<std::uint8_t> bytes;
+      std::vector<std::uint32_t> node_slots;
+      std::vector<TBlockGroup> groups;
+      std::vector<TMet> met;
+    };
+    std::mutex scratch_lock;
+    std::vector<std::unique_ptr<TPieceScratch>> spare_scratch;
+    // Node buffers back from the writer, kept at their size so that a piece of about the same
+    // size fills one without clearing it first.
+    std::vector<std::vector<std::uint8_t>> spare_out;
     std::vector<TPiece> pieces(n_pieces);
     for (std::size_t j = 0; j < n_pieces; ++j) {
       pieces[j].end = n_blocks - j * per_piece;
       pieces[j].first = pieces[j].end > per_piece ? pieces[j].end - per_piece : 0;
     }
     const auto make_piece = [&](std::size_t j) {
-      TPiece& p = pieces[j];
+      std::unique_ptr<TPieceScratch> sc;
+      {
+        std::lock_guard<std::mutex> l(scratch_lock);
+        if (!spare_scratch.empty()) {
+          sc = std::move(spare_scratch.back());
+          spare_scratch.pop_back();
+        }
+      }
+      if (!sc) {
+        sc = std::make_unique<TPieceScratch>();
+        sc->met.assign(N, TMet{});
+      }
+      struct TGiveBack {
+        std::unique_ptr<TPieceScratch>& sc;
+        std::mutex& m;
+        std::vector<std::unique_ptr<TPieceScratch>>& spare;
+        ~TGiveBack() {
+          std::lock_guard<std::mutex> l(m);
+          spare.push_back(std::move(sc));
+        }
+      } give_back{sc, scratch_lock, spare_scratch};
+      TPieceScratch& p = *sc;
+      TPiece& piece = pieces[j];
+      p.first = piece.first;
+      p.end = piece.end;
       const std::int64_t from = marks[p.first].pos, to = marks[p.end].pos;
       const std::uint64_t first_node = marks[p.first].node, nodes = marks[p.end].node - first_node;
-      if (to < from || marks[p.end].node < first_node) throw EBraidletFileError("SaveTheTypesList not OK");
+      if (to < from || marks[p.end].node < first_node || nodes >= kNoNode)
+        throw EBraidletFileError("SaveTheTypesList not OK");
       p.bytes.resize(std::size_t(to - from));
       if (!ReadAllAt(scan_fd, p.bytes.data(), p.bytes.size(), from)) throw EBraidletFileError("SaveTheTypesList not OK");
       p.node_slots.resize(std::size_t(nodes));
@@ -1541,7 +1590,40 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         // The records must not have changed since the forward pass.
         if (!fits || k != k_end) throw EBraidletFileError("SaveTheTypesList not OK");
       }
-      std::vector<std::uint8_t>().swap(p.bytes);
+      // The nodes, from the last: each node's next is the node of its word met last on the way,
+      // the last node of each word in the piece is linked by the window's thread.
+      {
+        std::lock_guard<std::mutex> l(scratch_lock);
+        if (!spare_out.empty()) {
+          piece.out.swap(spare_out.back());
+          spare_out.pop_back();
+        }
+      }
+      piece.out.resize(std::size_t(nodes) * sizeof(TPlaceInBPI));
+      std::uint8_t* const o = piece.out.data();
+      const std::uint32_t* const ns = p.node_slots.data();
+      std::vector<TPieceWord>& words_met = piece.words;
+      std::uint32_t k = std::uint32_t(nodes);
+      for (std::size_t q = p.groups.size(); q-- > 0;) {
+        const std::int64_t details_at = p.groups[q].pos;
+        for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
+          --k;
+          const std::uint32_t slot = ns[k];
+          TMet& met = p.met[slot];
+          const std::uint32_t after = met.last;
+          if (after == kNoNode) words_met.push_back({slot, 0, k, 0});
+          const TPlaceInBPI node{details_at, after == kNoNode ? kNoBPIPosition
+                                                             : nodes_start + kBLNodeSize * std::int64_t(first_node + after)};
+          std::memcpy(o + std::size_t(k) * sizeof(TPlaceInBPI), &node, sizeof node);
+          met.last = k;
+          ++met.count;
+        }
+      }
+      for (TPieceWord& w : words_met) {
+        w.first = p.met[w.slot].last;
+        w.count = p.met[w.slot].count;
+        p.met[w.slot] = TMet{};
+      }
     };
     const std::size_t helpers =
         n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), std::max<std::size_t>(1, group_sharing.groups_per_thread)) - 1;
@@ -1552,39 +1634,33 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     } catch (const std::system_error&) {
       // written by the window's thread
     }
-    std::vector<std::uint8_t> out;
     const auto link_pieces = [&] {
       for (std::size_t j = 0; j < n_pieces; ++j) {
         MyYieldProcess();
         ahead.Take(j, false);
         TPiece& p = pieces[j];
-        const std::uint64_t first_node = marks[p.first].node;
-        const std::size_t nodes = p.node_slots.size();
-        out.resize(nodes * sizeof(TPlaceInBPI));
-        std::uint8_t* const o = out.data();
-        const std::uint32_t* const ns = p.node_slots.data();
-        std::size_t k = nodes;
-        constexpr std::size_t kAhead = 16;  // the slot of the node this many back is fetched meanwhile
-        for (std::size_t q = p.groups.size(); q-- > 0;) {
-          const std::int64_t details_at = p.groups[q].pos;
-          for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
-            --k;
-            if (k >= kAhead) __builtin_prefetch(&slots[ns[k - kAhead]], 1);
-            TWordFreqStartRec& slot = slots[ns[k]];
-            const TPlaceInBPI node{details_at, slot.start};
-            std::memcpy(o + k * sizeof(TPlaceInBPI), &node, sizeof node);
-            slot.start = nodes_start + kBLNodeSize * std::int64_t(first_node + k);
-            ++slot.wordAndFreq.freq;
-          }
+        const std::int64_t first_at = nodes_start + kBLNodeSize * std::int64_t(marks[p.first].node);
+        std::uint8_t* const o = p.out.data();
+        for (const TPieceWord& w : p.words) {
+          TWordFreqStartRec& slot = slots[w.slot];
+          std::memcpy(o + std::size_t(w.last) * sizeof(TPlaceInBPI) + offsetof(TPlaceInBPI, next), &slot.start,
+                      sizeof slot.start);
+          slot.start = first_at + kBLNodeSize * std::int64_t(w.first);
+          slot.wordAndFreq.freq += std::int32_t(w.count);
         }
-        std::vector<std::uint32_t>().swap(p.node_slots);
-        std::vector<TBlockGroup>().swap(p.groups);
-        const std::int64_t at = nodes_start + kBLNodeSize * std::int64_t(first_node);
-        if (nodes == 0) continue;
-        if (writer)
-          writer->WriteAt(out, nodes * sizeof(TPlaceInBPI), at);
-        else
-          WriteAllAt(fd, tmp, out.data(), nodes * sizeof(TPlaceInBPI), at);
+        std::vector<TPieceWord>().swap(p.words);
+        const std::size_t bytes = p.out.size();
+        if (bytes > 0) {
+          if (writer)
+            writer->WriteAt(p.out, bytes, first_at);  // p.out gets a buffer written before
+          else
+            WriteAllAt(fd, tmp, p.out.data(), bytes, first_at);
+        }
+        if (!p.out.empty()) {
+          std::lock_guard<std::mutex> l(scratch_lock);
+          spare_out.push_back(std::move(p.out));
+        }
+        std::vector<std::uint8_t>().swap(p.out);
       }
       if (writer) writer->Wait();
     };
