@@ -278,7 +278,8 @@ bool TClusterText::empty() const {
   if (const std::string* t = own()) return t->empty();
   const TClusterDetailsAtList* of = places();
   // Several words make a blank at least.
-  return !of || of->FirstWords().empty() || (of->FirstWords().size() == 1 && of->pertenceA->CachedWordText(of->FirstWords()[0]).empty());
+  if (!of || of->FirstWords().empty()) return true;
+  return of->FirstWords().size() == 1 && of->pertenceA->CachedWordText(of->FirstWords()[0]).empty();
 }
 
 bool operator==(const TClusterText& a, std::string_view b) {

@@ -605,93 +605,93 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   std::atomic<std::size_t> next_word{0};
   std::size_t range_end = 0;
   for (std::size_t range_begin = 0; range_begin < n_words; range_begin = range_end) {
-  range_end = range_begin + 1;
-  while (range_end < n_words && post_start[range_end + 1] - post_start[range_begin] <= postings_bound) ++range_end;
-  gather_postings(range_begin, range_end);
-  next_word = range_begin;
-  RunInParts(parts, [&](std::size_t) {
-    const bool yield = std::this_thread::get_id() == here;
-    TSubsetTable table;
-    for (;;) {
-      const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
-      if (w >= range_end) break;
-      if (yield) MyYieldProcess();
-      const Posting* pb = postings.data() + (post_start[w] - postings_from);
-      const Posting* pe = postings.data() + (post_start[w + 1] - postings_from);
-      int longest = 0;
-      for (const Posting* e = pb; e != pe; ++e) longest = std::max(longest, int(e->len));
-      std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
-      for (const Posting* e = pb; e != pe; ++e) {
-        const int a = e->len;
-        if (a >= longest) continue;
-        const int k = t_of[std::size_t(a)] - 1, r = a - e->at - 1;
-        const std::uint64_t c = choose_in(r, k);
-        if (c == 0) continue;
-        lens |= std::uint64_t(1) << a;
-        keys += c;
-        if (k >= kPrefixFrom)
-          for (int d = 1; d < k; ++d) keys += choose_in(r, d);
-      }
-      if (keys == 0) continue;
-      table.Reserve(std::size_t(keys));
-      constexpr std::ptrdiff_t kAhead = 8;  // the words of the clusters met soon are fetched
-      for (const Posting* e = pb; e != pe; ++e) {
-        if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
-        const int i = e->k, a = e->len;
-        if (a >= longest) continue;
-        const int p = e->at, k = t_of[std::size_t(a)] - 1;
-        if (k >= kPrefixFrom) {
-          // The prefixes of depth d are keys of their own, told apart by d beside the length.
-          auto note = [&](TSubsetKey key, int d) {
-            if (d < k) {
-              table.Set(key, a | (d << 8), subset_hash(key, a | (d << 8)), 0);
-              return true;
-            }
-            table.Set(key, a, subset_hash(key, a), i);
-            return false;
-          };
-          walk_subsets(set_of(i) + p + 1, 0, a - p - 1, k, 0, b, 0, note);
-        } else {
-          auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
-          for_each_subset(set_of(i) + p + 1, 0, a - p - 1, k, b, 0, note);
+    range_end = range_begin + 1;
+    while (range_end < n_words && post_start[range_end + 1] - post_start[range_begin] <= postings_bound) ++range_end;
+    gather_postings(range_begin, range_end);
+    next_word = range_begin;
+    RunInParts(parts, [&](std::size_t) {
+      const bool yield = std::this_thread::get_id() == here;
+      TSubsetTable table;
+      for (;;) {
+        const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
+        if (w >= range_end) break;
+        if (yield) MyYieldProcess();
+        const Posting* pb = postings.data() + (post_start[w] - postings_from);
+        const Posting* pe = postings.data() + (post_start[w + 1] - postings_from);
+        int longest = 0;
+        for (const Posting* e = pb; e != pe; ++e) longest = std::max(longest, int(e->len));
+        std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
+        for (const Posting* e = pb; e != pe; ++e) {
+          const int a = e->len;
+          if (a >= longest) continue;
+          const int k = t_of[std::size_t(a)] - 1, r = a - e->at - 1;
+          const std::uint64_t c = choose_in(r, k);
+          if (c == 0) continue;
+          lens |= std::uint64_t(1) << a;
+          keys += c;
+          if (k >= kPrefixFrom)
+            for (int d = 1; d < k; ++d) keys += choose_in(r, d);
         }
-      }
-      for (const Posting* e = pb; e != pe; ++e) {
-        if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
-        const int j = e->k, L = e->len;
-        const std::uint64_t below = lens & ((std::uint64_t(1) << L) - 1);
-        if (below == 0) continue;
-        const int p = e->at;
-        int best2 = -1, best3 = -1, best = -1;
-        for (std::uint64_t m = below; m; m &= m - 1) {
-          const int a = std::countr_zero(m), k = t_of[std::size_t(a)] - 1;
-          auto found = [&](int i) {
-            best = std::max(best, i);
-            if (a == 2) best2 = std::max(best2, i);
-            if (a == 3) best3 = std::max(best3, i);
-          };
+        if (keys == 0) continue;
+        table.Reserve(std::size_t(keys));
+        constexpr std::ptrdiff_t kAhead = 8;  // the words of the clusters met soon are fetched
+        for (const Posting* e = pb; e != pe; ++e) {
+          if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
+          const int i = e->k, a = e->len;
+          if (a >= longest) continue;
+          const int p = e->at, k = t_of[std::size_t(a)] - 1;
           if (k >= kPrefixFrom) {
-            auto ask = [&](TSubsetKey key, int d) {
-              if (d < k) return table.Find(key, a | (d << 8), subset_hash(key, a | (d << 8))) >= 0;
-              const int i = table.Find(key, a, subset_hash(key, a));
-              if (i >= 0) found(i);
+            // The prefixes of depth d are keys of their own, told apart by d beside the length.
+            auto note = [&](TSubsetKey key, int d) {
+              if (d < k) {
+                table.Set(key, a | (d << 8), subset_hash(key, a | (d << 8)), 0);
+                return true;
+              }
+              table.Set(key, a, subset_hash(key, a), i);
               return false;
             };
-            walk_subsets(set_of(j) + p + 1, 0, L - p - 1, k, 0, b, 0, ask);
+            walk_subsets(set_of(i) + p + 1, 0, a - p - 1, k, 0, b, 0, note);
           } else {
-            auto ask = [&](TSubsetKey key) {
-              const int i = table.Find(key, a, subset_hash(key, a));
-              if (i >= 0) found(i);
-            };
-            for_each_subset(set_of(j) + p + 1, 0, L - p - 1, k, b, 0, ask);
+            auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
+            for_each_subset(set_of(i) + p + 1, 0, a - p - 1, k, b, 0, note);
           }
         }
-        if (best >= 0) raise(parent_any[std::size_t(j)], best);
-        if (best2 >= 0) raise(parent2[std::size_t(j)], best2);
-        if (best3 >= 0) raise(parent3[std::size_t(j)], best3);
+        for (const Posting* e = pb; e != pe; ++e) {
+          if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
+          const int j = e->k, L = e->len;
+          const std::uint64_t below = lens & ((std::uint64_t(1) << L) - 1);
+          if (below == 0) continue;
+          const int p = e->at;
+          int best2 = -1, best3 = -1, best = -1;
+          for (std::uint64_t m = below; m; m &= m - 1) {
+            const int a = std::countr_zero(m), k = t_of[std::size_t(a)] - 1;
+            auto found = [&](int i) {
+              best = std::max(best, i);
+              if (a == 2) best2 = std::max(best2, i);
+              if (a == 3) best3 = std::max(best3, i);
+            };
+            if (k >= kPrefixFrom) {
+              auto ask = [&](TSubsetKey key, int d) {
+                if (d < k) return table.Find(key, a | (d << 8), subset_hash(key, a | (d << 8))) >= 0;
+                const int i = table.Find(key, a, subset_hash(key, a));
+                if (i >= 0) found(i);
+                return false;
+              };
+              walk_subsets(set_of(j) + p + 1, 0, L - p - 1, k, 0, b, 0, ask);
+            } else {
+              auto ask = [&](TSubsetKey key) {
+                const int i = table.Find(key, a, subset_hash(key, a));
+                if (i >= 0) found(i);
+              };
+              for_each_subset(set_of(j) + p + 1, 0, L - p - 1, k, b, 0, ask);
+            }
+          }
+          if (best >= 0) raise(parent_any[std::size_t(j)], best);
+          if (best2 >= 0) raise(parent2[std::size_t(j)], best2);
+          if (best3 >= 0) raise(parent3[std::size_t(j)], best3);
+        }
       }
-    }
-  });
+    });
   }
   std::vector<Posting>().swap(postings);
 

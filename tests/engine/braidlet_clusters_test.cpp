@@ -133,6 +133,7 @@ TEST_F(ClustersTest, PositionsOfAGroup) {
   TTokensFileRec tok = h->TokenAtPlace(40);
   TKorvaneJumpTo j{};
   abc.data_list->GetPlaceAndFilePosition(1, j);
+  EXPECT_EQ(abc.data_list->CurrentWhere().place_in_main_index, 40);  // the group last read
   EXPECT_EQ(tok.file_number, 2);
   EXPECT_EQ(tok.file_byte_position, 18);
   EXPECT_EQ(j.file_number, 1);
@@ -151,6 +152,44 @@ TEST_F(ClustersTest, PositionsOfAGroup) {
   TWordPlaceAndWheresRec rec;
   EXPECT_THROW(abc.data_list->GetWordPlaceAndWheresRec(2, rec), EBraidletFileError);
   EXPECT_EQ(rec.wordnumber, 0xFFFFFFFFu);
+  abc.data_list->GetPlaceAndFilePosition(0, j);
+  EXPECT_EQ(abc.data_list->CurrentWhere().place_in_main_index, 10);
+  EXPECT_EQ(abc.data_list->CurrentWhere().PairedWords.Count(), 2);
+}
+
+// What a record of the tree reads (its text, words, word details) is what its first group
+// gives, and a copy of a record reads the same and owns what it changes.
+TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
+  auto h = Build(kThreeGroups);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
+  TStrAndClusterDetailsList& L = *h->DetailedClusterList;
+  for (int i = 0; i < L.Count(); ++i) {
+    const TStrAndClusterDetailsRec& r = L.Items(i)->data;
+    if (r.data_list->Count() == 0) continue;
+    TClusterInfoArray info;
+    r.data_list->ClusterInfoAt(0, info);
+    const TClusterInfoArray view = r.cluster_info;
+    ASSERT_EQ(view.size(), info.size()) << i;
+    for (std::size_t k = 0; k < info.size(); ++k) {
+      EXPECT_EQ(view[k].wordnumber, info[k].wordnumber);
+      EXPECT_EQ(view[k].freq, info[k].freq);
+      EXPECT_EQ(view[k].n_files, info[k].n_files);
+      EXPECT_EQ(view[k].file_number, info[k].file_number);
+      EXPECT_EQ(view[k].byte_position, info[k].byte_position);
+    }
+    std::string joined;
+    for (const std::string& w : r.data_list->fClusters) joined += (joined.empty() ? "" : " ") + w;
+    EXPECT_EQ(r.cluster.str(), joined);
+  }
+  TStrAndClusterDetailsRec ab = L.GetOne(0);
+  ab.links_str = std::string("(a: b)");
+  ab.filhos.clear();
+  TStrAndClusterDetailsRec copy = ab;
+  copy.links_str = std::string("other");
+  EXPECT_EQ(ab.links_str.str(), "(a: b)");
+  EXPECT_EQ(copy.cluster.str(), "a b");
+  EXPECT_TRUE(L.GetOne(0).links_str.empty());
+  EXPECT_EQ(L.GetOne(0).filhos.size(), 1u);  // the list's record keeps its child
 }
 
 // ---- relation checks ------------------------------------------------------------------------
