@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine_test_util.h"
 
@@ -27,24 +30,43 @@ long DataKb() {
   return kb;
 }
 
+// Ends a child process started afresh for one run: it removes the folders that it made itself
+// (its index and its settings), which no destructor removes on the way out.
+[[noreturn]] void EndRun(int code, const std::string& base) {
+  struct rlimit lim;
+  if (getrlimit(RLIMIT_DATA, &lim) == 0) {  // the limit lifted first: the removal needs memory
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_DATA, &lim);
+  }
+  const std::string mine = std::to_string(::getpid());
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::path(base).parent_path();
+  if (dir.filename().string().rfind("t" + mine + "_", 0) == 0) std::filesystem::remove_all(dir, ec);
+  if (const char* home = std::getenv("VX_SUITE_HOME"))
+    if (std::filesystem::path(home).filename() == "suite_home_engine_" + mine) std::filesystem::remove_all(home, ec);
+  std::_Exit(code);
+}
+
 // In a child process: the list of the word with most groups, with the data segment limited to
 // what it holds now plus extra_kb. Exits 0 when the list was built, 3 when it failed with an
 // error (and anything else, or a signal, when it did not end as it should).
 [[noreturn]] void BuildUnderLimit(const std::string& base, long extra_kb) {
   auto h = Phase2(base, 0);
-  if (!h) std::_Exit(10);
+  if (!h) EndRun(10, base);
   h->MainWords->DoASort(bl_frequency, 0x0409);
   const long now = DataKb();
-  if (now < 0) std::_Exit(11);
+  if (now < 0) EndRun(11, base);
   struct rlimit lim;
-  lim.rlim_cur = lim.rlim_max = rlim_t(now + extra_kb) << 10;
-  if (setrlimit(RLIMIT_DATA, &lim) != 0) std::_Exit(12);
+  if (getrlimit(RLIMIT_DATA, &lim) != 0) EndRun(12, base);
+  lim.rlim_cur = rlim_t(now + extra_kb) << 10;  // the hard limit stays, so that the end can lift it
+  if (setrlimit(RLIMIT_DATA, &lim) != 0) EndRun(12, base);
+  bool ok = false;
   try {
-    const bool ok = h->BuildDetailedClusterlist({0}, true);
-    std::_Exit(ok ? 0 : 4);
+    ok = h->BuildDetailedClusterlist({0}, true);
   } catch (const std::exception&) {
-    std::_Exit(3);
+    EndRun(3, base);
   }
+  EndRun(ok ? 0 : 4, base);
 }
 
 int built = 0, failed = 0;  // of the runs in the sweep

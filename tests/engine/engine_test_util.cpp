@@ -51,11 +51,19 @@ std::vector<Text> SmallCorpus() {
 
 
 namespace {
+// The settings of this test program's own, in a folder of the process's that goes with it (a
+// process forked from it leaves the folder alone).
 struct Env {
+  std::filesystem::path dir;
+  pid_t pid = ::getpid();
   Env() {
-    auto dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_engine_" + std::to_string(::getpid()));
+    dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_engine_" + std::to_string(pid));
     std::filesystem::create_directories(dir);
     ::setenv("VX_SUITE_HOME", dir.string().c_str(), 1);
+  }
+  ~Env() {
+    std::error_code ec;
+    if (::getpid() == pid) std::filesystem::remove_all(dir, ec);
   }
 } g_env;
 
