@@ -724,6 +724,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       if (parent_any[std::size_t(j)] >= 0) any[a[std::size_t(parent_any[std::size_t(j)])]++] = j;
     }
   }
+  std::vector<int>().swap(parent_any);  // the children of any length are all in any now
   if (flat_children) {
     // Room for every parent's children: those of the passes of two and three words, and those
     // of the pass of any length that are not among them.
