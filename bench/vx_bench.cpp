@@ -290,7 +290,7 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
       for (int p = 0; p < r.data_list->Count(); ++p)
         std::fprintf(out, " %lld", static_cast<long long>(r.data_list->Items(p)));
       std::fprintf(out, " words");
-      for (const std::string& w : r.data_list->fClusters) std::fprintf(out, " [%s]", w.c_str());
+      for (const std::string& w : r.data_list->fClusters()) std::fprintf(out, " [%s]", w.c_str());
     } else {
       std::fprintf(out, " no_places");
     }

@@ -99,7 +99,7 @@ void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
 // ---- detailed cluster list ------------------------------------------------------------------
 
 TStrAndClusterDetailsList::TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID)
-    : fLCID(ALCID), Braidletholder(ABraidletholder) {}
+    : fLCID(ALCID), Braidletholder(ABraidletholder), first_words(ABraidletholder) {}
 
 TStrAndClusterDetailsList::~TStrAndClusterDetailsList() { free_items(); }
 
@@ -135,12 +135,15 @@ int TStrAndClusterDetailsList::IndexOfWide(const std::string& w) const {
 
 // ---- places of a cluster --------------------------------------------------------------------
 
+TClusterDetailsAtList::TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA)
+    : store_(APertenceA ? &APertenceA->NoWords() : nullptr) {}
+
 void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) {
   out.wordnumber = kPlaceholderWord;
   out.place_in_main_index = 0;
   out.PairedWords.Clear();
   if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
-  if (i == 0 && store_) {
+  if (i == 0 && kept_) {
     const std::span<const std::uint32_t> w = FirstWords();
     out.wordnumber = w.empty() ? 0 : w[0];
     out.place_in_main_index = first_place_;
@@ -150,7 +153,7 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
     return;
   }
   TPlaceAndLongintList g;
-  if (!pertenceA->ReadGroupAt(Items(i), g)) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
+  if (!pertenceA()->ReadGroupAt(Items(i), g)) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
   out.wordnumber = g.data.wordnumber;
   out.place_in_main_index = g.data.place_in_main_index;
   out.PairedWords = std::move(g.data.PairedWords);
@@ -160,7 +163,7 @@ const TWordPlaceAndWheresRec& TClusterDetailsAtList::CurrentWhere() const {
   std::unique_ptr<TWordPlaceAndWheresRec>& current = extra().current;
   if (!current) {
     current = std::make_unique<TWordPlaceAndWheresRec>();
-    if (store_) {
+    if (kept_) {
       const std::span<const std::uint32_t> w = FirstWords();
       current->wordnumber = w.empty() ? 0 : w[0];
       current->place_in_main_index = first_place_;
@@ -174,12 +177,12 @@ void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) 
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
   const std::int32_t place = rec.place_in_main_index;
-  if (i == 0 && store_) {
+  if (i == 0 && kept_) {
     if (extra_) extra_->current.reset();  // group 0 as kept
   } else {
     extra().current = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
   }
-  TTokensFileRec tok = pertenceA->TokenAtPlace(place);
+  TTokensFileRec tok = pertenceA()->TokenAtPlace(place);
   out.file_number = tok.file_number - 1;
   out.byte_position = std::uint32_t(tok.file_byte_position);
 }
@@ -188,15 +191,15 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
   out.clear();
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
-  if (i == 0 && store_) {
+  if (i == 0 && kept_) {
     if (extra_) extra_->current.reset();
   } else {
     extra().current = std::make_unique<TWordPlaceAndWheresRec>(rec);
   }
-  TTokensFileRec tok = pertenceA->TokenAtPlace(rec.place_in_main_index);
+  TTokensFileRec tok = pertenceA()->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
   auto add = [&](std::uint32_t w) {
-    const T_WholeBraidletHolder::TTypeDetails& t = pertenceA->TypeDetails(w);
+    const T_WholeBraidletHolder::TTypeDetails& t = pertenceA()->TypeDetails(w);
     TClusterData d;
     d.wordnumber = t.word_type_num;
     d.freq = t.freq;
@@ -215,17 +218,17 @@ void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
 std::size_t TClusterWordTexts::size() const { return of_->FirstWords().size(); }
 std::span<const std::uint32_t> TClusterWordTexts::Words() const { return of_->FirstWords(); }
 std::string TClusterWordTexts::operator[](std::size_t i) const {
-  return of_->pertenceA->CachedWordText(of_->FirstWords()[i]);
+  return of_->pertenceA()->CachedWordText(of_->FirstWords()[i]);
 }
 TClusterWordTexts::operator std::vector<std::string>() const {
   std::vector<std::string> out;
   out.reserve(size());
-  for (std::uint32_t w : of_->FirstWords()) out.push_back(of_->pertenceA->CachedWordText(w));
+  for (std::uint32_t w : of_->FirstWords()) out.push_back(of_->pertenceA()->CachedWordText(w));
   return out;
 }
 
 std::uint32_t TClusterWordDetails::WordNumber(std::size_t i) const {
-  return of_->pertenceA->TypeDetails(of_->FirstWords()[i]).word_type_num;
+  return of_->pertenceA()->TypeDetails(of_->FirstWords()[i]).word_type_num;
 }
 
 TClusterData TClusterWordDetails::operator[](std::size_t i) const {
@@ -236,12 +239,12 @@ TClusterData TClusterWordDetails::operator[](std::size_t i) const {
 
 TClusterWordDetails::const_iterator TClusterWordDetails::begin() const {
   if (empty()) return end();
-  const TTokensFileRec tok = of_->pertenceA->TokenAtPlace(of_->FirstPlace());
+  const TTokensFileRec tok = of_->pertenceA()->TokenAtPlace(of_->FirstPlace());
   return {this, 0, tok.file_number, tok.file_byte_position};
 }
 
 TClusterData TClusterWordDetails::const_iterator::operator*() const {
-  const T_WholeBraidletHolder::TTypeDetails& t = of_->of_->pertenceA->TypeDetails(of_->of_->FirstWords()[at_]);
+  const T_WholeBraidletHolder::TTypeDetails& t = of_->of_->pertenceA()->TypeDetails(of_->of_->FirstWords()[at_]);
   TClusterData d;
   d.wordnumber = t.word_type_num;
   d.freq = t.freq;
@@ -270,7 +273,7 @@ void TClusterText::AppendTo(std::string& out) const {
   for (std::uint32_t w : of->FirstWords()) {
     if (!first) out += ' ';
     first = false;
-    out += of->pertenceA->CachedWordText(w);
+    out += of->pertenceA()->CachedWordText(w);
   }
 }
 
@@ -279,7 +282,7 @@ bool TClusterText::empty() const {
   const TClusterDetailsAtList* of = places();
   // Several words make a blank at least.
   if (!of || of->FirstWords().empty()) return true;
-  return of->FirstWords().size() == 1 && of->pertenceA->CachedWordText(of->FirstWords()[0]).empty();
+  return of->FirstWords().size() == 1 && of->pertenceA()->CachedWordText(of->FirstWords()[0]).empty();
 }
 
 bool operator==(const TClusterText& a, std::string_view b) {
@@ -909,7 +912,7 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
   words.words.push_back(group.data.wordnumber);
   for (std::int32_t w : group.data.PairedWords) words.words.push_back(std::uint32_t(w));
   words.start.push_back(std::uint32_t(words.words.size()));
-  places.KeepFirstGroup(nullptr, 0, group.data.place_in_main_index);
+  places.KeepFirstPlace(group.data.place_in_main_index);
   made.push_back(std::move(h));
 }
 
@@ -1045,7 +1048,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // The clusters in that order, and their first groups' words with them into the list's store:
   // where each list goes is known first, then the lists and the clusters are put in place in
   // parts side by side (this thread, with the yield, taking the first).
-  TFlatWordLists& kept = L.first_words;
+  TClusterWordStore& kept = L.first_words;
   const std::size_t m = made.size();
   kept.start.assign(m + 1, 0);
   for (std::size_t i = 0; i < m; ++i)
@@ -1062,7 +1065,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
                 kept.words.begin() + std::ptrdiff_t(kept.start[i]));
       TStrAndClusterDetailsHolder& h = *made[k];
       TClusterDetailsAtList& places = *h.data.data_list;
-      places.KeepFirstGroup(&kept, std::uint32_t(i), places.FirstPlace());
+      places.KeepFirstGroup(&kept, std::uint32_t(i));
       h.data.cluster.MadeFrom(&places);
       if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
       items[i] = std::move(made[k]);

@@ -107,8 +107,6 @@ class TStrAndClusterDetailsHolder;
 class TClusterWordTexts {
  public:
   explicit TClusterWordTexts(const TClusterDetailsAtList* of) : of_(of) {}
-  TClusterWordTexts(const TClusterWordTexts&) = delete;
-  TClusterWordTexts& operator=(const TClusterWordTexts&) = delete;
   bool empty() const { return size() == 0; }
   std::size_t size() const;
   std::string operator[](std::size_t i) const;
@@ -147,12 +145,19 @@ class TClusterWordTexts {
   const TClusterDetailsAtList* of_;
 };
 
+// What the place lists of one detailed list share: the holder whose files they read, and the
+// words of the clusters' first groups, one list each (base word first).
+struct TClusterWordStore : TFlatWordLists {
+  explicit TClusterWordStore(T_WholeBraidletHolder* h) : holder(h) {}
+  T_WholeBraidletHolder* holder;
+};
+
 // The places (group records) of one cluster. The words of group 0 as read when the cluster was
 // made are kept (in the detailed list's store of word lists), so that group 0 needs no second
 // read of .base_pairs and its words serve as the cluster's word texts and word details.
 class TClusterDetailsAtList {
  public:
-  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA) : fClusters(this), pertenceA(APertenceA) {}
+  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA);
   TClusterDetailsAtList(const TClusterDetailsAtList&) = delete;
   TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
   int Count() const { return count_; }
@@ -167,7 +172,7 @@ class TClusterDetailsAtList {
   void Clear() {
     count_ = 0;
     extra_.reset();
-    store_ = nullptr;
+    kept_ = false;
   }
 
   // Reads group i; raises "GetWordPlaceAndWheresRec" for an index outside the list or a
@@ -183,19 +188,22 @@ class TClusterDetailsAtList {
   const TWordPlaceAndWheresRec& CurrentWhere() const;
   // The words of group 0 (base word first) and its place, as kept; none when nothing is kept.
   std::span<const std::uint32_t> FirstWords() const {
-    return store_ ? (*store_)[store_at_] : std::span<const std::uint32_t>();
+    return kept_ ? (*store_)[store_at_] : std::span<const std::uint32_t>();
   }
   std::int32_t FirstPlace() const { return first_place_; }
-  // Group 0 is list at of store (which outlives this list), with its place.
-  void KeepFirstGroup(const TFlatWordLists* store, std::uint32_t at, std::int32_t place) {
+  // The place of group 0, as read when the cluster was made.
+  void KeepFirstPlace(std::int32_t place) { first_place_ = place; }
+  // The words of group 0 are list at of store (of the same holder's, and outliving this list).
+  void KeepFirstGroup(const TClusterWordStore* store, std::uint32_t at) {
     store_ = store;
     store_at_ = at;
-    first_place_ = place;
+    kept_ = true;
   }
-  std::uint32_t KeptAt() const { return store_at_; }
 
-  TClusterWordTexts fClusters;  // the texts of the words of the cluster's first group
-  T_WholeBraidletHolder* pertenceA;
+  // The texts of the words of the cluster's first group.
+  TClusterWordTexts fClusters() const { return TClusterWordTexts(this); }
+  // The owning holder, whose .base_pairs and index handler the list reads.
+  T_WholeBraidletHolder* pertenceA() const { return store_ ? store_->holder : nullptr; }
 
  private:
   // What few clusters need: their places after the first, and the last group read when it is
@@ -208,13 +216,14 @@ class TClusterDetailsAtList {
     if (!extra_) extra_ = std::make_unique<TExtra>();
     return *extra_;
   }
-  const TFlatWordLists* store_ = nullptr;
+  const TClusterWordStore* store_ = nullptr;  // the holder's empty store until group 0 is kept
   // Most clusters have one place: it is kept in the list itself, the others beside it.
   std::int64_t first_ = 0;
   mutable std::unique_ptr<TExtra> extra_;
   std::uint32_t store_at_ = 0;
   std::int32_t first_place_ = 0;
   std::int32_t count_ = 0;
+  bool kept_ = false;
 };
 
 // The word details of a cluster (per word of its first group, base word first), made from the
@@ -430,7 +439,7 @@ class TStrAndClusterDetailsHolder {
  public:
   // A copy of e; its own place list stays empty and unused.
   explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e)
-      : data(e), own_places_(e.data_list ? e.data_list->pertenceA : nullptr) {}
+      : data(e), own_places_(e.data_list ? e.data_list->pertenceA() : nullptr) {}
   // A cluster with an empty place list of its own, which data.data_list points to.
   explicit TStrAndClusterDetailsHolder(T_WholeBraidletHolder* places_of) : own_places_(places_of) {
     data.data_list = &own_places_;
@@ -513,7 +522,7 @@ class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHol
   std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
   TStrAndClusterDetailsRec base;
   // The words of the clusters' first groups, base word first, which their place lists keep.
-  TFlatWordLists first_words;
+  TClusterWordStore first_words;
   // first_words holds the words of cluster i as its list i, for every cluster of the list.
   bool first_words_in_list_order = false;
 
@@ -639,6 +648,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::int32_t n_texts = 0;
   };
   const TTypeDetails& TypeDetails(std::uint32_t w);
+  // The store of no words of place lists that keep none.
+  const TClusterWordStore& NoWords() const { return no_words_; }
 
  private:
   struct PairIdx {
@@ -674,6 +685,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
   void add_frequent_sequences();
 
+  TClusterWordStore no_words_{this};
   std::unique_ptr<TBraidletFileReader> pairs_reader_, bl_reader_;
   // Caches by word number (indexes hold far fewer types than the 28-bit numbers allow; a
   // number beyond the table goes to the map).

@@ -41,7 +41,7 @@ class TEngineBraidletResults : public IBraidletResults {
   std::string ClusterLinks(int i) const override { return rec(i).links_str; }
   std::vector<std::string> ClusterWords(int i) override {
     const TClusterDetailsAtList* places = rec(i).data_list;
-    if (places && !places->fClusters.empty()) return places->fClusters;
+    if (places && !places->fClusters().empty()) return places->fClusters();
     std::vector<std::string> out;
     std::string cur;
     for (char c : rec(i).cluster.str() + " ") {

@@ -178,7 +178,7 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
       EXPECT_EQ(view[k].byte_position, info[k].byte_position);
     }
     std::string joined;
-    for (const std::string& w : r.data_list->fClusters) joined += (joined.empty() ? "" : " ") + w;
+    for (const std::string& w : r.data_list->fClusters()) joined += (joined.empty() ? "" : " ") + w;
     EXPECT_EQ(r.cluster.str(), joined);
   }
   TStrAndClusterDetailsRec ab = L.GetOne(0);

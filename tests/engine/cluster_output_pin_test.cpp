@@ -47,8 +47,8 @@ std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
     d.i64(places);
     for (int p = 0; p < places; ++p) d.i64(r.data_list->Items(p));
     if (r.data_list) {
-      d.i64(std::int64_t(r.data_list->fClusters.size()));
-      for (const std::string& w : r.data_list->fClusters) d.str(w);
+      d.i64(std::int64_t(r.data_list->fClusters().size()));
+      for (const std::string& w : r.data_list->fClusters()) d.str(w);
     }
     d.i64(std::int64_t(r.cluster_info.size()));
     for (const TClusterData& c : r.cluster_info) {

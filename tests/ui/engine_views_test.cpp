@@ -405,7 +405,7 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
   }
   // Two words.
   std::string second;
-  for (const auto& w : e.H().DetailedClusterList->Items(0)->data.data_list->fClusters)
+  for (const auto& w : e.H().DetailedClusterList->Items(0)->data.data_list->fClusters())
     if (w != top && e.MainRow(w) >= 0) second = w;
   if (!second.empty()) {
     e.Pick({top, second});
