@@ -1634,7 +1634,18 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     } catch (const std::system_error&) {
       // written by the window's thread
     }
+    // The nodes written are sent on to the disk as the pass goes (some tens of megabytes at a
+    // time), so that the sync at the end has little left to wait for.
+    std::int64_t unsent_from = -1, unsent_to = -1;
+    const auto send_on = [&](std::int64_t from, std::int64_t to, bool all) {
+      if (unsent_to < 0) unsent_to = to;
+      unsent_from = from;
+      if (!all && unsent_to - unsent_from < (std::int64_t(32) << 20)) return;
+      ::sync_file_range(fd, unsent_from, unsent_to - unsent_from, SYNC_FILE_RANGE_WRITE);
+      unsent_to = -1;
+    };
     const auto link_pieces = [&] {
+      std::int64_t written_from = -1, written_to = -1;  // the write before the one on hand
       for (std::size_t j = 0; j < n_pieces; ++j) {
         MyYieldProcess();
         ahead.Take(j, false);
@@ -1651,10 +1662,15 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         std::vector<TPieceWord>().swap(p.words);
         const std::size_t bytes = p.out.size();
         if (bytes > 0) {
-          if (writer)
+          if (writer) {
             writer->WriteAt(p.out, bytes, first_at);  // p.out gets a buffer written before
-          else
+            if (written_to >= 0) send_on(written_from, written_to, false);
+            written_from = first_at;
+            written_to = first_at + std::int64_t(bytes);
+          } else {
             WriteAllAt(fd, tmp, p.out.data(), bytes, first_at);
+            send_on(first_at, first_at + std::int64_t(bytes), false);
+          }
         }
         if (!p.out.empty()) {
           std::lock_guard<std::mutex> l(scratch_lock);
