@@ -1637,10 +1637,10 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     // The nodes written are sent on to the disk as the pass goes (some tens of megabytes at a
     // time), so that the sync at the end has little left to wait for.
     std::int64_t unsent_from = -1, unsent_to = -1;
-    const auto send_on = [&](std::int64_t from, std::int64_t to, bool all) {
+    const auto send_on = [&](std::int64_t from, std::int64_t to) {
       if (unsent_to < 0) unsent_to = to;
       unsent_from = from;
-      if (!all && unsent_to - unsent_from < (std::int64_t(32) << 20)) return;
+      if (unsent_to - unsent_from < (std::int64_t(32) << 20)) return;
       ::sync_file_range(fd, unsent_from, unsent_to - unsent_from, SYNC_FILE_RANGE_WRITE);
       unsent_to = -1;
     };
@@ -1664,12 +1664,12 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         if (bytes > 0) {
           if (writer) {
             writer->WriteAt(p.out, bytes, first_at);  // p.out gets a buffer written before
-            if (written_to >= 0) send_on(written_from, written_to, false);
+            if (written_to >= 0) send_on(written_from, written_to);
             written_from = first_at;
             written_to = first_at + std::int64_t(bytes);
           } else {
             WriteAllAt(fd, tmp, p.out.data(), bytes, first_at);
-            send_on(first_at, first_at + std::int64_t(bytes), false);
+            send_on(first_at, first_at + std::int64_t(bytes));
           }
         }
         if (!p.out.empty()) {
