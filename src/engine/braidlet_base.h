@@ -616,6 +616,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     // thread, and a thread for every groups_per_thread groups.
     std::size_t index_piece_blocks = 1;
     std::size_t groups_per_thread = std::size_t(1) << 20;
+    // A large word's places are sorted in parts side by side, a part for every so many.
+    std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;
   // How many chunks of the last group pass threads beside swept.
   std::size_t chunks_swept_beside = 0;

@@ -257,6 +257,14 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
   return src;
 }
 
+// The ticker of a part of a sort beside the window's thread: it stops when the window's part has
+// stopped, and never yields.
+struct TQuietTicker {
+  const std::atomic<bool>& stop;
+  bool Stopped() const { return stop.load(std::memory_order_relaxed); }
+  void Tick() const {}
+};
+
 // Sorts items by a key of up to 64 bits where they lie, but for a scratch of at most limit
 // items (the key here: the place above, the collocate below, so that equal places come in
 // collocate order). A part larger than the scratch is spread in place by the top digits of
@@ -271,8 +279,9 @@ class TInPlaceKeySort {
   TInPlaceKeySort(Item* scratch, std::size_t limit, std::size_t* counts, Key key, const Ticker& ticker)
       : scratch_(scratch), limit_(limit), counts_(counts), key_(key), ticker_(ticker) {}
 
-  // Keys below 2^bits. False when a stop broke the sort off.
-  bool Sort(Item* a, std::size_t n, int bits) {
+  // Keys below 2^bits. False when a stop broke the sort off. With parts above 1, the pieces of
+  // the first spread are sorted side by side, each part with a scratch of its own.
+  bool Sort(Item* a, std::size_t n, int bits, std::size_t parts = 1) {
     if (ticker_.Stopped()) return false;
     if (n < 2 || bits == 0) return true;
     if (n <= limit_) {
@@ -310,12 +319,39 @@ class TInPlaceKeySort {
         }
       }
     }
+    if (parts > 1) return sort_pieces_in_parts(a, starts, shift, parts);
     for (std::size_t b = 0; b < buckets; ++b)
       if (!Sort(a + starts[b], starts[b + 1] - starts[b], shift)) return false;
     return true;
   }
 
  private:
+  // Sorts the pieces a + starts[b] .. a + starts[b + 1] in parts of about as many items each;
+  // part 0 (this sorter, on the calling thread) takes the first ones.
+  bool sort_pieces_in_parts(Item* a, const std::vector<std::size_t>& starts, int bits, std::size_t parts) {
+    const std::size_t pieces = starts.size() - 1, n = starts[pieces];
+    std::vector<std::size_t> first(parts + 1, pieces);
+    first[0] = 0;
+    for (std::size_t q = 1, b = 0; q < parts; ++q) {
+      while (b < pieces && starts[b] < n / parts * q) ++b;
+      first[q] = b;
+    }
+    std::atomic<bool> stop{false};
+    RunInParts(parts, [&](std::size_t q) {
+      const auto sort_all = [&](auto& sorter) {
+        for (std::size_t b = first[q]; b < first[q + 1] && !stop.load(std::memory_order_relaxed); ++b)
+          if (!sorter.Sort(a + starts[b], starts[b + 1] - starts[b], bits)) stop.store(true);
+      };
+      if (q == 0) return sort_all(*this);
+      std::vector<Item> scratch(limit_);
+      std::vector<std::size_t> counts(6 * 2048);
+      const TQuietTicker quiet{stop};
+      TInPlaceKeySort<Item, Key, TQuietTicker> sorter(scratch.data(), limit_, counts.data(), key_, quiet);
+      sort_all(sorter);
+    });
+    return !stop.load();
+  }
+
   Item* scratch_;
   std::size_t limit_;
   std::size_t* counts_;
@@ -500,7 +536,8 @@ class T_WholeBraidletHolder::TGroupSweeper {
         abandon_(abandon),
         pairs_end_(h.saveMultis_pos),
         span_(h.span_),
-        in_place_from_(h.in_place_sort_from) {}
+        in_place_from_(h.in_place_sort_from),
+        sort_places_per_part_(h.group_sharing.sort_places_per_part) {}
 
   // Whether a base word of pairs[first..last] has so many places that it is swept where its
   // places lie (by the window's thread).
@@ -549,6 +586,11 @@ class T_WholeBraidletHolder::TGroupSweeper {
     std::uint32_t collocate;
   };
   bool window() const { return abandon_ == nullptr; }
+  // The parts a sort of n places on this thread is cut into (on the window's thread only: the
+  // threads beside are side by side already).
+  std::size_t parts_for(std::size_t n) const {
+    return window() ? PartsFor(n, std::max<std::size_t>(1, sort_places_per_part_)) : 1;
+  }
   // The pair record at pos; with places, also its places (into wheres_), their number answered.
   std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
   bool read_base_word_block(std::size_t first, std::size_t last);
@@ -569,6 +611,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
   const std::int64_t pairs_end_;
   const std::int64_t span_;
   const std::size_t in_place_from_;
+  const std::size_t sort_places_per_part_;
   TScratch<PlaceItem> places_, places_spare_;
   std::size_t places_count_ = 0;
   TScratch<std::int32_t> wheres_;
@@ -840,12 +883,30 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_places(const std::vector<std::si
     std::vector<std::size_t> next(starts, starts + pieces);
     for (std::size_t q = 0; q < count; ++q) spare[next[key(items[q]) >> rest]++] = items[q];
   }
-  for (std::size_t b = 0; b < pieces; ++b) {
-    const std::size_t from = starts[b], n = starts[b + 1] - from;
-    if (n == 0) continue;
-    if (lsd(spare + from, items + from, n, rest, n < 4096 ? 8 : 11) != items + from)
-      std::copy(spare + from, spare + from + n, items + from);
+  // The pieces, in parts side by side for many places (each part with counters of its own).
+  const std::size_t parts = parts_for(count);
+  std::vector<std::size_t> first(parts + 1, pieces);
+  first[0] = 0;
+  for (std::size_t q = 1, b = 0; q < parts; ++q) {
+    while (b < pieces && starts[b] < count / parts * q) ++b;
+    first[q] = b;
   }
+  const auto sort_pieces = [&](std::size_t q, std::size_t* counts) {
+    for (std::size_t b = first[q]; b < first[q + 1]; ++b) {
+      const std::size_t from = starts[b], n = starts[b + 1] - from;
+      if (n == 0) continue;
+      if (lsd_sort(spare + from, items + from, n, rest, n < 4096 ? 8 : 11, counts, key) != items + from)
+        std::copy(spare + from, spare + from + n, items + from);
+    }
+  };
+  if (parts == 1) {
+    sort_pieces(0, counts_.data.get() + kStartsRoom);
+    return;
+  }
+  RunInParts(parts, [&](std::size_t q) {
+    std::vector<std::size_t> counts(3 * 2048);
+    sort_pieces(q, counts.data());
+  });
 }
 
 
@@ -864,7 +925,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place(std::int64_t low
     return std::uint64_t(std::uint32_t(x.place) - low) << collocate_bits | (x.collocate - low_collocate);
   };
   TInPlaceKeySort<PlaceItem, decltype(key), TGroupSweeper> sorter(scratch, limit, counts, key, *this);
-  return sorter.Sort(items, count, bits);
+  return sorter.Sort(items, count, bits, parts_for(count));
 }
 
 // Gathers the places of the records of pairs[first..last] (one base word by the pair index) into

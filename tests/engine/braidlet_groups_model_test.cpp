@@ -62,7 +62,8 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
 // a base word at a time) or interleaved (then sorted whole before the walk); the places sorted
 // through a second buffer or, from a threshold lowered so that every large word here takes
 // that road, where they lie.
-// With beside, threads beside the window's thread sweep the words in chunks made small.
+// With beside, threads beside the window's thread sweep the words in chunks made small, and the
+// window's thread sorts the places of the larger words in parts side by side.
 class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {};
 
 void SweepBeside(T_WholeBraidletHolder& h) {
@@ -71,6 +72,9 @@ void SweepBeside(T_WholeBraidletHolder& h) {
   h.group_sharing.places_per_thread = 1;
   h.group_sharing.index_piece_blocks = 1;
   h.group_sharing.groups_per_thread = 1;
+  // The words of more places are swept by the window's thread, their places sorted in parts.
+  h.group_sharing.word_places = 2000;
+  h.group_sharing.sort_places_per_part = 1000;
 }
 
 TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
