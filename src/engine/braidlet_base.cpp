@@ -1030,21 +1030,13 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   joint_flush.done = true;
   flush_joint();
   // Ascending by text under the list's locale (texts are distinct once merged, so the order of
-  // places never decides). The order is found beside the filling of the clusters' details,
-  // which leaves their texts alone.
+  // places never decides), found with the yield on this thread.
   const auto text_of = [&](std::size_t k) {
     thread_local std::string buffer;
     return std::string_view(walk_text(walk_words, k, buffer));
   };
-  std::vector<std::size_t> order;
-  RunInParts(made.size() >= 20000 ? 2 : 1, [&](std::size_t part) {
-    if (part == 0) {
-      fill_cluster_details(made);
-      if (made.size() < 20000) order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID);
-    } else {
-      order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID);
-    }
-  });
+  fill_cluster_details(made);
+  const std::vector<std::size_t> order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID, true);
   // The clusters in that order, and their first groups' words with them into the list's store:
   // where each list goes is known first, then the lists and the clusters are put in place in
   // parts side by side (this thread, with the yield, taking the first).

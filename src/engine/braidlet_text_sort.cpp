@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/vx_defs.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
 
@@ -119,7 +120,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>
 }
 
 std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
-                                             TLCID lcid) {
+                                             TLCID lcid, bool yield) {
   const std::string locale = IcuLocaleOfLCID(lcid);
   TOwnCollator coll = open_collator(locale);
   if (!coll) {
@@ -156,12 +157,14 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
   };
   // The keys of texts [from, to) into keys, with the given collator, and that part sorted. The
   // sort needs no room beside the entries.
-  auto make_part = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys) {
+  auto make_part = [&](const UCollator* c, std::size_t from, std::size_t to, std::vector<std::uint8_t>& keys,
+                       bool yield_here) {
     std::vector<std::uint32_t> start(to - from);
     std::vector<std::uint8_t> one(256);
     std::vector<UChar> u;
     keys.reserve((to - from) * 24);
     for (std::size_t k = from; k < to; ++k) {
+      if (yield_here && (k & 4095) == 0) MyYieldProcess();
       to_utf16(text_of(k), u);
       int32_t len = ucol_getSortKey(c, u.data(), int32_t(u.size()), one.data(), int32_t(one.size()));
       if (len > int32_t(one.size())) {
@@ -178,6 +181,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
     keys.shrink_to_fit();
     // The part's keys stay where they are from here on.
     for (std::size_t k = from; k < to; ++k) entries[k].key = keys.data() + start[k - from];
+    if (yield_here) MyYieldProcess();
     std::sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{text_of, {}, {}});
   };
   // Many texts: their keys are made and sorted in parts side by side, each part with a
@@ -190,7 +194,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
   std::vector<char> failed(parts, 0);
   RunInParts(parts, [&](std::size_t q) {
     if (q == 0) {
-      make_part(coll.get(), bounds[0], bounds[1], part_keys[0]);
+      make_part(coll.get(), bounds[0], bounds[1], part_keys[0], yield);
       return;
     }
     TOwnCollator own = open_collator(locale);
@@ -198,10 +202,10 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
       failed[q] = 1;
       return;
     }
-    make_part(own.get(), bounds[q], bounds[q + 1], part_keys[q]);
+    make_part(own.get(), bounds[q], bounds[q + 1], part_keys[q], false);
   });
   for (std::size_t q = 1; q < parts; ++q)
-    if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q]);
+    if (failed[q]) make_part(coll.get(), bounds[q], bounds[q + 1], part_keys[q], yield);
   std::vector<std::size_t> order(n);
   if (parts == 1) {
     for (std::size_t k = 0; k < n; ++k) order[k] = entries[k].index;
@@ -215,6 +219,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
     if (at[q] < bounds[q + 1]) heap.push_back(q);
   std::make_heap(heap.begin(), heap.end(), later);
   for (std::size_t k = 0; k < n; ++k) {
+    if (yield && (k & 16383) == 0) MyYieldProcess();
     std::pop_heap(heap.begin(), heap.end(), later);
     const std::size_t q = heap.back();
     order[k] = entries[at[q]].index;

@@ -24,8 +24,9 @@ namespace vx {
 // copy of every text: each text is turned into its key through one reused buffer.
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid);
 // The same for the n texts that text_of gives (text_of(k), called from several threads at once,
-// may give a view of a buffer of its thread's that stays valid until its next call there).
+// may give a view of a buffer of its thread's that stays valid until its next call there). With
+// yield, the calling thread (the window's) calls the shared yield as it goes.
 std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
-                                             TLCID lcid);
+                                             TLCID lcid, bool yield = false);
 
 }  // namespace vx
