@@ -282,7 +282,7 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
   for (const auto& [w, c] : joint) std::fprintf(out, "joint %u %d\n", w, c);
   for (int i = 0; i < L->Count(); ++i) {
     const vx::TStrAndClusterDetailsRec& r = L->Items(i)->data;
-    std::fprintf(out, "%d [%s] keep=%d links=[%s] filhos", i, r.cluster.str().c_str(), int(r.keep_from_root),
+    std::fprintf(out, "%d [%s] keep=%d links=[%s] filhos", i, r.cluster().c_str(), int(r.keep_from_root),
                  r.links_str.c_str());
     for (const vx::TStrAndClusterDetailsHolder* c : r.filhos) std::fprintf(out, " %d", index_of.at(c));
     if (r.data_list) {
@@ -295,7 +295,7 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
       std::fprintf(out, " no_places");
     }
     std::fprintf(out, " info");
-    for (const vx::TClusterData& c : r.cluster_info)
+    for (const vx::TClusterData& c : r.cluster_info())
       std::fprintf(out, " (%u %d %d %d %d %d)", c.wordnumber, c.file_number, c.byte_position, c.freq, c.n_files,
                    int(c.hide_me));
     std::fprintf(out, "\n");

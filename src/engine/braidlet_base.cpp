@@ -129,7 +129,7 @@ int TStrAndClusterDetailsList::JointFrequencyOf(std::uint32_t n) const {
 
 int TStrAndClusterDetailsList::IndexOfWide(const std::string& w) const {
   for (int i = 0; i < Count(); ++i)
-    if (Items(i)->data.cluster == w) return i;
+    if (Items(i)->data.cluster() == w) return i;
   return -1;
 }
 
@@ -262,32 +262,16 @@ TClusterWordDetails::operator TClusterInfoArray() const {
   return out;
 }
 
-void TClusterText::AppendTo(std::string& out) const {
-  if (const std::string* t = own()) {
-    out += *t;
-    return;
-  }
-  const TClusterDetailsAtList* of = places();
-  if (!of) return;
+std::string TClusterDetailsAtList::Text() const {
+  std::string out;
+  if (!kept_) return extra_ ? extra_->text : out;
   bool first = true;
-  for (std::uint32_t w : of->FirstWords()) {
+  for (std::uint32_t w : FirstWords()) {
     if (!first) out += ' ';
     first = false;
-    out += of->pertenceA()->CachedWordText(w);
+    out += pertenceA()->CachedWordText(w);
   }
-}
-
-bool TClusterText::empty() const {
-  if (const std::string* t = own()) return t->empty();
-  const TClusterDetailsAtList* of = places();
-  // Several words make a blank at least.
-  if (!of || of->FirstWords().empty()) return true;
-  return of->FirstWords().size() == 1 && of->pertenceA()->CachedWordText(of->FirstWords()[0]).empty();
-}
-
-bool operator==(const TClusterText& a, std::string_view b) {
-  if (const std::string* t = a.own()) return *t == b;
-  return a.str() == b;
+  return out;
 }
 
 void TClusterChildren::reserve(std::size_t n) {
@@ -1058,8 +1042,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       TStrAndClusterDetailsHolder& h = *made[k];
       TClusterDetailsAtList& places = *h.data.data_list;
       places.KeepFirstGroup(&kept, std::uint32_t(i));
-      h.data.cluster.MadeFrom(&places);
-      if (fill_info_in_walk_) h.data.cluster_info.Fill(&places);
+      if (fill_info_in_walk_) h.data.details_filled = true;
       items[i] = std::move(made[k]);
     }
   });
@@ -1084,8 +1067,8 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
     auto& h = items[std::size_t(i)];
     TClusterDetailsAtList* places = h->data.data_list;
     if (!places || places->Count() == 0) continue;
-    TClusterWordDetails& info = h->data.cluster_info;
-    info.Fill(places);
+    h->data.details_filled = true;
+    const TClusterWordDetails info = h->data.cluster_info();
     bool all = true;
     for (std::uint32_t w : selected) {
       bool found = false;
@@ -1132,9 +1115,8 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
       for (std::size_t i = from; i < to; ++i) {
         if (on_this_thread) MyYieldProcess();
         TStrAndClusterDetailsHolder& h = *L.Items(int(i));
-        if (h.data.cluster_info.empty() && h.data.data_list && h.data.data_list->Count() > 0)
-          h.data.cluster_info.Fill(h.data.data_list);
-        const TClusterWordDetails& info = h.data.cluster_info;
+        if (h.data.data_list && h.data.data_list->Count() > 0) h.data.details_filled = true;
+        const TClusterWordDetails info = h.data.cluster_info();
         for (std::size_t k = 0; k < info.size(); ++k) out.words.push_back(info.WordNumber(k));
         out.start.push_back(std::uint32_t(out.words.size()));
       }
@@ -1165,7 +1147,7 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     auto h = DetailedClusterList->NewHolder(this);
     std::string text = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
     if (s.w3 != kNoThirdWord) text += " " + CachedWordText(s.w3);
-    h->data.cluster = std::move(text);
+    h->data.data_list->SetOwnText(std::move(text));
     if (s.w3 != kNoThirdWord)
       lists.push_back({s.w1, s.w2, s.w3});
     else
@@ -1216,7 +1198,7 @@ void T_WholeBraidletHolder::CheckOneRelation(TStrAndClusterDetailsHolder& holder
   if (!places || places->Count() == 0) return;
   TClusterInfoArray info;
   places->ClusterInfoAt(0, info);
-  if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster.str())) return;
+  if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster())) return;
   hide_whole_braidlet = false;
   links.clear();
   if (!AnyRelationCheckEnabled(&checks)) return;

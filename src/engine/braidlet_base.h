@@ -202,6 +202,10 @@ class TClusterDetailsAtList {
 
   // The texts of the words of the cluster's first group.
   TClusterWordTexts fClusters() const { return TClusterWordTexts(this); }
+  // The cluster's text: the texts of the words of group 0 as kept, blank-separated, or the
+  // cluster's own text (a sequence has no group).
+  std::string Text() const;
+  void SetOwnText(std::string text) { extra().text = std::move(text); }
   // The owning holder, whose .base_pairs and index handler the list reads.
   T_WholeBraidletHolder* pertenceA() const { return store_ ? store_->holder : nullptr; }
 
@@ -211,6 +215,7 @@ class TClusterDetailsAtList {
   struct TExtra {
     std::vector<std::int64_t> more;
     std::unique_ptr<TWordPlaceAndWheresRec> current;
+    std::string text;  // the cluster's own text (a sequence's)
   };
   TExtra& extra() const {
     if (!extra_) extra_ = std::make_unique<TExtra>();
@@ -231,6 +236,7 @@ class TClusterDetailsAtList {
 // a filled record holds one pointer instead of a copy of them. Empty until filled.
 class TClusterWordDetails {
  public:
+  explicit TClusterWordDetails(const TClusterDetailsAtList* of = nullptr) : of_(of) {}
   bool empty() const { return size() == 0; }
   std::size_t size() const { return of_ ? of_->FirstWords().size() : 0; }
   void Fill(const TClusterDetailsAtList* of) { of_ = of; }
@@ -361,78 +367,20 @@ class TLinksText {
   std::unique_ptr<std::string> s_;
 };
 
-// The text of a cluster: the texts of its words, blank-separated (UTF-8). A cluster with places
-// makes it from the kept words of its first group when asked for (the walk made it from the
-// same words); a sequence holds its own. Either way the record holds one pointer.
-class TClusterText {
- public:
-  TClusterText() = default;
-  TClusterText(const TClusterText& o) { copy_from(o); }
-  TClusterText(TClusterText&& o) noexcept : v_(std::exchange(o.v_, 0)) {}
-  TClusterText& operator=(const TClusterText& o) {
-    if (this != &o) {
-      release();
-      copy_from(o);
-    }
-    return *this;
-  }
-  TClusterText& operator=(TClusterText&& o) noexcept {
-    if (this != &o) {
-      release();
-      v_ = std::exchange(o.v_, 0);
-    }
-    return *this;
-  }
-  ~TClusterText() { release(); }
-  // A text of its own.
-  TClusterText& operator=(std::string s) {
-    release();
-    v_ = reinterpret_cast<std::uintptr_t>(new std::string(std::move(s))) | kOwn;
-    return *this;
-  }
-  // The text of the words of group 0 that places keeps.
-  void MadeFrom(const TClusterDetailsAtList* places) {
-    release();
-    v_ = reinterpret_cast<std::uintptr_t>(places);
-  }
-
-  std::string str() const {
-    std::string t;
-    AppendTo(t);
-    return t;
-  }
-  operator std::string() const { return str(); }
-  void AppendTo(std::string& out) const;
-  const char* c_str() const = delete;  // a text made when asked for has no lasting characters
-  bool empty() const;
-  friend bool operator==(const TClusterText& a, std::string_view b);
-
- private:
-  static constexpr std::uintptr_t kOwn = 1;
-  const std::string* own() const { return (v_ & kOwn) ? reinterpret_cast<const std::string*>(v_ & ~kOwn) : nullptr; }
-  const TClusterDetailsAtList* places() const {
-    return (v_ & kOwn) ? nullptr : reinterpret_cast<const TClusterDetailsAtList*>(v_);
-  }
-  void copy_from(const TClusterText& o) {
-    if (const std::string* t = o.own())
-      v_ = reinterpret_cast<std::uintptr_t>(new std::string(*t)) | kOwn;
-    else
-      v_ = o.v_;
-  }
-  void release() {
-    if (const std::string* t = own()) delete t;
-    v_ = 0;
-  }
-  std::uintptr_t v_ = 0;
-};
-
+// One cluster. Its text and word details are what its place list gives (the texts and details
+// of the words of its first group, or a sequence's own text), made when asked for, so that the
+// record holds nothing of them but a mark.
 struct TStrAndClusterDetailsRec {
   bool keep_from_root = false;                 // shown only under its parent
+  bool details_filled = false;                 // the word details are filled (on demand)
   TClusterChildren filhos;                     // child clusters; not owned
   TLinksText links_str;                        // result of the relation checks
-  TClusterText cluster;                        // the words, blank-separated (UTF-8)
-  TClusterWordDetails cluster_info;            // per word of the first group; on demand
   TClusterDetailsAtList* data_list = nullptr;  // the places; owned by the holder object
+
+  // The words, blank-separated (UTF-8).
+  std::string cluster() const { return data_list ? data_list->Text() : std::string(); }
+  // Per word of the first group, base word first; empty until filled.
+  TClusterWordDetails cluster_info() const { return TClusterWordDetails(details_filled ? data_list : nullptr); }
 };
 
 class TStrAndClusterDetailsHolder {

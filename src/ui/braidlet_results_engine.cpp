@@ -25,7 +25,7 @@ class TEngineBraidletResults : public IBraidletResults {
     return h_->BuildDetailedClusterlist(main_indices, as_tree);
   }
   int ClusterCount() const override { return list() ? list()->Count() : 0; }
-  std::string ClusterText(int i) const override { return rec(i).cluster.str(); }
+  std::string ClusterText(int i) const override { return rec(i).cluster(); }
   int ClusterPlaces(int i) const override { return rec(i).data_list ? rec(i).data_list->Count() : 0; }
   bool KeepFromRoot(int i) const override { return rec(i).keep_from_root; }
   std::vector<int> ClusterChildren(int i) const override {
@@ -44,7 +44,7 @@ class TEngineBraidletResults : public IBraidletResults {
     if (places && !places->fClusters().empty()) return places->fClusters();
     std::vector<std::string> out;
     std::string cur;
-    for (char c : rec(i).cluster.str() + " ") {
+    for (char c : rec(i).cluster() + " ") {
       if (c == ' ') {
         if (!cur.empty()) out.push_back(cur);
         cur.clear();

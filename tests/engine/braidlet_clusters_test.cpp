@@ -29,7 +29,7 @@ class ClustersTest : public ::testing::Test {
     std::vector<std::pair<std::string, int>> v;
     for (int i = 0; i < h.DetailedClusterList->Count(); ++i) {
       TStrAndClusterDetailsRec r = h.DetailedClusterList->GetOne(i);
-      v.push_back({r.cluster, r.data_list->Count()});
+      v.push_back({r.cluster(), r.data_list->Count()});
     }
     return v;
   }
@@ -168,7 +168,7 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
     if (r.data_list->Count() == 0) continue;
     TClusterInfoArray info;
     r.data_list->ClusterInfoAt(0, info);
-    const TClusterInfoArray view = r.cluster_info;
+    const TClusterInfoArray view = r.cluster_info();
     ASSERT_EQ(view.size(), info.size()) << i;
     for (std::size_t k = 0; k < info.size(); ++k) {
       EXPECT_EQ(view[k].wordnumber, info[k].wordnumber);
@@ -179,7 +179,7 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
     }
     std::string joined;
     for (const std::string& w : r.data_list->fClusters()) joined += (joined.empty() ? "" : " ") + w;
-    EXPECT_EQ(r.cluster.str(), joined);
+    EXPECT_EQ(r.cluster(), joined);
   }
   TStrAndClusterDetailsRec ab = L.GetOne(0);
   ab.links_str = std::string("(a: b)");
@@ -187,7 +187,7 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
   TStrAndClusterDetailsRec copy = ab;
   copy.links_str = std::string("other");
   EXPECT_EQ(ab.links_str.str(), "(a: b)");
-  EXPECT_EQ(copy.cluster.str(), "a b");
+  EXPECT_EQ(copy.cluster(), "a b");
   EXPECT_TRUE(L.GetOne(0).links_str.empty());
   EXPECT_EQ(L.GetOne(0).filhos.size(), 1u);  // the list's record keeps its child
 }

@@ -106,10 +106,10 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
     TStrAndClusterDetailsRec r = M.GetOne(i);
     TWordList w;
     if (r.data_list->Count() > 0) {
-      for (const TClusterData& d : r.cluster_info) w.push_back(d.wordnumber);
+      for (const TClusterData& d : r.cluster_info()) w.push_back(d.wordnumber);
     } else {
       // A sequence: its words from its text.
-      std::string t = r.cluster;
+      std::string t = r.cluster();
       std::size_t a = 0;
       while (a <= t.size()) {
         std::size_t b = t.find(' ', a);

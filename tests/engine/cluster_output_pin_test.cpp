@@ -39,7 +39,7 @@ std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
   d.str(L.fBasedOnRec.str);
   for (int i = 0; i < L.Count(); ++i) {
     const TStrAndClusterDetailsRec& r = L.Items(i)->data;
-    d.str(r.cluster);
+    d.str(r.cluster());
     d.i64(r.keep_from_root);
     d.i64(std::int64_t(r.filhos.size()));
     for (const TStrAndClusterDetailsHolder* c : r.filhos) d.i64(index_of.at(c));
@@ -50,8 +50,8 @@ std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
       d.i64(std::int64_t(r.data_list->fClusters().size()));
       for (const std::string& w : r.data_list->fClusters()) d.str(w);
     }
-    d.i64(std::int64_t(r.cluster_info.size()));
-    for (const TClusterData& c : r.cluster_info) {
+    d.i64(std::int64_t(r.cluster_info().size()));
+    for (const TClusterData& c : r.cluster_info()) {
       d.i64(c.wordnumber);
       d.i64(c.file_number);
       d.i64(c.byte_position);

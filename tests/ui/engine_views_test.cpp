@@ -130,7 +130,7 @@ class EngineViews {
     const auto& L = *H().DetailedClusterList;
     for (int i = 0; i < L.Count(); ++i)
       if (L.Items(i)->data.data_list->Count() > 0)
-        out.push_back(Hyphens(L.Items(i)->data.cluster) + "|" + std::to_string(L.Items(i)->data.data_list->Count()));
+        out.push_back(Hyphens(L.Items(i)->data.cluster()) + "|" + std::to_string(L.Items(i)->data.data_list->Count()));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -279,7 +279,7 @@ TEST_F(EngineViewsTest, ExportLineByLine) {
     for (int j = 0; j < h.DetailedClusterList->Count(); ++j) {
       const auto& r = h.DetailedClusterList->Items(j)->data;
       if (r.data_list->Count() < 2) continue;
-      int& b = best[r.cluster];
+      int& b = best[r.cluster()];
       b = std::max(b, r.data_list->Count());
     }
   }
