@@ -628,7 +628,8 @@ std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::int64_t
   if (!rd_.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker) RaiseBraidletFault("WalkPairsByBaseWord");
   if (!places) return 0;
   std::int32_t n = 0;
-  if (!rd_.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 || 4 * std::int64_t(n) > pairs_end_ - pos - kPairRecordSize - 4)
+  if (!rd_.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 ||
+      4 * std::int64_t(n) > pairs_end_ - pos - kPairRecordSize - 4)
     RaiseBraidletFault("WalkPairsByBaseWord");
   std::int32_t* v = wheres_.Reserve(std::size_t(n));
   if (n > 0 && !rd_.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
@@ -1313,7 +1314,8 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
           for (std::size_t i = 0; i < ch.ends.size(); ++i, ++b) {
             ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
             MyYieldProcess();
-            if (word_blocks_[b].count > 1) Progress().ProgressShortMessage(CachedWordText(pairs[word_blocks_[b].first].base));
+            if (word_blocks_[b].count > 1)
+              Progress().ProgressShortMessage(CachedWordText(pairs[word_blocks_[b].first].base));
             deliver_groups(ch.out.data() + from, ch.ends[i] - from);
             from = ch.ends[i];
             k += word_blocks_[b].count;
@@ -1610,7 +1612,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       if (to < from || marks[p.end].node < first_node || nodes >= kNoNode)
         throw EBraidletFileError("SaveTheTypesList not OK");
       p.bytes.resize(std::size_t(to - from));
-      if (!ReadAllAt(scan_fd, p.bytes.data(), p.bytes.size(), from)) throw EBraidletFileError("SaveTheTypesList not OK");
+      if (!ReadAllAt(scan_fd, p.bytes.data(), p.bytes.size(), from))
+        throw EBraidletFileError("SaveTheTypesList not OK");
       p.node_slots.resize(std::size_t(nodes));
       p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
                                                          std::int64_t(temp_int) - std::int64_t(p.first) * kBlock)));
@@ -1673,8 +1676,9 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
           TMet& met = p.met[slot];
           const std::uint32_t after = met.last;
           if (after == kNoNode) words_met.push_back({slot, 0, k, 0});
-          const TPlaceInBPI node{details_at, after == kNoNode ? kNoBPIPosition
-                                                             : nodes_start + kBLNodeSize * std::int64_t(first_node + after)};
+          const std::int64_t next =
+              after == kNoNode ? kNoBPIPosition : nodes_start + kBLNodeSize * std::int64_t(first_node + after);
+          const TPlaceInBPI node{details_at, next};
           std::memcpy(o + std::size_t(k) * sizeof(TPlaceInBPI), &node, sizeof node);
           met.last = k;
           ++met.count;
@@ -1686,8 +1690,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
         p.met[w.slot] = TMet{};
       }
     };
-    const std::size_t helpers =
-        n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), std::max<std::size_t>(1, group_sharing.groups_per_thread)) - 1;
+    const std::size_t per_thread = std::max<std::size_t>(1, group_sharing.groups_per_thread);
+    const std::size_t helpers = n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), per_thread) - 1;
     TReadyAhead ahead(n_pieces, 2 * helpers + 2, make_piece);
     std::unique_ptr<TWriterBeside> writer;
     try {
