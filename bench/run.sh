@@ -17,11 +17,12 @@
 # detailed cluster lists run under a data-size limit (--memory-limit-mb, default 8192), so
 # that a list too large for the shared machine fails alone. --reuse-index
 # keeps an index built by an earlier run; --clean removes the generated corpora and indexes
-# afterwards. Everything generated lives in .cache/bench/ (never committed).
+# afterwards. Everything generated lives in .cache/bench/ (never committed), or in the folder
+# VX_BENCH_CACHE names.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
-cache="$root/.cache/bench"
+cache="${VX_BENCH_CACHE:-$root/.cache/bench}"
 
 spans=()
 corpora=()
