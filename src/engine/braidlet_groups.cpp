@@ -1104,7 +1104,11 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   std::size_t helpers = 0, ahead = 0, budget = 0;
 
   std::mutex m;
-  std::condition_variable cv;
+  // Threads are woken only when there is something for them: the threads beside when a chunk
+  // may be taken, the window's thread when the chunk it waits for is swept.
+  std::condition_variable helpers_cv, window_cv;
+  std::size_t helpers_waiting = 0;
+  std::size_t window_waits_for = kNone;
   std::size_t next_claim = 0;  // the first chunk nobody has taken
   std::size_t wanted = 0;      // the chunk the window's thread needs now
   std::size_t in_flight = 0;   // places of the chunks taken beside and not yet written
@@ -1158,7 +1162,12 @@ struct T_WholeBraidletHolder::TGroupPipeline {
       Chunk* ch;
       {
         std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return done || next_claim >= chunks.size() || may_claim(); });
+        const auto go = [&] { return done || next_claim >= chunks.size() || may_claim(); };
+        if (!go()) {
+          ++helpers_waiting;
+          helpers_cv.wait(l, go);
+          --helpers_waiting;
+        }
         if (done || next_claim >= chunks.size()) return;
         ch = &chunks[next_claim++];
         ch->state = State::kSweeping;
@@ -1166,12 +1175,19 @@ struct T_WholeBraidletHolder::TGroupPipeline {
         in_flight += ch->places;
       }
       sweep(*ch, *s);
+      bool wake = false;
       {
         std::lock_guard<std::mutex> l(m);
         ch->state = State::kReady;
+        wake = window_waits_for == std::size_t(ch - chunks.data());
       }
-      cv.notify_all();
+      if (wake) window_cv.notify_one();
     }
+  }
+  void wake_helpers(std::unique_lock<std::mutex>& l) {
+    const bool any = helpers_waiting > 0;
+    l.unlock();
+    if (any) helpers_cv.notify_all();
   }
 
   void sweep(Chunk& ch, TGroupSweeper& s) {
@@ -1204,18 +1220,21 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     Chunk& ch = chunks[c];
     std::unique_lock<std::mutex> l(m);
     wanted = c;
-    cv.notify_all();
     if (ch.state == State::kFree) {
       next_claim = c + 1;  // chunks are taken in order
       ch.state = State::kReady;
+      wake_helpers(l);
       return false;
     }
-    while (!cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == State::kReady; })) {
+    if (helpers_waiting > 0) helpers_cv.notify_all();
+    window_waits_for = c;
+    while (!window_cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == State::kReady; })) {
       l.unlock();
       MyYieldProcess();
-      if (global_panic_state != 0) return true;
       l.lock();
+      if (global_panic_state != 0) break;
     }
+    window_waits_for = kNone;
     return true;
   }
 
@@ -1225,11 +1244,9 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     std::vector<std::int32_t>().swap(ch.out);
     std::vector<std::size_t>().swap(ch.ends);
     if (!ch.beside) return;
-    {
-      std::lock_guard<std::mutex> l(m);
-      in_flight -= ch.places;
-    }
-    cv.notify_all();
+    std::unique_lock<std::mutex> l(m);
+    in_flight -= ch.places;
+    wake_helpers(l);
   }
 
   void finish() {
@@ -1238,7 +1255,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
       done = true;
       abandon.store(true);
     }
-    cv.notify_all();
+    helpers_cv.notify_all();
   }
 };
 

@@ -66,24 +66,32 @@ void TReadyAhead::Help() {
     std::size_t j;
     {
       std::unique_lock<std::mutex> l(m_);
-      cv_.wait(l, [&] { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; });
+      const auto may_take = [&] { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; };
+      if (!may_take()) {
+        ++helpers_waiting_;
+        helpers_cv_.wait(l, may_take);
+        --helpers_waiting_;
+      }
       if (done_ || next_ >= state_.size()) return;
       j = next_++;
       state_[j] = State::kMaking;
     }
     make(j);
+    bool wake = false;
     {
       std::lock_guard<std::mutex> l(m_);
       state_[j] = State::kReady;
+      wake = window_waiting_ && wanted_ == j;
     }
-    cv_.notify_all();
+    if (wake) window_cv_.notify_one();
   }
 }
 
 bool TReadyAhead::Take(std::size_t j, bool stoppable) {
   std::unique_lock<std::mutex> l(m_);
   wanted_ = j;
-  cv_.notify_all();
+  // One more job may be taken ahead.
+  if (helpers_waiting_ > 0) helpers_cv_.notify_one();
   if (state_[j] == State::kFree) {
     // Nobody has taken it (the jobs are taken in order, so none after it either).
     next_ = j + 1;
@@ -93,12 +101,17 @@ bool TReadyAhead::Take(std::size_t j, bool stoppable) {
     l.lock();
     state_[j] = State::kReady;
   } else {
-    while (!cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return state_[j] == State::kReady; })) {
+    window_waiting_ = true;
+    while (!window_cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return state_[j] == State::kReady; })) {
       l.unlock();
       MyYieldProcess();
-      if (stoppable && global_panic_state != 0) return false;
       l.lock();
+      if (stoppable && global_panic_state != 0) {
+        window_waiting_ = false;
+        return false;
+      }
     }
+    window_waiting_ = false;
   }
   if (std::exception_ptr e = std::exchange(failed_[j], nullptr)) std::rethrow_exception(e);
   return true;
@@ -109,7 +122,7 @@ void TReadyAhead::Finish() {
     std::lock_guard<std::mutex> l(m_);
     done_ = true;
   }
-  cv_.notify_all();
+  helpers_cv_.notify_all();
 }
 
 }  // namespace vx

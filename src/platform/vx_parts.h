@@ -48,7 +48,11 @@ class TReadyAhead {
   std::vector<std::exception_ptr> failed_;
   std::size_t ahead_;
   std::mutex m_;
-  std::condition_variable cv_;
+  // Threads are woken only when there is something for them: the threads beside when a job may
+  // be taken, the window's thread when the job it waits for is made.
+  std::condition_variable helpers_cv_, window_cv_;
+  std::size_t helpers_waiting_ = 0;
+  bool window_waiting_ = false;
   std::size_t next_ = 0;    // the first job nobody has taken
   std::size_t wanted_ = 0;  // the job the window's thread takes next
   bool done_ = false;
