@@ -563,7 +563,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     // The group index pass: its pieces of blocks (of 4096 groups) read beside the window's
     // thread, and a thread for every groups_per_thread groups.
     std::size_t index_piece_blocks = 1;
-    std::size_t groups_per_thread = std::size_t(1) << 20;
+    std::size_t groups_per_thread = std::size_t(1) << 18;
     // A large word's places are sorted in parts side by side, a part for every so many.
     std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;
