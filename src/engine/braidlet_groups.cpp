@@ -595,13 +595,14 @@ class T_WholeBraidletHolder::TGroupSweeper {
   std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
   bool read_base_word_block(std::size_t first, std::size_t last);
   void group_places(std::size_t first, std::size_t last, bool from_block);
-  bool gather_places_streaming(std::size_t first, std::size_t last, std::uint32_t& base_word,
-                               std::vector<std::size_t>& runs, std::int64_t& lowest, std::int64_t& highest,
-                               bool& collocates_ascending);
-  void sort_and_sweep(std::uint32_t base_word, const std::vector<std::size_t>& runs, std::int64_t lowest,
-                      std::int64_t highest, bool collocates_ascending);
-  void sort_places(const std::vector<std::size_t>& runs, std::int64_t lowest, std::int64_t highest);
-  bool sort_places_in_place(std::int64_t lowest, std::int64_t highest);
+  bool gather_places_streaming(std::size_t first, std::size_t last, std::uint32_t& base_word);
+  // The count places of one pair (of collocate) just put at out end their run: sorted by place
+  // unless in order (lo and hi their lowest and highest), and noted in runs_.
+  void end_run(PlaceItem* out, std::int32_t count, std::int32_t lo, std::int32_t hi, bool in_order,
+               std::uint32_t collocate);
+  void sort_and_sweep(std::uint32_t base_word);
+  void sort_places();
+  bool sort_places_in_place();
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
 
   T_WholeBraidletHolder& h_;
@@ -617,7 +618,22 @@ class T_WholeBraidletHolder::TGroupSweeper {
   TScratch<std::int32_t> wheres_;
   TScratch<std::size_t> counts_;  // of the digit sort
   TScratch<std::uint8_t> block_;
-  std::vector<std::size_t> runs_;
+  // The places of the base word gathered come as one sorted run per pair: starts[r] is where run
+  // r starts (the last entry where the places end), with the lowest and highest place and
+  // whether the runs came in ascending collocate order.
+  struct TRuns {
+    std::vector<std::size_t> starts;
+    std::int64_t lowest = 0, highest = 0;
+    bool collocates_ascending = true;
+    std::uint32_t last_collocate = 0;
+    void Reset() {
+      starts.assign(1, 0);
+      lowest = std::numeric_limits<std::int64_t>::max();
+      highest = std::numeric_limits<std::int64_t>::min();
+      collocates_ascending = true;
+      last_collocate = 0;
+    }
+  } runs_;
 };
 
 // The window's thread hands its records on in pieces of about this many 32-bit words.
@@ -650,13 +666,10 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
   if (Large(pairs_, first, end, in_place_from_)) {
     // A word of many places: its records are not held beside its places.
     std::uint32_t word = 0;
-    std::vector<std::size_t> runs;
-    std::int64_t lowest = 0, highest = 0;
-    bool ascending = true;
-    if (!gather_places_streaming(first, end, word, runs, lowest, highest, ascending)) return false;
+    if (!gather_places_streaming(first, end, word)) return false;
     ++counts.streamed;
     if (!ends_here(word)) return false;
-    sort_and_sweep(word, runs, lowest, highest, ascending);
+    sort_and_sweep(word);
     return true;
   }
   if (end > first) {
@@ -711,14 +724,10 @@ void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::
   TBasePairRec rec;
   std::uint32_t base_word = 0;
   // Each pair's places are stored sorted, so the places of the base word come as one sorted
-  // run per pair; runs[r] is where run r starts.
-  std::vector<std::size_t>& runs = runs_;
-  runs.assign(1, 0);
-  runs.reserve(last - first + 2);
-  std::int64_t lowest = std::numeric_limits<std::int64_t>::max(), highest = std::numeric_limits<std::int64_t>::min();
+  // run per pair.
+  runs_.Reset();
+  runs_.starts.reserve(last - first + 2);
   int percent = -1;
-  bool collocates_ascending = true;
-  std::uint32_t last_collocate = 0;
   const std::uint8_t* block = block_.data.get();
   for (std::size_t k = first; k <= last; ++k) {
     if (Stopped()) return;
@@ -756,33 +765,34 @@ void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::
       lo = std::min(lo, p);
       hi = std::max(hi, p);
     }
-    places_count_ = from + std::size_t(count);
-    if (count > 0) {
-      lowest = std::min<std::int64_t>(lowest, lo);
-      highest = std::max<std::int64_t>(highest, hi);
-      if (!in_order)
-        std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
-      collocates_ascending &= runs.size() == 1 || rec.collocate >= last_collocate;
-      last_collocate = rec.collocate;
-      runs.push_back(places_count_);
-    }
+    if (count > 0) end_run(out, count, lo, hi, in_order, rec.collocate);
   }
-  sort_and_sweep(base_word, runs, lowest, highest, collocates_ascending);
+  sort_and_sweep(base_word);
+}
+
+void T_WholeBraidletHolder::TGroupSweeper::end_run(PlaceItem* out, std::int32_t count, std::int32_t lo,
+                                                   std::int32_t hi, bool in_order, std::uint32_t collocate) {
+  TRuns& r = runs_;
+  places_count_ += std::size_t(count);
+  r.lowest = std::min<std::int64_t>(r.lowest, lo);
+  r.highest = std::max<std::int64_t>(r.highest, hi);
+  if (!in_order) std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
+  r.collocates_ascending &= r.starts.size() == 1 || collocate >= r.last_collocate;
+  r.last_collocate = collocate;
+  r.starts.push_back(places_count_);
 }
 
 // The places of one base word (gathered into places_, one sorted run per pair) put in order and
 // swept into groups.
-void T_WholeBraidletHolder::TGroupSweeper::sort_and_sweep(std::uint32_t base_word, const std::vector<std::size_t>& runs,
-                                                          std::int64_t lowest, std::int64_t highest,
-                                                          bool collocates_ascending) {
+void T_WholeBraidletHolder::TGroupSweeper::sort_and_sweep(std::uint32_t base_word) {
   // Equal places in the order of their runs is, with the runs in ascending collocate order, the
   // order by place and then collocate, which the sort in place gives without a second buffer of
   // all the places. A word with runs in any other order keeps the stable sort.
-  if (places_count_ >= in_place_from_ && collocates_ascending && runs.size() > 2) {
-    if (!sort_places_in_place(lowest, highest)) return;
+  if (places_count_ >= in_place_from_ && runs_.collocates_ascending && runs_.starts.size() > 2) {
+    if (!sort_places_in_place()) return;
     ++counts.sorted;
   } else {
-    sort_places(runs, lowest, highest);
+    sort_places();
   }
 
   // The sweep: each group takes its anchor and every later place within the span of it, and
@@ -812,8 +822,9 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_and_sweep(std::uint32_t base_wor
 // order, and two items of one place and one collocate are the same, so that is also the order
 // by place and then collocate: the result is the same whether the runs are merged (few runs) or
 // sorted by digits of the place (many runs).
-void T_WholeBraidletHolder::TGroupSweeper::sort_places(const std::vector<std::size_t>& runs, std::int64_t lowest,
-                                                       std::int64_t highest) {
+void T_WholeBraidletHolder::TGroupSweeper::sort_places() {
+  const std::vector<std::size_t>& runs = runs_.starts;
+  const std::int64_t lowest = runs_.lowest, highest = runs_.highest;
   const std::size_t n_runs = runs.size() - 1;
   const std::size_t count = places_count_;
   if (n_runs <= 1) return;
@@ -911,7 +922,8 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_places(const std::vector<std::si
 }
 
 
-bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place(std::int64_t lowest, std::int64_t highest) {
+bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place() {
+  const std::int64_t lowest = runs_.lowest, highest = runs_.highest;
   const std::size_t count = places_count_;
   PlaceItem* const items = places_.data.get();
   const std::uint32_t low_collocate = items[0].collocate;
@@ -935,10 +947,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place(std::int64_t low
 // records lie one after another in the file, are sound, and all have one base word. False, with
 // nothing raised, when they do not, or on a stop.
 bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t first, std::size_t last,
-                                                                   std::uint32_t& base_word,
-                                                                   std::vector<std::size_t>& runs,
-                                                                   std::int64_t& lowest, std::int64_t& highest,
-                                                                   bool& collocates_ascending) {
+                                                                   std::uint32_t& base_word) {
   const std::vector<PairIdx>& pairs = pairs_;
   places_count_ = 0;
   constexpr std::int64_t kHead = kPairRecordSize + 4;
@@ -988,11 +997,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
   const std::size_t total = std::size_t(bytes / 4);
   if (total > places_.capacity) places_.Release();
   PlaceItem* const items = places_.Reserve(total);
-  runs.assign(1, 0);
-  lowest = std::numeric_limits<std::int64_t>::max();
-  highest = std::numeric_limits<std::int64_t>::min();
-  collocates_ascending = true;
-  std::uint32_t last_collocate = 0;
+  runs_.Reset();
   int percent = -1;
   for (std::size_t k = first; k <= last; ++k) {
     if (Stopped()) return false;
@@ -1031,14 +1036,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
       lo = std::min(lo, p);
       hi = std::max(hi, p);
     }
-    places_count_ += std::size_t(count);
-    lowest = std::min<std::int64_t>(lowest, lo);
-    highest = std::max<std::int64_t>(highest, hi);
-    if (!in_order)
-      std::sort(out, out + count, [](const PlaceItem& a, const PlaceItem& b) { return a.place < b.place; });
-    collocates_ascending &= runs.size() == 1 || rec.collocate >= last_collocate;
-    last_collocate = rec.collocate;
-    runs.push_back(places_count_);
+    end_run(out, count, lo, hi, in_order, rec.collocate);
   }
   return places_count_ == total;
 }
