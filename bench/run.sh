@@ -3,7 +3,8 @@
 # the pair-counting floor and the braidlet phases (phase 0 base pairs, phase 1 groups and group
 # index, phase 2 main words, and the detailed cluster list with sequences and child clusters of
 # the 10 main words with most groups), each step (each word's list) in a process of its own, and
-# prints one table.
+# prints one table. Plain writes of as many bytes as phases 0 and 1 wrote (phase 1's group index
+# synced, as the phase syncs it) show what the file formats alone cost on the machine.
 #
 #   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf50m]... [--repeat N]
 #                [--min-joint N] [--memory-limit-mb N] [--no-yield-check] [--reuse-index] [--clean]
@@ -157,6 +158,11 @@ for corpus in "${corpora[@]}"; do
     p0="$(grep "^corpus=$corpus span=$span step=phase0 yield=1" "$results" | tail -n 1)"
     bytes=$(( $(field "$p0" base_pairs_bytes) + $(field "$p0" base_index_bytes) ))
     best write "$bytes" "$(dirname "$idx")/write-test.tmp"
+    # And those of phase 1: the group records it put after the pairs, and the group index, which
+    # it syncs before putting it in the place of the old one.
+    p1="$(grep "^corpus=$corpus span=$span step=phase1 yield=1" "$results" | tail -n 1)"
+    groups_bytes=$(( $(field "$p1" base_pairs_bytes) - $(field "$p0" base_pairs_bytes) ))
+    best write1 "$groups_bytes" "$(field "$p1" base_index_bl_bytes)" "$(dirname "$idx")/write-test.tmp"
     # The cluster lists of the 10 main words with most groups, each in a process of its own: a
     # list that ran up to the memory limit leaves a heap that slows the lists after it in the same
     # process. A list that fails (at the memory limit) is a result too: the table reports it.

@@ -12,6 +12,8 @@
 //                 --dump FILE writes the main words and each whole list as text into FILE
 //                 (after its timing)
 //   vx_bench write BYTES FILE                     time a plain write of BYTES through the file stream
+//   vx_bench write1 GROUP_BYTES INDEX_BYTES FILE  the same for phase 1's two kinds of bytes, the
+//                 second synced (FILE.groups and FILE.index)
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
 // The phases run through the braidlet document the main window uses, with the window's yield
@@ -60,6 +62,8 @@ namespace {
                "usage: vx_bench floor INDEX [--span N] [--min-joint N]\n"
                "       vx_bench measure -- PROGRAM [ARGS...]\n"
                "       vx_bench phase0|phase1|show INDEX [--span N] [--min-joint N] [--no-yield] [--words N]\n"
+               "       vx_bench write BYTES FILE\n"
+               "       vx_bench write1 GROUP_BYTES INDEX_BYTES FILE\n"
                "       vx_bench table RESULTS_FILE\n");
   std::exit(2);
 }
@@ -428,24 +432,47 @@ int run_show(const std::vector<std::string>& args) {
   return failed_any ? 1 : 0;
 }
 
-// Writes as many bytes as phase 0 wrote, through the same buffered file stream, and removes
-// the file: the least time that writing the specified braidlet files takes on this machine.
-int run_write(const std::vector<std::string>& args) {
-  if (args.size() != 2) usage();
-  const std::int64_t bytes = std::strtoll(args[0].c_str(), nullptr, 10);
-  const std::string name = args[1];
+// Writes bytes through the same buffered file stream as the phases, syncing the file at the end
+// when asked, and removes it.
+void write_plain(const std::string& name, std::int64_t bytes, bool sync) {
   std::vector<std::uint8_t> block(1 << 20, 0xA5);
-  vxbench::ResetPeakRss();
-  vxbench::TStopwatch sw;
   {
     vx::TFileStream f(name, vx::fmCreate);
     for (std::int64_t left = bytes; left > 0; left -= std::int64_t(block.size()))
       f.WriteBuffer(block.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(block.size()))));
+    if (sync) f.Sync();
   }
-  const double secs = sw.Seconds();
   std::filesystem::remove(name);
+}
+
+// Writes as many bytes as phase 0 wrote: the least time that writing its files takes on this
+// machine.
+int run_write(const std::vector<std::string>& args) {
+  if (args.size() != 2) usage();
+  const std::int64_t bytes = std::strtoll(args[0].c_str(), nullptr, 10);
+  vxbench::ResetPeakRss();
+  vxbench::TStopwatch sw;
+  write_plain(args[1], bytes, false);
+  const double secs = sw.Seconds();
   std::printf("step=write seconds=%.3f peak_kb=%lld bytes=%lld\n", secs, static_cast<long long>(vxbench::PeakRssKb()),
               static_cast<long long>(bytes));
+  return 0;
+}
+
+// Writes as many bytes as phase 1 wrote: its group records into one file, then its group index
+// into another, synced as phase 1 syncs the group index before it takes the place of the old one.
+int run_write1(const std::vector<std::string>& args) {
+  if (args.size() != 3) usage();
+  const std::int64_t groups = std::strtoll(args[0].c_str(), nullptr, 10);
+  const std::int64_t index = std::strtoll(args[1].c_str(), nullptr, 10);
+  vxbench::ResetPeakRss();
+  vxbench::TStopwatch sw;
+  write_plain(args[2] + ".groups", groups, false);
+  write_plain(args[2] + ".index", index, true);
+  const double secs = sw.Seconds();
+  std::printf("step=write1 seconds=%.3f peak_kb=%lld bytes=%lld synced_bytes=%lld\n", secs,
+              static_cast<long long>(vxbench::PeakRssKb()), static_cast<long long>(groups + index),
+              static_cast<long long>(index));
   return 0;
 }
 
@@ -489,6 +516,7 @@ int main(int argc, char** argv) {
     if (cmd == "phase1") return run_phase1(args);
     if (cmd == "show") return run_show(args);
     if (cmd == "write") return run_write(args);
+    if (cmd == "write1") return run_write1(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     return 1;

@@ -95,6 +95,9 @@ std::string notes_of(const TResultLine& l) {
     if (has(l, "cpu_seconds")) n << ", processor time " << get(l, "cpu_seconds") << " s";
   } else if (s == "write") {
     n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 0 wrote";
+  } else if (s == "write1") {
+    n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 1 wrote, its "
+      << mb(num(l, "synced_bytes")) << " MB group index synced as phase 1 syncs it";
   } else if (s == "phase2") {
     n << "main words " << get(l, "main_words");
   } else if (s == "clusters") {
@@ -187,6 +190,10 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
       out << "  info  " << c << ": writing phase 0's " << mb(num(*wr, "bytes")) << " MB alone takes "
           << fmt("%.2f", num(*wr, "seconds")) << " s = " << fmt("%.1f", num(*wr, "seconds") / num(*fl, "seconds"))
           << " x the floor\n";
+    if (const TResultLine* wr = find(c, "write1"); wr && p0)
+      out << "  info  " << c << ": writing phase 1's " << mb(num(*wr, "bytes")) << " MB alone takes "
+          << fmt("%.2f", num(*wr, "seconds")) << " s = " << fmt("%.2f", num(*wr, "seconds") / num(*p0, "seconds"))
+          << " x phase 0\n";
     if (fl && p0)
       verdict(num(*p0, "seconds") <= 3 * num(*fl, "seconds"),
               c + ": phase 0 " + fmt("%.2f", num(*p0, "seconds")) + " s within 3 x floor " +

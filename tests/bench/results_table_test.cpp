@@ -34,6 +34,7 @@ TEST(ResultsTable, TargetsPassAndMiss) {
           "corpus=brown span=5 step=phase0 yield=0 seconds=2.0 peak_kb=100000 pairs=1000",
           "corpus=brown span=5 step=phase0 yield=1 seconds=2.2 peak_kb=100000 pairs=1000",
           "corpus=brown span=5 step=phase1 yield=1 seconds=1.5 peak_kb=500000",
+          "corpus=brown span=5 step=write1 seconds=1.1 peak_kb=1 bytes=200000000 synced_bytes=100000000",
           "corpus=brown span=5 step=phase2 seconds=0.5 peak_kb=1",
           "corpus=brown span=5 step=clusters rank=1 word=the groups=100 seconds=1 peak_kb=1",
           "corpus=big span=5 step=floor seconds=10 peak_kb=1 tokens=10000000 types=10",
@@ -44,6 +45,8 @@ TEST(ResultsTable, TargetsPassAndMiss) {
       &missed);
   EXPECT_TRUE(Has(t, "PASS  brown: phase 0 2.20 s within 3 x floor 1.00 s")) << t;
   EXPECT_TRUE(Has(t, "PASS  brown: phase 1 1.50 s no slower than phase 0 2.20 s")) << t;
+  EXPECT_TRUE(Has(t, "info  brown: writing phase 1's 200.0 MB alone takes 1.10 s = 0.50 x phase 0")) << t;
+  EXPECT_TRUE(Has(t, "a plain write of the 200.0 MB that phase 1 wrote, its 100.0 MB group index synced")) << t;
   EXPECT_TRUE(Has(t, "PASS  brown: phase 0 peak")) << t;
   EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak")) << t;  // 512 MB against 200 MB and little more
   EXPECT_TRUE(Has(t, "MISS  brown: yield in phase 0 costs +10.0 %")) << t;
