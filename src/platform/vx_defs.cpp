@@ -224,6 +224,10 @@ void MyYieldProcess() {
   run_hook();
 }
 
+bool YieldDue() {
+  return Global_YieldProcessProc && !g_in_yield && now_ns() - g_last_yield_ns >= g_yield_interval_ns;
+}
+
 void ForceYieldProcess() { run_hook(); }
 
 }  // namespace vx

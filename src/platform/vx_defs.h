@@ -118,6 +118,9 @@ void SetYieldInterval(int milliseconds);
 // Processes pending events at most every few tens of milliseconds; cheap enough to call per
 // item. A call made while the hook is already running returns at once.
 void MyYieldProcess();
+// Whether MyYieldProcess would run the hook now: what only the hook shows (the progress
+// window's texts) need only be made then.
+bool YieldDue();
 // Runs the hook now whatever the time since the last run (used where a window must repaint).
 void ForceYieldProcess();
 

@@ -44,10 +44,40 @@ void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& 
     if (e) std::rethrow_exception(e);
 }
 
-std::size_t PartsFor(std::size_t n, std::size_t min_items) {
+TJobBeside::TJobBeside(std::function<void()> job) : job_(std::move(job)) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // run by Wait
+  }
+}
+
+TJobBeside::~TJobBeside() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TJobBeside::run() {
+  try {
+    job_();
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  ran_ = true;
+}
+
+void TJobBeside::Wait() {
+  if (thread_.joinable())
+    thread_.join();
+  else if (!ran_)
+    run();
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+std::size_t PartsFor(std::size_t n, std::size_t min_items, std::size_t max_parts) {
+  max_parts = std::max<std::size_t>(1, max_parts);
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t by_size = min_items == 0 ? 4 : n / min_items;
-  return std::clamp<std::size_t>(std::min({by_size, cores, std::size_t(4)}), 1, 4);
+  const std::size_t by_size = min_items == 0 ? max_parts : n / min_items;
+  return std::clamp<std::size_t>(std::min({by_size, cores, max_parts}), 1, max_parts);
 }
 
 TReadyAhead::TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void(std::size_t job)> make)

@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vx {
@@ -21,8 +22,27 @@ namespace vx {
 void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& run);
 
 // The parts for a job of n items where a part must have at least min_items to be worth a
-// thread: from 1 (a small job) up to 4, and never more than the machine's cores.
-std::size_t PartsFor(std::size_t n, std::size_t min_items);
+// thread: from 1 (a small job) up to max_parts, and never more than the machine's cores.
+std::size_t PartsFor(std::size_t n, std::size_t min_items, std::size_t max_parts = 4);
+
+// One job run on a thread beside the calling one while the caller goes on; when no thread can be
+// started, Wait runs it on the calling thread. The job must only compute, as a part must.
+class TJobBeside {
+ public:
+  explicit TJobBeside(std::function<void()> job);
+  ~TJobBeside();  // waits for the job (what it threw is then lost)
+  TJobBeside(const TJobBeside&) = delete;
+  TJobBeside& operator=(const TJobBeside&) = delete;
+  // Waits for the job to end; throws what it threw.
+  void Wait();
+
+ private:
+  void run();
+  std::function<void()> job_;
+  std::thread thread_;
+  std::exception_ptr error_;
+  bool ran_ = false;
+};
 
 // Jobs 0 .. n-1 made ready ahead, in any order, by threads beside the window's thread, and taken
 // in order by the window's thread, which makes a job nobody has taken yet itself (so all goes on

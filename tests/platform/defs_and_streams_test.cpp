@@ -158,16 +158,20 @@ void counting_hook() {
 }
 }  // namespace
 
+// The hook runs at most once an interval, and YieldDue says whether a call would run it now.
 TEST(Yield, NoOpWithoutHookThrottledWithHook) {
   Global_YieldProcessProc = nullptr;
   MyYieldProcess();
+  EXPECT_FALSE(YieldDue());
   Global_YieldProcessProc = counting_hook;
   SetYieldInterval(1000);
   g_hook_calls = 0;
   ForceYieldProcess();
   for (int i = 0; i < 100000; ++i) MyYieldProcess();
   EXPECT_EQ(g_hook_calls, 1);
+  EXPECT_FALSE(YieldDue());
   SetYieldInterval(0);
+  EXPECT_TRUE(YieldDue());
   MyYieldProcess();
   EXPECT_EQ(g_hook_calls, 2);
   Global_YieldProcessProc = nullptr;

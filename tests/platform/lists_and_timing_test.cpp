@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,29 @@ TEST(Parts, EveryPartRunsOnceAndTheFirstFailureIsThrownAfterAll) {
   EXPECT_EQ(vx::PartsFor(10, 100), 1u);
   EXPECT_LE(vx::PartsFor(1000000, 100), 4u);
   EXPECT_GE(vx::PartsFor(1000000, 100), 1u);
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_EQ(vx::PartsFor(1000000, 100, 8), std::min<std::size_t>(8, cores));
+  EXPECT_EQ(vx::PartsFor(1000000, 100, 0), 1u);
+}
+
+// A job beside runs once while the caller goes on; Wait gives what it threw, once.
+TEST(Parts, AJobBesideRunsOnceAndItsFailureIsThrownByWait) {
+  int ran = 0;
+  std::thread::id where{};
+  {
+    vx::TJobBeside job([&] {
+      ++ran;
+      where = std::this_thread::get_id();
+    });
+    job.Wait();
+    job.Wait();
+  }
+  EXPECT_EQ(ran, 1);
+  EXPECT_NE(where, std::thread::id{});
+  vx::TJobBeside failing([] { throw std::runtime_error("job"); });
+  EXPECT_THROW(failing.Wait(), std::runtime_error);
+  EXPECT_NO_THROW(failing.Wait());
+  { vx::TJobBeside dropped([] { throw std::runtime_error("never seen"); }); }  // waited for, not thrown
 }
 
 TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
@@ -146,7 +170,10 @@ TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
         if (kb < 0 || setrlimit(RLIMIT_DATA, &lim) != 0) std::_Exit(2);
         std::vector<int> ran(16, 0);
         vx::RunInParts(16, [&](std::size_t q) { ++ran[q]; });
-        std::_Exit(ran == std::vector<int>(16, 1) ? 0 : 1);
+        int beside = 0;
+        vx::TJobBeside job([&] { ++beside; });
+        job.Wait();
+        std::_Exit(ran == std::vector<int>(16, 1) && beside == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
