@@ -556,10 +556,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // than word_places places (so every word swept where it lies) is swept by the window's
   // thread, so that the threads beside need little memory. Tests make the pieces small.
   struct TGroupPassSharing {
+    // The pair index is read in parts side by side, a part for every so many records.
+    std::size_t load_pairs_per_part = std::size_t(1) << 19;
     std::size_t chunk_places = std::size_t(1) << 16;
     std::size_t word_places = std::size_t(1) << 19;
-    std::size_t budget_places = std::size_t(1) << 21;
+    std::size_t budget_places = std::size_t(1) << 22;
     std::size_t places_per_thread = std::size_t(1) << 20;
+    // The threads of the group pass, the window's with them, at most.
+    std::size_t max_threads = 6;
     // The group index pass: its pieces of blocks (of 4096 groups) read beside the window's
     // thread, and a thread for every groups_per_thread groups.
     std::size_t index_piece_blocks = 1;
@@ -606,13 +610,31 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::uint32_t base, collocate;
     std::int64_t pos;
   };
+  // An allocator whose resize leaves the new items unset, for a list that parts side by side
+  // then fill (rather than one thread setting every item first).
+  template <class T>
+  struct TLeftAsFound : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = TLeftAsFound<U>;
+    };
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    void construct(U* p) {
+      ::new (static_cast<void*>(p)) U;
+    }
+  };
+  using TPairList = std::vector<PairIdx, TLeftAsFound<PairIdx>>;
   void close_readers();
   TBraidletFileReader& pairs_reader();
   TBraidletFileReader& bl_reader();
   bool open_base_pairs_index();
   // The group index found is replaced by an empty one; stale_bl gets the stream of the old one.
-  bool load_pair_index(std::vector<PairIdx>& pairs, std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl);
-  void walk_pairs_by_base_word(std::vector<PairIdx>& pairs);
+  bool load_pair_index(TPairList& pairs, std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl);
+  void walk_pairs_by_base_word(TPairList& pairs);
   // The group records made by a sweep (on the window's thread or a thread beside), appended to
   // .base_pairs in order, with what the group index pass learns from them.
   void deliver_groups(const std::int32_t* records, std::size_t words);

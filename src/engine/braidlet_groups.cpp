@@ -379,7 +379,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   try {
     if (!base_pairs_index && !open_base_pairs_index())
       throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
-    std::vector<PairIdx> pairs;
+    TPairList pairs;
     std::unique_ptr<TPlaceInBPIIdexFileStream> stale_bl;
     const bool loaded = load_pair_index(pairs, stale_bl);
     TCloseBeside close_stale(std::move(stale_bl));
@@ -415,7 +415,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
 // one such block only the blocks need ordering: the pairs stay as read, and the walk takes the
 // blocks in base word order (word_blocks_), so the index is held once and never moved. Any other
 // index is put in order in memory. Both give the one order of the keys, which are distinct.
-bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs,
+bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
                                             std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl) {
   pairs.clear();
   Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
@@ -435,37 +435,78 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs,
     std::uint32_t base;
     std::size_t first, count;
   };
-  std::vector<Block> blocks;
-  bool in_blocks = true, ascending = true;
-  pairs.reserve(std::size_t(n));
-  int last = -1;
-  std::int64_t max_pos = -1;
-  {
-    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "LoadPairIndex");
-    PairIdx prev{};
-    for (int i = 0; i < n; ++i) {
-      if (global_panic_state > 0) {
-        pairs.clear();
-        return false;
+  // The records are read in parts side by side, each into its own range of the pairs. A part
+  // finds its blocks (runs of one base word in key order) and the extent of its positions; the
+  // parts' findings are then joined in order.
+  struct TPartFound {
+    std::vector<Block> blocks;
+    bool in_blocks = true, ascending = true;
+    std::int64_t min_pos = std::numeric_limits<std::int64_t>::max(), max_pos = -1;
+  };
+  pairs.resize(std::size_t(n));
+  const std::size_t parts = PartsFor(std::size_t(n), std::max<std::size_t>(1, group_sharing.load_pairs_per_part));
+  std::vector<TPartFound> found(parts);
+  std::atomic<bool> stop{false};
+  const std::string index_name = BraidletIndexName(fBasePairsFilename);
+  RunInParts(parts, [&](std::size_t q) {
+    const int from = int(std::int64_t(n) * std::int64_t(q) / std::int64_t(parts));
+    const int to = int(std::int64_t(n) * std::int64_t(q + 1) / std::int64_t(parts));
+    TPartFound& f = found[q];
+    struct TStopOthers {
+      std::atomic<bool>& stop;
+      ~TStopOthers() {
+        if (std::uncaught_exceptions() > 0) stop.store(true);
       }
-      if ((unsigned(i) & kYieldMask) == 0) {
-        ShowThisPercentOf(i, n, last);
+    } stop_others{stop};
+    auto chunks = std::make_unique<TPairIndexChunks>(index_name, "LoadPairIndex");
+    int last = -1;
+    for (int i = from; i < to; ++i) {
+      if ((unsigned(i - from) & 0xFFFF) == 0 && stop.load(std::memory_order_relaxed)) return;
+      if (q == 0 && (unsigned(i) & kYieldMask) == 0) {
+        if (global_panic_state > 0) {
+          stop.store(true);
+          return;
+        }
+        ShowThisPercentOf(i, to, last);
         MyYieldProcess();
       }
-      const std::uint8_t* r = chunks->Next(i, n);
+      const std::uint8_t* r = chunks->Next(i, to);
       const PairIdx cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
       if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
-      ascending &= cur.pos > max_pos;
-      max_pos = std::max(max_pos, cur.pos);
-      pairs.push_back(cur);
-      if (i == 0 || cur.base != prev.base) {
-        if (in_blocks) blocks.push_back({cur.base, std::size_t(i), 1});
+      f.ascending &= cur.pos > f.max_pos;
+      f.max_pos = std::max(f.max_pos, cur.pos);
+      f.min_pos = std::min(f.min_pos, cur.pos);
+      pairs[std::size_t(i)] = cur;
+      if (i == from || cur.base != pairs[std::size_t(i) - 1].base) {
+        if (f.in_blocks) f.blocks.push_back({cur.base, std::size_t(i), 1});
       } else {
-        in_blocks &= less(prev, cur);
-        if (in_blocks) ++blocks.back().count;
+        f.in_blocks &= less(pairs[std::size_t(i) - 1], cur);
+        if (f.in_blocks) ++f.blocks.back().count;
       }
-      prev = cur;
     }
+  });
+  if (stop.load()) {
+    pairs.clear();
+    return false;
+  }
+  std::vector<Block> blocks;
+  bool in_blocks = true, ascending = true;
+  std::int64_t max_pos = -1;
+  for (std::size_t q = 0; q < parts; ++q) {
+    const TPartFound& f = found[q];
+    ascending &= f.ascending && f.min_pos > max_pos;
+    max_pos = std::max(max_pos, f.max_pos);
+    in_blocks &= f.in_blocks;
+    if (!in_blocks || f.blocks.empty()) continue;
+    std::size_t b = 0;
+    // A base word's run that goes on from the part before.
+    if (!blocks.empty() && f.blocks[0].base == blocks.back().base) {
+      const std::size_t at = f.blocks[0].first;
+      in_blocks &= less(pairs[at - 1], pairs[at]);
+      blocks.back().count += f.blocks[0].count;
+      b = 1;
+    }
+    blocks.insert(blocks.end(), f.blocks.begin() + std::ptrdiff_t(b), f.blocks.end());
   }
   ix.SetPosition(kPairIndexRecordSize * std::int64_t(n));
   TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
@@ -505,7 +546,7 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs,
     word_blocks_.reserve(blocks.size());
     for (const Block& b : blocks) word_blocks_.push_back({b.first, b.count});
   } else if (in_blocks) {
-    std::vector<PairIdx> sorted;
+    TPairList sorted;
     sorted.reserve(pairs.size());
     for (const Block& b : blocks)
       sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first), pairs.begin() + std::ptrdiff_t(b.first + b.count));
@@ -528,7 +569,7 @@ bool T_WholeBraidletHolder::load_pair_index(std::vector<PairIdx>& pairs,
 // abandoned and keeps its records for the window's thread.
 class T_WholeBraidletHolder::TGroupSweeper {
  public:
-  TGroupSweeper(T_WholeBraidletHolder& h, const std::vector<PairIdx>& pairs, std::size_t window,
+  TGroupSweeper(T_WholeBraidletHolder& h, const TPairList& pairs, std::size_t window,
                 const std::atomic<bool>* abandon)
       : h_(h),
         pairs_(pairs),
@@ -541,7 +582,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
 
   // Whether a base word of pairs[first..last] has so many places that it is swept where its
   // places lie (by the window's thread).
-  static bool Large(const std::vector<PairIdx>& pairs, std::size_t first, std::size_t last, std::size_t from) {
+  static bool Large(const TPairList& pairs, std::size_t first, std::size_t last, std::size_t from) {
     return last > first && std::uint64_t(std::max<std::int64_t>(0, pairs[last].pos - pairs[first].pos)) / 4 >= from;
   }
   // Block b of the walk in file order (h.word_blocks_). False when it is not one base word's
@@ -606,7 +647,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
 
   T_WholeBraidletHolder& h_;
-  const std::vector<PairIdx>& pairs_;
+  const TPairList& pairs_;
   TBraidletFileReader rd_;
   const std::atomic<bool>* abandon_;  // null on the window's thread
   const std::int64_t pairs_end_;
@@ -696,7 +737,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
 // nothing raised, when they do not or any of them is not a sound pair record: the records are
 // then read one by one, which finds the fault.
 bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t first, std::size_t last) {
-  const std::vector<PairIdx>& pairs = pairs_;
+  const TPairList& pairs = pairs_;
   const std::int64_t from = pairs[first].pos;
   const std::int64_t heads_end = pairs[last].pos + kPairRecordSize + 4;
   if (heads_end > pairs_end_) return false;
@@ -719,7 +760,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t firs
 }
 
 void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::size_t last, bool from_block) {
-  const std::vector<PairIdx>& pairs = pairs_;
+  const TPairList& pairs = pairs_;
   places_count_ = 0;
   TBasePairRec rec;
   std::uint32_t base_word = 0;
@@ -948,7 +989,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place() {
 // nothing raised, when they do not, or on a stop.
 bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t first, std::size_t last,
                                                                    std::uint32_t& base_word) {
-  const std::vector<PairIdx>& pairs = pairs_;
+  const TPairList& pairs = pairs_;
   places_count_ = 0;
   constexpr std::int64_t kHead = kPairRecordSize + 4;
   if (pairs[last].pos + kHead > pairs_end_) return false;
@@ -1095,7 +1136,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   };
 
   T_WholeBraidletHolder& h;
-  const std::vector<PairIdx>& pairs;
+  const TPairList& pairs;
   const std::size_t window;
   std::vector<Chunk> chunks;
   std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the window's thread
@@ -1113,7 +1154,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   bool done = false;
   std::atomic<bool> abandon{false};
 
-  TGroupPipeline(T_WholeBraidletHolder& holder, const std::vector<PairIdx>& p, std::size_t w)
+  TGroupPipeline(T_WholeBraidletHolder& holder, const TPairList& p, std::size_t w)
       : h(holder), pairs(p), window(w) {}
 
   // The chunks of the walk's blocks, and how many threads beside are worth starting (0: none).
@@ -1138,7 +1179,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
       chunks.back().places += places;
       total += places;
     }
-    helpers = chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread)) - 1;
+    helpers = chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread), sh.max_threads) - 1;
     ahead = 16 * helpers + 2;  // the budget of places bounds them first, when chunks are large
     budget = sh.budget_places;
   }
@@ -1275,7 +1316,7 @@ void T_WholeBraidletHolder::deliver_groups(const std::int32_t* records, std::siz
   }
 }
 
-void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs) {
+void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   span_ = IndexHandler->IndexSettings.relation.span;
   chunks_swept_beside = 0;
   // The walk goes from one base word's records to the next in word-number order, far from
@@ -1328,9 +1369,10 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
           std::size_t from = 0;
           for (std::size_t i = 0; i < ch.ends.size(); ++i, ++b) {
             ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
-            MyYieldProcess();
-            if (word_blocks_[b].count > 1)
+            // The word is shown when the progress window is about to be painted.
+            if (word_blocks_[b].count > 1 && YieldDue())
               Progress().ProgressShortMessage(CachedWordText(pairs[word_blocks_[b].first].base));
+            MyYieldProcess();
             deliver_groups(ch.out.data() + from, ch.ends[i] - from);
             from = ch.ends[i];
             k += word_blocks_[b].count;
@@ -1366,7 +1408,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(std::vector<PairIdx>& pairs)
     in_place_counts.streamed += sweeper.counts.streamed;
     sweeper.counts = {};
     if (b < blocks && global_panic_state == 0) {
-      std::vector<PairIdx> sorted;
+      TPairList sorted;
       sorted.reserve(n);
       for (const TWordBlock& w : word_blocks_)
         sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
@@ -1508,6 +1550,16 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     std::memcpy(&w, v.others + 4 * k, 4);
     return w;
   };
+
+  // The slots' order by word text, sorted beside the pass.
+  std::vector<std::u16string> texts(N);
+  for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
+  std::vector<std::size_t> text_order;
+  const TLCID lcid = EngineComparisonLCID();
+  TJobBeside text_sort([&texts, &text_order, lcid] {
+    // Slots are in word-number order here, so words whose texts compare equal keep that order.
+    text_order = LocaleSortOrder(texts, lcid);
+  });
 
   close_readers();
   base_pairs_index->Flush();
@@ -1778,13 +1830,8 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     Progress().ProgressShortMessage(fs);
     if (global_keeping_log) AddToLogFile(fs, true);
     std::vector<TWordFreqStartRec> sorted(N);
-    {
-      std::vector<std::u16string> texts(N);
-      for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
-      // Slots are in word-number order here, so words whose texts compare equal keep that order.
-      std::vector<std::size_t> order = LocaleSortOrder(texts, EngineComparisonLCID());
-      for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[order[s]];
-    }
+    text_sort.Wait();
+    for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[text_order[s]];
     {
       std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
       std::int32_t count = std::int32_t(N);

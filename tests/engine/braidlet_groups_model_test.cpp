@@ -67,6 +67,7 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
 class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {};
 
 void SweepBeside(T_WholeBraidletHolder& h) {
+  h.group_sharing.load_pairs_per_part = 7;  // parts that end within a base word's pairs
   h.group_sharing.chunk_places = 3000;
   h.group_sharing.budget_places = 20000;
   h.group_sharing.places_per_thread = 1;
@@ -288,9 +289,10 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   };
   // Damages the group records (given their positions) between the two steps of phase 1.
   using Damage = std::function<void(std::vector<std::uint8_t>&, const std::vector<Group>&)>;
-  const auto run = [&](const std::vector<std::uint8_t>& with, bool beside, const Damage& damage = nullptr) {
+  const auto run = [&](const std::vector<std::uint8_t>& with, bool beside, const Damage& damage = nullptr,
+                       const std::vector<std::uint8_t>* with_index = nullptr) {
     WriteAll(base + ".base_pairs", with);
-    WriteAll(base + ".base_index", index);
+    WriteAll(base + ".base_index", with_index ? *with_index : index);
     Outcome o;
     {
       auto h = OpenHolder(base);
@@ -344,6 +346,23 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
       EXPECT_FALSE(alone.bl.empty());
     }
     if (with == &damaged) EXPECT_NE(alone.fault.find("WalkPairsByBaseWord"), std::string::npos) << alone.fault;
+  }
+  // A pair index record in the second half of the index (read by a part beside when beside)
+  // that is not one, or that points outside the pairs: the same fault, before anything is
+  // written.
+  for (const std::size_t field : {std::size_t(0), std::size_t(12)}) {
+    std::vector<std::uint8_t> bad_index = index;
+    const std::int64_t v = field == 0 ? 3 : std::int64_t(pairs.size()) + 100;
+    const std::size_t at = 20 * std::size_t(n / 2 + n / 8);
+    std::int32_t length;
+    std::memcpy(&length, bad_index.data() + at, 4);
+    ASSERT_EQ(length, 2);  // a pair index record
+    std::memcpy(bad_index.data() + at + field, &v, field == 0 ? 4 : 8);
+    const Outcome alone = run(pairs, false, nullptr, &bad_index), beside = run(pairs, true, nullptr, &bad_index);
+    EXPECT_NE(alone.fault.find("LoadPairIndex"), std::string::npos) << alone.fault;
+    EXPECT_EQ(beside.fault, alone.fault);
+    EXPECT_EQ(beside.pairs, pairs);
+    EXPECT_EQ(beside.bl, alone.bl);
   }
   // A group record of the first block of the group index pass, which meets it last.
   const auto poke = [](std::size_t field, std::int32_t v) {
