@@ -556,7 +556,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // than word_places places (so every word swept where it lies) is swept by the window's
   // thread, so that the threads beside need little memory. Tests make the pieces small.
   struct TGroupPassSharing {
-    // The pair index is read in parts side by side, a part for every so many records.
+    // The pair index is read in up to 8 parts side by side, a part for every so many records.
     std::size_t load_pairs_per_part = std::size_t(1) << 19;
     std::size_t chunk_places = std::size_t(1) << 16;
     std::size_t word_places = std::size_t(1) << 19;

@@ -444,7 +444,7 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
     std::int64_t min_pos = std::numeric_limits<std::int64_t>::max(), max_pos = -1;
   };
   pairs.resize(std::size_t(n));
-  const std::size_t parts = PartsFor(std::size_t(n), std::max<std::size_t>(1, group_sharing.load_pairs_per_part));
+  const std::size_t parts = PartsFor(std::size_t(n), std::max<std::size_t>(1, group_sharing.load_pairs_per_part), 8);
   std::vector<TPartFound> found(parts);
   std::atomic<bool> stop{false};
   const std::string index_name = BraidletIndexName(fBasePairsFilename);
