@@ -332,6 +332,14 @@ TBraidletFileReader& T_WholeBraidletHolder::bl_reader() {
 }
 
 bool T_WholeBraidletHolder::StartAnIndexHandler(const std::string& aFilename, TIndexFileOpeningMode AnIndexMode) {
+  // The words and type details known are those of the index before.
+  word_text_table_.clear();
+  word_text_known_.clear();
+  word_text_cache_.clear();
+  type_table_.clear();
+  type_known_.clear();
+  type_cache_.clear();
+  if (g_compare_handler == IndexHandler.get()) g_compare_handler = nullptr;
   IndexHandler = std::make_unique<TIndexHandler>(this, BraidletStats, aFilename, AnIndexMode);
   return true;
 }

@@ -274,4 +274,22 @@ TEST_F(RelationTest, NoStatisticAndTheSearchWordFilter) {
   EXPECT_EQ(links, "");
 }
 
+// A holder that opens another index knows that index's words and type details, not those of
+// the index before.
+TEST(HolderIndex, AnotherIndexGivesItsOwnWords) {
+  TempDir dir;
+  const std::string a = dir.file("a"), b = dir.file("b");
+  BuildIndex(a, {Words("alpha beta gamma alpha beta alpha")});
+  BuildIndex(b, {Words("delta epsilon zeta eta theta iota")});
+  auto h = OpenHolder(a);
+  const std::uint32_t beta = WordNumber(*h, "beta");
+  EXPECT_EQ(h->CachedWordText(beta), "beta");
+  EXPECT_EQ(h->TypeDetails(beta).freq, 2);
+  h->StartAnIndexHandler(b, ifomReadOnly);
+  ASSERT_TRUE(h->IndexHandler->LoadedTheFiles());
+  EXPECT_EQ(h->CachedWordText(beta), h->WordFromWordnumber(beta));
+  EXPECT_NE(h->CachedWordText(beta), "beta");
+  EXPECT_LE(h->TypeDetails(beta).freq, 1);  // every word of b occurs once
+}
+
 }  // namespace
