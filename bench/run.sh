@@ -13,13 +13,15 @@
 # one million tokens, for the growth of cost within one distribution). --span and --corpus may
 # be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
-# and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. --min-joint
-# sets the minimum joint frequency of a pair (default 1, and 10 on the Zipf corpora). The
-# detailed cluster lists run under a data-size limit (--memory-limit-mb, default 8192), so
-# that a list too large for the shared machine fails alone. --reuse-index
-# keeps an index built by an earlier run; --clean removes the generated corpora and indexes
-# afterwards. Everything generated lives in .cache/bench/ (never committed), or in the folder
-# VX_BENCH_CACHE names.
+# and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. With the
+# yield check, phases 0 and 1 run 5 times each way (2 on zipf50m; N with --repeat), on and
+# off in turn, since a difference of a few percent is smaller than what the disk moves
+# between two runs. --min-joint sets the minimum joint frequency of a pair (default 1, and 10
+# on the Zipf corpora). The detailed cluster lists run under a data-size limit
+# (--memory-limit-mb, default 8192), so that a list too large for the shared machine fails
+# alone. --reuse-index keeps an index built by an earlier run; --clean removes the generated
+# corpora and indexes afterwards. Everything generated lives in .cache/bench/ (never
+# committed), or in the folder VX_BENCH_CACHE names.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
@@ -142,7 +144,9 @@ for corpus in "${corpora[@]}"; do
     for phase in phase0 phase1; do
       if [ "$yield_check" = 1 ]; then
         on="" off=""
-        for ((k = 0; k < n; k++)); do
+        pairs="$n"
+        if [ -z "$repeat" ]; then [ "$corpus" = zipf50m ] && pairs=2 || pairs=5; fi
+        for ((k = 0; k < pairs; k++)); do
           l="$(once "$phase" "$idx" --span "$span" "${mj[@]}" --no-yield | tail -n 1)"
           if [ -z "$off" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$off" seconds))}"; then off="$l"; fi
           l="$(once "$phase" "$idx" --span "$span" "${mj[@]}" | tail -n 1)"

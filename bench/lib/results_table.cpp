@@ -202,10 +202,12 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
     else
       unknown(c + ": phase 0 within 3 x floor");
     if (fl) {
-      // Braidlet files are reached by 32-bit seeks: each must stay below 2 GB.
+      // The braidlet files' positions are 64-bit offsets, so a file may pass 2 GB; the table says
+      // where one does, since a program reading them with 32-bit seeks could not reach its end.
       const double bp = p1 && num(*p1, "base_pairs_bytes") > 0 ? num(*p1, "base_pairs_bytes") : predicted_base_pairs(*fl);
-      verdict(bp < 2147483648.0, c + ": .base_pairs " + mb(bp) + " MB below the 2 GB that 32-bit seeks reach" +
-                                     (p1 ? "" : " (size predicted from the floor's counts)"));
+      if (bp >= 2147483648.0)
+        out << "  info  " << c << ": .base_pairs " << mb(bp) << " MB is over 2 GB (64-bit offsets)"
+            << (p1 ? "" : " (size predicted from the floor's counts)") << "\n";
     }
     if (p0 && p1)
       verdict(num(*p1, "seconds") <= num(*p0, "seconds"), c + ": phase 1 " + fmt("%.2f", num(*p1, "seconds")) +
@@ -250,20 +252,30 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
     verdict(num(*cb, "seconds") < 2.0, "brown: detailed cluster list of \"" + get(*cb, "word") + "\" (" +
                                            get(*cb, "groups") + " groups) " + fmt("%.2f", num(*cb, "seconds")) +
                                            " s under 2 s");
-  for (const auto& c : order) {
-    const std::string b = baseline_of(c, corpora);
+  // The larger corpora are measured against brown; a Zipf corpus also against the Zipf corpus
+  // of a million tokens, for information (its lists hold fewer words, and cost less a group).
+  auto cluster_growth = [&](const std::string& c, const std::string& b, bool binding) {
     const TResultLine* cc = find(c, "clusters", "1", "1");
-    const TResultLine* cbase = b.empty() ? nullptr : find(b, "clusters", "1", "1");
-    if (!cc || !cbase) continue;
+    const TResultLine* cbase = find(b, "clusters", "1", "1");
+    if (!cc || !cbase || has(*cbase, "error")) return;
     if (has(*cc, "error")) {
-      verdict(false, c + ": detailed cluster list of \"" + get(*cc, "word") + "\" (" + get(*cc, "groups") +
-                         " groups) failed after " + fmt("%.1f", num(*cc, "seconds")) + " s: " + get(*cc, "error"));
-      continue;
+      if (binding)
+        verdict(false, c + ": detailed cluster list of \"" + get(*cc, "word") + "\" (" + get(*cc, "groups") +
+                           " groups) failed after " + fmt("%.1f", num(*cc, "seconds")) + " s: " + get(*cc, "error"));
+      return;
     }
     double time_ratio = num(*cc, "seconds") / num(*cbase, "seconds");
     double group_ratio = num(*cc, "groups") / num(*cbase, "groups");
-    verdict(time_ratio <= group_ratio, c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) +
-                                           " x against " + b + ", its groups " + fmt("%.2f", group_ratio) + " x");
+    std::string what = c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) +
+                       " x against " + b + ", its groups " + fmt("%.2f", group_ratio) + " x";
+    if (binding) verdict(time_ratio <= group_ratio, what);
+    else out << "  info  " << what << "\n";
+  };
+  for (const auto& c : order) {
+    if (c == "brown" || !corpora.count("brown")) continue;
+    if (facts[c].tokens > 0 && facts["brown"].tokens > 0 && facts[c].tokens <= facts["brown"].tokens) continue;
+    cluster_growth(c, "brown", true);
+    if (const std::string b = baseline_of(c, corpora); !b.empty() && b != "brown") cluster_growth(c, b, false);
   }
   // Linear growth: seconds per million tokens within 1.5 x those of the smaller corpus of the
   // same kind; brown against zipf50m is shown for information (two different distributions).
@@ -284,6 +296,22 @@ int PrintResultsTable(const std::vector<TResultLine>& lines, std::ostream& out) 
                          " x) within 1.5 x";
       if (!binding || std::string(step) == "floor") out << "  info  " << what << "\n";
       else verdict(rb <= 1.5 * ra, what);
+    }
+    // Phase 1 works on the places of the pairs kept (those of the minimum joint frequency or
+    // more) and writes a record per group: where those grow faster than the tokens, so must it.
+    const TResultLine* fa = find(small, "floor");
+    const TResultLine* fb = find(big, "floor");
+    const TResultLine* pa = find(small, "phase1");
+    const TResultLine* pb = find(big, "phase1");
+    if (fa && fb && pa && pb && num(*fa, "kept_places") > 0 && num(*pa, "groups") > 0) {
+      double places = num(*fb, "kept_places") / num(*fa, "kept_places");
+      double groups = num(*pb, "groups") / num(*pa, "groups");
+      double ra = num(*pa, "seconds") / (num(*fa, "kept_places") / 1e6);
+      double rb = num(*pb, "seconds") / (num(*fb, "kept_places") / 1e6);
+      out << "  info  " << big << " against " << small << ", phase 1: " << fmt("%.1f", facts[big].tokens / facts[small].tokens)
+          << " x the tokens, " << fmt("%.1f", places) << " x the places kept, " << fmt("%.1f", groups)
+          << " x the groups; " << fmt("%.4f", rb) << " s per million places kept, " << small << " "
+          << fmt("%.4f", ra) << " (" << fmt("%.2f", rb / ra) << " x)\n";
     }
   }
   return missed;

@@ -55,7 +55,7 @@ TEST(ResultsTable, TargetsPassAndMiss) {
       << t;
   EXPECT_TRUE(Has(t, "MISS  big against brown, phase0: 4.000 s per million tokens, brown 2.200")) << t;
   EXPECT_TRUE(Has(t, "----  big: phase 2 under 1 s (not measured)")) << t;
-  EXPECT_TRUE(Has(t, "PASS  brown: .base_pairs 0.0 MB below the 2 GB")) << t;
+  EXPECT_FALSE(Has(t, "2 GB")) << t;
   {
     int m = 0;
     std::string e = Table({"corpus=brown span=5 step=clusters rank=1 word=the groups=100 seconds=1",
@@ -65,6 +65,34 @@ TEST(ResultsTable, TargetsPassAndMiss) {
   }
   EXPECT_EQ(missed, 5);
   t = Table({"corpus=z span=5 step=floor seconds=1 tokens=1 kept_pairs=60000000 kept_places=100000000"}, &missed);
-  EXPECT_TRUE(Has(t, "MISS  z: .base_pairs 2320.0 MB below the 2 GB that 32-bit seeks reach (size predicted"))
+  EXPECT_TRUE(Has(t, "info  z: .base_pairs 2320.0 MB is over 2 GB (64-bit offsets) (size predicted")) << t;
+  EXPECT_EQ(missed, 0);
+}
+
+// A Zipf corpus's top list is held against brown's; against the smaller Zipf corpus it is only
+// shown, as is what phase 1 must do more per token where the places kept grow faster.
+TEST(ResultsTable, ZipfGrowthAgainstBrownAndTheSmallerZipf) {
+  int missed = -1;
+  std::string t = Table(
+      {
+          "corpus=brown span=5 step=floor seconds=1 tokens=1000000 kept_places=4000000",
+          "corpus=brown span=5 step=clusters rank=1 word=the groups=100 seconds=1",
+          "corpus=zipf1m span=5 step=floor seconds=1 tokens=900000 kept_places=1000000",
+          "corpus=zipf1m span=5 step=phase1 yield=1 seconds=0.1 groups=1000",
+          "corpus=zipf1m span=5 step=clusters rank=1 word=a groups=10 seconds=0.05",
+          "corpus=zipf50m span=5 step=floor seconds=50 tokens=45000000 kept_places=100000000",
+          "corpus=zipf50m span=5 step=phase1 yield=1 seconds=9 groups=90000",
+          "corpus=zipf50m span=5 step=clusters rank=1 word=a groups=4000 seconds=30",
+      },
+      &missed);
+  EXPECT_TRUE(Has(t, "PASS  zipf50m: detailed cluster list of the top word grows 30.00 x against brown, its groups 40.00 x"))
       << t;
+  EXPECT_TRUE(Has(t, "info  zipf50m: detailed cluster list of the top word grows 600.00 x against zipf1m, its groups 400.00 x"))
+      << t;
+  EXPECT_FALSE(Has(t, "zipf1m: detailed cluster list of the top word grows")) << t;  // no larger than brown
+  EXPECT_TRUE(Has(t, "MISS  zipf50m against zipf1m, phase1: 0.200 s per million tokens, zipf1m 0.111 (1.80 x)")) << t;
+  EXPECT_TRUE(Has(t, "info  zipf50m against zipf1m, phase 1: 50.0 x the tokens, 100.0 x the places kept, 90.0 x the "
+                     "groups; 0.0900 s per million places kept, zipf1m 0.1000 (0.90 x)"))
+      << t;
+  EXPECT_EQ(missed, 1);
 }
