@@ -17,6 +17,7 @@
 #include "engine/braidlet_text_sort.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_huge_pages.h"
 #include "platform/vx_lists.h"
 #include "platform/vx_log.h"
 #include "platform/vx_parts.h"
@@ -792,17 +793,24 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
 // The clusters made so far by text: open addressing over their indices, each slot with 32 more
 // bits of the text's hash beside the index, so that a lookup costs one hash of the new text,
 // one slot read per probe and, for a match, one comparison.
+//
+// Every lookup is one group of the walk: when the table fills, it grows at once to the room that
+// the clusters made per group so far call for at the end of the walk (of `groups` groups), so
+// that a walk of mostly distinct groups moves its entries a few times, not once per doubling.
+// The slots of a large table lie in large pages: the lookups land anywhere in them.
 class TClusterTextTable {
  public:
-  explicit TClusterTextTable(std::size_t expected) {
+  TClusterTextTable(std::size_t expected, std::size_t groups) : groups_(groups) {
     std::size_t cap = 1024;
     while (cap < expected * 2) cap <<= 1;
     slots_.assign(cap, Slot{0, 0});
     hashes_.reserve(expected);
   }
   // The index of the cluster with text t, or -1 after noting h for the new index next_index.
-  template <typename TextOf>
-  int FindOrAdd(std::string_view t, std::uint64_t h, int next_index, TextOf&& text_of) {
+  // A cluster k for which same(k) answers true has text t without text_of(k) being made.
+  template <typename Same, typename TextOf>
+  int FindOrAdd(std::string_view t, std::uint64_t h, int next_index, Same&& same, TextOf&& text_of) {
+    ++lookups_;
     const std::size_t mask = slots_.size() - 1;
     const std::uint32_t tag = std::uint32_t(h >> 32);
     for (std::size_t k = std::size_t(h) & mask;; k = (k + 1) & mask) {
@@ -813,7 +821,8 @@ class TClusterTextTable {
         if (hashes_.size() * 2 > slots_.size()) grow();
         return -1;
       }
-      if (v.tag == tag && text_of(int(v.index - 1)) == t) return int(v.index - 1);
+      if (v.tag != tag) continue;
+      if (same(int(v.index - 1)) || text_of(int(v.index - 1)) == t) return int(v.index - 1);
     }
   }
   // A hint that the slots of the hash h are looked at soon.
@@ -825,9 +834,16 @@ class TClusterTextTable {
     std::uint32_t tag;    // the upper half of the text's hash
   };
   void grow() {
-    std::vector<Slot> old;
+    // The clusters at the end of the walk at the rate so far (never more than one per group).
+    const std::size_t made = hashes_.size();
+    std::size_t expected = made;
+    if (lookups_ > 0 && groups_ > lookups_)
+      expected = std::min(groups_, std::size_t(double(made) * double(groups_) / double(lookups_)));
+    std::size_t cap = slots_.size() * 2;
+    while (cap < expected * 2) cap <<= 1;
+    TLargeVector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.size() * 2, Slot{0, 0});
+    slots_.assign(cap, Slot{0, 0});
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& v : old) {
       if (v.index == 0) continue;
@@ -836,8 +852,10 @@ class TClusterTextTable {
       slots_[k] = v;
     }
   }
-  std::vector<Slot> slots_;
+  TLargeVector<Slot> slots_;
   std::vector<std::uint64_t> hashes_;
+  std::size_t groups_;       // the groups of the walk
+  std::size_t lookups_ = 0;  // the groups looked up so far
 };
 
 namespace {
@@ -889,7 +907,18 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
                                                  std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
   const TPlaceAndLongintList& group = group_[slot];
   const std::string& text = cluster_text_[slot];
-  const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), [&](int k) {
+  // A made cluster with the group's very words has its text; one with other words may still
+  // have it (another word number of the same text) and is compared by text.
+  const auto same_words = [&](int k) {
+    const std::uint32_t at = words.start[std::size_t(k)];
+    const std::size_t len = words.start[std::size_t(k) + 1] - at;
+    const std::vector<std::int32_t>& paired = group.data.PairedWords.Values();
+    if (len != paired.size() + 1 || words.words[at] != group.data.wordnumber) return false;
+    for (std::size_t q = 0; q < paired.size(); ++q)
+      if (words.words[at + 1 + q] != std::uint32_t(paired[q])) return false;
+    return true;
+  };
+  const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), same_words, [&](int k) {
     return std::string_view(walk_text(words, std::size_t(k), walk_text_));
   });
   if (found >= 0) {
@@ -957,7 +986,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // Sized for a corpus whose groups are mostly distinct, up to a bound: where groups repeat
   // (a corpus with repeated texts) the table grows with the clusters, not with the groups, and
   // stays small enough to be read from the caches.
-  std::optional<TClusterTextTable> table(std::in_place, std::size_t(std::clamp(groups, 0, 1 << 19)));
+  std::optional<TClusterTextTable> table(std::in_place, std::size_t(std::clamp(groups, 0, 1 << 19)),
+                                         std::size_t(std::max(groups, 0)));
   TClusterTextTable& by_text = *table;
   // The words of the clusters' first groups, in the order the clusters are made.
   TWalkWordLists walk_words;

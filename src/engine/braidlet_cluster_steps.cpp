@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/vx_defs.h"
 #include "platform/vx_parts.h"
@@ -571,17 +572,36 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
       postings_at_once ? postings_at_once : std::max<std::size_t>(flat.size() / 4, std::size_t(1) << 14);
   std::vector<Posting> postings;
   std::uint32_t postings_from = 0;  // post_start of the range's first word
+  // In parts side by side, each for a range of clusters: the postings of each word that every
+  // part has are counted first, so that each part writes its own at their places.
+  std::vector<std::vector<std::uint32_t>> part_at(parts);
   auto gather_postings = [&](std::size_t w_lo, std::size_t w_hi) {
     postings_from = post_start[w_lo];
     postings.resize(post_start[w_hi] - postings_from);
-    std::vector<std::uint32_t> at(post_start.begin() + std::ptrdiff_t(w_lo), post_start.begin() + std::ptrdiff_t(w_hi));
-    for (int k = 0; k < n; ++k) {
-      const int L = len_of(k);
-      const std::uint32_t* set = set_of(k);
-      for (int q = 0; q < L; ++q)
-        if (set[q] >= w_lo && set[q] < w_hi)
-          postings[at[set[q] - w_lo]++ - postings_from] = {k, std::uint8_t(q), std::uint8_t(L)};
+    auto each = [&](int from, int to, bool yield, auto&& with) {
+      for (int k = from; k < to; ++k) {
+        if (yield && (k & 16383) == 0) MyYieldProcess();
+        const int L = len_of(k);
+        const std::uint32_t* set = set_of(k);
+        for (int q = 0; q < L; ++q)
+          if (set[q] >= w_lo && set[q] < w_hi) with(set[q] - w_lo, k, q, L);
+      }
+    };
+    in_parts([&](std::size_t part, int from, int to, bool yield) {
+      std::vector<std::uint32_t>& at = part_at[part];
+      at.assign(w_hi - w_lo, 0);
+      each(from, to, yield, [&](std::size_t w, int, int, int) { ++at[w]; });
+    });
+    for (std::size_t w = 0; w < w_hi - w_lo; ++w) {
+      std::uint32_t next = post_start[w_lo + w] - postings_from;
+      for (std::vector<std::uint32_t>& at : part_at) next += std::exchange(at[w], next);
     }
+    in_parts([&](std::size_t part, int from, int to, bool yield) {
+      std::vector<std::uint32_t>& at = part_at[part];
+      each(from, to, yield, [&](std::size_t w, int k, int q, int L) {
+        postings[at[w]++] = {k, std::uint8_t(q), std::uint8_t(L)};
+      });
+    });
   };
   // choose(L, k) for the lengths met.
   std::vector<std::uint64_t> choose_of(std::size_t(max_len + 1) * std::size_t(max_len + 1), 0);
@@ -694,6 +714,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     });
   }
   std::vector<Posting>().swap(postings);
+  part_at = {};
 
   // Each pass's children of a parent, by value from the largest down (equal values in
   // ascending order), after those of the passes before; keep_from_root marks them all. A parent

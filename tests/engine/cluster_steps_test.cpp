@@ -121,6 +121,43 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
   }
 }
 
+// Enough clusters for the search by subsets to run its steps in several parts side by side
+// (the postings of a range of words gathered by every part at once): the same children as on
+// this thread alone, with the postings made all at once or a few thousand at a time.
+TEST(ChildClusters, SubsetSearchInPartsEqualsTheSearchOnOneThread) {
+  std::mt19937 rng(8675309u);
+  std::vector<TWordList> lists;
+  const std::uint32_t vocab = 3000;
+  for (int k = 0; k < 24000; ++k) {
+    const std::size_t len = 2 + rng() % 8;
+    TWordList w;
+    if (rng() % 4) w.push_back(0);
+    while (w.size() < len) {
+      std::uint32_t x = std::uint32_t(rng() % vocab);
+      x = x * x / vocab * (rng() % 2) + x * (rng() % 2) + 1;
+      if (std::find(w.begin(), w.end(), x) == w.end()) w.push_back(x);
+    }
+    lists.push_back(w);
+  }
+  for (int k = 0; k < 6000; ++k) {
+    const TWordList& f = lists[std::size_t(rng() % 24000)];
+    if (f.size() >= 3 && rng() % 2) lists.push_back({f[0], f[1], f[2]});
+    else lists.push_back({f[0], f[1]});
+  }
+  const TFlatWordLists flat = TFlatWordLists::From(lists);
+  std::optional<TChildClusters> one = BuildChildClustersBySubsets(flat, 1 << 30);
+  ASSERT_TRUE(one.has_value());
+  int children = 0;
+  for (const auto& f : one->filhos) children += int(f.size());
+  EXPECT_GT(children, 1000);
+  for (std::size_t at_once : {std::size_t(0), std::size_t(5000)}) {
+    std::optional<TChildClusters> parts = BuildChildClustersBySubsets(flat, 0, false, at_once);
+    ASSERT_TRUE(parts.has_value());
+    ASSERT_EQ(one->filhos, parts->filhos) << "postings " << at_once;
+    ASSERT_EQ(one->keep_from_root, parts->keep_from_root) << "postings " << at_once;
+  }
+}
+
 // Long lists: parents that may miss two or three of their words (8 to 12 words), asked about
 // by lists of up to 13 words, over few words so that many of them meet.
 TEST(ChildClusters, SubsetSearchEqualsNestedScanForLongLists) {
