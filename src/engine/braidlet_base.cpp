@@ -1065,8 +1065,15 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   TClusterWordStore& kept = L.first_words;
   const std::size_t m = made.size();
   kept.start.assign(m + 1, 0);
-  for (std::size_t i = 0; i < m; ++i)
-    kept.start[i + 1] = kept.start[i] + (walk_words.start[order[i] + 1] - walk_words.start[order[i]]);
+  // The lists' lengths in list order (read from anywhere in the walk's lists) side by side, then
+  // where each list goes.
+  run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (on_this_thread && (i & 16383) == 0) MyYieldProcess();
+      kept.start[i + 1] = walk_words.start[order[i] + 1] - walk_words.start[order[i]];
+    }
+  });
+  for (std::size_t i = 0; i < m; ++i) kept.start[i + 1] += kept.start[i];
   kept.words.resize(kept.start[m]);
   auto& items = L.ItemsVector();
   items.resize(m);
