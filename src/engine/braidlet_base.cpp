@@ -861,7 +861,7 @@ class TClusterTextTable {
 namespace {
 
 // How many parts side by side a step over n items takes (1: on this thread alone).
-std::size_t parts_for(std::size_t n, bool allowed) { return allowed ? PartsFor(n, 5000) : 1; }
+std::size_t parts_for(std::size_t n, bool allowed) { return allowed ? PartsFor(n, 5000, kClusterListParts) : 1; }
 
 // Runs part(q, from, to, on_this_thread) for the parts q of [0, n), side by side, this thread
 // taking the first; the first failure of any part is raised once all have ended.

@@ -95,7 +95,8 @@ void sort_packed(std::uint64_t* a, std::size_t n, std::uint64_t* scratch) {
 void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from) {
   std::vector<std::uint64_t> tmp(keys.size());
   const std::size_t min_part = side_by_side_from == 0 ? 0 : std::size_t(1) << 16;  // 0: as many as allowed
-  const std::size_t parts = keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part) : 1;
+  const std::size_t parts =
+      keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part, kClusterListParts) : 1;
   if (parts < 2) {
     sort_packed(keys.data(), keys.size(), tmp.data());
     return;
@@ -508,7 +509,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
 
   // Many clusters: the steps over all of them run in parts side by side, this thread (with the
   // yield) taking the first.
-  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000) : 1;
+  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1;
   const std::thread::id here = std::this_thread::get_id();
   auto in_parts = [&](auto&& step) {
     RunInParts(parts, [&](std::size_t part) {

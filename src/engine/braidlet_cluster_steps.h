@@ -10,6 +10,11 @@
 
 namespace vx {
 
+// The most parts side by side that the steps of a detailed cluster list take. The large lists
+// wait on memory more than on the processor, so parts beyond 4 still pay; beyond 8 they were
+// slower again.
+inline constexpr std::size_t kClusterListParts = 8;
+
 using TWordList = std::vector<std::uint32_t>;
 
 // Many word lists in one array: list k is words[start[k] .. start[k + 1]).
