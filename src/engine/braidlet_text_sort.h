@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 
 namespace vx {
 

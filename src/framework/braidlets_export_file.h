@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 
 namespace vx {
 

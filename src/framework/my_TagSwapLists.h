@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_messages.h"
 

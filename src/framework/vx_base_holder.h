@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 
 namespace vx {
 

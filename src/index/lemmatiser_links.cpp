@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "framework/work_base.h"
 #include "framework/work_derived.h"
 #include "index/vocabroll_indexer.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "framework/vx_base_holder.h"
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "framework/work_derived.h"
 #include "index/index_stats_glue.h"
 #include "index/relationships_list.h"

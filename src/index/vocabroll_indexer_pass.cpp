@@ -25,7 +25,7 @@
 #include <unordered_set>
 
 #include "framework/vx_base_holder.h"
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "index/vocabroll_indexer.h"
 #include "index/vocabroll_indexer_pass_state.h"
 #include "index/relationships_list.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unicode/ucol.h>
 
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "ui/braidlet_results.h"
 
 namespace vx {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/vx_base_holder.h"
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_stream.h"
 
 using namespace vx;

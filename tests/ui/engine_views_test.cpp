@@ -23,7 +23,7 @@
 
 #include "engine/braidlet_base.h"
 #include "framework/communicate_with_korvane.h"
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "index/vocabroll_indexer.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"

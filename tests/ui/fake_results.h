@@ -10,7 +10,7 @@
 
 #include "framework/stats_unit.h"
 #include "framework/vx_base_holder.h"
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 #include "support/test_support.h"
 #include "ui/braidlet_results.h"
 

@@ -1,4 +1,4 @@
-#include "framework/vx_locale_compare.h"
+#include "platform/vx_locale_compare.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
