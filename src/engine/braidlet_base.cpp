@@ -1266,8 +1266,7 @@ void T_WholeBraidletHolder::CheckOneRelation(TStrAndClusterDetailsHolder& holder
     for (int s = 0; s < kRelationshipStatCount; ++s)
       if (GetRelationCheckEntry(&checks, s).enabled)
         values[s] = RelationshipComputation(s, joint, groups, w.freq, total, span);
-    const bool valid = RelationshipTableValid(joint, groups, w.freq, total, span);
-    if (PassesRelationshipThresholdTests(checks, values, valid)) {
+    if (PassesRelationshipThresholdTests(checks, values)) {
       hide_whole_braidlet = false;
       passed += WordFromWordnumber(w.wordnumber) + " ";
       if (!checks.list_all_passing) break;

@@ -14,6 +14,46 @@ const char* const kStatNames[kRelationshipStatCount] = {"Dice",     "MI",       
 
 double cell_term(double o, double e) { return (o > 0 && e > 0) ? o * std::log(o / e) : 0.0; }
 
+// a / b, left out (0) when b is 0.
+double quotient(double a, double b) { return b != 0 ? a / b : 0.0; }
+// log2 x, left out (0) for x of 0 (a quotient left out, or no joint occurrence).
+double log2_or_none(double x) { return x > 0 ? std::log2(x) : 0.0; }
+
+double relationship_value(int statistic, const TRelationshipTable& t) {
+  const double O11 = t.O11, R1 = t.R1, C1 = t.C1, R2 = t.R2, C2 = t.C2;
+  const double E11 = t.E(1, 1);
+  switch (statistic) {
+    case rsDice:
+      return quotient(2 * O11, R1 + C1);
+    case rsMI:
+      return log2_or_none(quotient(O11, E11));
+    case rsMI3:
+      return log2_or_none(quotient(O11 * O11 * O11, E11));
+    case rsZ:
+      return quotient(O11 - E11, std::sqrt(E11));
+    case rsLogL: {
+      double g = 2 * (cell_term(t.O11, E11) + cell_term(t.O12, t.E(1, 2)) + cell_term(t.O21, t.E(2, 1)) +
+                      cell_term(t.O22, t.E(2, 2)));
+      g = std::fabs(g);
+      return O11 < E11 ? -g : g;
+    }
+    case rsT:
+      return quotient(O11 - E11, std::sqrt(O11));
+    case rsLogRatio:
+      return log2_or_none(quotient(quotient(O11, R1), quotient(t.O21 > 0 ? t.O21 : 0.5, R2)));
+    case rsCondProbA:
+      return quotient(O11, R1);
+    case rsCondProbB:
+      return quotient(O11, C1);
+    case rsDeltaPA:
+      return quotient(O11, R1) - quotient(t.O21, R2);
+    case rsDeltaPB:
+      return quotient(O11, C1) - quotient(t.O12, C2);
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 const char* RelationshipAsString(int statistic) {
@@ -29,72 +69,32 @@ double TRelationshipTable::E(int row, int col) const {
 
 TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq,
                                          double total_tokens, Tdouble_smallint_type span) {
+  const auto none_below_0 = [](double v) { return v > 0 ? v : 0.0; };
   TRelationshipTable t;
-  int k = std::max(1, int(span.right) - int(span.left));
-  t.N = total_tokens;
-  t.O11 = joint_freq;
-  t.R1 = std::min(double(k) * base_freq, total_tokens);
-  t.C1 = other_freq;
-  t.O12 = t.R1 - t.O11;
-  t.O21 = t.C1 - t.O11;
-  t.O22 = t.N - t.R1 - t.C1 + t.O11;
+  const int k = std::max(1, int(span.left) + int(span.right));
+  t.N = none_below_0(total_tokens);
+  t.O11 = none_below_0(joint_freq);
+  t.R1 = std::min(double(k) * none_below_0(base_freq), t.N);
+  t.C1 = std::min(none_below_0(other_freq), t.N);
+  t.O12 = none_below_0(t.R1 - t.O11);
+  t.O21 = none_below_0(t.C1 - t.O11);
+  t.O22 = none_below_0(t.N - t.R1 - t.C1 + t.O11);
   t.R2 = t.N - t.R1;
   t.C2 = t.N - t.C1;
-  t.valid = t.N > 0 && t.O11 > 0 && t.R1 > 0 && t.C1 > 0 && t.R2 > 0 && t.C2 > 0 && t.O12 >= 0 && t.O21 >= 0 &&
-            t.O22 >= 0;
   return t;
 }
 
 double RelationshipValue(int statistic, const TRelationshipTable& t) {
-  if (!t.valid) return 0;
-  const double O11 = t.O11, R1 = t.R1, C1 = t.C1, R2 = t.R2, C2 = t.C2;
-  const double E11 = t.E(1, 1);
-  switch (statistic) {
-    case rsDice:
-      return 2 * O11 / (R1 + C1);
-    case rsMI:
-      return std::log2(O11 / E11);
-    case rsMI3:
-      return std::log2(O11 * O11 * O11 / E11);
-    case rsZ:
-      return (O11 - E11) / std::sqrt(E11);
-    case rsLogL: {
-      double g = 2 * (cell_term(t.O11, E11) + cell_term(t.O12, t.E(1, 2)) + cell_term(t.O21, t.E(2, 1)) +
-                      cell_term(t.O22, t.E(2, 2)));
-      g = std::fabs(g);
-      return O11 < E11 ? -g : g;
-    }
-    case rsT:
-      return (O11 - E11) / std::sqrt(O11);
-    case rsLogRatio: {
-      double o21 = t.O21 > 0 ? t.O21 : 0.5;
-      return std::log2((O11 / R1) / (o21 / R2));
-    }
-    case rsCondProbA:
-      return O11 / R1;
-    case rsCondProbB:
-      return O11 / C1;
-    case rsDeltaPA:
-      return O11 / R1 - t.O21 / R2;
-    case rsDeltaPB:
-      return O11 / C1 - t.O12 / C2;
-    default:
-      return 0;
-  }
+  const double v = relationship_value(statistic, t);
+  return std::isfinite(v) ? v : 0.0;
 }
 
 float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq,
                               std::int64_t other_freq, std::int64_t total_tokens, Tdouble_smallint_type span) {
   TRelationshipTable t =
       MakeRelationshipTable(double(joint_freq), double(base_freq), double(other_freq), double(total_tokens), span);
-  return float(RelationshipValue(statistic, t));
-}
-
-bool RelationshipTableValid(std::int64_t joint_freq, std::int64_t base_freq, std::int64_t other_freq,
-                            std::int64_t total_tokens, Tdouble_smallint_type span) {
-  return MakeRelationshipTable(double(joint_freq), double(base_freq), double(other_freq), double(total_tokens),
-                               span)
-      .valid;
+  const float v = float(RelationshipValue(statistic, t));
+  return std::isfinite(v) ? v : 0.0f;
 }
 
 // ---- threshold test ---------------------------------------------------------------------------
@@ -141,11 +141,6 @@ bool PassesRelationshipThresholdTests(const void* checks256, const float* scores
     }
   }
   return !any_sufficient || sufficient_reached;
-}
-
-bool PassesRelationshipThresholdTests(const void* checks256, const float* scores, bool table_valid) {
-  if (!table_valid) return false;
-  return PassesRelationshipThresholdTests(checks256, scores);
 }
 
 // ---- coefficients -----------------------------------------------------------------------------

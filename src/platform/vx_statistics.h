@@ -3,11 +3,13 @@
 //
 // The statistics work on the window-adjusted 2x2 contingency table of a base word and a
 // collocate (see docs/formats.md, "Relation statistics"):
-//   k = max(1, r - l) for the span pair (l, r); R1 = min(k * f1, N); C1 = f2;
-//   O11 = joint frequency; O12 = R1 - O11; O21 = C1 - O11; O22 = N - R1 - C1 + O11;
-//   R2 = N - R1; C2 = N - C1; Eij = Ri * Cj / N.
-// A table with O11 or a margin at 0, or with a negative cell, is impossible: every statistic
-// is then 0 and no threshold passes.
+//   k = max(1, l + r) for the span pair (l, r); N = the tokens; R1 = min(k * f1, N);
+//   C1 = min(f2, N); O11 = the joint frequency; O12 = R1 - O11; O21 = C1 - O11;
+//   O22 = N - R1 - C1 + O11; R2 = N - R1; C2 = N - C1; Eij = Ri * Cj / N.
+// A cell or frequency that would be negative counts as 0. Each statistic takes only the cells
+// its formula uses; a quotient whose divisor is 0, and the logarithm of 0, are left out (count
+// as 0), so that every value is finite and a table that no corpus could give (a word joint
+// with the base word more often than it occurs) still scores.
 #pragma once
 
 #include <cstdint>
@@ -40,27 +42,22 @@ struct Tdouble_smallint_type {
   std::int16_t right = 0;
 };
 
-// The window-adjusted table of one pair.
+// The window-adjusted table of one pair (no cell negative, no margin above N).
 struct TRelationshipTable {
   double O11 = 0, O12 = 0, O21 = 0, O22 = 0;
   double R1 = 0, R2 = 0, C1 = 0, C2 = 0, N = 0;
-  bool valid = false;  // false for an impossible table
-  double E(int row, int col) const;
+  double E(int row, int col) const;  // 0 when N is 0
 };
 
 TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq,
                                          double total_tokens, Tdouble_smallint_type span);
 
-// One statistic as a double; 0 for an impossible table or a statistic outside 0..10.
+// One statistic as a double, always finite; 0 for a statistic outside 0..10.
 double RelationshipValue(int statistic, const TRelationshipTable& t);
 
 // One statistic in single precision, as stored in score arrays.
 float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq,
                               std::int64_t other_freq, std::int64_t total_tokens, Tdouble_smallint_type span);
-
-// True when the table of these numbers is possible (see above).
-bool RelationshipTableValid(std::int64_t joint_freq, std::int64_t base_freq, std::int64_t other_freq,
-                            std::int64_t total_tokens, Tdouble_smallint_type span);
 
 // ---- threshold test ---------------------------------------------------------------------------
 // Each statistic s has an 8-byte entry at offset 4 + 8s of the 256-byte relation-check record:
@@ -93,14 +90,12 @@ bool AnyRelationCheckEnabled(const void* checks256);
 
 // The test over the enabled entries of the record (see above). scores holds eleven values.
 bool PassesRelationshipThresholdTests(const void* checks256, const float* scores);
-// The same, failing whatever the thresholds when the pair's table was impossible.
-bool PassesRelationshipThresholdTests(const void* checks256, const float* scores, bool table_valid);
 
-// Typed forms for any 256-byte record (the relation-check settings record).
+// Typed form for any 256-byte record (the relation-check settings record).
 template <typename TChecks>
   requires(sizeof(TChecks) == 256)
-bool PassesRelationshipThresholdTests(const TChecks& checks, const float* scores, bool table_valid = true) {
-  return PassesRelationshipThresholdTests(static_cast<const void*>(&checks), scores, table_valid);
+bool PassesRelationshipThresholdTests(const TChecks& checks, const float* scores) {
+  return PassesRelationshipThresholdTests(static_cast<const void*>(&checks), scores);
 }
 
 // ---- coefficients of two word lists -------------------------------------------------------------

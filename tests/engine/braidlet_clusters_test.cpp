@@ -254,6 +254,51 @@ TEST_F(RelationTest, TheCasesOfTheChecks) {
   }
 }
 
+// Every partner of a fixed phrase lies in more of the main word's groups than it occurs: its
+// table has a negative cell, counted as 0, and the check can pass. "alpha keep omega" and 17
+// other words (20 tokens): alpha and omega are joint with keep 3 times in keep's 3 groups and
+// occur once; with the span pair (0, 5) MI is log2(3 / (15 * 1 / 20)) = 2.
+TEST(RelationChecks, PartnersOfAFixedPhrasePass) {
+  TempDir dir;
+  const std::string base = dir.file("phrase");
+  BuildIndex(base, {Words("alpha keep omega"),
+                    Words("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16 w17")});
+  ASSERT_TRUE(Phase0(base, 5));
+  ASSERT_TRUE(Phase1(base, 5));
+  auto h = Phase2(base, 0);
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "keep")}, false));
+  TStrAndClusterDetailsList& L = *h->DetailedClusterList;
+  ASSERT_EQ(L.Count(), 3);
+  EXPECT_EQ(L.fBasedOnRec.WordnumAndFreq.freq, 3);
+  EXPECT_EQ(L.JointFrequencyOf(WordNumber(*h, "alpha")), 3);
+  EXPECT_EQ(h->IndexHandler->TotalTokensInIndex, 20);
+  EXPECT_FLOAT_EQ(RelationshipComputation(rsMI, 3, 3, 1, 20, {0, 5}), 2.0f);
+  h->checks = TBraidletMutualChecks{};
+  TRelationCheckParts mi;
+  mi.enabled = true;
+  mi.threshold = 1.0f;
+  SetRelationCheckEntry(&h->checks, rsMI, mi);
+  h->checks.hide_on_failure = 1;
+  h->checks.list_all_passing = 1;
+  for (int i = 0; i < L.Count(); ++i) {
+    std::string links;
+    bool hide = true;
+    h->CheckOneRelation(*L.Items(i), links, hide);
+    const std::string text = L.Items(i)->data.cluster();
+    EXPECT_FALSE(hide) << text;
+    // The passing words in the order of the cluster's words.
+    EXPECT_EQ(links, text.rfind("omega", 0) == 0 ? "(keep: omega alpha)" : "(keep: alpha omega)") << text;
+  }
+  // Above the score, every word fails and the braidlet is hidden.
+  mi.threshold = 2.5f;
+  SetRelationCheckEntry(&h->checks, rsMI, mi);
+  std::string links;
+  bool hide = false;
+  h->CheckOneRelation(*L.Items(0), links, hide);
+  EXPECT_TRUE(hide);
+}
+
 TEST_F(RelationTest, NoStatisticAndTheSearchWordFilter) {
   h->checks = TBraidletMutualChecks{};
   std::string links = "untouched";

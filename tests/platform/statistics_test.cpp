@@ -29,8 +29,10 @@ TEST(RelationshipComputation, CheckedValuesSmallTable) {
   for (const auto& c : cases)
     ExpectFiveDigits(RelationshipComputation(c.stat, 10, 20, 20, 60, {0, 1}), c.expected,
                      RelationshipAsString(c.stat));
-  // A span pair with equal ends also gives k = 1.
-  ExpectFiveDigits(RelationshipComputation(rsMI, 10, 20, 20, 60, {5, 5}), 0.584963, "k floor");
+  // The window factor is left + right, at least 1: (0, 0) gives 1 as (0, 1) does, and the
+  // relationships list's (span, span) twice the span (here R1 = min(20 * 2, 60) = 40).
+  ExpectFiveDigits(RelationshipComputation(rsMI, 10, 20, 20, 60, {0, 0}), 0.584963, "k floor");
+  ExpectFiveDigits(RelationshipComputation(rsMI, 10, 20, 20, 60, {1, 1}), std::log2(10.0 / (40.0 * 20 / 60)), "k 2");
 }
 
 TEST(RelationshipComputation, CheckedValuesLargeTable) {
@@ -54,21 +56,50 @@ TEST(RelationshipComputation, NegativeAssociationAndZeroCells) {
   EXPECT_TRUE(std::isfinite(RelationshipComputation(rsLogL, 20, 20, 20, 60, {0, 1})));
 }
 
-TEST(RelationshipComputation, ImpossibleTablesGiveZero) {
+// Tables no corpus could give (a cell below 0, a margin of 0 or above N) still score: each
+// statistic takes the cells its formula uses, a cell below 0 counts as 0, a margin is at most
+// N, and a quotient with a divisor of 0 (or a logarithm of 0) is left out. Every value is
+// finite.
+TEST(RelationshipComputation, TablesWithNegativeCellsAndZeroMargins) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();  // "any finite value"
   struct Case {
+    const char* what;
     std::int64_t o11, f1, f2, n;
+    Tdouble_smallint_type span;
+    double dice, mi, z, t, cpa, cpb, dpa, dpb;
   } cases[] = {
-      {0, 20, 20, 60},   // no joint occurrence
-      {10, 0, 20, 60},   // no base frequency
-      {10, 20, 0, 60},   // no collocate frequency
-      {10, 20, 20, 0},   // no tokens
-      {30, 20, 20, 60},  // joint above both margins
-      {10, 20, 60, 60},  // collocate fills the corpus: C2 = 0
+      // Joint 3 in a word's groups, the word met once (O21 = 1 - 3 counts as 0): R1 = 15,
+      // C1 = 1, E11 = 0.75.
+      {"joint above the collocate", 3, 3, 1, 20, {0, 5}, 6.0 / 16, 2.0, 2.25 / std::sqrt(0.75), 2.25 / std::sqrt(3.0),
+       0.2, 3.0, 0.2, 3.0 - 12.0 / 19},
+      // Five times the groups exceed the tokens: R1 = N, R2 = 0 (its quotients left out).
+      {"window above the tokens", 4, 30, 8, 100, {0, 5}, 8.0 / 108, std::log2(0.5), -4.0 / std::sqrt(8.0), -2.0,
+       0.04, 0.5, 0.04, 0.5 - 96.0 / 92},
+      // A collocate that is every token: C1 = N, C2 = 0 (E11 = 20).
+      {"collocate fills the corpus", 10, 20, 60, 60, {0, 1}, 20.0 / 80, -1.0, -10 / std::sqrt(20.0),
+       -10 / std::sqrt(10.0), 0.5, 10.0 / 60, 0.5 - 50.0 / 40, 10.0 / 60},
+      // A collocate above the tokens is cut to N.
+      {"collocate above the tokens", 10, 20, 90, 60, {0, 1}, 20.0 / 80, -1.0, -10 / std::sqrt(20.0),
+       -10 / std::sqrt(10.0), 0.5, 10.0 / 60, 0.5 - 50.0 / 40, 10.0 / 60},
+      {"no joint occurrence", 0, 20, 20, 60, {0, 1}, 0, 0, -20.0 / 3 / std::sqrt(20.0 / 3), 0, 0, 0, -0.5, -0.5},
+      {"no base frequency", 10, 0, 20, 60, {0, 1}, 1.0, 0, 0, 10 / std::sqrt(10.0), 0, 0.5, -1.0 / 6, 0.5},
+      {"no tokens", 10, 20, 20, 0, {0, 1}, 0, 0, 0, 10 / std::sqrt(10.0), 0, 0, 0, 0},
+      {"negative counts are 0", -4, -1, 20, 60, {0, 1}, 0, 0, 0, 0, 0, 0, -1.0 / 3, 0},
+      {"ordinary table", 10, 20, 20, 60, {0, 1}, 0.5, 0.584963, 1.290994, 1.054093, 0.5, 0.5, 0.25, 0.25},
+      {"large counts", 2000000000, 2000000000, 2000000000, 2000000000, {8, 8}, 1.0, 0, 0, 0, 1, 1, 1, 1},
+      {"span ends that cancel", 1, 1, 1, 1, {-8, 8}, nan, nan, nan, nan, nan, nan, nan, nan},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(RelationshipTableValid(c.o11, c.f1, c.f2, c.n, {0, 1}));
-    for (int s = 0; s < kRelationshipStatCount; ++s)
-      EXPECT_EQ(RelationshipComputation(s, c.o11, c.f1, c.f2, c.n, {0, 1}), 0.0f) << s;
+    float v[kRelationshipStatCount];
+    for (int s = 0; s < kRelationshipStatCount; ++s) {
+      v[s] = RelationshipComputation(s, c.o11, c.f1, c.f2, c.n, c.span);
+      EXPECT_TRUE(std::isfinite(v[s])) << c.what << " " << RelationshipAsString(s);
+    }
+    const std::pair<int, double> want[] = {{rsDice, c.dice}, {rsMI, c.mi},          {rsZ, c.z},
+                                           {rsT, c.t},       {rsCondProbA, c.cpa}, {rsCondProbB, c.cpb},
+                                           {rsDeltaPA, c.dpa}, {rsDeltaPB, c.dpb}};
+    for (const auto& [s, w] : want)
+      if (!std::isnan(w)) ExpectFiveDigits(v[s], w, (std::string(c.what) + " " + RelationshipAsString(s)).c_str());
   }
   EXPECT_EQ(RelationshipComputation(11, 10, 20, 20, 60, {0, 1}), 0.0f);
   EXPECT_EQ(RelationshipComputation(-1, 10, 20, 20, 60, {0, 1}), 0.0f);
@@ -85,7 +116,7 @@ class ThresholdTest : public ::testing::Test {
     e.threshold = threshold;
     SetRelationCheckEntry(checks.data(), s, e);
   }
-  bool Passes(bool valid = true) { return PassesRelationshipThresholdTests(checks.data(), scores.data(), valid); }
+  bool Passes() { return PassesRelationshipThresholdTests(checks.data(), scores.data()); }
 };
 
 TEST_F(ThresholdTest, EntryBytesSitWhereTheRecordSaysAndRoundTrip) {
@@ -139,9 +170,6 @@ TEST_F(ThresholdTest, AnyRuleOneSufficientIsEnough) {
   EXPECT_FALSE(Passes());
   scores[rsDice] = 0.6f;
   EXPECT_TRUE(Passes());
-  // An impossible table passes nothing, even with thresholds that 0 would reach.
-  Enable(rsMI, -5.0f, rcrSufficient);
-  EXPECT_FALSE(Passes(false));
 }
 
 TEST(Coefficients, SetsOfWordLists) {
