@@ -700,6 +700,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::vector<TGroupMark> marks;
   } facts_;
   std::int32_t span_ = 0;
+  // The group pass: where each text of the corpus starts (a group never reaches into the next).
+  std::vector<std::int32_t> text_starts_;
   TPlaceAndLongintList group_[2];
   std::string cluster_text_[2];
   std::string walk_text_;  // a made cluster's text, to compare a group's with

@@ -373,12 +373,19 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   const auto release = [this] {
     word_blocks_.clear();
     word_blocks_.shrink_to_fit();
+    std::vector<std::int32_t>().swap(text_starts_);
     close_readers();
     base_pairs_index.reset();
   };
   try {
     if (!base_pairs_index && !open_base_pairs_index())
       throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+    // A stop while the texts are found leaves the files as they were.
+    text_starts_ = IndexHandler->TextStartPlaces();
+    if (global_panic_state != 0) {
+      release();
+      return false;
+    }
     TPairList pairs;
     std::unique_ptr<TPlaceInBPIIdexFileStream> stale_bl;
     const bool loaded = load_pair_index(pairs, stale_bl);
@@ -577,6 +584,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
         abandon_(abandon),
         pairs_end_(h.saveMultis_pos),
         span_(h.span_),
+        texts_(h.text_starts_),
         in_place_from_(h.in_place_sort_from),
         sort_places_per_part_(h.group_sharing.sort_places_per_part) {}
 
@@ -652,6 +660,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
   const std::atomic<bool>* abandon_;  // null on the window's thread
   const std::int64_t pairs_end_;
   const std::int64_t span_;
+  const std::vector<std::int32_t>& texts_;  // where each text starts, ascending
   const std::size_t in_place_from_;
   const std::size_t sort_places_per_part_;
   TScratch<PlaceItem> places_, places_spare_;
@@ -836,17 +845,23 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_and_sweep(std::uint32_t base_wor
     sort_places();
   }
 
-  // The sweep: each group takes its anchor and every later place within the span of it, and
-  // the next anchor is the first place after the group.
+  // The sweep: each group takes its anchor and every later place within the span of it and in
+  // its text, and the next anchor is the first place after the group.
   const std::size_t count = places_count_;
   const PlaceItem* it = places_.data.get();
   const std::int64_t span = span_;
+  const std::int32_t* const text_starts = texts_.data();
+  const std::int32_t* const texts_end = text_starts + texts_.size();
+  const std::int32_t* next_text = text_starts;  // the first text start after the anchor
   unsigned tick = 0;
   std::size_t i = 0;
   while (i < count) {
     if (Stopped()) return;
     if ((++tick & kYieldMask) == 0) Tick();
-    const std::int64_t limit = std::int64_t(it[i].place) + span;
+    const std::int32_t anchor = it[i].place;
+    if (next_text != texts_end && *next_text <= anchor) next_text = std::upper_bound(next_text, texts_end, anchor);
+    std::int64_t limit = std::int64_t(anchor) + span;
+    if (next_text != texts_end) limit = std::min<std::int64_t>(limit, std::int64_t(*next_text) - 1);
     std::size_t j = i;
     while (j + 1 < count && std::int64_t(it[j + 1].place) <= limit) ++j;
     if (j > i) {

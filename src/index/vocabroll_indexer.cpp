@@ -466,6 +466,34 @@ TTokensFileRec TIndexHandler::IndexTokenRecFromN(int where_in_index) {
   return r;
 }
 
+std::vector<std::int32_t> TIndexHandler::TextStartPlaces() {
+  std::vector<std::int32_t> starts;
+  const auto failed = [this] { throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename})); };
+  if (!fTokenFileStream) failed();
+  TTokenFileStream& f = *fTokenFileStream;
+  const std::int64_t n = f.fTokenEntries;
+  constexpr std::int64_t kChunk = 1 << 16;
+  std::vector<TTokensFileRec> buf(std::size_t(std::clamp<std::int64_t>(n, 1, kChunk)));
+  std::int32_t text = 0;
+  try {
+    for (std::int64_t at = 0; at < n; at += kChunk) {
+      MyYieldProcess();
+      if (global_panic_state > 0) return {};
+      const std::size_t count = std::size_t(std::min(kChunk, n - at));
+      f.SetPosition(TokenRecordOffset(at));
+      if (f.Read(buf.data(), count * sizeof(TTokensFileRec)) != count * sizeof(TTokensFileRec)) failed();
+      for (std::size_t k = 0; k < count; ++k)
+        if ((at == 0 && k == 0) || buf[k].file_number != text) {
+          text = buf[k].file_number;
+          starts.push_back(std::int32_t(at + std::int64_t(k)));
+        }
+    }
+  } catch (const EStreamError&) {
+    failed();
+  }
+  return starts;
+}
+
 int TIndexHandler::CurrentTokenIndexSize() const { return fTokenFileStream ? fTokenFileStream->fTokenEntries : 0; }
 
 void TIndexHandler::ResetTheSettingsFromDuvovar() {

@@ -187,6 +187,11 @@ class TIndexHandler {
   int AddVariantToExtras(bool variant_in_Unicode, const void* lemma_variant, int head_word_number, int afreq);
   TTokensFileRec IndexTokenRecFromN(int where_in_index);
   int CurrentTokenIndexSize() const;
+  // The corpus place of the first token of every text, ascending: a text is a run of tokens
+  // of one text number in the token file. Reads the whole token file (yielding); an empty
+  // list when the stop level rises meanwhile. Raises EIndexError naming the token file when
+  // it cannot be read.
+  std::vector<std::int32_t> TextStartPlaces();
   void SetIndexHandlerUnicode(bool Value);
   void ConvertTokenTreeToUnicode();
   bool SetGetAllTypes();

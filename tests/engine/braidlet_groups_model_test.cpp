@@ -25,10 +25,17 @@ struct ModelGroup {
   std::vector<std::int32_t> others;
 };
 
+// The text of a place: the number of text starts at or before it (0 before the first text;
+// a place beyond the corpus lies in the last text).
+int TextOf(const std::vector<std::int32_t>& text_starts, std::int32_t place) {
+  return int(std::upper_bound(text_starts.begin(), text_starts.end(), place) - text_starts.begin());
+}
+
 // The groups as the pass defines them: base words in number order, each one's places from its
-// pairs (in collocate order) sorted by place, equal places in pair order, then the sweep.
+// pairs (in collocate order) sorted by place, equal places in pair order, then the sweep, whose
+// runs never reach into another text.
 std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::int32_t>>> by_base,
-                                    int span) {
+                                    int span, const std::vector<std::int32_t>& text_starts) {
   std::vector<ModelGroup> out;
   for (auto& [base, pairs] : by_base) {
     if (pairs.size() < 2) continue;
@@ -40,7 +47,9 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
     std::stable_sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < items.size();) {
       std::size_t j = i;
-      while (j + 1 < items.size() && std::int64_t(items[j + 1].first) - items[i].first <= span) ++j;
+      while (j + 1 < items.size() && std::int64_t(items[j + 1].first) - items[i].first <= span &&
+             TextOf(text_starts, items[j + 1].first) == TextOf(text_starts, items[i].first))
+        ++j;
       if (j == i) {
         ++i;
         continue;
@@ -150,7 +159,7 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   auto h = OpenHolder(base);
   std::map<std::uint32_t, std::map<std::uint32_t, std::vector<std::int32_t>>> by_base;
   for (const FakePair& p : pairs) by_base[WordNumber(*h, p.base)][WordNumber(*h, p.collocate)] = p.places;
-  const std::vector<ModelGroup> model = ModelGroups(by_base, 5);
+  const std::vector<ModelGroup> model = ModelGroups(by_base, 5, h->IndexHandler->TextStartPlaces());
   bool end = false;
   const std::vector<Group> got = ReadGroups(base + ".base_pairs", end);
   EXPECT_TRUE(end);

@@ -44,6 +44,11 @@ TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
        {{"w", "a", {1, 20}}, {"w", "b", {3, 22, 40}}, {"w", "c", {6, 24}}},
        4,
        {{1, {"a", "b"}}, {20, {"a", "b", "c"}}}},
+      // The second text starts at place 31: a run ends before it, and the next starts there.
+      {"a run ends at the end of its text",
+       {{"w", "a", {29}}, {"w", "b", {30, 32}}, {"w", "c", {31}}},
+       5,
+       {{29, {"a", "b"}}, {31, {"c", "b"}}}},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Phase0With(base, c.pairs)) << c.name;
@@ -60,6 +65,34 @@ TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
       EXPECT_EQ(g[k].others, want) << c.name;
     }
   }
+}
+
+// Through the word-pair pass: the last places of the first text and the first of the second
+// lie within the span of each other, and no group holds words of both texts.
+TEST(GroupsOfTexts, NoGroupHoldsWordsOfTwoTexts) {
+  TempDir dir;
+  const std::string base = dir.file("two");
+  const std::vector<Text> texts = {Words("k a b k c d"), Words("e f k g h k")};
+  BuildIndex(base, texts);
+  ASSERT_TRUE(Phase0(base, 5));
+  ASSERT_TRUE(Phase1(base, 5));
+  auto h = OpenHolder(base);
+  const std::int32_t second = std::int32_t(texts[0].size());
+  const auto text_of = [&](std::int32_t place) { return place < second ? 0 : 1; };
+  bool end = false;
+  const std::vector<Group> groups = ReadGroups(base + ".base_pairs", end);
+  ASSERT_TRUE(end);
+  int of_k = 0;
+  for (const Group& g : groups) {
+    const Text& own = texts[std::size_t(text_of(g.place))];
+    std::vector<std::string> words{h->WordFromWordnumber(g.base)};
+    for (std::int32_t o : g.others) words.push_back(h->WordFromWordnumber(std::uint32_t(o)));
+    for (const std::string& w : words)
+      EXPECT_NE(std::find(own.begin(), own.end(), w), own.end()) << w << " in the group at " << g.place;
+    of_k += words[0] == "k";
+  }
+  // k's collocates lie at 1, 2, 4, 5 and at 6, 7, 9, 10: one group in each text.
+  EXPECT_EQ(of_k, 2);
 }
 
 TEST_F(GroupsTest, LastBaseWordWithOnePairMakesNoGroup) {

@@ -96,7 +96,7 @@ TEST(ClusterOutputPin, SeededSyntheticIndex) {
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, picks[0]), MainWordIndex(*h, picks[1])}, true));
   all.i64(std::int64_t(ListDigest(*h)));
   std::cout << report;
-  EXPECT_EQ(all.h, 0x728497bae5312cf9ull) << report;
+  EXPECT_EQ(all.h, 0x383362c2eddce279ull) << report;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace vxtest {
 // Texts from whitespace-separated words.
 using Text = std::vector<std::string>;
 Text Words(const std::string& s);
-// Two texts of 30 tokens that hold every word the phase tests use at least once.
+// Two texts (31 and 30 tokens) that hold every word the phase tests use at least once.
 std::vector<Text> SmallCorpus();
 // 40 texts of 250 words drawn from 400 with a heavy head, as in running text (the few commonest
 // words make most groups), from a fixed seed.
