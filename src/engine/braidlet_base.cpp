@@ -82,16 +82,16 @@ TExtraBraidletBaseWordRec TBraidletBaseWordRecList::GetOne(int i) const {
 }
 
 void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
-  if (how == bl_frequency) {
-    std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
-      return a->data.BraidletBaseWordRec.WordnumAndFreq.freq > b->data.BraidletBaseWordRec.WordnumAndFreq.freq;
-    });
-    return;
-  }
-  g_engine_lcid = fLCID;
+  if (how == bl_alphabetical) g_engine_lcid = fLCID;
   std::vector<std::u16string> keys(items_.size());
   for (std::size_t k = 0; k < items_.size(); ++k) keys[k] = Utf8ToUtf16(items_[k]->data.BraidletBaseWordRec.str);
   std::vector<std::size_t> order = LocaleSortOrder(keys, fLCID);
+  // By number of groups, ties in the alphabetical order: the same list on every run.
+  if (how == bl_frequency)
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return items_[a]->data.BraidletBaseWordRec.WordnumAndFreq.freq >
+             items_[b]->data.BraidletBaseWordRec.WordnumAndFreq.freq;
+    });
   std::vector<std::unique_ptr<TBraidletBaseWordHolder>> sorted(items_.size());
   for (std::size_t k = 0; k < order.size(); ++k) sorted[k] = std::move(items_[order[k]]);
   items_.swap(sorted);

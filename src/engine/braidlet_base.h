@@ -66,7 +66,7 @@ class TBraidletBaseWordRecList {
   TBraidletBaseWordHolder* Items(int i) const { return items_[std::size_t(i)].get(); }
   // A copy of entry i, or a zeroed record when i is outside the list.
   TExtraBraidletBaseWordRec GetOne(int i) const;
-  // By number of groups, largest first, or by text under the locale.
+  // By number of groups, largest first, ties in text order; or by text under the locale.
   void DoASort(TVXBraidletSort how, TLCID fLCID);
 
  private:

@@ -48,6 +48,14 @@ TEST_F(ClustersTest, MainWordsAgainstTheMinimumAndSorting) {
   ASSERT_EQ(h2->MainWords->Count(), 2);
   h2->MainWords->DoASort(bl_frequency, 0x0409);
   EXPECT_EQ(h2->MainWords->GetOne(0).BraidletBaseWordRec.WordnumAndFreq.freq, 3);
+  // Ties of the frequency sort in text order, whatever the order before.
+  TBraidletBaseWordRecList ties;
+  for (const char* w : {"zeta", "beta", "alpha", "gamma"})
+    ties.Add({{w, {0, std::string(w) == "gamma" ? 5 : 2}}, 0});
+  ties.DoASort(bl_frequency, 0x0409);
+  std::vector<std::string> order;
+  for (int i = 0; i < ties.Count(); ++i) order.push_back(ties.GetOne(i).BraidletBaseWordRec.str);
+  EXPECT_EQ(order, (std::vector<std::string>{"gamma", "alpha", "beta", "zeta"}));
   for (int i : {-1, h2->MainWords->Count()}) {
     TExtraBraidletBaseWordRec z = h2->MainWords->GetOne(i);
     EXPECT_EQ(z.BraidletBaseWordRec.str, "");

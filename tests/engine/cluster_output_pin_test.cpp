@@ -73,7 +73,7 @@ TEST(ClusterOutputPin, SeededSyntheticIndex) {
   auto h = Phase2(base, 0);
   ASSERT_TRUE(h);
   h->MainWords->DoASort(bl_frequency, 0x0409);
-  // Ties of the frequency sort keep no particular order: pick words by text instead.
+  // The words at some ranks of the frequency sort (ties in text order), then found by text.
   std::vector<std::string> picks;
   for (int i : {0, 1, 2, 5, 20, 60}) picks.push_back(h->MainWords->GetOne(i).BraidletBaseWordRec.str);
   h->MainWords->DoASort(bl_alphabetical, 0x0409);
