@@ -128,7 +128,7 @@ int open_report(char* used, std::size_t size) {
   const char* folders[] = {g_options.OutputPath, g_program_folder, g_fallback_folder};
   for (const char* f : folders) {
     if (!report_name(used, size, f)) continue;
-    int fd = ::open(used, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OpenOwnFileForAppend(used);
     if (fd >= 0) return fd;
   }
   used[0] = 0;

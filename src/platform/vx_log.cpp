@@ -1,11 +1,11 @@
 #include "platform/vx_log.h"
 
-#include <chrono>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/vx_paths.h"
 
 namespace vx {
 
@@ -17,13 +17,24 @@ std::string g_log_filename;
 char g_log_path_c[4096] = {};
 long g_utc_offset_seconds = 0;
 
+// Writes all of `size` bytes (a full disk or an error drops the rest).
+void write_all(int fd, const char* p, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    size -= std::size_t(n);
+  }
+}
+
 void append_line(const std::string& text) {
   if (g_log_filename.empty()) return;
-  std::FILE* f = std::fopen(g_log_filename.c_str(), "ab");
-  if (!f) return;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fwrite("\r\n", 1, 2, f);
-  std::fclose(f);
+  int fd = OpenOwnFileForAppend(g_log_filename.c_str());
+  if (fd < 0) return;
+  const std::string line = text + "\r\n";
+  write_all(fd, line.data(), line.size());
+  ::close(fd);
 }
 
 std::string time_of_day() {
@@ -77,7 +88,7 @@ void StartNewLogSection() {
 
 void AddToLogFileSignalSafe(const char* line, bool flag) {
   if (!global_keeping_log || !g_log_path_c[0] || !line) return;
-  int fd = ::open(g_log_path_c, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = OpenOwnFileForAppend(g_log_path_c);
   if (fd < 0) return;
   if (!flag) {
     long s = long(::time(nullptr) + g_utc_offset_seconds) % 86400;
@@ -86,10 +97,10 @@ void AddToLogFileSignalSafe(const char* line, bool flag) {
     put2(t, s / 3600);
     put2(t + 3, (s / 60) % 60);
     put2(t + 6, s % 60);
-    (void)!::write(fd, t, sizeof t);
+    write_all(fd, t, sizeof t);
   }
-  (void)!::write(fd, line, std::strlen(line));
-  (void)!::write(fd, "\r\n", 2);
+  write_all(fd, line, std::strlen(line));
+  write_all(fd, "\r\n", 2);
   ::close(fd);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -74,6 +75,18 @@ std::string RuntimeFolder(std::string* why_not) {
   std::string run = env("XDG_RUNTIME_DIR");
   if (!run.empty() && run[0] == '/') return private_or_empty(run + "/" + kSuiteFolder, why_not);
   return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/run", why_not);
+}
+
+int OpenOwnFileForAppend(const char* path) {
+  if (!path || !*path) return -1;
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool EnsurePrivateFolder(const std::string& path, std::string* why_not) {

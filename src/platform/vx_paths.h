@@ -34,6 +34,12 @@ std::string RuntimeFolder(std::string* why_not = nullptr);
 // then is a real folder (no symbolic link) owned by this user that nobody else may enter.
 bool EnsurePrivateFolder(const std::string& path, std::string* why_not = nullptr);
 
+// Opens `path` for appending (the log, crash reports): made with mode 0600 when missing,
+// never through a symbolic link and never blocking (a named pipe is refused at once). Answers
+// the descriptor, or -1 when it cannot be opened or is not a regular file of this user.
+// Safe to call from a fatal-signal handler.
+int OpenOwnFileForAppend(const char* path);
+
 // The base of all suite folders when VX_SUITE_HOME is set, else empty.
 std::string SuiteHomeOverride();
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,3 +275,44 @@ TEST_F(CrashAndLog, NoteProcessStepAndClosingLine) {
   EXPECT_EQ(lines[1], "quitting exception_handling_unit");
   EXPECT_EQ(lines[2], std::string(50, '*'));
 }
+
+namespace {
+
+mode_t mode_of(const std::string& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+// A planted link, a named pipe or a file of another user in the log's place is never written
+// through (nor waited on), by either writer; a new log is this user's alone.
+TEST_F(CrashAndLog, LogWriterOpensOnlyARegularFileOfOursWithoutFollowingLinks) {
+  global_keeping_log = true;
+  AddToLogFile("first", true);
+  EXPECT_EQ(log_lines(), std::vector<std::string>{"first"});
+  EXPECT_EQ(mode_of(log_), 0600u);
+
+  const std::string victim = dir_.file("victim.txt");
+  vxtest::WriteText(victim, "keep me");
+  const std::string link = dir_.file("link.log"), pipe = dir_.file("pipe.log"), theirs = dir_.file("theirs.log");
+  std::filesystem::create_symlink(victim, link);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  vxtest::WriteText(theirs, "");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  }
+  for (const std::string& name : {link, pipe, theirs}) {
+    SetLogFilename(name);
+    AddToLogFile("planted?", true);
+    StartNewLogSection();
+    AddToLogFileSignalSafe("planted?");
+  }
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  if (root) {
+    EXPECT_EQ(read_text(theirs), "");
+  }
+}
+
+}  // namespace
