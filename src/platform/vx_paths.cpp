@@ -1,6 +1,7 @@
 #include "platform/vx_paths.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,7 @@ std::string ensure_plain(const std::string& path) {
   return path;
 }
 
+
 std::string private_or_empty(const std::string& path, std::string* why_not) {
   if (EnsurePrivateFolder(path, why_not)) return path;
   return {};
@@ -77,6 +79,65 @@ std::string RuntimeFolder(std::string* why_not) {
   return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/run", why_not);
 }
 
+namespace {
+
+std::string octal_mode(mode_t m) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04o", unsigned(m & 07777));
+  return b;
+}
+
+// Why `path` could not be opened as a folder without following a link.
+std::string open_folder_failure(const std::string& path, int err) {
+  struct stat st {};
+  if (err == ELOOP || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return "is a symbolic link, refused";
+  if (err == ENOTDIR) return "is not a folder";
+  if (err == EACCES && ::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid())
+    return "belongs to another user, refused";
+  return std::strerror(err);
+}
+
+}  // namespace
+
+bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned forbidden, std::string* why_not) {
+  auto fail = [&](const std::string& why) {
+    if (why_not) *why_not = path + ": " + why;
+    return false;
+  };
+  if (st.st_uid != ::geteuid()) return fail("belongs to another user (" + std::to_string(st.st_uid) + "), refused");
+  if ((st.st_mode & forbidden & 077) == 0) return true;
+  if (st.st_mode & 022)
+    return fail("has mode " + octal_mode(st.st_mode) +
+                ": others may write to it, refused, as it may have been tampered with; check it, then remove "
+                "it or narrow its mode");
+  return fail("has mode " + octal_mode(st.st_mode) + ": others may enter it, refused; narrow its mode to 0700");
+}
+
+int OpenPrivateFolder(const std::string& path, std::string* why_not) {
+  auto fail = [&](const std::string& why) {
+    if (why_not) *why_not = path + ": " + why;
+    return -1;
+  };
+  if (path.empty()) return fail("no folder name");
+  std::error_code ec;
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(open_folder_failure(path, errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(std::strerror(err));
+  }
+  if (!CheckOwnedByUs(path, st, kNoOthersAccess, why_not)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int OpenOwnFileForAppend(const char* path) {
   if (!path || !*path) return -1;
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
@@ -90,24 +151,9 @@ int OpenOwnFileForAppend(const char* path) {
 }
 
 bool EnsurePrivateFolder(const std::string& path, std::string* why_not) {
-  auto fail = [&](const std::string& why) {
-    if (why_not) *why_not = path + ": " + why;
-    return false;
-  };
-  if (path.empty()) return fail("no folder name");
-  std::error_code ec;
-  std::filesystem::path p(path);
-  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
-  if (S_ISLNK(st.st_mode)) return fail("is a symbolic link, refused");
-  if (!S_ISDIR(st.st_mode)) return fail("is not a folder");
-  if (st.st_uid != ::geteuid()) return fail("belongs to another user, refused");
-  if ((st.st_mode & 077) != 0) {
-    // Our own folder with too wide a mode: narrow it rather than refuse it.
-    if (::chmod(path.c_str(), 0700) != 0) return fail("others may enter it and its mode cannot be narrowed");
-  }
+  int fd = OpenPrivateFolder(path, why_not);
+  if (fd < 0) return false;
+  ::close(fd);
   return true;
 }
 

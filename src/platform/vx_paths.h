@@ -13,10 +13,13 @@
 //
 // The private temporary folder and the runtime folder are made with mode 0700 and checked
 // each time they are asked for: a symbolic link, a folder of another user or one that others
-// may enter is refused (the answer is then empty and the reason is given).
+// may enter is refused (the answer is then empty and the reason is given). A folder of ours
+// with a wider mode is refused too, not narrowed: files may have been planted in it while it
+// was open, and nothing tells them from ours.
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 namespace vx {
 
@@ -33,6 +36,17 @@ std::string RuntimeFolder(std::string* why_not = nullptr);
 // Makes `path` (and its parents) when missing; the last folder gets mode 0700. True when it
 // then is a real folder (no symbolic link) owned by this user that nobody else may enter.
 bool EnsurePrivateFolder(const std::string& path, std::string* why_not = nullptr);
+// EnsurePrivateFolder, answering the folder opened (read-only, close-on-exec) or -1. The
+// checks are made on the open folder, so a folder swapped after the check is never used.
+int OpenPrivateFolder(const std::string& path, std::string* why_not = nullptr);
+
+// Mode bits that the suite's own folders and files must not carry.
+inline constexpr unsigned kNoOthersAccess = 077;  // private folders: nobody else may enter
+inline constexpr unsigned kNoOthersWrite = 022;   // config folder, settings database
+// True when `st` (of `path`) belongs to this user and has none of the `forbidden` mode bits;
+// else False with the reason, naming `path`, in *why_not.
+bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned forbidden,
+                    std::string* why_not = nullptr);
 
 // Opens `path` for appending (the log, crash reports): made with mode 0600 when missing,
 // never through a symbolic link and never blocking (a named pipe is refused at once). Answers

@@ -67,11 +67,23 @@ TEST_F(SuiteHome, UnsafePrivateFoldersAreRefused) {
   fs::create_directory_symlink(home.path() / "elsewhere", home.path() / "tmp");
   EXPECT_EQ(PrivateTempFolder(&why), "");
   EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
-  // Our own folder with too wide a mode is narrowed.
-  fs::create_directories(home.path() / "run");
-  ::chmod((home.path() / "run").c_str(), 0777);
-  EXPECT_EQ(RuntimeFolder(), (home.path() / "run").string());
-  EXPECT_EQ(ModeOf(RuntimeFolder()), 0700u);
+  // Our own folder with any wider mode is refused as it stands (not narrowed, nothing in it
+  // removed): what was put in it while it was open cannot be told from ours.
+  fs::remove(home.path() / "tmp");
+  for (const auto& [folder, get] : {std::pair{"tmp", &PrivateTempFolder}, std::pair{"run", &RuntimeFolder}}) {
+    const fs::path dir = home.path() / folder;
+    fs::create_directories(dir);
+    vxtest::WriteText((dir / "planted").string(), "");
+    for (mode_t mode : {0777, 0770, 0755, 0701}) {
+      ::chmod(dir.c_str(), mode);
+      EXPECT_EQ(get(&why), "") << folder << " " << std::oct << mode;
+      EXPECT_NE(why.find((mode & 022) ? "others may write to it" : "others may enter it"), std::string::npos) << why;
+      EXPECT_EQ(ModeOf(dir.string()), mode);
+      EXPECT_TRUE(fs::exists(dir / "planted"));
+    }
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(get(nullptr), dir.string());
+  }
   // A folder of another user.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder of another user";
   const passwd* nobody = ::getpwnam("nobody");
