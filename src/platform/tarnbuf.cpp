@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -236,15 +237,35 @@ OpenResult open_checked(const std::string& file, sqlite3** out, std::string& why
   return OpenResult::Ok;
 }
 
+// The database and its folder must be this user's and writable by nobody else: a store that
+// others can change would hand every program of the suite the settings they chose.
+bool place_is_ours(const std::string& file, std::string& why) {
+  const std::filesystem::path p(file);
+  const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+  return CheckOwnedByUsIfThere(folder, kNoOthersWrite, &why) && CheckOwnedByUsIfThere(file, kNoOthersWrite, &why);
+}
+
+// Makes a missing database file empty and this user's alone (its journal files take its mode).
+void make_own_file(const std::string& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 bool Store::bind_file(const std::string& file) {
   close();
   owner = ::getpid();
+  std::string why;
+  if (!place_is_ours(file, why)) {
+    report("the settings database " + file + " is refused (" + why + "); settings are kept for this program only");
+    bind_memory();
+    return false;
+  }
   // One process at a time opens or repairs the file.
   std::string lock_name = file + ".lock";
-  int lock_fd = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock_fd = ::open(lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd >= 0) ::flock(lock_fd, LOCK_EX);
-  std::string why;
   sqlite3* h = nullptr;
+  make_own_file(file);
   OpenResult r = open_checked(file, &h, why);
   if (r == OpenResult::Unusable) {
     std::string aside = file + ".damaged-" + timestamp() + "-" + std::to_string(::getpid());
@@ -253,6 +274,7 @@ bool Store::bind_file(const std::string& file) {
         if (::access((file + suffix).c_str(), F_OK) == 0) std::rename((file + suffix).c_str(), (aside + suffix).c_str());
       report("the settings database " + file + " could not be used: " + why + "; it was renamed to " + aside +
              " and a fresh store was made");
+      make_own_file(file);
       r = open_checked(file, &h, why);
     } else {
       report("the settings database " + file + " could not be used: " + why + "; renaming it failed: " +

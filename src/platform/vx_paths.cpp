@@ -41,6 +41,12 @@ std::string ensure_plain(const std::string& path) {
   return path;
 }
 
+// ensure_plain, the last folder made with mode 0700 when it is new.
+std::string ensure_own(const std::string& path) {
+  ensure_plain(std::filesystem::path(path).parent_path().string());
+  ::mkdir(path.c_str(), 0700);
+  return path;
+}
 
 std::string private_or_empty(const std::string& path, std::string* why_not) {
   if (EnsurePrivateFolder(path, why_not)) return path;
@@ -53,8 +59,8 @@ std::string SuiteHomeOverride() { return env("VX_SUITE_HOME"); }
 
 std::string UserConfigFolder() {
   std::string base = SuiteHomeOverride();
-  if (!base.empty()) return ensure_plain(base + "/config");
-  return ensure_plain(xdg("XDG_CONFIG_HOME", ".config") + "/" + kSuiteFolder);
+  if (!base.empty()) return ensure_own(base + "/config");
+  return ensure_own(xdg("XDG_CONFIG_HOME", ".config") + "/" + kSuiteFolder);
 }
 
 std::string UserReadWriteFolder() {
@@ -111,6 +117,16 @@ bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned for
                 ": others may write to it, refused, as it may have been tampered with; check it, then remove "
                 "it or narrow its mode");
   return fail("has mode " + octal_mode(st.st_mode) + ": others may enter it, refused; narrow its mode to 0700");
+}
+
+bool CheckOwnedByUsIfThere(const std::string& path, unsigned forbidden, std::string* why_not) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    if (why_not) *why_not = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return CheckOwnedByUs(path, st, forbidden, why_not);
 }
 
 int OpenPrivateFolder(const std::string& path, std::string* why_not) {

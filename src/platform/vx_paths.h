@@ -16,6 +16,9 @@
 // may enter is refused (the answer is then empty and the reason is given). A folder of ours
 // with a wider mode is refused too, not narrowed: files may have been planted in it while it
 // was open, and nothing tells them from ours.
+//
+// The config folder (the settings database's) may be read by others but must be ours and
+// writable by nobody else (CheckOwnedByUs with kNoOthersWrite); a new one is made with 0700.
 #pragma once
 
 #include <string>
@@ -47,6 +50,9 @@ inline constexpr unsigned kNoOthersWrite = 022;   // config folder, settings dat
 // else False with the reason, naming `path`, in *why_not.
 bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned forbidden,
                     std::string* why_not = nullptr);
+// The check of CheckOwnedByUs on the file or folder `path` names (links followed); a missing
+// one is no fault and passes.
+bool CheckOwnedByUsIfThere(const std::string& path, unsigned forbidden, std::string* why_not = nullptr);
 
 // Opens `path` for appending (the log, crash reports): made with mode 0600 when missing,
 // never through a symbolic link and never blocking (a named pipe is refused at once). Answers

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -272,6 +273,66 @@ TEST_F(SettingsStore, UnreachableDatabaseFallsBackToThisProcessOnly) {
   SetMyTempFilename("x.braidlet");
   EXPECT_EQ(GetMyTempFilename(), "x.braidlet");
   EXPECT_EQ(GetVocabrollIndexSettings().relation.span, 5);
+}
+
+// A database or config folder that others may change is refused as it stands (nothing renamed
+// or written); the settings then serve this process alone. Read access for others is no fault.
+TEST_F(SettingsStore, DatabaseOrFolderOthersMayChangeIsRefused) {
+  SetLastUsedFile(kListWordIndex, "/corpus/kept.tokens");
+  CloseTarnbufSharing();
+  const std::string folder = (home.path() / "config").string();
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string path;
+    mode_t mode;
+    bool other_owner;
+    const char* why;  // empty: accepted
+  } cases[] = {
+      {"folder open to all", folder, 0777, false, "others may write to it"},
+      {"folder writable by its group", folder, 0770, false, "others may write to it"},
+      {"database writable by all", db(), 0666, false, "others may write to it"},
+      {"database readable by all", db(), 0644, false, ""},
+      {"folder of another user", folder, 0755, true, "another user"},
+      {"database of another user", db(), 0644, true, "another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.other_owner && !root) continue;  // only root can give a file away
+    ::chmod(c.path.c_str(), c.mode);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(c.path.c_str(), 65534, 65534), 0);
+    }
+    const auto before = vxtest::ReadAll(db());
+    errors.clear();
+    const bool refused = *c.why != 0;
+    EXPECT_EQ(SetupTarnbufSharing(), !refused);
+    if (refused) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+      EXPECT_NE(errors[0].find(c.path), std::string::npos) << errors[0];
+      EXPECT_EQ(GetLastUsedFile(kListWordIndex), "");
+      SetMyTempFilename("x.braidlet");  // kept in memory meanwhile
+      EXPECT_EQ(GetMyTempFilename(), "x.braidlet");
+    } else {
+      EXPECT_TRUE(errors.empty()) << errors[0];
+      EXPECT_EQ(GetLastUsedFile(kListWordIndex), "/corpus/kept.tokens");
+    }
+    CloseTarnbufSharing();
+    EXPECT_EQ(vxtest::ReadAll(db()), before);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(c.path.c_str(), ::geteuid(), ::getegid()), 0);
+    }
+    ::chmod(c.path.c_str(), c.path == folder ? 0700 : 0600);
+  }
+}
+
+TEST_F(SettingsStore, NewDatabaseAndFolderAreThisUsersAlone) {
+  struct stat st {};
+  ASSERT_EQ(::stat(db().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((home.path() / "config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(SettingsStore, SmallSettingsKeepTheLastValueSet) {
