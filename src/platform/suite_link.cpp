@@ -36,10 +36,33 @@ std::uint64_t get_u64(const std::uint8_t* p) {
   return v;
 }
 
-bool make_address(const std::string& path, sockaddr_un& addr, socklen_t& len) {
+// An open folder, closed with the object.
+struct TOpenFolder {
+  int fd = -1;
+  TOpenFolder() = default;
+  explicit TOpenFolder(int f) : fd(f) {}
+  ~TOpenFolder() {
+    if (fd >= 0) ::close(fd);
+  }
+  TOpenFolder(const TOpenFolder&) = delete;
+  TOpenFolder& operator=(const TOpenFolder&) = delete;
+};
+
+// The name of a window's socket in the runtime folder.
+std::string socket_name(TWindowId id) {
+  return "w" + std::to_string(WindowIdProcess(id)) + "-" + std::to_string(unsigned(id & 0xFF)) + ".sock";
+}
+
+// The address of `name` in the open folder `folder_fd`. A socket address holds at most 107
+// bytes, which a deep runtime folder passes: the name is reached through the folder's entry
+// in /proc/self/fd instead, which stays short wherever the folder lies and names exactly the
+// folder that was checked.
+bool make_address(int folder_fd, const std::string& name, sockaddr_un& addr, socklen_t& len) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  if (folder_fd < 0 || name.empty()) return false;
+  const std::string path = "/proc/self/fd/" + std::to_string(folder_fd) + "/" + name;
+  if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.data(), path.size());
   len = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   return true;
@@ -135,49 +158,50 @@ void TControllerLock::Release() {
 std::string SocketPathOf(TWindowId id) {
   std::string run = RuntimeFolder();
   if (run.empty() || id == 0) return {};
-  return run + "/w" + std::to_string(WindowIdProcess(id)) + "-" + std::to_string(unsigned(id & 0xFF)) + ".sock";
+  return run + "/" + socket_name(id);
 }
 
 bool TSuiteEndpoint::Open(std::uint8_t slot, std::string* why_not) {
   Close();
   auto fail = [&](const std::string& why) {
     if (why_not) *why_not = why;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    id_ = 0;
+    Close();
     return false;
   };
   std::string why;
-  if (RuntimeFolder(&why).empty()) return fail(why);
+  folder_fd_ = OpenRuntimeFolder(&why);
+  if (folder_fd_ < 0) return fail(why);
   TWindowId id = MakeWindowId(std::uint32_t(::getpid()), slot);
-  std::string path = SocketPathOf(id);
+  const std::string name = socket_name(id);
   sockaddr_un addr;
   socklen_t len;
-  if (!make_address(path, addr, len)) return fail("socket name too long: " + path);
+  if (!make_address(folder_fd_, name, addr, len)) return fail("socket name too long: " + name);
   fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd_ < 0) return fail(std::strerror(errno));
   int on = 1;
   if (::setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0) return fail(std::strerror(errno));
   // A socket of this name is left from an earlier process with our number: it is stale.
-  ::unlink(path.c_str());
+  ::unlinkat(folder_fd_, name.c_str(), 0);
   mode_t old = ::umask(077);
   int rc = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len);
   ::umask(old);
-  if (rc != 0) return fail(path + ": " + std::strerror(errno));
+  if (rc != 0) return fail(SocketPathOf(id) + ": " + std::strerror(errno));
   id_ = id;
-  path_ = path;
+  name_ = name;
   refused_ = 0;
   return true;
 }
 
 void TSuiteEndpoint::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  if (folder_fd_ >= 0) {
+    if (!name_.empty()) ::unlinkat(folder_fd_, name_.c_str(), 0);
+    ::close(folder_fd_);
   }
   fd_ = -1;
+  folder_fd_ = -1;
   id_ = 0;
-  path_.clear();
+  name_.clear();
 }
 
 TSuiteEndpoint::ReceiveStatus TSuiteEndpoint::Receive(TSuiteMessage& msg, std::string* why) {
@@ -217,10 +241,11 @@ TSuiteEndpoint::ReceiveStatus TSuiteEndpoint::Receive(TSuiteMessage& msg, std::s
 }
 
 bool PostSuiteBytes(TWindowId to, const void* bytes, std::size_t size) {
-  std::string path = SocketPathOf(to);
+  if (to == 0) return false;
+  const TOpenFolder folder(OpenRuntimeFolder());
   sockaddr_un addr;
   socklen_t len;
-  if (!make_address(path, addr, len)) return false;
+  if (!make_address(folder.fd, socket_name(to), addr, len)) return false;
   int fd = sender_socket();
   if (fd < 0) return false;
   ssize_t n;

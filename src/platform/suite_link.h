@@ -2,8 +2,10 @@
 //
 // The controller shows that it runs by holding an exclusive flock on "controller.lock" in the
 // runtime folder (mode 0700). Window messages travel as datagrams on Unix datagram sockets in
-// the same folder, one socket per window ("w<pid>-<slot>.sock"). A window is named by a 64-bit
-// window id: the owning process id shifted left by 8, plus a slot number (1 the main window).
+// the same folder, one socket per window ("w<pid>-<slot>.sock"), bound and reached relative
+// to the open folder (through /proc/self/fd), so that a deep folder never makes a socket
+// address too long. A window is named by a 64-bit window id: the owning process id shifted
+// left by 8, plus a slot number (1 the main window).
 // Each datagram is exactly 16 bytes, little-endian:
 //   0 u32 message number (0x401 command, 0x4E4 announce, ...), 4 u32 WParam, 8 u64 LParam.
 // A datagram of another size, or from a process of another user (checked through the
@@ -69,6 +71,8 @@ class TControllerLock {
 };
 
 // ---- window sockets -----------------------------------------------------------------------
+// The full name of a window's socket (for showing and testing). Sockets are bound and reached
+// through the open runtime folder, so the folder's depth never matters.
 std::string SocketPathOf(TWindowId id);
 
 // The receiving side of one window. Receive never blocks; fd() can be watched for reading
@@ -94,8 +98,9 @@ class TSuiteEndpoint {
 
  private:
   int fd_ = -1;
+  int folder_fd_ = -1;  // the runtime folder the socket was made in
   TWindowId id_ = 0;
-  std::string path_;
+  std::string name_;    // the socket's name in that folder
   std::uint64_t refused_ = 0;
 };
 

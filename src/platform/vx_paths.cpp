@@ -69,21 +69,31 @@ std::string UserReadWriteFolder() {
   return ensure_plain(xdg("XDG_DATA_HOME", ".local/share") + "/" + kSuiteFolder);
 }
 
-std::string PrivateTempFolder(std::string* why_not) {
+namespace {
+
+std::string temp_path() {
   std::string base = SuiteHomeOverride();
-  if (!base.empty()) return private_or_empty(base + "/tmp", why_not);
+  if (!base.empty()) return base + "/tmp";
   std::string run = env("XDG_RUNTIME_DIR");
-  if (!run.empty() && run[0] == '/') return private_or_empty(run + "/" + kSuiteFolder + "-tmp", why_not);
-  return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/tmp", why_not);
+  if (!run.empty() && run[0] == '/') return run + "/" + kSuiteFolder + "-tmp";
+  return home_folder() + "/.cache/" + kSuiteFolder + "/tmp";
 }
 
-std::string RuntimeFolder(std::string* why_not) {
+std::string runtime_path() {
   std::string base = SuiteHomeOverride();
-  if (!base.empty()) return private_or_empty(base + "/run", why_not);
+  if (!base.empty()) return base + "/run";
   std::string run = env("XDG_RUNTIME_DIR");
-  if (!run.empty() && run[0] == '/') return private_or_empty(run + "/" + kSuiteFolder, why_not);
-  return private_or_empty(home_folder() + "/.cache/" + kSuiteFolder + "/run", why_not);
+  if (!run.empty() && run[0] == '/') return run + "/" + kSuiteFolder;
+  return home_folder() + "/.cache/" + kSuiteFolder + "/run";
 }
+
+}  // namespace
+
+std::string PrivateTempFolder(std::string* why_not) { return private_or_empty(temp_path(), why_not); }
+
+std::string RuntimeFolder(std::string* why_not) { return private_or_empty(runtime_path(), why_not); }
+
+int OpenRuntimeFolder(std::string* why_not) { return OpenPrivateFolder(runtime_path(), why_not); }
 
 namespace {
 

@@ -35,6 +35,9 @@ std::string PrivateTempFolder(std::string* why_not = nullptr);
 // The folder of the controller's lock and of the message sockets (mode 0700). Empty when it
 // cannot be made safe.
 std::string RuntimeFolder(std::string* why_not = nullptr);
+// The runtime folder, checked as RuntimeFolder does and opened (see OpenPrivateFolder); -1
+// when it cannot be made safe.
+int OpenRuntimeFolder(std::string* why_not = nullptr);
 
 // Makes `path` (and its parents) when missing; the last folder gets mode 0700. True when it
 // then is a real folder (no symbolic link) owned by this user that nobody else may enter.

@@ -57,7 +57,7 @@ struct Env {
   std::filesystem::path dir;
   pid_t pid = ::getpid();
   Env() {
-    dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_engine_" + std::to_string(pid));
+    dir = vxtest::ScratchFolder() / ("suite_home_engine_" + std::to_string(pid));
     std::filesystem::create_directories(dir);
     ::setenv("VX_SUITE_HOME", dir.string().c_str(), 1);
   }

@@ -13,7 +13,7 @@ void UseScratchSettings() {
   static bool done = false;
   if (done) return;
   done = true;
-  auto dir = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / ("suite_home_index_" + std::to_string(::getpid()));
+  auto dir = vxtest::ScratchFolder() / ("suite_home_index_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ::setenv("VX_SUITE_HOME", dir.string().c_str(), 1);
   static std::string to_remove = dir.string();

@@ -149,14 +149,17 @@ TEST_F(SuiteHome, MessageFromAnotherUserIsRefused) {
   ASSERT_NE(nobody, nullptr);
   TSuiteEndpoint ep;
   ASSERT_TRUE(ep.Open());
-  std::string path = SocketPathOf(ep.id());
+  const fs::path path = SocketPathOf(ep.id());
   pid_t pid = ::fork();
   if (pid == 0) {
     // Connect while still allowed into the private folder, then become "nobody" and send.
+    // The socket is named relative to its folder, so the address is short however deep
+    // the folder lies.
+    if (::chdir(path.parent_path().c_str()) != 0) ::_exit(1);
     int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::strncpy(addr.sun_path, path.filename().c_str(), sizeof addr.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(2);
     if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
     std::uint8_t b[16];

@@ -10,12 +10,17 @@
 
 namespace vxtest {
 
+std::filesystem::path ScratchFolder() {
+  if (const char* s = std::getenv("VX_TEST_SCRATCH"); s && *s) return s;
+  return std::filesystem::path(VX_BINARY_DIR) / "test-scratch";
+}
+
 namespace {
 // Tests never touch the real suite folders of the user who runs them: unless a test sets its
 // own, every suite folder lives in the build tree's scratch area.
 const bool g_suite_home_set = [] {
   if (!std::getenv("VX_SUITE_HOME")) {
-    auto home = std::filesystem::path(VX_BINARY_DIR) / "test-scratch" / "suite-home";
+    auto home = ScratchFolder() / "suite-home";
     std::filesystem::create_directories(home);
     ::setenv("VX_SUITE_HOME", home.c_str(), 0);
   }
@@ -26,7 +31,7 @@ const bool g_suite_home_set = [] {
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
-  auto base = std::filesystem::path(VX_BINARY_DIR) / "test-scratch";
+  auto base = ScratchFolder();
   std::filesystem::create_directories(base);
   path_ = base / ("t" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
   std::filesystem::create_directories(path_);

@@ -8,7 +8,11 @@
 
 namespace vxtest {
 
-// A fresh folder under the build tree's scratch area, removed when the object goes.
+// The scratch area of the tests: $VX_TEST_SCRATCH when set (the run from a deep folder sets
+// it), else "test-scratch" in the build tree.
+std::filesystem::path ScratchFolder();
+
+// A fresh folder under the scratch area, removed when the object goes.
 class TempDir {
  public:
   TempDir();
