@@ -167,7 +167,7 @@ void TVendraxilholder::CopyTextSettings(const TTextsett_rec32& ts) {
 }
 
 void TVendraxilholder::SetTextSettings_Language(const Tfixed_lang_details32& lang) {
-  std::memcpy(&ftextsettings, lang.data(), lang.size());
+  std::memcpy(&ftextsettings, &lang, sizeof lang);
   SetVXBaseListsLCIDToTextSettingsLCID();
 }
 

@@ -47,8 +47,6 @@ struct TFileHandledRec {
   }
 };
 
-// The language block at the start of the text settings.
-using Tfixed_lang_details32 = std::array<std::uint8_t, 1040>;
 using TtriBool = std::uint8_t;
 // The key-words tool's settings block (2664 bytes) and its two older layouts.
 struct VX_prominex_settings_type32 {

@@ -56,6 +56,26 @@ enum TTextMarkerKind : int {
   tmHeadingStart, tmHeadingEnd, tmSectionStart, tmSectionEnd
 };
 
+// One text language (1040 bytes, zero-filled for a new language): the same bytes as the
+// language block that begins the text settings.
+struct Tfixed_lang_details32 {
+  std::uint8_t extra_end;              // 0 extra symbols allowed at the end of a word
+  std::uint8_t extra_start;            // 1 extra symbols allowed at the start of a word
+  std::uint8_t reserved2[2];           // 2
+  std::uint32_t sort_lcid;             // 4 the locale the language sorts as
+  std::uint8_t preference;             // 8 0 not installed, 1 available, 2 alternative, 3 main
+  std::uint8_t reserved9[36];          // 9
+  std::uint8_t hyphen;                 // 45 a hyphen breaks a word
+  std::uint16_t win_codepage;          // 46
+  std::uint16_t dos_codepage;          // 48
+  char16_t extra_ansi[11];             // 50 at most 10 characters, zero-terminated
+  std::uint8_t reserved72[258];        // 72
+  TTextFontBlock font;                 // 330 character set, size, name (at most 100)
+  std::uint8_t reserved534[402];       // 534
+  char16_t name[51];                   // 936 at most 50 characters, zero-terminated
+  std::uint8_t reserved1038[2];        // 1038
+};
+
 // The text settings (3028 bytes). Bytes 0..1039 are the language block.
 struct TTextsett_rec32 {
   // -- language block (Tfixed_lang_details32, 1040 bytes) --
@@ -243,6 +263,16 @@ static_assert(offsetof(TTextsett_rec32, markers) + offsetof(TTextMarkerSetting, 
 static_assert(offsetof(TTextsett_rec32, max_word_length) == 2704);
 static_assert(offsetof(TTextsett_rec32, tag_display) == 2708);
 
+static_assert(sizeof(Tfixed_lang_details32) == 1040);
+static_assert(offsetof(Tfixed_lang_details32, sort_lcid) == offsetof(TTextsett_rec32, lcid));
+static_assert(offsetof(Tfixed_lang_details32, preference) == offsetof(TTextsett_rec32, lang_preference));
+static_assert(offsetof(Tfixed_lang_details32, hyphen) == offsetof(TTextsett_rec32, hyphens_separate));
+static_assert(offsetof(Tfixed_lang_details32, win_codepage) == offsetof(TTextsett_rec32, codepage));
+static_assert(offsetof(Tfixed_lang_details32, dos_codepage) == offsetof(TTextsett_rec32, dos_codepage));
+static_assert(offsetof(Tfixed_lang_details32, extra_ansi) == offsetof(TTextsett_rec32, extra_word_chars));
+static_assert(offsetof(Tfixed_lang_details32, font) == offsetof(TTextsett_rec32, font));
+static_assert(offsetof(Tfixed_lang_details32, name) == offsetof(TTextsett_rec32, language_name));
+
 static_assert(sizeof(TVocabroll_index_settings_rec) == 3352);
 static_assert(offsetof(TVocabroll_index_settings_rec, text_settings) == 4);
 static_assert(offsetof(TVocabroll_index_settings_rec, relation) == 3032);
@@ -295,7 +325,7 @@ static_assert(offsetof(tProgressParams, long_message) == 430);
 
 template <typename T>
 inline constexpr bool kIsSettingsRecord = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
-static_assert(kIsSettingsRecord<TTextsett_rec32> && kIsSettingsRecord<TVocabroll_index_settings_rec> &&
+static_assert(kIsSettingsRecord<Tfixed_lang_details32> && kIsSettingsRecord<TTextsett_rec32> && kIsSettingsRecord<TVocabroll_index_settings_rec> &&
               kIsSettingsRecord<TBraidletSettings> && kIsSettingsRecord<TBraidletMutualChecks> &&
               kIsSettingsRecord<tProgressParams>);
 

@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/vx_stream.h"
 
 namespace vx {
 
@@ -320,6 +323,71 @@ std::u16string UpperCaseW(std::u16string_view s, TLCID lcid) {
     return out;
   }
   return std::u16string(s);
+}
+
+std::u16string LanguageNameOfLCID(TLCID lcid) {
+  char locale[ULOC_FULLNAME_CAPACITY] = {};
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = uloc_getLocaleForLCID(lcid, locale, int32_t(sizeof locale), &err);
+  if (U_FAILURE(err) || n <= 0) return {};
+  std::u16string name(64, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    err = U_ZERO_ERROR;
+    int32_t m = uloc_getDisplayName(locale, "en", reinterpret_cast<UChar*>(name.data()), int32_t(name.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      name.assign(std::size_t(m) + 1, u'\0');
+      continue;
+    }
+    if (U_FAILURE(err) || m <= 0) return {};
+    name.resize(std::size_t(m));
+    return name;
+  }
+  return {};
+}
+
+namespace {
+
+std::u16string utf16_units(std::string_view bytes, bool big_endian, const std::string& name) {
+  if (bytes.size() % 2 != 0) throw EStreamError(name + ": the UTF-16 text ends inside a character");
+  std::u16string out(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto a = std::uint8_t(bytes[2 * i]), b = std::uint8_t(bytes[2 * i + 1]);
+    out[i] = big_endian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string DecodeTextFileBytes(std::string_view bytes, std::uint16_t codepage, const std::string& name) {
+  if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFF && std::uint8_t(bytes[1]) == 0xFE)
+    return utf16_units(bytes.substr(2), false, name);
+  if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFE && std::uint8_t(bytes[1]) == 0xFF)
+    return utf16_units(bytes.substr(2), true, name);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.size() > std::size_t(INT32_MAX) / 2) throw EStreamError(name + ": the text file is too large");
+  std::u16string out(bytes.size() + 1, u'\0');
+  int32_t n = 0;
+  UErrorCode err = U_ZERO_ERROR;
+  u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &n, bytes.data(), int32_t(bytes.size()),
+                &err);
+  if (U_FAILURE(err)) return AnsiToUtf16(bytes, codepage);
+  out.resize(std::size_t(n));
+  return out;
+}
+
+std::vector<std::uint8_t> Utf16LETextFileBytes(const std::vector<std::u16string>& lines) {
+  std::vector<std::uint8_t> b{0xFF, 0xFE};
+  auto put = [&b](char16_t c) {
+    b.push_back(std::uint8_t(c & 0xFF));
+    b.push_back(std::uint8_t(c >> 8));
+  };
+  for (const auto& line : lines) {
+    for (char16_t c : line) put(c);
+    put(u'\r');
+    put(u'\n');
+  }
+  return b;
 }
 
 }  // namespace vx

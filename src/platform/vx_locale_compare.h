@@ -45,4 +45,15 @@ std::string Utf16ToAnsi(std::u16string_view s, std::uint16_t codepage);
 // Upper-cases a word under the locale's rules (Turkish dotted I and the like).
 std::u16string UpperCaseW(std::u16string_view s, TLCID lcid);
 
+// The name of the language of a Windows locale number as the system names it, in English
+// ("English (United States)"); "" when no locale has that number.
+std::u16string LanguageNameOfLCID(TLCID lcid);
+
+// The text of a text file's bytes: UTF-16 after a little- or big-endian byte-order mark, UTF-8
+// (a mark skipped), or, when the bytes are not valid UTF-8, ANSI in the code page. A UTF-16
+// text that ends inside a character raises EStreamError naming `name`.
+std::u16string DecodeTextFileBytes(std::string_view bytes, std::uint16_t codepage, const std::string& name);
+// The bytes of a UTF-16LE text file: the byte-order mark, then every line followed by CR LF.
+std::vector<std::uint8_t> Utf16LETextFileBytes(const std::vector<std::u16string>& lines);
+
 }  // namespace vx

@@ -191,6 +191,36 @@ std::string TrimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+std::u16string TrimBlanksW(std::u16string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return std::u16string(s.substr(b, e - b));
+}
+
+bool TryStrToInt(std::u16string_view s, std::int32_t& v) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == u' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  if (i == s.size()) return false;
+  std::int64_t n = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < u'0' || s[i] > u'9') return false;
+    n = n * 10 + (s[i] - u'0');
+    if (n > std::int64_t(INT32_MAX) + 1) return false;
+  }
+  if (negative) n = -n;
+  if (n < INT32_MIN || n > INT32_MAX) return false;
+  v = std::int32_t(n);
+  return true;
+}
+
+bool TryStrToInt(std::string_view s, std::int32_t& v) {
+  std::u16string w(s.begin(), s.end());  // only ASCII can make a number
+  return TryStrToInt(std::u16string_view(w), v);
+}
+
 bool WildcardMatch(std::u16string_view p, std::u16string_view w) {
   // Iterative matching with one back-track point, the last "*" seen.
   std::size_t pi = 0, wi = 0, star = std::u16string_view::npos, mark = 0;

@@ -58,6 +58,13 @@ std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
 
 std::string TrimBlanks(std::string_view s);
+// The text without the control characters and blanks (code 32 and below) at either end.
+std::u16string TrimBlanksW(std::u16string_view s);
+
+// A whole decimal integer: optional leading blanks, an optional sign, digits and nothing after
+// them, within the 32-bit signed range. False (v unchanged) for anything else.
+bool TryStrToInt(std::string_view s, std::int32_t& v);
+bool TryStrToInt(std::u16string_view s, std::int32_t& v);
 
 // True when the word matches the pattern, in which "?" stands for any one character and "*"
 // for any run of characters (none included); every other character matches only itself.

@@ -19,6 +19,7 @@
 #include "platform/suite_link.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_messages.h"
+#include "shell/LinguasNoSistemaU.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
@@ -43,6 +44,7 @@ void InitialiseUnits() {
   SetupTarnbufSharing();
   SetLogFilename(GetLogFilename());
   (void)Progress();                     // the progress reporter: shown, at the controller
+  CreateProgramLanguages();             // the text-language list
   global_own_HWnd = 0;
   (void)StopAtCaptions();
 }
@@ -140,6 +142,7 @@ void FinaliseUnits() {
   if (global_keeping_log) AddToLogFile("quit multi_tool_base, ", false);
   CurrentStoredFile.Clear();
   FinaliseVendraMinimal();
+  FreeProgramLanguages();
   if (global_keeping_log) AddToLogFile("quit vendra_minimal_progress, ", false);
   if (global_keeping_log) AddToLogFile("quit DUVOVAR", true);
   FinalizeExceptionHandlingUnit();
