@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/vx_filetests.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_paths.h"
@@ -220,6 +221,54 @@ bool RecogniseFileForTools(TVXStored_File_rec& rec, const TToolSet& tools) {
   }
   CheckFileForTool(rec, TToolNumber(lowest));
   return false;
+}
+
+// ---- plain-text lists -------------------------------------------------------------------------
+
+TUserPlainTextStringlist::TUserPlainTextStringlist(bool filter_out_empty_lines, std::string ASource_filename)
+    : Source_Filename(std::move(ASource_filename)), fFilter_out_empty_lines(filter_out_empty_lines) {}
+
+void TUserPlainTextStringlist::SetLanguage(std::uint32_t lcid) {
+  if (lcid == fLCID) return;
+  fCodepage = CodePageOfLCID(lcid);
+  fLCID = lcid;
+}
+
+void TUserPlainTextStringlist::FilterOutUnwantedStrings() {
+  // The kept lines move up in place: a line's position after the deletions so far is the
+  // number of lines kept before it.
+  std::vector<std::string>& lines = Lines();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    MyYieldProcess();
+    if (!Wanted(lines[i], int(kept))) continue;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
+  }
+  lines.resize(kept);
+}
+
+bool TUserPlainTextStringlist::Wanted(const std::string& s, int) { return !s.empty(); }
+
+bool TVocabrollPlainTextStringlist::Wanted(const std::string& s, int index) {
+  const std::size_t tab = s.find('\t');
+  if (s.empty() || tab == std::string::npos) return false;
+  const std::size_t end = s.find('\t', tab + 1);
+  const std::string_view field = std::string_view(s).substr(tab + 1, end == std::string::npos ? end : end - tab - 1);
+  std::int64_t n = 0;
+  bool any_digit = false;
+  for (char c : field) {
+    if (c < '0' || c > '9') continue;
+    any_digit = true;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return false;  // no 32-bit frequency
+  }
+  if (!any_digit) return false;
+  if (index < 10 && s.compare(0, tab, "\\TOTAL\\") == 0) {
+    total = std::int32_t(n);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vx

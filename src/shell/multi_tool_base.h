@@ -1,5 +1,6 @@
 // The tool shell's file handling: the program-wide stored-file record that names the file to
-// open, the command line, and the tests that decide whether a file belongs to a tool.
+// open, the command line, the tests that decide whether a file belongs to a tool, and the
+// lists that a user supplies as plain text.
 #pragma once
 
 #include <bitset>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/vx_defs.h"
+#include "platform/vx_streamforms.h"
 
 namespace vx {
 
@@ -75,5 +77,47 @@ bool CheckFileForTool(TVXStored_File_rec& rec, TToolNumber tool);
 // none does, CheckFileForTool runs for the lowest tool of the set (showing its message) and
 // the answer is False.
 bool RecogniseFileForTools(TVXStored_File_rec& rec, const TToolSet& tools);
+
+// ---- plain-text lists -------------------------------------------------------------------------
+
+// Lines a user supplies as plain text (UTF-8), with the locale and code page of the text. A
+// subclass's Wanted decides which lines the list keeps.
+class TUserPlainTextStringlist : public TMyStreamableStringlist {
+ public:
+  TUserPlainTextStringlist(bool filter_out_empty_lines, std::string ASource_filename);
+  virtual ~TUserPlainTextStringlist() = default;
+
+  std::uint32_t Language() const { return fLCID; }
+  // A new locale brings its code page; setting the locale the list has changes nothing.
+  void SetLanguage(std::uint32_t lcid);
+  std::int32_t Codepage() const { return fCodepage; }
+  bool FilterOutEmptyLines() const { return fFilter_out_empty_lines; }
+
+  // Deletes every line that Wanted refuses, yielding between lines. Wanted is handed each
+  // line's position after the deletions so far.
+  void FilterOutUnwantedStrings();
+  // Here: the line is not empty.
+  virtual bool Wanted(const std::string& s, int index);
+
+  std::string Source_Filename;
+
+ private:
+  std::uint32_t fLCID = 0;
+  std::int32_t fCodepage = 0;
+  bool fFilter_out_empty_lines;
+};
+
+// A plain-text word list: lines of a word, a TAB and its frequency, with an optional total
+// line "\TOTAL\", TAB, total among the first ten lines.
+class TVocabrollPlainTextStringlist : public TUserPlainTextStringlist {
+ public:
+  using TUserPlainTextStringlist::TUserPlainTextStringlist;
+  // A line is wanted when the field after its first TAB (up to the next TAB) holds digits that
+  // make a 32-bit number; other characters there (thousands separators) are passed over. A
+  // total line at a position below 10 sets `total` and is not wanted.
+  bool Wanted(const std::string& s, int index) override;
+
+  std::int32_t total = 0;
+};
 
 }  // namespace vx
