@@ -8,6 +8,7 @@ void FwThisPercent(int percent) { Progress().ThisPercent(percent); }
 void FwProgressShortMessage(const std::string& text) { Progress().ProgressShortMessage(text); }
 void FwProgressLongMessage(const std::string& text) { Progress().ProgressLongMessage(text); }
 bool FwProgressHidden() { return Progress().Hidden; }
+void FwProgressHide() { Progress().Hide(); }
 bool FwProgressAtTool() { return Progress().AtShellOrTool != sotShell; }
 void FwMoveProgressToController(std::pair<int, int> centre) {
   Progress().AtShellOrTool = sotShell;

@@ -10,6 +10,7 @@ void FwThisPercent(int percent);
 void FwProgressShortMessage(const std::string& text);
 void FwProgressLongMessage(const std::string& text);
 bool FwProgressHidden();
+void FwProgressHide();
 // True while the progress is shown in the tool's own window (not the controller's).
 bool FwProgressAtTool();
 // Moves the progress display to the controller's window, centred on the given point.

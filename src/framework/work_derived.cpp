@@ -151,7 +151,7 @@ TVendraxilholder::~TVendraxilholder() {
 }
 
 std::int32_t TVendraxilholder::GetRelativeEntropyBasis() {
-  return VendraxilExtraStuff ? VendraxilExtraStuff->Saved_RelativeEntropyBasis : 0;
+  return VendraxilExtraStuff ? VendraxilExtraStuff->data.Saved_RelativeEntropyBasis : 0;
 }
 
 void TVendraxilholder::SetUnicode(bool Value) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,12 +62,64 @@ using TColoursBlock = std::array<std::uint8_t, 192>;
 using TListKindSet = std::array<std::uint8_t, 6>;  // a set of list kinds, 48 bits
 enum TExcel_job_task : std::uint8_t { exc_saveas, exc_in_px_batch, exc_other };
 
-// The extra block of the holder's result file.
-struct TVendraxilHolderExtraStuffHolder {
-  std::int32_t Saved_RelativeEntropyBasis = 0;
-  std::int32_t main_list_count = 0;
-  std::int32_t VendraxilHolderVersion = 0;
+// ---- the result file --------------------------------------------------------------------------
+// A result file: the 57-byte signature block (byte 56 is 9 when the extra block follows), the
+// 464 stored bytes of the extra block, the parent file name as a string, then what the tool's
+// holder adds.
+
+#pragma pack(push, 1)
+// The stored part of the holder's extra block (464 bytes).
+struct TVendraxilHolderExtraStuffBytes {
+  std::int32_t VendraxilHolderVersion;      // 0 written as at least 19
+  std::uint8_t spare_Bools[52];             // 4
+  std::int32_t main_list_count;             // 56 entries of the tool's main list
+  std::int32_t Saved_RelativeEntropyBasis;  // 60
+  std::int32_t spare_integers[24];          // 64
+  float spare_singles[26];                  // 160
+  double spare_doubles[25];                 // 264
 };
+#pragma pack(pop)
+static_assert(sizeof(TVendraxilHolderExtraStuffBytes) == 464);
+static_assert(offsetof(TVendraxilHolderExtraStuffBytes, main_list_count) == 56);
+static_assert(offsetof(TVendraxilHolderExtraStuffBytes, spare_singles) == 160);
+static_assert(offsetof(TVendraxilHolderExtraStuffBytes, spare_doubles) == 264);
+
+// Files of extra-block versions below this carry 20 bytes in place of the parent file name.
+inline constexpr std::int32_t kExtraStuffVersionWithParentName = 18;
+inline constexpr std::int32_t kExtraStuffVersionWritten = 19;
+inline constexpr std::uint8_t kExtraBlockFollows = 9;  // byte 56 of the signature block
+
+struct TVendraxilHolderExtraStuff : TVendraxilHolderExtraStuffBytes {
+  TVendraxilHolderExtraStuff() : TVendraxilHolderExtraStuffBytes{} {}
+  std::string parent_filename;  // stored after the 464 bytes
+  std::int32_t spare_extra = 0;  // never stored
+};
+
+// The holder's extra block with its stream form.
+class TVendraxilHolderExtraStuffHolder {
+ public:
+  virtual ~TVendraxilHolderExtraStuffHolder() = default;
+  // Reads the 464 bytes and, from version 18 on, the parent file name (below it, 20 bytes that
+  // are dropped). False when the stream ends early or the name is damaged; the record then
+  // keeps what it held.
+  virtual bool ReadFromStream(TStream& s);
+  // Writes the 464 bytes and the parent file name.
+  virtual bool SaveToStream(TStream& s);
+  std::int32_t MainListCount() const { return data.main_list_count; }
+  void SetMainListCount(std::int32_t n) { data.main_list_count = n; }
+  std::int32_t VendraxilHolderVersion() const { return data.VendraxilHolderVersion; }
+
+  TVendraxilHolderExtraStuff data;
+};
+
+// A size and whether one was found.
+struct TIntegerAndBooleanRec {
+  std::int32_t value = 0;
+  bool found = false;
+};
+
+// A size in pixels saved at saved_dpi, in pixels of a screen of screen_dpi (rounded).
+std::int64_t DimensionScaledForDPI(std::int64_t v, std::int64_t saved_dpi, std::int64_t screen_dpi);
 
 // The holder's result lists; the lists are not owned.
 class TVXBaseListList {
@@ -108,24 +161,46 @@ class TVendraxilholder : public TVXBaseHolder {
   virtual void DoCloseAnExcelfile(const std::string& /*aFilename*/, int /*aprocedure_signal*/) {}  // 10
   virtual void DoStartAnExcelFile(TExcel_job_task /*disambiguator*/, TVXBaseLemmaMatchCapableList* /*aList*/) {}
   virtual bool MergeWith(TVendraxilholder& Another, const std::string& AnothersFilename);  // 12
-  virtual bool ReadWholeFromStream(TStream& /*s*/) { return false; }    // 13
-  virtual bool SaveToStream(TStream& /*s*/) { return false; }           // 14
-  virtual std::pair<bool, bool> ReadWholeFromFile(const std::string& /*fname*/, TToolNumber /*as_tool*/) {
-    return {false, false};
-  }                                                                      // 15
+  // Reads what follows the signature block: the extra block when byte 56 says it follows. A
+  // tool's holder calls this first, then reads its own data (clearing HasAllDataFields when it
+  // is incomplete).
+  virtual bool ReadWholeFromStream(TStream& s);                          // 13
+  // Completes the signature block written by StartSaveToFile (at the frame's start) and writes
+  // the extra block after it. A tool's holder calls this first, then writes its own data.
+  virtual bool SaveToStream(TStream& s);                                 // 14
+  // Reads a whole result file of the tool: (read correctly, HasAllDataFields). A file that
+  // cannot be opened raises EStreamError. On (False, False) the frame's parts of the holder
+  // are as they were and LastReadError says why.
+  virtual std::pair<bool, bool> ReadWholeFromFile(const std::string& fname, TToolNumber as_tool);  // 15
   virtual bool SaveListAsExcel(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }  // 16
   virtual bool SaveListAsRTF(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 17
   virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 18
   virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 19
-  virtual bool SaveToFile(const std::string& /*fname*/, int /*cheight*/, int /*cwidth*/, int /*pixels*/) {
-    return false;
-  }                                                                      // 20
+  // Writes a whole result file (through a temporary name, renamed when complete); a name
+  // without extension gets the one of MainFile's list kind. False, with nothing written, when
+  // the frame could not be made or the file not written.
+  virtual bool SaveToFile(const std::string& fname, int cheight, int cwidth, int pixels);  // 20
   virtual bool AddToZipFile(const std::string& /*fname*/) { return false; }  // 21
   virtual void UpdateSearchReplaceFilenames(const std::string&, const std::string&) {}  // 22
   virtual void UpdateSettingsFromDuvovar(int aTag);                      // 23
   virtual void UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList* aList,
                                          TVendraxilList aListType);      // 24
   virtual void WriteSettingsToLog(bool /*AResult*/, const std::string& /*aProcedure*/) {}  // 25
+
+  // ---- the result file ----
+  // Fills the signature block (the tool's signature, -pixels, the window's client height and
+  // width, MainFile's list signature) and writes it at the stream's position.
+  bool StartSaveToFile(TStream& s, const std::string& fname, int cheight, int cwidth, int pixels);
+  // Reads the signature block; True when all of it arrived and it is the current tool's.
+  bool StartReadFromStream(TStream& s);
+  // The window size stored in the last block read, scaled from its saved DPI to the screen's,
+  // at most three quarters of aScreenMax; not found unless both height and width are above 0.
+  TIntegerAndBooleanRec TryToGetClientHeightOrWidth(int aScreenMax, bool is_height, int screen_dpi = 96) const;
+  void SaveAParentFilenameInExtraStuff(const std::string& aFname) { VendraxilExtraStuff->data.parent_filename = aFname; }
+  const std::string& ExtraStuffParentFilename() const { return VendraxilExtraStuff->data.parent_filename; }
+  void SetVendraxilHolderMainListCount(std::int32_t n) { VendraxilExtraStuff->SetMainListCount(n); }
+  // Why the last ReadWholeFromFile failed ("" after a good read).
+  std::string LastReadError;
 
   // ---- settings ----
   // Copies the record; a maximum word length of 0 or less is held as MaxInt.
@@ -201,12 +276,12 @@ class TVendraxilholder : public TVXBaseHolder {
   std::int32_t TotalFilesToProcess() const { return fTotalFilesToProcess; }
   void SetTotalFilesToProcess(std::int32_t n) { fTotalFilesToProcess = n; }
   std::int32_t ZipsAdded() const { return fzips_added; }
-  std::int32_t VendraxilHolderMainListCount() const { return VendraxilExtraStuff->main_list_count; }
-  std::int32_t VendraxilHolderVersionNumber() const { return VendraxilExtraStuff->VendraxilHolderVersion; }
+  std::int32_t VendraxilHolderMainListCount() const { return VendraxilExtraStuff->MainListCount(); }
+  std::int32_t VendraxilHolderVersionNumber() const { return VendraxilExtraStuff->VendraxilHolderVersion(); }
   void SetVendraxilHolderVersionNumber(std::int32_t v) {
-    if (v > VendraxilExtraStuff->VendraxilHolderVersion) VendraxilExtraStuff->VendraxilHolderVersion = v;
+    if (v > VendraxilExtraStuff->data.VendraxilHolderVersion) VendraxilExtraStuff->data.VendraxilHolderVersion = v;
   }
-  void SetRelativeEntropyBasis(std::int32_t v) { VendraxilExtraStuff->Saved_RelativeEntropyBasis = v; }
+  void SetRelativeEntropyBasis(std::int32_t v) { VendraxilExtraStuff->data.Saved_RelativeEntropyBasis = v; }
 
   // ---- fields, in order ----
   TCheckSignature fCheck;
@@ -245,6 +320,9 @@ class TVendraxilholder : public TVXBaseHolder {
   TMyStreamableStringlist fNotes;
   std::unique_ptr<TVendraxilHolderExtraStuffHolder> VendraxilExtraStuff;
   TVXBaseListList fVXBaseLists;
+
+ private:
+  std::int64_t fFrameStart = -1;  // where StartSaveToFile wrote the signature block
 };
 
 
