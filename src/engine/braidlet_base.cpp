@@ -342,6 +342,9 @@ bool T_WholeBraidletHolder::StartAnIndexHandler(const std::string& aFilename, TI
   type_cache_.clear();
   if (g_compare_handler == IndexHandler.get()) g_compare_handler = nullptr;
   IndexHandler = std::make_unique<TIndexHandler>(this, BraidletStats, aFilename, AnIndexMode);
+  // The holder opens the index as a step of a phase run: the settings the user chose stay the
+  // shared ones, and the index's stored block is not handed on over them.
+  IndexHandler->HandStoredSettingsOn = false;
   return true;
 }
 
@@ -502,10 +505,13 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     base_pairs_index->SetWriteBehind(true);
     base_pairs_index->indexfile->SetWriteBehind(true);
 
+    // The pass takes the user's settings once, here: the relation block, and the minimum
+    // that the notes report with it.
     TIndexHandler& h = *IndexHandler;
     h.process_selection = iptAll;
     TVocabroll_index_settings_rec shared = GetVocabrollIndexSettings();
     h.IndexSettings.relation = shared.relation;
+    h.IndexSettings.min_freq_at_load = shared.min_freq_at_load;
     h.IndexSettings.relation.omit_same_type = 1;
     h.IndexSettings.relation.omit_numbers = 1;
     h.TokenIndexTree->MI_store_all_positions = true;
@@ -528,7 +534,8 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
       StartStandardNotes(0, kListBraidlet, ResStr("_VXBraidletList"), ResStr("_VXBraidletsSaved"));
       fNotes.SaveToStream(ix);
       bp.SetSize(bp.Position());
-      if (!bp.WriteNEntries(bp.entries)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+      if (!bp.WriteHeader(bp.entries, h.IndexSettings.relation.span))
+        throw EStreamError("Stream write error: " + fBasePairsFilename);
       result = bp.entries > 0;
     }
     bp.FlushAll();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -267,6 +268,23 @@ void TBasePairsIndex::FlushAll() {
   Flush();
   if (indexfile) indexfile->Flush();
   if (indexBLfile) indexBLfile->Flush();
+}
+
+bool TBasePairsIndex::WriteHeader(int pair_count, std::int32_t span) {
+  if (!WriteNEntries(pair_count)) return false;
+  const std::uint32_t v = kPairsSpanMark | (std::uint32_t(std::clamp(span, 0, 0xFFFF)) & 0xFFFFu);
+  fcheck.SetField4(v);
+  try {
+    SetPosition(4);
+    return Write(&v, 4) == 4;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+std::int32_t TBasePairsIndex::RecordedSpan() const {
+  const std::uint32_t v = fcheck.Field4();
+  return (v & 0xFFFF0000u) == kPairsSpanMark ? std::int32_t(v & 0xFFFFu) : -1;
 }
 
 std::string ChangeFileExt(const std::string& name, const std::string& ext) {

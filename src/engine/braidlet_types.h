@@ -216,7 +216,17 @@ class TBasePairsIndex : public TIndexFileStream {
 
   // Flushes all three files; throws EStreamError when the data cannot be written.
   void FlushAll();
+  // Writes the header with the pair count and the span the pairs were counted with (kept in
+  // the u32 at offset 4 of the signature block, see kPairsSpanMark); False on a failed write.
+  bool WriteHeader(int pair_count, std::int32_t span);
+  // The span of the header last read or written; -1 when the header keeps none (files of
+  // earlier builds hold 0 there).
+  std::int32_t RecordedSpan() const;
 };
+
+// The u32 at offset 4 of the .base_pairs signature block: this mark in the high 16 bits and the
+// span of the pairs in the low 16, or 0 when no span is recorded.
+inline constexpr std::uint32_t kPairsSpanMark = 0x53500000u;
 
 // The companion names of a .base_pairs file.
 std::string BraidletIndexName(const std::string& base_pairs_name);    // .base_index

@@ -527,7 +527,7 @@ void TIndexHandler::read_token_file() {
     GetVocabrollIndexSettings(shared);
     f.JumpToIndexSettings();
     if (f.Read(&IndexSettings, kBlock) == std::size_t(kBlock)) {
-      SetVocabrollIndexSettings(IndexSettings);
+      if (HandStoredSettingsOn) SetVocabrollIndexSettings(IndexSettings);
       fMae->SetUnicode(IndexSettings.unicode != 0);
     }
     f.JumpToIndexSettings();

@@ -270,6 +270,9 @@ class TIndexHandler {
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
   TVocabroll_index_settings_rec IndexSettings{};
+  // Loading hands the index's stored settings block to the shared settings (the user opening
+  // an index); a caller that opens the index as a step of its own work clears it first.
+  bool HandStoredSettingsOn = true;
   // Stop-list look-up for the base-word filter; null means no stop list is loaded. A new
   // handler takes DefaultStopListFound.
   std::function<bool(const void* word, bool unicode)> StopListFound;

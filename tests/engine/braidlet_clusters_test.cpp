@@ -19,8 +19,8 @@ class ClustersTest : public ::testing::Test {
   std::string base = dir.file("corpus");
   void SetUp() override { BuildIndex(base, SmallCorpus()); }
   std::unique_ptr<T_WholeBraidletHolder> Build(const std::vector<FakePair>& pairs, int minimum = 0) {
-    EXPECT_TRUE(Phase0With(base, pairs));
-    EXPECT_TRUE(Phase1(base, 3));
+    EXPECT_TRUE(Phase0With(base, pairs, 3));
+    EXPECT_TRUE(Phase1(base));
     auto h = Phase2(base, minimum);
     EXPECT_TRUE(h);
     return h;
@@ -213,8 +213,8 @@ class RelationTest : public ::testing::Test {
     for (int k = 0; k < 18; ++k) t += " q";
     BuildIndex(base, {Words(t)});
     // Groups of d: {y, x} at 1 and {x, y} at 30: both words meet d twice.
-    ASSERT_TRUE(Phase0With(base, {{"d", "y", {1, 31}}, {"d", "x", {2, 30}}}));
-    ASSERT_TRUE(Phase1(base, 3));
+    ASSERT_TRUE(Phase0With(base, {{"d", "y", {1, 31}}, {"d", "x", {2, 30}}}, 3));
+    ASSERT_TRUE(Phase1(base));
     h = Phase2(base, 0);
     ASSERT_TRUE(h);
     ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "d")}, false));
@@ -272,7 +272,7 @@ TEST(RelationChecks, PartnersOfAFixedPhrasePass) {
   BuildIndex(base, {Words("alpha keep omega"),
                     Words("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16 w17")});
   ASSERT_TRUE(Phase0(base, 5));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   auto h = Phase2(base, 0);
   ASSERT_TRUE(h);
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "keep")}, false));

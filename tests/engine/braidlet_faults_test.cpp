@@ -34,8 +34,8 @@ class FaultsTest : public ::testing::Test {
   std::string bl() const { return base + ".base_index_bl"; }
   void SetUp() override {
     BuildIndex(base, SmallCorpus());
-    ASSERT_TRUE(Phase0With(base, kPairs));
-    ASSERT_TRUE(Phase1(base, 3));
+    ASSERT_TRUE(Phase0With(base, kPairs, 3));
+    ASSERT_TRUE(Phase1(base));
   }
   void TearDown() override {
     global_panic_state = 0;
@@ -119,7 +119,7 @@ TEST_F(FaultsTest, FaultyPairIndexIsRefusedAndNothingIsCut) {
     EXPECT_EQ(ReadAll(bp()), pairs) << c.name;  // nothing cut
     WriteAll(bi(), index);
   }
-  ASSERT_TRUE(Phase1(base, 3));
+  ASSERT_TRUE(Phase1(base));
   EXPECT_TRUE(Ready());
 }
 
@@ -225,7 +225,6 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
   SetYieldInterval(0);
   auto run_stopped = [&](int at) {
     auto h = OpenHolder(base);
-    h->IndexHandler->IndexSettings.relation.span = 3;
     yields = 0;
     stop_at = at;
     Global_YieldProcessProc = [] {
@@ -261,7 +260,6 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
   // index of the earlier run emptied and no partial file behind.
   {
     auto h = OpenHolder(base);
-    h->IndexHandler->IndexSettings.relation.span = 3;
     ASSERT_TRUE(h->BuildTheTriads());
     h->temp_int += 3;
     std::string msg = FaultOf([&] { h->ConstructReferences(); });
@@ -270,7 +268,7 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
   EXPECT_FALSE(Ready());
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().string().find(".partial"), std::string::npos) << e.path();
-  ASSERT_TRUE(Phase1(base, 3));
+  ASSERT_TRUE(Phase1(base));
   EXPECT_TRUE(Ready());
 }
 

@@ -145,7 +145,6 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   ASSERT_TRUE(Phase0With(base, pairs));
   {
     auto h = OpenHolder(base);
-    h->IndexHandler->IndexSettings.relation.span = 5;
     if (in_place) h->in_place_sort_from = 1000;
     if (beside) SweepBeside(*h);
     ASSERT_TRUE(h->BuildTheTriads());
@@ -252,7 +251,6 @@ TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
   std::vector<std::uint8_t> stable_pairs, stable_bl;
   for (const bool in_place : {false, true}) {
     auto h = OpenHolder(base);
-    h->IndexHandler->IndexSettings.relation.span = 5;
     if (in_place) h->in_place_sort_from = 1000;
     ASSERT_TRUE(h->BuildTheTriads());
     EXPECT_EQ(h->in_place_counts.sorted, 0u);
@@ -305,7 +303,6 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
     Outcome o;
     {
       auto h = OpenHolder(base);
-      h->IndexHandler->IndexSettings.relation.span = 5;
       if (beside) {
         SweepBeside(*h);
         h->group_sharing.chunk_places = 200;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine_test_util.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 
 using namespace vx;
@@ -24,6 +25,13 @@ class GroupsTest : public ::testing::Test {
     return WordNumber(*h, w);
   }
   std::vector<Group> Groups(bool& end) { return ReadGroups(base + ".base_pairs", end); }
+  // Rewrites the span field of the .base_pairs header (0: none kept, as in files of earlier
+  // builds).
+  void RecordSpan(std::uint32_t field) {
+    std::vector<std::uint8_t> b = ReadAll(base + ".base_pairs");
+    std::memcpy(b.data() + 4, &field, 4);
+    WriteAll(base + ".base_pairs", b);
+  }
 };
 
 TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
@@ -51,8 +59,8 @@ TEST_F(GroupsTest, GroupsFromPlacesAndSpans) {
        {{29, {"a", "b"}}, {31, {"c", "b"}}}},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(Phase0With(base, c.pairs)) << c.name;
-    ASSERT_TRUE(Phase1(base, c.span) || c.groups.empty()) << c.name;
+    ASSERT_TRUE(Phase0With(base, c.pairs, c.span)) << c.name;
+    ASSERT_TRUE(Phase1(base) || c.groups.empty()) << c.name;
     bool end = false;
     std::vector<Group> g = Groups(end);
     EXPECT_TRUE(end) << c.name;
@@ -75,7 +83,7 @@ TEST(GroupsOfTexts, NoGroupHoldsWordsOfTwoTexts) {
   const std::vector<Text> texts = {Words("k a b k c d"), Words("e f k g h k")};
   BuildIndex(base, texts);
   ASSERT_TRUE(Phase0(base, 5));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   auto h = OpenHolder(base);
   const std::int32_t second = std::int32_t(texts[0].size());
   const auto text_of = [&](std::int32_t place) { return place < second ? 0 : 1; };
@@ -100,7 +108,7 @@ TEST_F(GroupsTest, LastBaseWordWithOnePairMakesNoGroup) {
   std::string lo = na < nb ? "p" : "q", hi = na < nb ? "q" : "p";
   // hi comes last in the sorted pair list and has one pair only; its places lie among lo's.
   ASSERT_TRUE(Phase0With(base, {{hi, "a", {11, 12}}, {lo, "a", {10}}, {lo, "b", {13}}}));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   bool end = false;
   std::vector<Group> g = Groups(end);
   ASSERT_EQ(g.size(), 1u);
@@ -144,7 +152,7 @@ TEST_F(GroupsTest, PairFilesAndMinimumTexts) {
 TEST_F(GroupsTest, GroupIndexSlotsChainsAndSize) {
   // Groups {base a, others b, c} and {base b, others a}.
   ASSERT_TRUE(Phase0With(base, {{"a", "b", {10}}, {"a", "c", {11}}, {"b", "a", {30}}, {"b", "x", {30}}}));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   bool end = false;
   std::vector<Group> g = Groups(end);
   ASSERT_EQ(g.size(), 2u);
@@ -184,7 +192,7 @@ TEST_F(GroupsTest, SlotsFollowTheWordsNotTheirNumbers) {
   // z is numbered before p and q (it comes first in the corpus) but sorts after them.
   ASSERT_LT(Num("z"), Num("p"));
   ASSERT_TRUE(Phase0With(base, {{"z", "q", {10}}, {"z", "p", {11}}}));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   auto h = OpenHolder(base);
   h->BasePairsCount();
   ASSERT_EQ(h->ReadWordCount(), 3);
@@ -193,9 +201,11 @@ TEST_F(GroupsTest, SlotsFollowTheWordsNotTheirNumbers) {
   EXPECT_EQ(order, (std::vector<std::string>{"p", "q", "z"}));
 }
 
+// The notes end with the settings the pairs were made with: the user's (span 4), not those
+// the index stores (span 5).
 TEST_F(GroupsTest, NotesEndWithTheFiveSettingsLines) {
-  ASSERT_TRUE(Phase0With(base, {{"w", "a", {10}}, {"w", "b", {11}}}));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase0With(base, {{"w", "a", {10}}, {"w", "b", {11}}}, 4));
+  ASSERT_TRUE(Phase1(base));
   auto h = Phase2(base, 0);
   ASSERT_TRUE(h);
   const auto& notes = h->MainNotes();
@@ -204,27 +214,33 @@ TEST_F(GroupsTest, NotesEndWithTheFiveSettingsLines) {
                                            "\tExcluding"};
   for (int k = 0; k < 5; ++k)
     EXPECT_EQ(notes[notes.Count() - 5 + k].rfind(starts[std::size_t(k)], 0), 0u) << notes[notes.Count() - 5 + k];
+  EXPECT_EQ(notes[notes.Count() - 3], "\tSpan: 4");
 }
 
 // Phase 1 again writes its groups over those of the run before, whether they take more room or
 // less, and replaces the group index.
 TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   ASSERT_TRUE(Phase0(base, 3));
-  ASSERT_TRUE(Phase1(base, 3));
+  ASSERT_TRUE(Phase1(base));
   auto bp1 = ReadAll(base + ".base_pairs"), bl1 = ReadAll(base + ".base_index_bl");
-  ASSERT_TRUE(Phase1(base, 3));
+  ASSERT_TRUE(Phase1(base));
   EXPECT_EQ(ReadAll(base + ".base_pairs"), bp1);
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl1);
-  ASSERT_TRUE(Phase1(base, 1));
+  // The same pairs grouped with a shorter span (as if counted with it).
+  RecordSpan(kPairsSpanMark | 1);
+  ASSERT_TRUE(Phase1(base));
   auto bp_short = ReadAll(base + ".base_pairs"), bl_short = ReadAll(base + ".base_index_bl");
   ASSERT_NE(bp_short.size(), bp1.size());
-  ASSERT_TRUE(Phase1(base, 3));
+  RecordSpan(kPairsSpanMark | 3);
+  ASSERT_TRUE(Phase1(base));
   EXPECT_EQ(ReadAll(base + ".base_pairs"), bp1);
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl1);
-  ASSERT_TRUE(Phase1(base, 1));
+  RecordSpan(kPairsSpanMark | 1);
+  ASSERT_TRUE(Phase1(base));
   EXPECT_EQ(ReadAll(base + ".base_pairs"), bp_short);
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl_short);
-  ASSERT_TRUE(Phase1(base, 3));
+  RecordSpan(kPairsSpanMark | 3);
+  ASSERT_TRUE(Phase1(base));
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().string().find(".partial"), std::string::npos) << e.path();
   auto h = OpenHolder(base);
@@ -232,9 +248,41 @@ TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   EXPECT_TRUE(h->ReadyToShow());
 }
 
+// Phase 1 groups with the span the pairs were counted with, whatever the settings say since;
+// files of earlier builds, which keep no span, were counted with the span the index stores.
+TEST_F(GroupsTest, PhaseOneTakesTheSpanOfThePairs) {
+  ASSERT_TRUE(Phase0(base, 3));
+  std::uint32_t field;
+  std::memcpy(&field, ReadAll(base + ".base_pairs").data() + 4, 4);
+  EXPECT_EQ(field, kPairsSpanMark | 3);
+  ASSERT_TRUE(Phase1(base));
+  const auto groups3 = ReadAll(base + ".base_pairs");
+  TVocabroll_index_settings_rec s = GetVocabrollIndexSettings();
+  s.relation.span = 7;
+  SetVocabrollIndexSettings(s);
+  {
+    auto h = OpenHolder(base);
+    h->IndexHandler->ResetTheSettingsFromDuvovar();  // as a settings refresh of the window does
+    ASSERT_EQ(h->IndexHandler->IndexSettings.relation.span, 7);
+    ASSERT_TRUE(h->BuildTheTriads());
+  }
+  EXPECT_EQ(ReadAll(base + ".base_pairs"), groups3);
+  // No span kept: the index's own (5, as it was built).
+  RecordSpan(kPairsSpanMark | 5);
+  ASSERT_TRUE(Phase1(base));
+  const auto groups5 = ReadAll(base + ".base_pairs");
+  ASSERT_NE(groups5, groups3);
+  RecordSpan(0);
+  ASSERT_TRUE(Phase1(base));
+  auto got = ReadAll(base + ".base_pairs");
+  field = kPairsSpanMark | 5;
+  std::memcpy(got.data() + 4, &field, 4);  // the header's span field aside, the same file
+  EXPECT_EQ(got, groups5);
+}
+
 TEST_F(GroupsTest, NoGroupAtAllStillSucceeds) {
   ASSERT_TRUE(Phase0With(base, {{"w", "a", {1}}, {"x", "b", {2}}}));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   auto h = OpenHolder(base);
   h->BasePairsCount();
   ASSERT_EQ(h->ReadWordCount(), 4);

@@ -44,11 +44,11 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   }
   {
     Step s{"phase 1"};
-    ASSERT_TRUE(Phase1(base, 5));
+    ASSERT_TRUE(Phase1(base));
   }
   auto bp = ReadAll(base + ".base_pairs");
   auto bl = ReadAll(base + ".base_index_bl");
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   EXPECT_TRUE(ReadAll(base + ".base_pairs") == bp);
   EXPECT_TRUE(ReadAll(base + ".base_index_bl") == bl);
   bp.clear();

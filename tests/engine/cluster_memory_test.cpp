@@ -87,7 +87,7 @@ TEST(ClusterListMemory, RunningOutAnywhereIsAnErrorNotAnEnd) {
   const std::string base = dir.file("synthetic");
   BuildIndex(base, SeededSyntheticCorpus());
   ASSERT_TRUE(Phase0(base, 5));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   EXPECT_EXIT(BuildUnderLimit(base, 0), ::testing::ExitedWithCode(3), "");
   // Limits from too little to enough, so that the allocations fail at every stage in turn.
   for (long extra_kb = 32; extra_kb < 12288; extra_kb += 256)

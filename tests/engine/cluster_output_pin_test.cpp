@@ -69,7 +69,7 @@ TEST(ClusterOutputPin, SeededSyntheticIndex) {
   const std::string base = dir.file("synthetic");
   BuildIndex(base, SeededSyntheticCorpus());
   ASSERT_TRUE(Phase0(base, 5));
-  ASSERT_TRUE(Phase1(base, 5));
+  ASSERT_TRUE(Phase1(base));
   auto h = Phase2(base, 0);
   ASSERT_TRUE(h);
   h->MainWords->DoASort(bl_frequency, 0x0409);

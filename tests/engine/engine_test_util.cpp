@@ -125,7 +125,8 @@ std::uint32_t WordNumber(vx::T_WholeBraidletHolder& h, const std::string& w) {
   return n;
 }
 
-bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs) {
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span) {
+  set_shared_span(span, 0);
   auto h = OpenHolder(base);
   std::vector<std::pair<std::uint32_t, vx::TIndexCollocatesPairedRec>> recs;
   return h->StartBuildingIndexPairsWith([&](const vx::TOnSetOfIndexCollocateTokensHandler& cb) {
@@ -147,16 +148,15 @@ bool Phase0(const std::string& base, int span) {
   return h->StartBuildingIndexPairs();
 }
 
-bool Phase1(const std::string& base, int span) {
+bool Phase1(const std::string& base) {
   auto h = OpenHolder(base);
-  h->IndexHandler->IndexSettings.relation.span = span;
   if (!h->BuildTheTriads()) return false;
   return h->ConstructReferences();
 }
 
 std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum) {
   auto h = OpenHolder(base);
-  set_shared_span(5, minimum);  // loading the index hands its settings to the shared store
+  set_shared_span(5, minimum);
   if (h->BasePairsCount() <= 0 || !h->ReadyToShow()) return nullptr;
   h->BuildMainWords();
   return h;

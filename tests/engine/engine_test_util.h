@@ -33,12 +33,13 @@ struct FakePair {
   std::vector<std::int32_t> places;
   int n_files = 1;
 };
-// Phase 0 on pairs given directly (the words must be in the index).
-bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs);
+// Phase 0 on pairs given directly (the words must be in the index), recorded as counted with
+// the span given.
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span = 5);
 // Phase 0 through the index's word-pair pass with span and both sides as given.
 bool Phase0(const std::string& base, int span = 5);
-// Phase 1 with the given span; false when either step fails.
-bool Phase1(const std::string& base, int span = 5);
+// Phase 1 (with the span phase 0 recorded); false when either step fails.
+bool Phase1(const std::string& base);
 // A holder ready to show, with its main words built (minimum number of groups as given).
 std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum = 0);
 

@@ -201,6 +201,26 @@ TEST_F(BuiltIndex, MinimumFrequencyAtLoadDropsTypesButCountsTokens) {
   SetVocabrollIndexSettings(saved);
 }
 
+// Opening an index hands its stored settings on to the shared ones, unless the caller opens it
+// as a step of its own work.
+TEST_F(BuiltIndex, StoredSettingsHandedOnUnlessAsked) {
+  const TVocabroll_index_settings_rec saved = GetVocabrollIndexSettings();
+  auto tk = vxtest::ReadAll(base + ".tokens");
+  std::int32_t stored_span = 0;
+  std::memcpy(&stored_span, tk.data() + 61 + 16 * tokens + 3048, 4);
+  TVocabroll_index_settings_rec user = saved;
+  user.relation.span = stored_span + 2;
+  for (const bool hand_on : {false, true}) {
+    SetVocabrollIndexSettings(user);
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    h.HandStoredSettingsOn = hand_on;
+    ASSERT_TRUE(h.LoadedTheFiles());
+    EXPECT_EQ(h.IndexSettings.relation.span, stored_span);
+    EXPECT_EQ(GetVocabrollIndexSettings().relation.span, hand_on ? stored_span : user.relation.span);
+  }
+  SetVocabrollIndexSettings(saved);
+}
+
 TEST(IndexBuilding, ThreeWordsLinkAndSeedWordBecomesAType) {
   vxtest::TempDir dir;
   TVXBaseHolder holder;
