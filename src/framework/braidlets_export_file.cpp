@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "framework/list_export_cells.h"
 #include "platform/vx_stream.h"
 
 namespace vx {
@@ -75,7 +76,7 @@ std::vector<std::uint8_t> TBraidletExportList::FileBytes(std::int64_t total_toke
   Put(b, 0xFEFF);
   PutAscii(b, "\\TOTAL\\\t" + std::to_string(total_tokens) + "\r\n");
   for (const auto& [key, line] : entries_) {
-    for (char16_t c : line.text) Put(b, c);
+    for (char16_t c : ExportedText(line.text)) Put(b, c);
     PutAscii(b, "\t" + std::to_string(line.places) + "\r\n");
   }
   return b;

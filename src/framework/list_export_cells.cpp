@@ -200,37 +200,44 @@ TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting)
   return s;
 }
 
+std::u16string ExportedText(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) {
+    if (c < 0x20)
+      c = char16_t(0x2400 + c);
+    else if (c == 0x7F)
+      c = 0x2421;
+  }
+  return out;
+}
+
 std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int, int, const TListExportSource& list,
                                   bool thousands) {
   FormatCellValueAsText(cell, thousands);
   if (cell.data_kind == 6) {
     const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
-    return s.left + s.centre + s.right;
+    return ExportedText(s.left + s.centre + s.right);
   }
-  return RelevantAffixesOfStringData(cell);
+  return ExportedText(RelevantAffixesOfStringData(cell));
 }
 
 std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int, int true_column) {
   std::u16string name = XMLElementName(cell.column_title, true_column);
   if (name.empty()) name.assign(1, u'_');  // never an empty element name
   std::u16string escaped;
-  EscapeForXml(RelevantAffixesOfStringData(cell), escaped);
-  // XML holds no raw control characters.
-  std::u16string clean;
-  for (char16_t c : escaped)
-    if (c >= 32 || c == 9 || c == 10 || c == 13) clean.push_back(c);
-  return u"<" + name + u">\"" + clean + u"\"</" + name + u">";
+  EscapeForXml(ExportedText(RelevantAffixesOfStringData(cell)), escaped);
+  return u"<" + name + u">\"" + escaped + u"\"</" + name + u">";
 }
 
 void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list,
                          TRichEditDoc& RTFEdit) {
   const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
   RTFEdit.SelAttributes.colour = kTextColour;
-  RTFEdit.SetSelText(s.left);
+  RTFEdit.SetSelText(ExportedText(s.left));
   RTFEdit.SelAttributes.colour = kSearchWordColour;
-  RTFEdit.SetSelText(s.centre);
+  RTFEdit.SetSelText(ExportedText(s.centre));
   RTFEdit.SelAttributes.colour = kTextColour;
-  RTFEdit.SetSelText(s.right + u"\t");
+  RTFEdit.SetSelText(ExportedText(s.right) + u"\t");
 }
 
 void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSource& list,
@@ -244,7 +251,7 @@ void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSour
     ExportConcLineToRTF(cell, list, RTFEdit);
     return;
   }
-  RTFEdit.SetSelText(RelevantAffixesOfStringData(cell) + u"\t");
+  RTFEdit.SetSelText(ExportedText(RelevantAffixesOfStringData(cell)) + u"\t");
 }
 
 void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,
@@ -260,14 +267,14 @@ void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int r
       if (cell.data_kind == 6) {
         const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
         std::u16string l, m, rt;
-        EscapeForXml(s.left, l);
-        EscapeForXml(s.centre, m);
-        EscapeForXml(s.right, rt);
+        EscapeForXml(ExportedText(s.left), l);
+        EscapeForXml(ExportedText(s.centre), m);
+        EscapeForXml(ExportedText(s.right), rt);
         SetACellWordWrap(r, c);
         SetACellHTMLString(r, c, U8(l) + " <b><font color = \"#" + Hex6(kSearchWordColour) +
                                      "\">" + U8(m) + "</font></b> " + U8(rt));
       } else {
-        const std::u16string text = RelevantAffixesOfStringData(cell);
+        const std::u16string text = ExportedText(RelevantAffixesOfStringData(cell));
         SetACellHTMLString(r, c, text.empty() ? std::string()
                                               : "<font color = \"#" + Hex6(kTextColour) + "\">" +
                                                     U8(AnyAngleBracketsToHTML(text)) + "</font>");

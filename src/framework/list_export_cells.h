@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/vx_export_settings.h"
@@ -122,6 +123,12 @@ std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int d
 
 // The cell's text with its affixes.
 std::u16string RelevantAffixesOfStringData(const TGrid_data_rec& cell);
+
+// A word or cell text as every export writes it: each control character (U+0000 to U+001F
+// and U+007F; TAB, CR and LF among them) becomes its sign in the Control Pictures block
+// (U+2400 plus its code, U+2421 for U+007F: TAB gives U+2409, LF U+240A, CR U+240D), so no
+// text can shift a column or split a line. Every other character stays as it is.
+std::u16string ExportedText(std::u16string_view text);
 
 struct TConcSections {
   std::u16string left, centre, right;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "framework/holder_list_export.h"
+#include "framework/list_export_cells.h"
 #include "platform/vx_excel.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
@@ -44,7 +45,7 @@ std::vector<int> SavedRows(const TTreeSaveTable& t, const TVXExportSettings& s) 
 
 std::u16string CellText(const TTreeSaveRow& row, int c) {
   std::u16string out(std::size_t(std::max(0, row.level)) * 2, u' ');
-  if (c < int(row.cells.size())) out += row.cells[std::size_t(c)];
+  if (c < int(row.cells.size())) out += ExportedText(row.cells[std::size_t(c)]);
   return out;
 }
 
@@ -60,7 +61,7 @@ std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table,
     for (int c : cols) {
       if (!first) h += u'\t';
       first = false;
-      if (c < int(table.headings.size())) h += table.headings[std::size_t(c)];
+      if (c < int(table.headings.size())) h += ExportedText(table.headings[std::size_t(c)]);
     }
     lines.push_back(h);
   }

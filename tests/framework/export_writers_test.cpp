@@ -207,9 +207,9 @@ TEST(ListExportCells, NumbersDatesAndXmlCells) {
   vx::TGrid_data_rec x;
   x.text = u"a<b\x01";
   x.column_title = u"";
-  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 0), u"<_>\"a&lt;b\"</_>");
+  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 0), u"<_>\"a&lt;b\u2401\"</_>");  // no raw control character
   x.column_title = u"Freq.";
-  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 2), u"<Freq_2>\"a&lt;b\"</Freq_2>");
+  EXPECT_EQ(vx::DoExportaCellToXML(x, 1, 2), u"<Freq_2>\"a&lt;b\u2401\"</Freq_2>");
 }
 
 TEST(ListExportCells, ConcordanceLineSections) {
@@ -533,6 +533,88 @@ TEST(HolderListExport, TimeLineDataGoesToItsOwnSheet) {
   EXPECT_EQ(t.at("A8"), "2");
   EXPECT_EQ(t.at("C8"), "4");
   EXPECT_EQ(t.count("D8"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Words holding TAB, CR, LF and another control character, as a damaged or odd corpus gives.
+const std::u16string kOddWords[] = {u"fast\tfood", u"one\rtwo", u"line\r\nbreak", u"bell\x07"};
+// What every export writes for them: the characters' signs, one line per word.
+const V kOddWordsWritten = {"fast\xe2\x90\x89" "food", "one\xe2\x90\x8dtwo", "line\xe2\x90\x8d\xe2\x90\x8a" "break",
+                            "bell\xe2\x90\x87"};
+
+// One column of odd words under the heading "word".
+class OddWordsList : public vx::TListExportSource {
+ public:
+  int HeadingCount() const override { return 1; }
+  vx::TGridHead Heading(int) const override { return {u"word"}; }
+  int TotalRowCount() const override { return 4; }
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+    std::vector<vx::TGrid_data_rec> cells(1);
+    cells[0].column_title = u"word";
+    cells[0].text = row == 0 ? u"word" : kOddWords[row - 1];
+    return cells;
+  }
+  std::u16string KindDisplayName() const override { return u"word list"; }
+};
+
+TEST(ExportedText, ControlCharactersBecomeTheirSignsAndNothingElseChanges) {
+  EXPECT_EQ(vx::ExportedText(u"a\tb\rc\nd"), u"a\u2409b\u240dc\u240ad");
+  EXPECT_EQ(vx::ExportedText(std::u16string(u"\0\x1f\x7f", 3)), u"\u2400\u241f\u2421");
+  const std::u16string kept = u" ~\u00a0\u00e9\u2028\\TOTAL\\ \U0001F600";
+  EXPECT_EQ(vx::ExportedText(kept), kept);
+}
+
+// Every text form keeps its columns and lines whatever the words hold.
+TEST(ExportedText, EveryWriterKeepsColumnsAndLines) {
+  vxtest::TempDir dir;
+  vx::TBraidletExportList braidlets(vx::kLCID_EnglishUS);
+  vx::TTreeSaveTable tree;
+  tree.headings = {u"Braidlet", u"Freq."};
+  for (int i = 0; i < 4; ++i) {
+    braidlets.Add(kOddWords[i], i + 1);
+    tree.rows.push_back({0, false, {kOddWords[i], u"1"}});
+  }
+  braidlets.SaveToFile(dir.file("b.txt"), 10);
+  EXPECT_EQ(Utf16Lines(dir.file("b.txt")), (V{"\\TOTAL\\\t10", kOddWordsWritten[3] + "\t4", kOddWordsWritten[0] + "\t1",
+                                              kOddWordsWritten[2] + "\t3", kOddWordsWritten[1] + "\t2"}));
+
+  vx::TVXExportSettings s;
+  s.include_numbers = s.include_headings = false;
+  V tree_lines;
+  for (const auto& w : kOddWordsWritten) tree_lines.push_back(w + "\t1");
+  for (auto [format, name] : {std::pair{vx::sf_plain_text, "t.txt"}, std::pair{vx::sf_xml, "t.htm"}}) {
+    s.format = format;
+    s.filename = dir.file(name);
+    ASSERT_TRUE(vx::WriteTreeSaveAs(tree, s).ok) << name;
+    V lines = Utf16Lines(s.filename);
+    if (format == vx::sf_xml) lines = V(lines.begin() + 1, lines.end() - 1);  // inside <pre>
+    EXPECT_EQ(lines, tree_lines) << name;
+  }
+  s.format = vx::sf_spreadsheet;
+  s.filename = dir.file("t.xlsx");
+  ASSERT_TRUE(vx::WriteTreeSaveAs(tree, s).ok);
+  EXPECT_EQ(vxtest::ReadXlsx(s.filename).sheets[0].cells.at("A5"), kOddWordsWritten[2]);
+
+  OddWordsList list;
+  s.rows_to_end = s.columns_to_end = true;
+  ASSERT_TRUE(vx::SaveListAsTXT(list, dir.file("l.txt"), s));
+  V list_lines{"word"};
+  list_lines.insert(list_lines.end(), std::begin(kOddWordsWritten), std::end(kOddWordsWritten));
+  EXPECT_EQ(Utf16Lines(dir.file("l.txt")), list_lines);
+  ASSERT_TRUE(vx::SaveListAsXML(list, dir.file("l.xml"), s));
+  const auto x = vxtest::ReadAll(dir.file("l.xml"));
+  EXPECT_NE(std::string(x.begin(), x.end()).find("<word>\"" + kOddWordsWritten[2] + "\"</word>"), std::string::npos);
+  vx::TRichEditDoc ed;
+  ASSERT_TRUE(vx::SaveListAsRTF(list, dir.file("l.rtf"), ed, s));
+  const auto r = vxtest::ReadAll(dir.file("l.rtf"));
+  EXPECT_NE(RtfToText(std::string(r.begin(), r.end())).find(u"\r\nfast\u2409" "food\t\r\none\u240dtwo\t\r\n"),
+            std::u16string::npos);
+  ASSERT_TRUE(vx::SaveListAsExcel(list, dir.file("l.xlsx"), s));
+  vx::CloseAnExcelFile();
+  EXPECT_EQ(vxtest::ReadXlsx(dir.file("l.xlsx")).sheets[0].cells.at("A6"), kOddWordsWritten[1]);
 }
 
 }  // namespace
