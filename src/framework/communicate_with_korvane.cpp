@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "framework/KorvaneFilenamesU.h"
 #include "platform/vx_messages.h"
 #include "shell/vendra_minimal.h"
 #include "platform/tarnbuf.h"
@@ -164,10 +165,14 @@ bool TTellKorvaneList::SavedAnItem(TStream& s, int index) { return Item(index)->
 bool TTellKorvaneList::ReadPreliminaries(TStream& s) {
   bool ok = s.Read(&inclusions, sizeof inclusions) == sizeof inclusions;
   if (!ok || !inclusions.include_stats) return ok;
-  // The concordance tool's own text-file list (called_by 1) is read by that tool only.
-  if (inclusions.called_by == 1) return false;
-  fOwnedStats = std::make_unique<TVXStatsList>(fCreateToolHolder.get(), &MakeBlankEntry<TStatsEntry>,
-                                               CurrentSignature(0));
+  if (inclusions.called_by == kToolConcordance)
+    // Written by the concordance tool: its own list of the texts stands in place of the
+    // statistics list.
+    fOwnedStats = std::make_unique<TKorvaneFilenamelist>(fCreateToolHolder.get(), &MakeBlankEntry<TKorvaneFilenameEntry>,
+                                                         CurrentSignature(kToolConcordance), kListConcordanceFiles);
+  else
+    fOwnedStats = std::make_unique<TVXStatsList>(fCreateToolHolder.get(), &MakeBlankEntry<TStatsEntry>,
+                                                 CurrentSignature(0));
   TellKorvaneStats = fOwnedStats.get();
   return TellKorvaneStats->ReadFromStream(s);
 }

@@ -4,7 +4,8 @@
 //
 // Request file, little-endian:
 //   1. TKorvaneInclusionsRec, 40 bytes;
-//   2. when include_stats: the statistics list in its stream form (stats_unit.h);
+//   2. when include_stats: the statistics list in its stream form (stats_unit.h); in a file
+//      whose called_by is 1, the concordance tool's text-file list (KorvaneFilenamesU.h);
 //   3. i32 item count;
 //   4. per item: the first 36 bytes of TKorvaneInfoRec;
 //      when include_context_words: i32 n and n strings;
@@ -146,8 +147,9 @@ class TTellKorvaneList : public TBaseInterToolList {
   TKorvaneInfoClass* Item(int i) const { return static_cast<TKorvaneInfoClass*>(Items(i)); }
 
   std::unique_ptr<TVXBaseHolder> fCreateToolHolder;
-  // The statistics list that goes with the request. The writer sets it and keeps owning it; a
-  // list read from a request file is owned by this list (fOwnedStats).
+  // The statistics list that goes with the request (or the concordance tool's text-file list in
+  // a file it wrote). The writer sets it and keeps owning it; a list read from a request file
+  // is owned by this list (fOwnedStats).
   TVXBaseLemmaMatchCapableList* TellKorvaneStats = nullptr;
   TKorvaneInclusionsRec inclusions{};
 

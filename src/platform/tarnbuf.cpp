@@ -677,6 +677,11 @@ void SetTextSelectWithinContext(int n, const TSelectWithinContextW& ctx) {
   TarnbufSetRecord(kKindSelectContext, 0, n, ctx);
 }
 
+void SetNewChoiceOfTextFiles(bool changed, bool files_too) {
+  TarnbufSetInt("new_choice_of_text_files", 0, 0, changed ? 1 : 0);
+  TarnbufSetInt("new_choice_of_text_files", 0, 1, files_too ? 1 : 0);
+}
+
 // ---- last files and folders -------------------------------------------------------------------
 
 void SetLastUsedFile(TVendraxilList kind, const std::string& name) { TarnbufSetText("last_used_file", 0, kind, name); }

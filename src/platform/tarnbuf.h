@@ -106,6 +106,9 @@ void SetTextSelectingWithin(bool on);
 TSelectWithinContextW GetTextSelectWithinContext(int n);
 void GetTextSelectWithinContext(int n, TSelectWithinContextW& ctx);
 void SetTextSelectWithinContext(int n, const TSelectWithinContextW& ctx);
+// The choice of source texts changed: every program reads its chosen texts again. The two
+// flags are kept as given (item 0 and 1 of "new_choice_of_text_files").
+void SetNewChoiceOfTextFiles(bool changed, bool files_too);
 
 // ---- last files and folders -------------------------------------------------------------------
 void SetLastUsedFile(TVendraxilList kind, const std::string& name);
