@@ -16,12 +16,6 @@ namespace vx {
 
 namespace {
 
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
 // Folder (without a trailing delimiter; "/" for the root) and bare name of a path.
 void split_filename(const std::string& full, std::string& folder, std::string& name) {
   std::size_t p = full.find_last_of('/');
@@ -235,9 +229,9 @@ std::string TVXStatsList::FullFilenameOf(int index) const {
 }
 
 int TVXStatsList::FindFullFilename(const std::string& fullname) const {
-  std::string key = lower_ascii(fullname);
+  std::string key = LowerAscii(fullname);
   for (int i = 0; i < Count(); ++i)
-    if (lower_ascii(FullFilenameOf(i)) == key) return i;
+    if (LowerAscii(FullFilenameOf(i)) == key) return i;
   return -1;
 }
 
@@ -292,9 +286,9 @@ void TVXStatsList::ClearCentralityScores() {
 int TVXStatsList::DoAFilenameSearchAndReplace(const std::string& search, const std::string& replace,
                                               bool within_path_only) {
   if (search.empty()) return 0;
-  const std::string key = lower_ascii(search);
+  const std::string key = LowerAscii(search);
   auto treat = [&](std::string& s) {
-    std::size_t p = lower_ascii(s).find(key);
+    std::size_t p = LowerAscii(s).find(key);
     if (p == std::string::npos) return false;
     s.replace(p, search.size(), replace);
     return true;

@@ -65,6 +65,8 @@ std::u16string TrimBlanksW(std::u16string_view s);
 // them, within the 32-bit signed range. False (v unchanged) for anything else.
 bool TryStrToInt(std::string_view s, std::int32_t& v);
 bool TryStrToInt(std::u16string_view s, std::int32_t& v);
+// The text with the ASCII letters A..Z lower-cased (other bytes as they are).
+std::string LowerAscii(std::string_view s);
 
 // True when the word matches the pattern, in which "?" stands for any one character and "*"
 // for any run of characters (none included); every other character matches only itself.
