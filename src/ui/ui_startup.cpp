@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/chosenfilesbaseU_new.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
@@ -140,6 +141,7 @@ void FreeForms(TProgramForms& forms) {
 
 void FinaliseUnits() {
   if (global_keeping_log) AddToLogFile("quit multi_tool_base, ", false);
+  FinaliseChosenFilesUnit();
   CurrentStoredFile.Clear();
   FinaliseVendraMinimal();
   FreeProgramLanguages();
