@@ -1,4 +1,5 @@
-// The message dialogue and its list viewer.
+// The message dialogue and its list viewer, and the relationship choices dialog over the shared
+// index settings.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "ui/Wmessage.h"
+#include "ui/mutual_info_choicesF.h"
 
 namespace vx {
 namespace {
@@ -186,6 +188,237 @@ TEST_F(DialogsTest, MessageDialogueScreenshot) {
   d.show();
   EXPECT_TRUE(d.grab().save(QString::fromStdString(ScreenshotFolder() + "/message_dialogue.png")));
   d.hide();
+}
+
+// ---- relationship choices -------------------------------------------------------------------
+
+// A record whose every byte is random, with the fields the dialog shows within what its
+// controls hold.
+TVocabroll_index_settings_rec RandomRecord(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  TVocabroll_index_settings_rec rec;
+  auto* b = reinterpret_cast<std::uint8_t*>(&rec);
+  for (std::size_t k = 0; k < sizeof rec; ++k) b[k] = std::uint8_t(rng());
+  TRelation_settings32& r = rec.relation;
+  r.stop_at = std::uint8_t(rng() % 7);
+  r.omit_same_type = std::uint8_t(rng() % 2);
+  r.omit_numbers = std::uint8_t(rng() % 2);
+  r.pairs_both_ways = std::uint8_t(rng() % 2);
+  r.recompute_tokens = std::uint8_t(rng() % 2);
+  r.both_sides = std::uint8_t(rng() % 2);
+  r.stoplist_mode = 0;
+  r.any_rule = std::uint8_t(rng() % 2);
+  r.span = 1 + int(rng() % 8);
+  r.min_joint_freq = 1 + int(rng() % 50);
+  r.max_base_freq_percent = float(rng() % 1000) / 10.0f;
+  for (int s = 0; s < 11; ++s) r.thresholds[s] = s == 0 ? float(rng() % 11) / 10.0f : float(int(rng() % 20000) - 999) / 8.0f;
+  r.min_texts = 1 + int(rng() % 10000);
+  r.min_word2_freq = 1 + int(rng() % 50);
+  return rec;
+}
+
+std::vector<std::uint8_t> Bytes(const TVocabroll_index_settings_rec& r) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&r);
+  return {b, b + sizeof r};
+}
+
+// The offsets OK writes: the relation fields the dialog shows.
+std::set<std::size_t> OffsetsOkWrites() {
+  std::set<std::size_t> s;
+  for (std::size_t o = 3033; o <= 3040; ++o) s.insert(o);
+  for (std::size_t o = 3048; o < 3104; ++o) s.insert(o);
+  for (std::size_t o = 3128; o < 3136; ++o) s.insert(o);
+  return s;
+}
+
+TEST_F(DialogsTest, ChoicesByteRoundTripTouchesOnlyTheRelationFields) {
+  const TVocabroll_index_settings_rec rec = RandomRecord(1604);
+  SetVocabrollIndexSettings(rec);
+  {
+    TFormMIChoices f;
+    f.show();
+    f.ButtonOKClick();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(Bytes(GetVocabrollIndexSettings()), Bytes(rec)) << "OK without a change writes the same bytes";
+  EXPECT_TRUE(messages.empty());
+
+  TFormMIChoices f;
+  f.show();
+  f.AdvSpinEditSpan->setValue(rec.relation.span % 8 + 1);
+  f.ElCheckBoxToRightOnly->setChecked(rec.relation.both_sides != 0);
+  f.CheckBoxMergeLR->setChecked(rec.relation.omit_same_type == 0);
+  f.CheckBoxOmitNumbers->setChecked(rec.relation.omit_numbers == 0);
+  f.ElCheckBoxShowPairsTwice->setChecked(rec.relation.pairs_both_ways == 0);
+  f.ElCheckBoxRecomputeTokens->setChecked(rec.relation.recompute_tokens == 0);
+  f.ComboBoxIndexStopAt->setCurrentIndex((rec.relation.stop_at + 1) % 7);
+  f.RequirementItems[rec.relation.any_rule ? 0 : 1]->setChecked(true);
+  f.AdvSpinEditMinTexts->setValue(rec.relation.min_texts % 10000 + 1);
+  f.AdvSpinEditMinJointFreq->setValue(rec.relation.min_joint_freq + 1);
+  f.AdvSpinEditMinWord2Freq->setValue(rec.relation.min_word2_freq + 1);
+  f.AdvSpinEditMaxPercent->setValue(12.5);
+  f.ThresholdSpinEdit(1)->setValue(3.25);
+  f.ThresholdSpinEdit(0)->setValue(0.5);
+  f.ButtonOKClick();
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  const TVocabroll_index_settings_rec got = GetVocabrollIndexSettings();
+  const std::vector<std::uint8_t> before = Bytes(rec), after = Bytes(got);
+  const std::set<std::size_t> allowed = OffsetsOkWrites();
+  for (std::size_t o = 0; o < before.size(); ++o)
+    if (!allowed.count(o)) ASSERT_EQ(after[o], before[o]) << "offset " << o;
+  EXPECT_EQ(got.relation.span, rec.relation.span % 8 + 1);
+  EXPECT_EQ(got.relation.both_sides, rec.relation.both_sides ? 0 : 1);
+  EXPECT_EQ(got.relation.omit_same_type, rec.relation.omit_same_type ? 0 : 1);
+  EXPECT_EQ(got.relation.omit_numbers, rec.relation.omit_numbers ? 0 : 1);
+  EXPECT_EQ(got.relation.pairs_both_ways, rec.relation.pairs_both_ways ? 0 : 1);
+  EXPECT_EQ(got.relation.recompute_tokens, rec.relation.recompute_tokens ? 0 : 1);
+  EXPECT_EQ(got.relation.stop_at, (rec.relation.stop_at + 1) % 7);
+  EXPECT_EQ(got.relation.any_rule, rec.relation.any_rule ? 0 : 1);
+  EXPECT_EQ(got.relation.min_texts, rec.relation.min_texts % 10000 + 1);
+  EXPECT_EQ(got.relation.min_joint_freq, rec.relation.min_joint_freq + 1);
+  EXPECT_EQ(got.relation.min_word2_freq, rec.relation.min_word2_freq + 1);
+  EXPECT_EQ(got.relation.max_base_freq_percent, 12.5f);
+  EXPECT_EQ(got.relation.thresholds[1], 3.25f);
+  EXPECT_EQ(got.relation.thresholds[0], 0.5f);
+  for (int s = 2; s < 11; ++s) EXPECT_EQ(got.relation.thresholds[s], rec.relation.thresholds[s]) << s;
+  EXPECT_EQ(GetConcSaveRecCollocatesStopAt(), (rec.relation.stop_at + 1) % 7);
+}
+
+TEST_F(DialogsTest, ChoicesFailuresKeepTheDialogOpenAndWriteNothing) {
+  const TVocabroll_index_settings_rec rec = RandomRecord(7);
+  SetVocabrollIndexSettings(rec);
+  const std::string missing = dir.file("missing.txt");
+  for (const std::string& file : {std::string(), missing}) {
+    TFormMIChoices f;
+    f.show();
+    f.ElRadioButtonPLainTextFile->setChecked(true);
+    f.ElFileNameEditPlainTextFile->setText(QString::fromStdString(file));
+    f.AdvSpinEditSpan->setValue(rec.relation.span % 8 + 1);
+    messages.clear();
+    f.ButtonOKClick();
+    EXPECT_TRUE(f.isVisible()) << file;
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Cannot find"), std::string::npos) << messages[0];
+    EXPECT_EQ(Bytes(GetVocabrollIndexSettings()), Bytes(rec));
+  }
+  // A stop list asked for and none loaded.
+  TFormMIChoices f;
+  f.show();
+  f.StopListItems[2]->setChecked(true);
+  messages.clear();
+  f.ButtonOKClick();
+  EXPECT_TRUE(f.isVisible());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], ResStr("_VXNoStopList"));
+  EXPECT_EQ(Bytes(GetVocabrollIndexSettings()), Bytes(rec));
+  // With the stop list loaded the same choice is taken.
+  Global_stopLemmaMatchLoaded[2] = true;
+  f.ButtonOKClick();
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_EQ(GetVocabrollIndexSettings().relation.stoplist_mode, 2);
+}
+
+TEST_F(DialogsTest, ChoicesShowingAndTheirEdgeCases) {
+  TVocabroll_index_settings_rec rec = RandomRecord(11);
+  rec.relation.stoplist_mode = 7;
+  rec.relation.stop_at = 9;
+  rec.relation.any_rule = 1;
+  SetVocabrollIndexSettings(rec);
+  TFormMIChoices f;
+  f.selected_word = "keep";
+  f.TellWhetherSelection(true);
+  f.logic.process_selection = iptAll;
+  f.show();
+  EXPECT_TRUE(f.StopListItems[0]->isChecked());       // mode 7 shows "ignore stoplist"
+  EXPECT_EQ(f.ComboBoxIndexStopAt->currentIndex(), 0);  // kind 9 the first entry
+  EXPECT_EQ(f.ComboBoxIndexStopAt->count(), 7);
+  EXPECT_TRUE(f.RequirementItems[1]->isChecked());
+  EXPECT_TRUE(f.ElRadioButtonSelectedWords->isChecked());
+  EXPECT_EQ(f.ElRadioButtonSelectedWords->text(), "selected (keep)");
+  EXPECT_EQ(f.AdvPageControl1->currentIndex(), 0);
+  // Set to minimum, then restore.
+  f.AdvGlowButtonSetToMinClick();
+  EXPECT_NEAR(f.ThresholdSpinEdit(0)->value(), -0.1, 1e-6);
+  for (int s = 1; s < 11; ++s) EXPECT_NEAR(f.ThresholdSpinEdit(s)->value(), -999.999, 1e-3) << s;
+  EXPECT_EQ(f.ThresholdSpinEdit(12), f.ThresholdSpinEdit(10));
+  f.AdvGlowButtonSetToMinClick();
+  for (int s = 0; s < 11; ++s) EXPECT_FLOAT_EQ(float(f.ThresholdSpinEdit(s)->value()), rec.relation.thresholds[s]) << s;
+  // Specific characters: empty boxes give A and B; "ab" and "k" give A and K.
+  f.ElRadioButtonSpecificCharacters->setChecked(true);
+  f.ElEditStartChar->clear();
+  f.ElEditEndChar->clear();
+  f.ButtonOKClick();
+  EXPECT_EQ(f.logic.process_selection, iptRange);
+  EXPECT_EQ(f.logic.start_char, u'A');
+  EXPECT_EQ(f.logic.end_char, u'B');
+  TFormMIChoices g;
+  g.show();
+  g.ElRadioButtonSpecificCharacters->setChecked(true);
+  g.ElEditStartChar->setText("ab");
+  g.ElEditEndChar->setText("k");
+  g.ButtonOKClick();
+  EXPECT_EQ(g.logic.start_char, u'A');
+  EXPECT_EQ(g.logic.end_char, u'K');
+  EXPECT_EQ(g.ElRadioButtonSelectedWords->text(), "Words selected");
+}
+
+TEST_F(DialogsTest, ChoicesThresholdThatCannotBeReadKeepsTheLibrarysValue) {
+  TVocabroll_index_settings_rec rec = RandomRecord(3);
+  TMIChoicesControls c;
+  TMIChoicesLogic logic;
+  logic.ShowRecord(rec, c);
+  c.thresholds[4] = "twelve";
+  c.thresholds[5] = " 2,5 ";
+  TVocabroll_index_settings_rec out = rec;
+  EXPECT_TRUE(logic.Ok(c, out));
+  EXPECT_EQ(out.relation.thresholds[4], rec.relation.thresholds[4]);
+  EXPECT_EQ(out.relation.thresholds[5], 2.5f);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("twelve"), std::string::npos);
+}
+
+TEST_F(DialogsTest, ChoicesLoadAndClearTheRelationMatchList) {
+  const std::string file = dir.file("words.txt");
+  vxtest::WriteAll(file, std::vector<std::uint8_t>{'k', 'e', 'e', 'p', '\n', 'o', 'm', 'e', 'g', 'a', '\n'});
+  TFormMIChoices f;
+  f.SetToolWhichCalled(kToolBraidlet);
+  f.show();
+  f.RelationItems[1]->setChecked(true);
+  f.ElFileNameEditPlainTextFile->setText(QString::fromStdString(file));
+  f.ElPopupButtonTextFileLoadClick();
+  EXPECT_TRUE(f.ElRadioButtonPLainTextFile->isChecked());
+  EXPECT_EQ(ListEntries(kToolBraidlet, kRelationMatchList), 2);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"keep", "omega"}));
+  EXPECT_EQ(f.ElPopupButtonTextFileLoad->text(), "(2) Clear");
+  EXPECT_EQ(f.LabelN->text(), "2");
+  EXPECT_EQ(GetLemmaMatchStopFilename(kToolBraidlet, kRelationMatchList), file);
+  EXPECT_EQ(GetRelationMatchWanted(kToolBraidlet), 1);
+  EXPECT_EQ(LemmaStopMatchFileReload[kRelationMatchList], 1);
+  f.ElPopupButtonTextFileLoadClick();  // clears
+  EXPECT_EQ(ListEntries(kToolBraidlet, kRelationMatchList), 0);
+  EXPECT_EQ(f.ElPopupButtonTextFileLoad->text(), QString::fromStdString(ResStr("_VXLoadCaption")));
+  EXPECT_EQ(LemmaStopMatchFileReload[kRelationMatchList], 2);
+  // Edit opens the named file.
+  std::string edited;
+  f.TryToEdit = [&](const std::string& name) { edited = name; };
+  f.ElRadioButtonAllWords->setChecked(true);
+  f.ElPopupButtonEditClick();
+  EXPECT_EQ(edited, file);
+  EXPECT_TRUE(f.ElRadioButtonPLainTextFile->isChecked());
+}
+
+TEST_F(DialogsTest, ChoicesScreenshots) {
+  SetVocabrollIndexSettings(RandomRecord(5));
+  TFormMIChoices f;
+  f.show();
+  const char* names[3] = {"relationship_choices_words.png", "relationship_choices_omissions.png",
+                          "relationship_choices_min_max.png"};
+  for (int page = 0; page < 3; ++page) {
+    f.AdvPageControl1->setCurrentIndex(page);
+    EXPECT_TRUE(f.grab().save(QString::fromStdString(ScreenshotFolder() + "/" + names[page])));
+  }
 }
 
 }  // namespace
