@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "framework/TagHandlingGeneral.h"
+#include "framework/batch_procs.h"
 #include "framework/framework_settings.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_log.h"
@@ -14,7 +15,6 @@
 #include "platform/vx_messages.h"
 #include "platform/vx_filetests.h"
 #include "shell/vendra_minimal.h"
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -375,25 +375,9 @@ int TVendraxilholder::Capitalised(void* p, bool in_Unicode) {
 
 void TVendraxilholder::DudTextFile(const std::string& full_filename) { FailedToRead(full_filename); }
 
-int CountFilesInZipArchive(const std::string& filename) {
-  if (!IsAZipFile(filename)) return -1;
-  int err = 0;
-  zip_t* z = zip_open(filename.c_str(), ZIP_RDONLY, &err);
-  if (!z) return -1;
-  int files = 0;
-  zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    const char* name = zip_get_name(z, zip_uint64_t(i), 0);
-    if (name && *name && name[std::strlen(name) - 1] != '/') ++files;
-  }
-  zip_close(z);
-  return files;
-}
-
 void TVendraxilholder::CheckAllFnamesForZippedEntries(const std::vector<std::string>& fnames) {
   for (const auto& f : fnames) {
-    int n = CountFilesInZipArchive(f);
-    if (n >= 0) fTotalFilesToProcess += n - 1;
+    if (IsAZipFile(f)) fTotalFilesToProcess += CountFilesInZipArchive(f) - 1;
   }
 }
 

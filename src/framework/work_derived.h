@@ -187,6 +187,27 @@ class TVendraxilholder : public TVXBaseHolder {
                                          TVendraxilList aListType);      // 24
   virtual void WriteSettingsToLog(bool /*AResult*/, const std::string& /*aProcedure*/) {}  // 25
 
+  // ---- batch save and zip (batch_procs.h holds the batch's state) ----
+  // Saves the result for source text n of out_of as a result file in the batch folder: in
+  // sub-folder n div 512 (its name recorded in BatchTempFileNames) when the batch has 512 texts
+  // or more and its mode is 0 or 1, else in the batch folder itself. The name is the source's
+  // bare name with the list kind's extension, made new when taken. aFileDate is a Julian date.
+  // False, with nothing recorded, when the folder cannot be made or the file not written.
+  bool BatchSaveToTempDir(const std::string& OriginalSourceFilename, int n, int out_of, double aFileDate);
+  // Packs the batch's files ("*" + TheseDataFileExts) into the archive named from
+  // SuggestedShortZipname in the batch folder; from sub-folders section by section, into one
+  // numbered archive per section when NumberofFiles is above 65435. An existing archive is
+  // replaced only when the user agrees, and it is then kept as "<archive>.bak"; the new one
+  // takes its place only when complete. The originals are deleted only with
+  // Delete_Results_After_Zipping, once packed. False (LastBatchError says why) when the user
+  // refuses a replacement or an archive, its backup or a copy cannot be made; the old archive
+  // then stays as it was.
+  bool BatchZipFromTempDir(const std::string& TheseDataFileExts, const std::string& SuggestedShortZipname,
+                           int NumberofFiles);
+  // Warns that a batch of n files will be zipped in sections (unless messages are off).
+  static void WarnTooManyFilesInZipfile(int n);
+  std::string LastBatchError;
+
   // ---- the result file ----
   // Fills the signature block (the tool's signature, -pixels, the window's client height and
   // width, MainFile's list signature) and writes it at the stream's position.
@@ -241,7 +262,8 @@ class TVendraxilholder : public TVXBaseHolder {
   int Capitalised(void* p, bool in_Unicode);
   // The suite's failed-to-read message for an unusable text.
   static void DudTextFile(const std::string& full_filename);
-  // Each zip archive among the names counts for the texts it holds instead of one.
+  // Each zip archive among the names counts for the texts it holds instead of one. A damaged
+  // archive raises EStreamError naming it.
   void CheckAllFnamesForZippedEntries(const std::vector<std::string>& fnames);
   // Writes the numbered found and missing texts (found[i] tells which) to a UTF-16 file named
   // after the result and the time; answers the file name ("" when nothing could be written).
@@ -326,8 +348,17 @@ class TVendraxilholder : public TVXBaseHolder {
 };
 
 
-// The texts (entries that are not folders) in a zip archive; -1 when the file is not one.
-int CountFilesInZipArchive(const std::string& filename);
+// ---- batch folders ---------------------------------------------------------------------------
+// A batch of more files than this is packed into one archive per sub-folder.
+inline constexpr int kMostFilesInOneBatchZip = 65435;
+inline constexpr int kBatchFilesPerSubfolder = 512;
+// "/" + k + "gFg7guj" + "/": sub-folder k of the batch folder, with a separator either side.
+std::string BatchSubfolderName(int k);
+// Copies each of the files whose name holds SubText into DestFolder under its bare name
+// (replacing a file of that name), yielding before each; the names of those copied. A copy that
+// fails raises the internal alert and the others go on.
+std::vector<std::string> CopyFilesContaining(const std::vector<std::string>& Files, const std::string& SubText,
+                                             const std::string& DestFolder);
 // The display form of a text marker: CR, LF and TAB spelt out.
 std::string EncodedCRLFTABToReadableStr(const std::u16string& s);
 // The plot settings of the shared settings (60 bytes; zero when none stored).
