@@ -1,9 +1,11 @@
 // Builds the braidlet files of a word index (the pairs, then the groups and their index) as
 // the program's first two steps do, so that the program can open the result at once.
 //
-//   vx_braidlet_phases [--force] <index base name or its .tokens file>
+//   vx_braidlet_phases [--force] [--wait] <index base name or its .tokens file>
 //
-// Without --force it does nothing when the braidlet files are already complete.
+// Without --force it does nothing when the braidlet files are already complete. It holds the
+// write lock of the braidlet files over both phases; when another run holds it, it stops with
+// a message, or with --wait waits for it.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,19 +26,21 @@ std::string index_base(std::string name) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vx_braidlet_phases [--force] <index base name or .tokens file>\n");
+  std::fprintf(stderr, "usage: vx_braidlet_phases [--force] [--wait] <index base name or .tokens file>\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool force = false;
+  bool force = false, wait = false;
   std::string name;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--force")
       force = true;
+    else if (a == "--wait")
+      wait = true;
     else if (name.empty())
       name = a;
     else
@@ -82,6 +86,8 @@ int main(int argc, char** argv) {
       std::printf("%s: the braidlet files are complete\n", base.c_str());
       return 0;
     }
+    // Both phases under one lock: no other run's pairs come between them.
+    const auto lock = vx::TBraidletWriteLock::Take(vx::BraidletNamesOf(base + ".base_pairs"), wait ? -1 : 0);
     vx::global_panic_state = 0;
     {
       auto h = make_holder();
@@ -96,7 +102,6 @@ int main(int argc, char** argv) {
       auto h = make_holder();
       std::printf("building the word groups ...\n");
       std::fflush(stdout);
-      h->BasePairsCount();  // opens the pair files
       if (!h->BuildTheTriads() || !h->ConstructReferences()) {
         std::fprintf(stderr, "vx_braidlet_phases: the word groups could not be built\n");
         return 1;

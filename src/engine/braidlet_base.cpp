@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <exception>
@@ -315,6 +316,7 @@ T_WholeBraidletHolder::~T_WholeBraidletHolder() {
   IndexHandler.reset();
   MainWords.reset();
   base_pairs_index.reset();
+  end_work();
 }
 
 void T_WholeBraidletHolder::close_readers() {
@@ -322,13 +324,29 @@ void T_WholeBraidletHolder::close_readers() {
   bl_reader_.reset();
 }
 
+// The readers read the files base_pairs_index is open on, so that they read one set even when
+// another run puts a new set in place meanwhile.
 TBraidletFileReader& T_WholeBraidletHolder::pairs_reader() {
-  if (!pairs_reader_) pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename);
+  if (!pairs_reader_) {
+    if (!base_pairs_index) open_base_pairs_index();
+    if (base_pairs_index)
+      pairs_reader_ = std::make_unique<TBraidletFileReader>(TBraidletFileReader::TOnHandle{base_pairs_index->Handle()},
+                                                            base_pairs_index->Name());
+    else
+      pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename);
+  }
   return *pairs_reader_;
 }
 
 TBraidletFileReader& T_WholeBraidletHolder::bl_reader() {
-  if (!bl_reader_) bl_reader_ = std::make_unique<TBraidletFileReader>(BraidletIndexBLName(fBasePairsFilename));
+  if (!bl_reader_) {
+    if (!base_pairs_index) open_base_pairs_index();
+    if (base_pairs_index && base_pairs_index->indexBLfile)
+      bl_reader_ = std::make_unique<TBraidletFileReader>(
+          TBraidletFileReader::TOnHandle{base_pairs_index->indexBLfile->Handle()}, base_pairs_index->indexBLfile->Name());
+    else
+      bl_reader_ = std::make_unique<TBraidletFileReader>(BraidletIndexBLName(fBasePairsFilename));
+  }
   return *bl_reader_;
 }
 
@@ -349,25 +367,112 @@ bool T_WholeBraidletHolder::StartAnIndexHandler(const std::string& aFilename, TI
 }
 
 void T_WholeBraidletHolder::SetBasePairsFilename(const std::string& name) {
+  close_readers();
+  base_pairs_index.reset();
+  open_set_ = TOpenSet::none;
+  end_work();
   fBasePairsFilename = ChangeFileExt(name, ".base_pairs");
-  if (file_exists(fBasePairsFilename)) SetLastMainToolFileName(current_tool_var, name);
+  if (file_exists(fBasePairsFilename) || file_exists(BraidletNamesOf(fBasePairsFilename).staged_pairs))
+    SetLastMainToolFileName(current_tool_var, name);
+}
+
+// ---- which braidlet files -------------------------------------------------------------------
+
+void T_WholeBraidletHolder::SelectPairsFor(int phase) {
+  const bool staged_first = phase == 1;
+  if (staged_first != staged_first_ && !work_ && open_set_ != TOpenSet::none) {
+    close_readers();
+    base_pairs_index.reset();
+    open_set_ = TOpenSet::none;
+  }
+  staged_first_ = staged_first;
+}
+
+bool T_WholeBraidletHolder::PairsExist() {
+  if (work_) return true;
+  return file_exists(fBasePairsFilename) || file_exists(BraidletNamesOf(fBasePairsFilename).staged_pairs);
 }
 
 bool T_WholeBraidletHolder::open_base_pairs_index() {
   close_readers();
   base_pairs_index.reset();
+  open_set_ = TOpenSet::none;
+  if (fBasePairsFilename.empty()) return false;
+  const TBraidletNames n = BraidletNamesOf(fBasePairsFilename);
+  const bool staged = file_exists(n.staged_pairs);
+  if (!work_ && !(staged && (staged_first_ || !file_exists(n.pairs)))) return open_complete_set();
   try {
-    base_pairs_index = std::make_unique<TBasePairsIndex>(this, fBasePairsFilename, kIndexModeReadWrite);
+    if (work_)
+      base_pairs_index = std::make_unique<TBasePairsIndex>(this, work_->Paths(), kIndexModeReadWrite);
+    else
+      base_pairs_index = std::make_unique<TBasePairsIndex>(this, TBraidletPaths{n.staged_pairs, n.staged_index, ""},
+                                                           kIndexModeRead);
   } catch (const EStreamError&) {
     base_pairs_index.reset();
     return false;
   }
+  open_set_ = work_ ? TOpenSet::work : TOpenSet::staged;
   return true;
+}
+
+bool T_WholeBraidletHolder::open_complete_set() {
+  close_readers();
+  base_pairs_index.reset();
+  open_set_ = TOpenSet::none;
+  const TBraidletNames n = BraidletNamesOf(fBasePairsFilename);
+  // A put-in-place under way takes some milliseconds; one a killed run left is finished here.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const TBraidletSettling settling = SettleBraidletFiles(n);
+    if (settling == TBraidletSettling::stuck) return false;
+    if (settling == TBraidletSettling::under_way) continue;
+    std::unique_ptr<TBasePairsIndex> bp;
+    try {
+      bp = std::make_unique<TBasePairsIndex>(this, TBraidletPaths{n.pairs, n.index, n.bl}, kIndexModeRead);
+    } catch (const EStreamError&) {
+      return false;  // a missing or unreadable file: no complete set
+    }
+    // The three files opened must be those the names name with no put-in-place begun: else
+    // they may come from two sets.
+    if (!HandlesNameTheirFiles({{bp->Handle(), n.pairs}, {bp->indexfile->Handle(), n.index},
+                                {bp->indexBLfile->Handle(), n.bl}}) ||
+        SettleBraidletFiles(n) != TBraidletSettling::settled)
+      continue;
+    base_pairs_index = std::move(bp);
+    open_set_ = TOpenSet::complete;
+    return true;
+  }
+  return false;
+}
+
+void T_WholeBraidletHolder::begin_work(bool phase0, bool pairs_only) {
+  close_readers();
+  base_pairs_index.reset();
+  open_set_ = TOpenSet::none;
+  work_.reset();
+  const TBraidletNames n = BraidletNamesOf(fBasePairsFilename);
+  if (!write_lock_) write_lock_ = TBraidletWriteLock::Take(n, write_lock_wait_ms);
+  try {
+    work_ = phase0 ? TBraidletWork::ForPairs(n, write_lock_) : TBraidletWork::ForGroups(n, write_lock_, pairs_only);
+  } catch (...) {
+    write_lock_.reset();
+    throw;
+  }
+}
+
+void T_WholeBraidletHolder::end_work() noexcept {
+  if (work_ && open_set_ == TOpenSet::work) {
+    close_readers();
+    base_pairs_index.reset();
+    open_set_ = TOpenSet::none;
+  }
+  work_.reset();
+  write_lock_.reset();
 }
 
 int T_WholeBraidletHolder::BasePairsCount() {
   if (base_pairs_index) return base_pairs_index->entries;
-  if (!file_exists(fBasePairsFilename)) return 0;
+  if (!PairsExist()) return 0;
   // A missing or unreadable companion answers as a missing result.
   if (!open_base_pairs_index()) return 0;
   return base_pairs_index->entries;
@@ -393,6 +498,7 @@ int T_WholeBraidletHolder::ReadWordCount() {
 
 bool T_WholeBraidletHolder::ReadyToShow() {
   if (!base_pairs_index) return false;
+  if (open_set_ != TOpenSet::complete && !open_complete_set()) return false;
   try {
     std::int64_t size = base_pairs_index->Size();
     if (size <= kEndMarkerSize) return false;
@@ -492,13 +598,15 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
       [this](const TOnSetOfIndexCollocateTokensHandler& cb) { IndexHandler->ComputeMIAssociation(cb); });
 }
 
+// The pairs are written to temporary files, which become the staged pairs when the pass is
+// over (stopped or not); any failure leaves the staged pairs and the complete set as they were.
 bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
   bool result = true;
   StartTiming();
-  close_readers();
-  base_pairs_index.reset();
+  begin_work(true, false);
   try {
-    base_pairs_index = std::make_unique<TBasePairsIndex>(this, fBasePairsFilename, kIndexModeCreate);
+    base_pairs_index = std::make_unique<TBasePairsIndex>(this, work_->Paths(), kIndexModeCreate);
+    open_set_ = TOpenSet::work;
     if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
     // The pairs are made about as fast as the system takes their bytes: the two files are
     // written beside the pass.
@@ -540,11 +648,15 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     }
     bp.FlushAll();
     if (stopped) result = false;
-  } catch (...) {
     base_pairs_index.reset();
+    open_set_ = TOpenSet::none;
+    work_->PutStaged();
+  } catch (...) {
+    end_work();
     throw;
   }
-  base_pairs_index.reset();
+  end_work();
+  staged_first_ = true;
   return result;
 }
 

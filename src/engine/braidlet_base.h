@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/braidlet_cluster_steps.h"
+#include "engine/braidlet_files.h"
 #include "engine/braidlet_types.h"
 #include "engine/multi_sort_listU.h"
 #include "framework/communicate_with_korvane.h"
@@ -504,7 +505,15 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool StartAnIndexHandler(const std::string& aFilename, TIndexFileOpeningMode AnIndexMode);
   void SetBasePairsFilename(const std::string& name);
   const std::string& BasePairsFilename() const { return fBasePairsFilename; }
+  // Which pairs the count (and an open for it) reads: for phase 1 the staged pairs of a phase 0
+  // that phase 1 has not grouped yet when there are any, else the complete set's; for any
+  // other phase the complete set's, else the staged pairs. A phase 0 run leaves phase 1's.
+  void SelectPairsFor(int phase);
+  // The pairs file that selection reads exists.
+  bool PairsExist();
+  // Pairs in the selected .base_pairs: 0 when there is none, -1 when its header is faulty.
   int BasePairsCount();
+  // The complete set (never the staged pairs) is whole.
   bool ReadyToShow();
   int ReadWordCount();
   std::string WordFromWordnumber(std::uint32_t x);
@@ -539,6 +548,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void UpdateSettingsFromDuvovar(int Atag) override;
 
   // Fields.
+  // How long a phase waits for another run's write lock on the braidlet files before it is
+  // refused (EBraidletBusyError); negative: for as long as it takes.
+  int write_lock_wait_ms = 0;
   std::int32_t words_used_count = 0;
   std::int32_t temp_int = 0;
   // The group pass sorts the places of a base word with at least this many places where they
@@ -631,9 +643,18 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void close_readers();
   TBraidletFileReader& pairs_reader();
   TBraidletFileReader& bl_reader();
+  // Opens base_pairs_index on the files of the phase that writes, else on the selected pairs.
   bool open_base_pairs_index();
-  // The group index found is replaced by an empty one; stale_bl gets the stream of the old one.
-  bool load_pair_index(TPairList& pairs, std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl);
+  // Opens base_pairs_index on the complete set, each file the one its name names once no
+  // put-in-place is under way; False when the set cannot be opened whole.
+  bool open_complete_set();
+  // The files a phase writes, under the write lock (taken when none is held).
+  void begin_work(bool phase0, bool pairs_only);
+  void end_work() noexcept;
+  // The pairs and pair index files the phase that writes works on, else the complete set's.
+  const std::string& pairs_file() const { return work_ ? work_->Paths().pairs : fBasePairsFilename; }
+  std::string index_file() const { return work_ ? work_->Paths().index : BraidletIndexName(fBasePairsFilename); }
+  bool load_pair_index(TPairList& pairs);
   void walk_pairs_by_base_word(TPairList& pairs);
   // The group records made by a sweep (on the window's thread or a thread beside), appended to
   // .base_pairs in order, with what the group index pass learns from them.
@@ -658,6 +679,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void add_frequent_sequences();
 
   TClusterWordStore no_words_{this};
+  // The braidlet files: which pairs a count reads, the write lock and the files of the phase
+  // that writes, and the set base_pairs_index is open on.
+  bool staged_first_ = false;
+  std::shared_ptr<TBraidletWriteLock> write_lock_;
+  std::unique_ptr<TBraidletWork> work_;
+  enum class TOpenSet : std::uint8_t { none, complete, staged, work } open_set_ = TOpenSet::none;
   std::unique_ptr<TBraidletFileReader> pairs_reader_, bl_reader_;
   // Caches by word number (indexes hold far fewer types than the 28-bit numbers allow; a
   // number beyond the table goes to the map).

@@ -66,54 +66,6 @@ bool ReadAllAt(int fd, void* out, std::size_t count, std::int64_t at) {
   return true;
 }
 
-// A new file beside final_name (its name in tmp), open for writing, with the mode a new file
-// gets; raises when it cannot be made.
-int MakeFileBeside(const std::string& final_name, std::string& tmp) {
-  tmp = final_name + ".partial-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EFOpenError("Cannot create file \"" + tmp + "\": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  return fd;
-}
-
-// Puts an empty file in the place of name at once, whatever its size was. A file of some
-// gigabytes takes a while to let go of: its pages go when its last handle is closed.
-void ReplaceWithEmptyFile(const std::string& name) {
-  std::string tmp;
-  ::close(MakeFileBeside(name, tmp));
-  if (::rename(tmp.c_str(), name.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(tmp.c_str());
-    throw EStreamError("Cannot rename \"" + tmp + "\" to \"" + name + "\": " + std::strerror(e));
-  }
-}
-
-// Closes a stream on a thread beside (on this one when no thread can be started); waits for it
-// when it goes.
-class TCloseBeside {
- public:
-  template <class Stream>
-  explicit TCloseBeside(std::unique_ptr<Stream> s) {
-    if (!s) return;
-    std::shared_ptr<Stream> shared(std::move(s));
-    try {
-      thread_ = std::thread([shared]() mutable { shared.reset(); });
-    } catch (const std::system_error&) {
-      // closed here, when shared goes
-    }
-  }
-  ~TCloseBeside() {
-    if (thread_.joinable()) thread_.join();
-  }
-  TCloseBeside(const TCloseBeside&) = delete;
-  TCloseBeside& operator=(const TCloseBeside&) = delete;
-
- private:
-  std::thread thread_;
-};
-
 // The pair index records of .base_index, read a chunk at a time straight from the file (the
 // stream on it is left where it is). A record whose length is not 2 is a fault of the named
 // routine.
@@ -376,21 +328,22 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
     std::vector<std::int32_t>().swap(text_starts_);
     close_readers();
     base_pairs_index.reset();
+    open_set_ = TOpenSet::none;
   };
   try {
-    if (!base_pairs_index && !open_base_pairs_index())
-      throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
+    // The staged pairs, or copies of the complete set's pair records: the complete set stays
+    // as it is until the group index pass puts the new one in its place.
+    begin_work(false, true);
+    if (!open_base_pairs_index()) throw EFOpenError("Cannot open file \"" + pairs_file() + "\"");
     // A stop while the texts are found leaves the files as they were.
     text_starts_ = IndexHandler->TextStartPlaces();
     if (global_panic_state != 0) {
       release();
+      end_work();
       return false;
     }
     TPairList pairs;
-    std::unique_ptr<TPlaceInBPIIdexFileStream> stale_bl;
-    const bool loaded = load_pair_index(pairs, stale_bl);
-    TCloseBeside close_stale(std::move(stale_bl));
-    if (loaded) {
+    if (load_pair_index(pairs)) {
       // The distinct words of the pairs, counted by number when the numbers are dense.
       std::uint32_t top = 0;
       for (const PairIdx& p : pairs) top = std::max({top, p.base, p.collocate});
@@ -409,9 +362,12 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   } catch (...) {
     facts_ = TGroupPassFacts{};
     release();
+    end_work();
     throw;
   }
   release();
+  // The group index pass goes on with the files and the lock; nothing follows a failure.
+  if (!result) end_work();
   facts_.valid = result && facts_.counting;
   if (!facts_.valid) facts_ = TGroupPassFacts{};
   return result;
@@ -422,8 +378,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
 // one such block only the blocks need ordering: the pairs stay as read, and the walk takes the
 // blocks in base word order (word_blocks_), so the index is held once and never moved. Any other
 // index is put in order in memory. Both give the one order of the keys, which are distinct.
-bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
-                                            std::unique_ptr<TPlaceInBPIIdexFileStream>& stale_bl) {
+bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
   pairs.clear();
   Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
   TBasePairsIndex& bp = *base_pairs_index;
@@ -454,7 +409,7 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
   const std::size_t parts = PartsFor(std::size_t(n), std::max<std::size_t>(1, group_sharing.load_pairs_per_part), 8);
   std::vector<TPartFound> found(parts);
   std::atomic<bool> stop{false};
-  const std::string index_name = BraidletIndexName(fBasePairsFilename);
+  const std::string index_name = index_file();
   RunInParts(parts, [&](std::size_t q) {
     const int from = int(std::int64_t(n) * std::int64_t(q) / std::int64_t(parts));
     const int to = int(std::int64_t(n) * std::int64_t(q + 1) / std::int64_t(parts));
@@ -521,7 +476,7 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
   // Sentinel 1 must mark the end of the last pair record, inside the file.
   if (s1.filepos < kIndexHeaderSize || s1.filepos > bp_size) RaiseBraidletFault("LoadPairIndex");
   {
-    TBraidletFileReader rd(fBasePairsFilename, 4096);
+    TBraidletFileReader rd(pairs_file(), 4096);
     TBasePairRec head;
     std::int32_t count = -1;
     if (!rd.ReadAt(max_pos, &head, sizeof head) || head.marker != kPairRecordMarker ||
@@ -530,16 +485,6 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs,
       RaiseBraidletFault("LoadPairIndex");
   }
   saveMultis_pos = s1.filepos;
-  // The group index of an earlier phase 1 refers to the group records about to be written over:
-  // an empty one is put in its place first, so no failure from here on leaves a group index
-  // that looks complete. The old one is let go of beside the walk.
-  close_readers();
-  {
-    const std::string bl_name = BraidletIndexBLName(fBasePairsFilename);
-    ReplaceWithEmptyFile(bl_name);
-    stale_bl = std::move(bp.indexBLfile);
-    bp.indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(bl_name, kIndexModeReadWrite);
-  }
 
   // The order of the blocks by base word.
   if (in_blocks) {
@@ -580,7 +525,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
                 const std::atomic<bool>* abandon)
       : h_(h),
         pairs_(pairs),
-        rd_(h.fBasePairsFilename, window),
+        rd_(h.pairs_file(), window),
         abandon_(abandon),
         pairs_end_(h.saveMultis_pos),
         span_(h.span_),
@@ -1464,14 +1409,31 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
 
 // ---- phase 1: group index -------------------------------------------------------------------
 
+// Run after the group pass, it goes on with that pass's files and lock; on its own, it reads
+// the groups of the staged pairs, or of copies of the complete set. The new set is put in place
+// when the group index is complete; the files and the lock go when it ends.
 bool T_WholeBraidletHolder::ConstructReferences() {
   SetComparisonContext(IndexHandler.get(), LCID());
-  if (!base_pairs_index && !open_base_pairs_index())
-    throw EFOpenError("Cannot open file \"" + fBasePairsFilename + "\"");
-  std::vector<std::uint32_t> words;
-  const bool ok = compute_braidlet_types(words) && !words.empty();
-  if (ok) write_group_index(words);
+  bool ok = false;
+  try {
+    if (!work_) begin_work(false, false);
+    if (open_set_ != TOpenSet::work && !open_base_pairs_index())
+      throw EFOpenError("Cannot open file \"" + pairs_file() + "\"");
+    std::vector<std::uint32_t> words;
+    ok = compute_braidlet_types(words) && !words.empty();
+    if (ok) write_group_index(words);
+  } catch (...) {
+    facts_ = TGroupPassFacts{};
+    end_work();
+    throw;
+  }
   facts_ = TGroupPassFacts{};
+  end_work();
+  if (ok) {
+    // The set just put in place stays open.
+    staged_first_ = false;
+    open_complete_set();
+  }
   return ok;
 }
 
@@ -1505,7 +1467,7 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   std::vector<bool> seen;
   int last = -1;
   {
-    auto chunks = std::make_unique<TPairIndexChunks>(BraidletIndexName(fBasePairsFilename), "ComputeBraidletTypes");
+    auto chunks = std::make_unique<TPairIndexChunks>(index_file(), "ComputeBraidletTypes");
     for (int i = 0; i < n; ++i) {
       if ((unsigned(i) & kYieldMask) == 0) {
         ShowThisPercentOf(i, n, last);
@@ -1581,7 +1543,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
 
   close_readers();
   base_pairs_index->Flush();
-  TGroupScanner scan(fBasePairsFilename);
+  TGroupScanner scan(pairs_file());
   const int scan_fd = scan.Fd();
 
   // Forward: where every block of groups starts, in .base_pairs and in the nodes. The group
@@ -1614,11 +1576,11 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
   }
   if (!known) marks.push_back({pos, node});
 
-  // The whole file is written under a temporary name and renamed over the group index only
+  // The whole file is written under a temporary name and put in place with the pairs only
   // when complete, so a failure never leaves a group index that looks finished.
-  const std::string final_name = BraidletIndexBLName(fBasePairsFilename);
   std::string tmp;
-  int fd = MakeFileBeside(final_name, tmp);
+  int fd = MakeFileBeside(work_->Names().bl, tmp);
+  bool handed_on = false;
   try {
     // Backward, a piece of blocks at a time from the last. A slot's start is, on the way, the
     // word's node met last, so at the end its first one. Beside the window's thread, the
@@ -1863,15 +1825,15 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
     }
     fd = -1;
-    base_pairs_index->indexBLfile.reset();
-    if (::rename(tmp.c_str(), final_name.c_str()) != 0)
-      throw EStreamError("Cannot rename \"" + tmp + "\" to \"" + final_name + "\": " + std::strerror(errno));
+    base_pairs_index.reset();
+    open_set_ = TOpenSet::none;
+    handed_on = true;
+    work_->PutComplete(tmp);
   } catch (...) {
     if (fd >= 0) ::close(fd);
-    ::unlink(tmp.c_str());
+    if (!handed_on) ::unlink(tmp.c_str());
     throw;
   }
-  base_pairs_index->indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(final_name, kIndexModeReadWrite);
 }
 
 }  // namespace vx

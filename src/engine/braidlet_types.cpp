@@ -120,6 +120,19 @@ TBraidletFileReader::TBraidletFileReader(const std::string& filename, std::size_
   buf_.resize(window_);
 }
 
+TBraidletFileReader::TBraidletFileReader(TOnHandle handle, const std::string& name, std::size_t window)
+    : name_(name), window_(std::max<std::size_t>(window, 64)) {
+  fd_ = ::fcntl(handle.fd, F_DUPFD_CLOEXEC, 0);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    const std::string why = std::strerror(errno);
+    if (fd_ >= 0) ::close(fd_);
+    throw EFOpenError("Cannot open file \"" + name + "\": " + why);
+  }
+  size_ = std::int64_t(st.st_size);
+  buf_.resize(window_);
+}
+
 TBraidletFileReader::~TBraidletFileReader() {
   Unmap();
   if (fd_ >= 0) ::close(fd_);
@@ -248,15 +261,19 @@ void TBPIndexFileStream::WriteSentinel(std::int64_t position) {
 // ---- the three files ------------------------------------------------------------------------
 
 TBasePairsIndex::TBasePairsIndex(TVXBaseHolder* AControlador, const std::string& aFilename, unsigned aMode)
-    : TIndexFileStream(AControlador, aFilename, aMode) {
+    : TBasePairsIndex(AControlador, TBraidletPaths{aFilename, BraidletIndexName(aFilename), BraidletIndexBLName(aFilename)},
+                      aMode) {}
+
+TBasePairsIndex::TBasePairsIndex(TVXBaseHolder* AControlador, const TBraidletPaths& paths, unsigned aMode)
+    : TIndexFileStream(AControlador, paths.pairs, aMode) {
   if (aMode == kIndexModeCreate) {
     entries = 0;
-    if (!WriteNEntries(0)) throw EStreamError("Cannot write " + aFilename);
+    if (!WriteNEntries(0)) throw EStreamError("Cannot write " + paths.pairs);
   } else {
     entries = ReadNEntries();
   }
-  indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(BraidletIndexBLName(aFilename), aMode);
-  indexfile = std::make_unique<TBPIndexFileStream>(BraidletIndexName(aFilename), aMode);
+  if (!paths.bl.empty()) indexBLfile = std::make_unique<TPlaceInBPIIdexFileStream>(paths.bl, aMode);
+  indexfile = std::make_unique<TBPIndexFileStream>(paths.index, aMode);
 }
 
 TBasePairsIndex::~TBasePairsIndex() {

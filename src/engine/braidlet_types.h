@@ -145,6 +145,12 @@ class TPlaceAndLongintList {
 class TBraidletFileReader {
  public:
   explicit TBraidletFileReader(const std::string& filename, std::size_t window = 1 << 16);
+  // A reader of the file a handle is open on (the handle stays the caller's); name names it in
+  // messages. It reads what the handle reads, even when the name comes to name another file.
+  struct TOnHandle {
+    int fd;
+  };
+  TBraidletFileReader(TOnHandle handle, const std::string& name, std::size_t window = 1 << 16);
   ~TBraidletFileReader();
   TBraidletFileReader(const TBraidletFileReader&) = delete;
   TBraidletFileReader& operator=(const TBraidletFileReader&) = delete;
@@ -202,11 +208,17 @@ class TPlaceInBPIIdexFileStream : public TFileStream {
   using TFileStream::TFileStream;
 };
 
+// The names of the three files a TBasePairsIndex opens; no group index stream when bl is empty.
+struct TBraidletPaths {
+  std::string pairs, index, bl;
+};
+
 // The three open braidlet files of an index: .base_pairs (this stream, an index stream with
 // the pair count in its header) and its two companions, owned and closed with it.
 class TBasePairsIndex : public TIndexFileStream {
  public:
   TBasePairsIndex(TVXBaseHolder* AControlador, const std::string& aFilename, unsigned aMode);
+  TBasePairsIndex(TVXBaseHolder* AControlador, const TBraidletPaths& paths, unsigned aMode);
   ~TBasePairsIndex() override;
 
   int entries = 0;

@@ -34,6 +34,11 @@ class IBraidletDocument {
   // Opens the index read-only and loads its files; False when it cannot be used. An exception
   // names damage found while reading.
   virtual bool OpenIndex(const std::string& index_name) = 0;
+  // Which pairs BasePairsCount reads before the given phase: for phase 1 the pairs a phase 0
+  // staged for it when there are any; else those of the complete set.
+  virtual void SelectPairsFor(int phase) {}
+  // The pairs file so selected exists.
+  virtual bool PairsExist();
   // Pairs in .base_pairs: 0 when there is no such file, -1 when its header is faulty.
   virtual int BasePairsCount() = 0;
   virtual bool StartBuildingIndexPairs() = 0;  // phase 0

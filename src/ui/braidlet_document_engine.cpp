@@ -1,6 +1,8 @@
 // The braidlet document over the engine's holder.
 #include "ui/braidlet_document.h"
 
+#include <filesystem>
+
 #include "engine/braidlet_base.h"
 #include "framework/work_derived.h"
 #include "index/vocabroll_indexer.h"
@@ -26,6 +28,8 @@ class TEngineBraidletDocument : public IBraidletDocument {
     if (!holder_->StartAnIndexHandler(index_name, ifomReadOnly) || !holder_->IndexHandler) return false;
     return holder_->IndexHandler->Ok() && holder_->IndexHandler->LoadedTheFiles();
   }
+  void SelectPairsFor(int phase) override { holder_->SelectPairsFor(phase); }
+  bool PairsExist() override { return holder_->PairsExist(); }
   int BasePairsCount() override { return holder_->BasePairsCount(); }
   bool StartBuildingIndexPairs() override { return holder_->StartBuildingIndexPairs(); }
   bool BuildTheTriads() override { return holder_->BuildTheTriads(); }
@@ -67,6 +71,12 @@ class TEngineBraidletDocument : public IBraidletDocument {
 };
 
 }  // namespace
+
+bool IBraidletDocument::PairsExist() {
+  std::error_code ec;
+  const std::string name = BasePairsFilename();
+  return !name.empty() && std::filesystem::is_regular_file(name, ec);
+}
 
 TBraidletDocumentFactory DefaultBraidletDocumentFactory() {
   return [](const TDocumentCallbacks& cb) -> std::unique_ptr<IBraidletDocument> {

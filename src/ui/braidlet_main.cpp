@@ -566,7 +566,6 @@ void TFormBraidlet::RunBraidletPhase(int Phase) {
 }
 
 bool TFormBraidlet::RunPhaseGuarded(int Phase) {
-  namespace fs = std::filesystem;
   AdvOfficeStatusBar1->SetProcessStopButtonVisible(true);
   const QPoint centre = mapToGlobal(rect().center());
   Progress().ClearAllAndShow(TPoint{centre.x(), centre.y()},
@@ -616,8 +615,9 @@ bool TFormBraidlet::RunPhaseGuarded(int Phase) {
     return false;
   }
   const std::string pairs_name = doc->BasePairsFilename();
-  std::error_code ec;
-  const bool pairs_exist = !pairs_name.empty() && fs::is_regular_file(pairs_name, ec);
+  // Phase 1 groups the pairs a phase 0 staged, when there are any; phase 2 shows the complete set.
+  doc->SelectPairsFor(Phase);
+  const bool pairs_exist = doc->PairsExist();
   int count = pairs_exist ? doc->BasePairsCount() : 0;
 
   if (Phase != 0 && count == -1) {

@@ -47,6 +47,16 @@ class FaultsTest : public ::testing::Test {
     h->BasePairsCount();
     return h->ReadyToShow();
   }
+  // The temporary files of the folder (being written, or a record of renames).
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".partial-") != std::string::npos || name.find(".base_commit") != std::string::npos)
+        out.push_back(name);
+    }
+    return out;
+  }
   // The message of the braidlet fault a call raises ("" when none).
   template <typename F>
   static std::string FaultOf(F&& f) {
@@ -135,10 +145,9 @@ TEST_F(FaultsTest, WrongPairMarkerStopsTheWalkAndKeepsThePairRecords) {
   std::string msg = FaultOf([&] { h->BuildTheTriads(); });
   EXPECT_NE(msg.find("WalkPairsByBaseWord"), std::string::npos) << msg;
   h.reset();
-  auto after = ReadAll(bp());
-  ASSERT_GE(after.size(), std::size_t(s1));
-  EXPECT_TRUE(std::equal(after.begin(), after.begin() + s1, pairs.begin()));
-  EXPECT_FALSE(Ready());
+  // Phase 1 worked on copies: the files it read stay as they were, and the copies are gone.
+  EXPECT_EQ(ReadAll(bp()), pairs);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 TEST_F(FaultsTest, ForeignHeaderCountsAsFaulty) {
@@ -218,9 +227,12 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
   }
 }
 
-TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
+// A phase 1 stopped or failed at any moment leaves the complete set it started from as it
+// was, and no file of its own; the staged pairs it groups stay for the next run.
+TEST_F(FaultsTest, StoppedOrFailedPhaseOneKeepsTheCompleteSet) {
   ASSERT_TRUE(Ready());
-  const auto pairs = ReadAll(bp()), blv = ReadAll(bl());
+  const auto pairs = ReadAll(bp()), index = ReadAll(bi()), blv = ReadAll(bl());
+  ASSERT_TRUE(Phase0With(base, kPairs, 1));  // the same pairs with another span, staged
   static int yields = 0, stop_at = 0;
   SetYieldInterval(0);
   auto run_stopped = [&](int at) {
@@ -234,30 +246,26 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
     Global_YieldProcessProc = nullptr;
     return ok;
   };
-  // Whatever the moment of the stop: either nothing was changed (stopped while the pair index
-  // loads) and the earlier result stands, or the files are refused.
-  int unchanged = 0, refused = 0;
+  const auto unchanged = [&] {
+    EXPECT_EQ(ReadAll(bp()), pairs);
+    EXPECT_EQ(ReadAll(bi()), index);
+    EXPECT_EQ(ReadAll(bl()), blv);
+    EXPECT_TRUE(Ready());
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists(bp() + ".staged"));
+  };
+  int stops = 0;
   for (int at = 1;; ++at) {
     ASSERT_LT(at, 10000);
-    WriteAll(bp(), pairs);
-    WriteAll(bl(), blv);
     const bool ok = run_stopped(at);
     global_panic_state = 0;
     if (ok) break;  // the stop came too late: the pass finished
-    if (ReadAll(bp()) == pairs && ReadAll(bl()) == blv) {
-      EXPECT_TRUE(Ready()) << at;
-      ++unchanged;
-    } else {
-      EXPECT_FALSE(Ready()) << at;
-      ++refused;
-    }
+    ++stops;
+    SCOPED_TRACE(at);
+    unchanged();
   }
-  EXPECT_GT(unchanged, 0);
-  EXPECT_GT(refused, 0);
-  WriteAll(bp(), pairs);
-  WriteAll(bl(), blv);
-  // A group index step that fails (more groups asked for than were written) leaves the group
-  // index of the earlier run emptied and no partial file behind.
+  EXPECT_GT(stops, 1);
+  // A group index step that fails (more groups asked for than were written).
   {
     auto h = OpenHolder(base);
     ASSERT_TRUE(h->BuildTheTriads());
@@ -265,14 +273,15 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneLeavesNothingReady) {
     std::string msg = FaultOf([&] { h->ConstructReferences(); });
     EXPECT_EQ(msg, "SaveTheTypesList not OK");
   }
-  EXPECT_FALSE(Ready());
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().string().find(".partial"), std::string::npos) << e.path();
+  unchanged();
   ASSERT_TRUE(Phase1(base));
   EXPECT_TRUE(Ready());
+  EXPECT_NE(ReadAll(bp()), pairs);
+  EXPECT_FALSE(std::filesystem::exists(bp() + ".staged"));
 }
 
-TEST_F(FaultsTest, StoppedPhaseZeroReportsFailureWithValidFiles) {
+TEST_F(FaultsTest, StoppedPhaseZeroStagesValidPairsAndKeepsTheCompleteSet) {
+  const auto pairs = ReadAll(bp());
   auto h = OpenHolder(base);
   bool ok = h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
     TIndexCollocatesPairedRec r;
@@ -284,44 +293,64 @@ TEST_F(FaultsTest, StoppedPhaseZeroReportsFailureWithValidFiles) {
   });
   global_panic_state = 0;
   EXPECT_FALSE(ok);
+  EXPECT_EQ(h->BasePairsCount(), 1);  // the staged pairs
   h.reset();
   auto g = OpenHolder(base);
+  EXPECT_EQ(g->BasePairsCount(), 4);  // the complete set's
+  EXPECT_TRUE(g->ReadyToShow());
+  g->SelectPairsFor(1);
   EXPECT_EQ(g->BasePairsCount(), 1);
-  EXPECT_FALSE(g->ReadyToShow());
+  g.reset();
+  EXPECT_EQ(ReadAll(bp()), pairs);
 }
 
-TEST_F(FaultsTest, FailedWritesFailThePhase) {
-  // Files may grow to 4 KB only: the writes of phase 0 beyond that fail.
+// Files may grow to a few kilobytes only: the phase's writes beyond that fail, as on a full
+// disk. The phase fails and the complete set stays as it was.
+TEST_F(FaultsTest, FailedWritesFailThePhaseAndKeepTheCompleteSet) {
   struct sigaction ign {}, old {};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ign, &old);
-  rlimit lim{}, saved{};
+  rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
-  lim = saved;
-  lim.rlim_cur = 4096;
-  std::vector<std::int32_t> places;
-  for (int k = 0; k < 3000; ++k) places.push_back(k % 60);
-  auto h = OpenHolder(base);
-  const std::uint32_t a = WordNumber(*h, "a"), b = WordNumber(*h, "b");
-  setrlimit(RLIMIT_FSIZE, &lim);
-  bool threw = false;
-  try {
-    h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
-      for (int k = 0; k < 3; ++k) {
-        TIndexCollocatesPairedRec r;
-        r.word_type_number = b;
-        r.n_files = 1;
-        r.wheres = std::make_unique<T1LongintList>(places);
-        cb(h->IndexHandler.get(), a, 6, r);
-      }
-    });
-  } catch (const EStreamError&) {
-    threw = true;
+  const auto limit_files_to = [&](std::int64_t bytes) {
+    rlimit lim = saved;
+    lim.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &lim);
+  };
+  const auto pairs = ReadAll(bp()), index = ReadAll(bi()), blv = ReadAll(bl());
+  // Two collocates of "a" at every place from 0: a group at every other place.
+  std::vector<FakePair> many;
+  for (const char* c : {"b", "c"}) {
+    FakePair p{"a", c, {}};
+    for (int k = 0; k < 1500; ++k) p.places.push_back(k);
+    many.push_back(p);
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
+  for (const bool in_phase_one : {false, true}) {
+    SCOPED_TRACE(in_phase_one ? "phase 1" : "phase 0");
+    std::int64_t limit = 4096;
+    if (in_phase_one) {
+      ASSERT_TRUE(Phase0With(base, many));
+      limit = std::int64_t(std::filesystem::file_size(bp() + ".staged")) + 1024;
+    }
+    limit_files_to(limit);
+    bool threw = false;
+    try {
+      if (in_phase_one)
+        Phase1(base);
+      else
+        Phase0With(base, many);
+    } catch (const EStreamError&) {
+      threw = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(Ready());
+    EXPECT_EQ(ReadAll(bp()), pairs);
+    EXPECT_EQ(ReadAll(bi()), index);
+    EXPECT_EQ(ReadAll(bl()), blv);
+    for (const std::string& f : TemporaryFiles()) EXPECT_NE(f.find(".staged"), std::string::npos) << f;
+  }
   sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_TRUE(threw);
-  EXPECT_FALSE(Ready());
 }
 
 TEST(HolderLife, FreeingAHolderThatOpenedNothing) {

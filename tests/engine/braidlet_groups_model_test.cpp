@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -235,7 +236,7 @@ TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
     b = WordNumber(*h, "b");
     q = WordNumber(*h, "q");
   }
-  std::vector<std::uint8_t> ix = ReadAll(base + ".base_index");
+  std::vector<std::uint8_t> ix = ReadAll(base + ".base_index.staged");
   int swapped = 0;
   for (std::size_t r = 0; r + 20 <= ix.size() && r < 20 * pairs.size(); r += 20) {
     std::uint32_t w;
@@ -246,10 +247,12 @@ TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
     ++swapped;
   }
   ASSERT_EQ(swapped, 2);
-  WriteAll(base + ".base_index", ix);
+  const std::vector<std::uint8_t> staged = ReadAll(base + ".base_pairs.staged");
 
   std::vector<std::uint8_t> stable_pairs, stable_bl;
   for (const bool in_place : {false, true}) {
+    WriteAll(base + ".base_pairs.staged", staged);
+    WriteAll(base + ".base_index.staged", ix);
     auto h = OpenHolder(base);
     if (in_place) h->in_place_sort_from = 1000;
     ASSERT_TRUE(h->BuildTheTriads());
@@ -280,7 +283,9 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   const std::string base = dir.file("corpus");
   BuildIndex(base, SeededSyntheticCorpus());
   ASSERT_TRUE(Phase0(base, 5));
-  const std::vector<std::uint8_t> pairs = ReadAll(base + ".base_pairs"), index = ReadAll(base + ".base_index");
+  // Each run groups the pairs it is given as staged ones, and works on them where they are.
+  const std::string staged_pairs = base + ".base_pairs.staged", staged_index = base + ".base_index.staged";
+  const std::vector<std::uint8_t> pairs = ReadAll(staged_pairs), index = ReadAll(staged_index);
   const int n = int(index.size() / 20) - 2;  // the pair index records, then two sentinels
   ASSERT_GT(n, 1000);
   // The position of pair record r (by the pair index).
@@ -298,8 +303,8 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   using Damage = std::function<void(std::vector<std::uint8_t>&, const std::vector<Group>&)>;
   const auto run = [&](const std::vector<std::uint8_t>& with, bool beside, const Damage& damage = nullptr,
                        const std::vector<std::uint8_t>* with_index = nullptr) {
-    WriteAll(base + ".base_pairs", with);
-    WriteAll(base + ".base_index", with_index ? *with_index : index);
+    WriteAll(staged_pairs, with);
+    WriteAll(staged_index, with_index ? *with_index : index);
     Outcome o;
     {
       auto h = OpenHolder(base);
@@ -311,10 +316,10 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
         if (h->BuildTheTriads()) {
           if (damage) {
             bool end = false;
-            const std::vector<Group> groups = ReadGroups(base + ".base_pairs", end);
-            std::vector<std::uint8_t> bytes = ReadAll(base + ".base_pairs");
+            const std::vector<Group> groups = ReadGroups(staged_pairs, end);
+            std::vector<std::uint8_t> bytes = ReadAll(staged_pairs);
             damage(bytes, groups);
-            WriteAll(base + ".base_pairs", bytes);
+            WriteAll(staged_pairs, bytes);
           }
           h->ConstructReferences();
         }
@@ -323,8 +328,11 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
       }
       o.chunks_beside = h->chunks_swept_beside;
     }
-    o.pairs = ReadAll(base + ".base_pairs");
-    o.bl = ReadAll(base + ".base_index_bl");
+    // A run that fails leaves what it wrote in the staged pairs and no group index; one that
+    // succeeds puts them in place with the group index.
+    const bool failed = std::filesystem::exists(staged_pairs);
+    o.pairs = ReadAll(failed ? staged_pairs : base + ".base_pairs");
+    o.bl = failed ? std::vector<std::uint8_t>() : ReadAll(base + ".base_index_bl");
     return o;
   };
   std::vector<std::uint8_t> damaged = pairs, other_word = pairs;

@@ -119,9 +119,10 @@ TEST_F(GroupsTest, LastBaseWordWithOnePairMakesNoGroup) {
 TEST_F(GroupsTest, PairFilesAndMinimumTexts) {
   // Pairs met in fewer texts than the minimum are not written; the default minimum is 1, so
   // n_files 0 is dropped and 1 kept.
+  // Phase 0 stages its files for phase 1.
   ASSERT_TRUE(Phase0With(base, {{"w", "a", {1}, 0}, {"w", "b", {2}, 1}, {"x", "c", {5}, 2}}));
-  std::vector<std::uint8_t> bp = ReadAll(base + ".base_pairs");
-  std::vector<std::uint8_t> bi = ReadAll(base + ".base_index");
+  std::vector<std::uint8_t> bp = ReadAll(base + ".base_pairs.staged");
+  std::vector<std::uint8_t> bi = ReadAll(base + ".base_index.staged");
   std::int32_t count;
   std::memcpy(&count, bp.data() + 57, 4);
   EXPECT_EQ(count, 2);
@@ -142,9 +143,10 @@ TEST_F(GroupsTest, PairFilesAndMinimumTexts) {
   EXPECT_EQ(marker, 0xFEDC);
   // No pair at all: the files stay as created and the result is still True.
   ASSERT_TRUE(Phase0With(base, {}));
-  EXPECT_EQ(ReadAll(base + ".base_pairs").size(), 61u);
-  EXPECT_TRUE(ReadAll(base + ".base_index").empty());
+  EXPECT_EQ(ReadAll(base + ".base_pairs.staged").size(), 61u);
+  EXPECT_TRUE(ReadAll(base + ".base_index.staged").empty());
   auto h = OpenHolder(base);
+  h->SelectPairsFor(1);
   EXPECT_EQ(h->BasePairsCount(), 0);
   EXPECT_FALSE(h->BuildTheTriads());
 }
@@ -253,7 +255,7 @@ TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
 TEST_F(GroupsTest, PhaseOneTakesTheSpanOfThePairs) {
   ASSERT_TRUE(Phase0(base, 3));
   std::uint32_t field;
-  std::memcpy(&field, ReadAll(base + ".base_pairs").data() + 4, 4);
+  std::memcpy(&field, ReadAll(base + ".base_pairs.staged").data() + 4, 4);
   EXPECT_EQ(field, kPairsSpanMark | 3);
   ASSERT_TRUE(Phase1(base));
   const auto groups3 = ReadAll(base + ".base_pairs");
@@ -265,6 +267,7 @@ TEST_F(GroupsTest, PhaseOneTakesTheSpanOfThePairs) {
     h->IndexHandler->ResetTheSettingsFromDuvovar();  // as a settings refresh of the window does
     ASSERT_EQ(h->IndexHandler->IndexSettings.relation.span, 7);
     ASSERT_TRUE(h->BuildTheTriads());
+    ASSERT_TRUE(h->ConstructReferences());
   }
   EXPECT_EQ(ReadAll(base + ".base_pairs"), groups3);
   // No span kept: the index's own (5, as it was built).

@@ -125,9 +125,10 @@ std::uint32_t WordNumber(vx::T_WholeBraidletHolder& h, const std::string& w) {
   return n;
 }
 
-bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span) {
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span, int lock_wait_ms) {
   set_shared_span(span, 0);
   auto h = OpenHolder(base);
+  h->write_lock_wait_ms = lock_wait_ms;
   std::vector<std::pair<std::uint32_t, vx::TIndexCollocatesPairedRec>> recs;
   return h->StartBuildingIndexPairsWith([&](const vx::TOnSetOfIndexCollocateTokensHandler& cb) {
     for (const FakePair& p : pairs) {
@@ -148,8 +149,9 @@ bool Phase0(const std::string& base, int span) {
   return h->StartBuildingIndexPairs();
 }
 
-bool Phase1(const std::string& base) {
+bool Phase1(const std::string& base, int lock_wait_ms) {
   auto h = OpenHolder(base);
+  h->write_lock_wait_ms = lock_wait_ms;
   if (!h->BuildTheTriads()) return false;
   return h->ConstructReferences();
 }
@@ -170,7 +172,12 @@ int MainWordIndex(vx::T_WholeBraidletHolder& h, const std::string& w) {
 
 std::vector<Group> ReadGroups(const std::string& file, bool& end_marker) {
   std::vector<std::uint8_t> b = ReadAll(file);
-  std::string ix = file.substr(0, file.size() - std::strlen(".base_pairs")) + ".base_index";
+  // The pair index beside it: X.base_index for X.base_pairs, X.base_index.staged for
+  // X.base_pairs.staged.
+  const std::string staged = ".staged";
+  const bool is_staged = file.size() > staged.size() && file.compare(file.size() - staged.size(), staged.size(), staged) == 0;
+  const std::string pairs = is_staged ? file.substr(0, file.size() - staged.size()) : file;
+  std::string ix = pairs.substr(0, pairs.size() - std::strlen(".base_pairs")) + ".base_index" + (is_staged ? staged : "");
   std::vector<std::uint8_t> x = ReadAll(ix);
   std::int32_t n;
   std::memcpy(&n, b.data() + 57, 4);

@@ -34,12 +34,12 @@ struct FakePair {
   int n_files = 1;
 };
 // Phase 0 on pairs given directly (the words must be in the index), recorded as counted with
-// the span given.
-bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span = 5);
+// the span given; lock_wait_ms as the holder's write_lock_wait_ms.
+bool Phase0With(const std::string& base, const std::vector<FakePair>& pairs, int span = 5, int lock_wait_ms = 0);
 // Phase 0 through the index's word-pair pass with span and both sides as given.
 bool Phase0(const std::string& base, int span = 5);
 // Phase 1 (with the span phase 0 recorded); false when either step fails.
-bool Phase1(const std::string& base);
+bool Phase1(const std::string& base, int lock_wait_ms = 0);
 // A holder ready to show, with its main words built (minimum number of groups as given).
 std::unique_ptr<vx::T_WholeBraidletHolder> Phase2(const std::string& base, int minimum = 0);
 
@@ -48,7 +48,8 @@ std::uint32_t WordNumber(vx::T_WholeBraidletHolder& h, const std::string& w);
 // Index in MainWords of a word, or -1.
 int MainWordIndex(vx::T_WholeBraidletHolder& h, const std::string& w);
 
-// The group records of a .base_pairs file, read plainly from the end of the pair records.
+// The group records of a .base_pairs file (or of staged pairs), read plainly from the end of
+// the pair records.
 struct Group {
   std::uint32_t base;
   std::int32_t place;
