@@ -56,6 +56,9 @@ class Store {
   std::map<int, std::int64_t> tag_seen;
   // Record kinds already reported as refused.
   std::set<std::string> refused_kinds;
+  // A write failed and was reported: the writes that fail after it (a full disk fails them
+  // all) are not reported again until one succeeds.
+  bool writes_failing = false;
 
   void report(const std::string& msg) {
     last_error = msg;
@@ -73,6 +76,7 @@ class Store {
     // A connection inherited through fork is left alone: it belongs to the parent.
     stmts.clear();
     refused_kinds.clear();
+    writes_failing = false;
     db = nullptr;
     bound_to_file = false;
     path.clear();
@@ -92,6 +96,18 @@ class Store {
     }
     stmts.emplace(sql, st);
     return st;
+  }
+
+  // The outcome of a write: a failure is reported once until a write succeeds again.
+  void write_done(int rc) {
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+      writes_failing = false;
+      return;
+    }
+    if (writes_failing) return;
+    writes_failing = true;
+    report(std::string("a setting could not be stored: ") + sqlite3_errmsg(db) +
+           " (further settings that cannot be stored are not reported until one can)");
   }
 
   bool ensure();
@@ -337,8 +353,7 @@ constexpr const char* kDelete = "DELETE FROM settings WHERE kind=?1 AND tool=?2 
 
 // Runs a statement that writes; reports a failure.
 void step_write(Store& s, sqlite3_stmt* st) {
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) s.report(std::string("a setting could not be stored: ") + sqlite3_errmsg(s.db));
+  s.write_done(sqlite3_step(st));
   sqlite3_reset(st);
 }
 
@@ -450,7 +465,7 @@ std::int64_t TarnbufAddInt(std::string_view kind, int tool, std::int64_t item, s
       result = sqlite3_column_int64(st, 0);
       rc = sqlite3_step(st);
     }
-    if (rc != SQLITE_DONE) s.report(std::string("a setting could not be stored: ") + sqlite3_errmsg(s.db));
+    s.write_done(rc);
     sqlite3_reset(st);
   }
   return result;

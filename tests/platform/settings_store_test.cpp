@@ -3,10 +3,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +217,42 @@ TEST_F(SettingsStore, RecordOfTheWrongSizeIsRefused) {
   std::vector<std::uint8_t> longer(100, 1);
   TarnbufSetBlob("braidlet_settings", 0, 0, longer.data(), longer.size());
   EXPECT_TRUE(SameBytes(GetBraidletSettings(), DefaultBraidletSettings()));
+}
+
+// On a full disk (here: files may not grow past a byte) every write fails: the first failure
+// is told, the others not until a write has succeeded again.
+TEST_F(SettingsStore, WritesFailingOnAFullDiskAreToldOnce) {
+  SetTextSettings(RandomRecord<TTextsett_rec32>(3));
+  errors.clear();
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ign, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto full = [&](bool on) {
+    rlimit lim = saved;
+    if (on) lim.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &lim);
+  };
+  const auto told = [&] {
+    return std::count_if(errors.begin(), errors.end(),
+                         [](const std::string& e) { return e.find("a setting could not be stored") != std::string::npos; });
+  };
+  full(true);
+  for (int k = 0; k < 307; ++k) {
+    SetBraidletSettings(RandomRecord<TBraidletSettings>(unsigned(k)));
+    TarnbufSetInt("counter", 0, k, k);
+    TarnbufAddInt("sum", 0, 0, 1);
+  }
+  full(false);
+  EXPECT_EQ(told(), 1);
+  TarnbufSetInt("after", 0, 0, 42);
+  EXPECT_EQ(TarnbufGetInt("after", 0, 0, -1), 42);
+  full(true);
+  for (int k = 0; k < 5; ++k) TarnbufSetInt("counter", 0, k, k);
+  full(false);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(told(), 2);
 }
 
 // A file that is no database of ours is put aside (kept, renamed) and a fresh store serves.
