@@ -51,6 +51,30 @@ std::size_t find_ignoring_case(const std::u16string& text, const std::u16string&
 TKorvaneFilenameEntry::TKorvaneFilenameEntry(TVXBaseDataClass* list, const TKorvaneFilenameEntryRecPlus& rec)
     : TVXBaseListObject(list, list ? list->Holder() : nullptr), fData(rec) {}
 
+TKorvaneFilenameEntry::TKorvaneFilenameEntry(TVXBaseDataClass* list, const TChosenFileDetailsFullRec& chosen,
+                                             std::int32_t order)
+    : TVXBaseListObject(list, list ? list->Holder() : nullptr) {
+  fData.additional.zero_based_filename_num = order;
+  fData.additional.file_size = chosen.size;
+  fData.additional.TextualDateAndTime = chosen.textual_date;
+  fData.additional.version = chosen.version;
+  fData.additional.KindOfFile = chosen.kind;
+  const std::string& folder = chosen.folder;
+  fData.full_filename = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + chosen.name;
+  fData.old.filestatus = fs_present;
+  fData.old.words_in_source_file = -1;
+}
+
+void TKorvaneFilenameEntry::DataAsChosenFileRec(TChosenFileDetailsFullRec& out) const {
+  out = TChosenFileDetailsFullRec{};
+  out.folder_index = -1;
+  out.size = fData.additional.file_size;
+  out.textual_date = fData.additional.TextualDateAndTime;
+  out.wanted = fw_found;
+  out.jumps = std::make_shared<T1LongintList>();
+  split_filename(fData.full_filename, out.folder, out.name);
+}
+
 const TKorvaneFilenamelist* TKorvaneFilenameEntry::Owner() const {
   return dynamic_cast<const TKorvaneFilenamelist*>(Parent());
 }

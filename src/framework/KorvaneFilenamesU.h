@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/chosenfilesbase_types.h"
 #include "framework/work_base.h"
 
 namespace vx {
@@ -77,6 +78,12 @@ class TKorvaneFilenameEntry : public TVXBaseListObject {
   TKorvaneFilenameEntry(TVXBaseDataClass* list, TVXBaseHolder* holder) : TVXBaseListObject(list, holder) {}
   // A copy of the record.
   TKorvaneFilenameEntry(TVXBaseDataClass* list, const TKorvaneFilenameEntryRecPlus& rec);
+  // A chosen text as text number `order`: its folder and name, size, textual date, record
+  // version and contents kind; present, words not counted.
+  TKorvaneFilenameEntry(TVXBaseDataClass* list, const TChosenFileDetailsFullRec& chosen, std::int32_t order);
+  // The text as a chosen-texts record: bare name and folder, size, textual date, found, no
+  // folder index yet, an empty jump list.
+  void DataAsChosenFileRec(TChosenFileDetailsFullRec& out) const;
 
   void ZeroTheDataRec() override { fData = TKorvaneFilenameEntryRecPlus{}; }
   // The owning list's value of that column for this entry's row.

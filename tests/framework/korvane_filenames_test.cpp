@@ -63,7 +63,7 @@ TKorvaneFilenameEntryAdditionalRec Additional(std::int32_t original) {
   return a;
 }
 
-struct Fixture : ::testing::Test {
+struct KorvaneFilenames : ::testing::Test {
   TVXBaseHolder holder;
   std::unique_ptr<TKorvaneFilenamelist> NewList() {
     return std::make_unique<TKorvaneFilenamelist>(&holder, &MakeBlankEntry<TKorvaneFilenameEntry>,
@@ -80,7 +80,7 @@ struct Fixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Fixture, EntriesOfVersions11And12ReadWriteAndReadBack) {
+TEST_F(KorvaneFilenames, EntriesOfVersions11And12ReadWriteAndReadBack) {
   const TKorvaneFilenameEntryAdditionalRec add = Additional(3);
   for (std::int32_t version : {11, 12}) {
     Bytes in = ListHead(version, 1);
@@ -128,7 +128,7 @@ TEST_F(Fixture, EntriesOfVersions11And12ReadWriteAndReadBack) {
   }
 }
 
-TEST_F(Fixture, DamagedEntriesFailTheList) {
+TEST_F(KorvaneFilenames, DamagedEntriesFailTheList) {
   const TKorvaneFilenameEntryAdditionalRec add = Additional(0);
   Bytes good = ListHead(12, 1);
   good.u8(1).zeros(3).i32(-1).str("/a.txt").raw(&add, sizeof add).u8(0).u8(0);
@@ -158,7 +158,7 @@ TEST_F(Fixture, DamagedEntriesFailTheList) {
   EXPECT_TRUE(l->ReadFromStream(m));
 }
 
-TEST_F(Fixture, WhichTextsStillExist) {
+TEST_F(KorvaneFilenames, WhichTextsStillExist) {
   vxtest::TempDir dir;
   const std::string here = dir.path().string();
   vxtest::WriteText(dir.file("one.txt"), "x");
@@ -186,7 +186,7 @@ TEST_F(Fixture, WhichTextsStillExist) {
   EXPECT_EQ(l->FullFilenameOf(-1), "");
 }
 
-TEST_F(Fixture, FindingTextsByNameAndOriginalNumber) {
+TEST_F(KorvaneFilenames, FindingTextsByNameAndOriginalNumber) {
   auto l = NewList();
   AddText(*l, "/c/Zeta.txt");
   AddText(*l, "/c/alpha.txt");
@@ -210,7 +210,7 @@ TEST_F(Fixture, FindingTextsByNameAndOriginalNumber) {
   EXPECT_EQ(l->FullFilenameOf(1), "/corpus/Beta.text");
 }
 
-TEST_F(Fixture, RequestFromTheConcordanceToolCarriesItsTextList) {
+TEST_F(KorvaneFilenames, RequestFromTheConcordanceToolCarriesItsTextList) {
   auto texts = NewList();
   AddText(*texts, "/corpus/one.txt", 4);
   TTellKorvaneList list(kToolConcordance, kToolBraidlet);
@@ -232,4 +232,33 @@ TEST_F(Fixture, RequestFromTheConcordanceToolCarriesItsTextList) {
   EXPECT_EQ(got->Entry(0)->OriginalNumber(), 4);
   EXPECT_EQ(back.Item(0)->data.word_details[1], "word");
   std::filesystem::remove(list.TempFilename());
+}
+
+TEST_F(KorvaneFilenames, ChosenTextsInAndOut) {
+  auto l = NewList();
+  TChosenFileDetailsFullRec c;
+  c.folder = "/corpus";
+  c.name = "a.txt";
+  c.size = 1234;
+  c.textual_date = 2451545.5;
+  c.version = 2;
+  c.kind = fc_UTF8;
+  TKorvaneFilenameEntry e(l.get(), c, 7);
+  EXPECT_EQ(e.FullFilename(), "/corpus/a.txt");
+  EXPECT_EQ(e.OriginalNumber(), 7);
+  EXPECT_EQ(e.FileStatus(), fs_present);
+  EXPECT_EQ(e.fData.old.words_in_source_file, -1);
+  EXPECT_EQ(e.fData.additional.KindOfFile, fc_UTF8);
+  EXPECT_EQ(e.fData.additional.version, 2);
+
+  TChosenFileDetailsFullRec back;
+  e.DataAsChosenFileRec(back);
+  EXPECT_EQ(back.folder, "/corpus");
+  EXPECT_EQ(back.name, "a.txt");
+  EXPECT_EQ(back.size, 1234);
+  EXPECT_EQ(back.textual_date, 2451545.5);
+  EXPECT_EQ(back.wanted, fw_found);
+  EXPECT_EQ(back.folder_index, -1);
+  ASSERT_NE(back.jumps, nullptr);
+  EXPECT_TRUE(back.jumps->Empty());
 }
