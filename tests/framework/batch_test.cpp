@@ -15,6 +15,7 @@
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 #include "support/test_support.h"
+#include "support/zip_maker.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -40,14 +41,6 @@ ZipContents ReadZip(const std::string& f) {
   return c;
 }
 
-void MakeZip(const std::string& f, std::vector<std::string> names, bool with_folder = false) {
-  int err = 0;
-  zip_t* z = zip_open(f.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(z, nullptr);
-  for (const auto& n : names) zip_file_add(z, n.c_str(), zip_source_buffer(z, "x", 1, 0), 0);
-  if (with_folder) zip_dir_add(z, "sub", 0);
-  ASSERT_EQ(zip_close(z), 0);
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -131,7 +124,7 @@ TEST(BatchProcs, ArchiveShortNames) {
 TEST(BatchProcs, CountingTheFilesOfAnArchive) {
   vxtest::TempDir dir;
   EXPECT_EQ(CountFilesInZipArchive(dir.file("none.zip")), 0);
-  MakeZip(dir.file("a.zip"), {"x.txt", "y.txt", "d/z.txt"}, true);
+  vxtest::WriteZip(dir.file("a.zip"), {{"x.txt", "x"}, {"y.txt", "y"}, {"d/z.txt", "z"}, {"sub/", ""}});
   EXPECT_EQ(CountFilesInZipArchive(dir.file("a.zip")), 3);
   vxtest::WriteText(dir.file("not.zip"), "PK\x03\x04 but no archive");
   EXPECT_THROW(CountFilesInZipArchive(dir.file("not.zip")), EStreamError);
@@ -216,7 +209,7 @@ TEST_F(BatchFixture, OneArchiveFromTheBatchFolder) {
 TEST_F(BatchFixture, RefusedOrFailedReplacementKeepsTheOldArchive) {
   Save({0, 1}, 2);
   const std::string zip = root + "/r.zip";
-  MakeZip(zip, {"old.stats"});
+  vxtest::WriteZip(zip, {{"old.stats", "x"}});
   const auto old_bytes = vxtest::ReadAll(zip);
   BatchProcs().Delete_Results_After_Zipping = true;
 

@@ -8,36 +8,14 @@
 #include "framework/communicate_with_korvane.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
+#include "support/byte_builder.h"
 #include "support/test_support.h"
 
 using namespace vx;
 
 namespace {
 
-struct Bytes {
-  std::vector<std::uint8_t> b;
-  Bytes& u8(std::uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& i32(std::int64_t v) {
-    for (int k = 0; k < 4; ++k) u8(std::uint8_t(std::uint64_t(v) >> (8 * k)));
-    return *this;
-  }
-  Bytes& zeros(int n) {
-    b.insert(b.end(), std::size_t(n), 0);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(std::int64_t(s.size()));
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  Bytes& raw(const void* p, std::size_t n) {
-    b.insert(b.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-    return *this;
-  }
-};
+using vxtest::Bytes;
 
 // The list stream of one list version holding `count` (as stored) and the given entries'
 // bytes.

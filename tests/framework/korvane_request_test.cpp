@@ -14,38 +14,14 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "shell/vendra_minimal.h"
+#include "support/byte_builder.h"
 #include "support/test_support.h"
 
 using namespace vx;
 
 namespace {
 
-// Little-endian builders for the hand-written expected bytes.
-struct Bytes {
-  std::vector<std::uint8_t> b;
-  Bytes& u8(std::uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& i16(std::int16_t v) { return u8(std::uint8_t(v)).u8(std::uint8_t(std::uint16_t(v) >> 8)); }
-  Bytes& i32(std::int64_t v) {
-    for (int k = 0; k < 4; ++k) u8(std::uint8_t(std::uint64_t(v) >> (8 * k)));
-    return *this;
-  }
-  Bytes& zeros(int n) {
-    for (int k = 0; k < n; ++k) u8(0);
-    return *this;
-  }
-  Bytes& str(const std::string& s) {
-    i32(std::int64_t(s.size()));
-    for (char c : s) u8(std::uint8_t(c));
-    return *this;
-  }
-  Bytes& raw(const std::vector<std::uint8_t>& v) {
-    b.insert(b.end(), v.begin(), v.end());
-    return *this;
-  }
-};
+using vxtest::Bytes;
 
 std::unique_ptr<TKorvaneInfoClass> MakeItem(TTellKorvaneList& list, const std::string& word,
                                             std::vector<std::string> context,
