@@ -25,6 +25,12 @@ struct TGridHead {
   bool shown = true;
   std::int16_t width_chars = 10;
   std::int32_t colour2 = kVXNoColour;
+  // A list grid's facts about the column: the type of an extra column (0 a computed column,
+  // 2 a relative-entropy column; -1 a standard column), whether it shows a set, whether its
+  // numbers are shares that may be coloured.
+  std::int8_t extra_type = -1;
+  bool set_column = false;
+  bool percentage = false;
 };
 
 enum TPendingFormat : std::uint8_t {

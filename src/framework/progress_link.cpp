@@ -5,6 +5,8 @@
 namespace vx {
 
 void FwThisPercent(int percent) { Progress().ThisPercent(percent); }
+void FwOverallPercent(int percent) { Progress().OverallPercent(percent); }
+void FwClearBarsOnly() { Progress().ClearBarsOnly(); }
 void FwProgressShortMessage(const std::string& text) { Progress().ProgressShortMessage(text); }
 void FwProgressLongMessage(const std::string& text) { Progress().ProgressLongMessage(text); }
 bool FwProgressHidden() { return Progress().Hidden; }

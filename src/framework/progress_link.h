@@ -7,6 +7,8 @@
 namespace vx {
 
 void FwThisPercent(int percent);
+void FwOverallPercent(int percent);
+void FwClearBarsOnly();
 void FwProgressShortMessage(const std::string& text);
 void FwProgressLongMessage(const std::string& text);
 bool FwProgressHidden();

@@ -1,11 +1,13 @@
 #include "framework/work_base.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "framework/progress_link.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 
@@ -14,6 +16,11 @@ namespace vx {
 const char* ModifySourceTextsName(TModifySourceTexts how) {
   static const char* const kNames[] = {"", "SET", "SEARCHWORD", "UNDO"};
   return kNames[static_cast<int>(how) & 3];
+}
+
+std::string StreamLabel(const TStream& s) {
+  std::string n = s.Name();
+  return n.empty() ? std::string("stream") : n;
 }
 
 int progress_show_in_Shell_threshold(TVendraxilList kind) {
@@ -38,6 +45,7 @@ bool TVXBaseLemmaMatchCapableList::ReportPercent(int percent) {
 void TVXBaseLemmaMatchCapableList::ReportMessage(const std::string& text) { FwProgressShortMessage(text); }
 
 bool TVXBaseLemmaMatchCapableList::SaveToStream(TStream& s) {
+  fLastStreamError.clear();
   bool result = TVXBaseDataClass::SaveToStream(s);
   try {
     fSortBlock[kSortSortedFlag] = 1;
@@ -80,7 +88,8 @@ bool TVXBaseLemmaMatchCapableList::SaveToStream(TStream& s) {
       fStored.left_out = 0;
       if (!ResaveEntries(s)) result = false;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    fLastStreamError = e.what();
     result = false;
   }
   ReportPercent(0);
@@ -90,10 +99,15 @@ bool TVXBaseLemmaMatchCapableList::SaveToStream(TStream& s) {
 
 bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
   bool result = false;
+  fLastStreamError.clear();
   try {
     result = TVXBaseDataClass::ReadFromStream(s);
+    if (!result) fLastStreamError = "Stream read error: " + StreamLabel(s) + ": the list's header is cut short or damaged";
     if (result) {
-      if (s.Read(fSortBlock.data(), kSortBlockSize) != kSortBlockSize) result = false;
+      if (s.Read(fSortBlock.data(), kSortBlockSize) != kSortBlockSize) {
+        result = false;
+        fLastStreamError = "Stream read error: " + StreamLabel(s) + ": the list's sort block is cut short";
+      }
       std::int32_t levels;
       std::memcpy(&levels, fSortBlock.data() + kSortLevels, 4);
       if (result && levels == 0) SetSortSettingsToDefault(false);
@@ -107,8 +121,10 @@ bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
           stored >= progress_show_in_Shell_threshold(ListKind()))
         FwMoveProgressToController(fOnGetCentreOfMainForm());
       const std::int32_t n = fStored.entry_count - fStored.left_out;
+      fReadingEntries = true;
       for (std::int32_t i = 0; i < n && result; ++i) {
         if (global_panic_state >= 2) {
+          fReadingEntries = false;
           fStateWord = 0;
           return false;
         }
@@ -136,15 +152,22 @@ bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
           }
         }
         Add(std::move(e));
-        if (!ok) result = false;
+        if (!ok) {
+          result = false;
+          fLastStreamError = "Stream read error: " + StreamLabel(s) + ": entry " + std::to_string(i + 1) + " of " +
+                             std::to_string(n) + " is cut short or damaged";
+        }
       }
+      fReadingEntries = false;
       if (result && global_panic_state == 0 && fSortBlock[kSortSortedFlag] == 0 && ListKind() != 2 &&
           ListKind() != kListStats)
         DoAlphabeticalAscendingSort();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    fLastStreamError = e.what();
     result = false;
   }
+  fReadingEntries = false;
   fStateWord = 0;
   return result;
 }
@@ -179,20 +202,73 @@ bool TVXBaseLemmaMatchCapableList::MergeWith(TVXBaseLemmaMatchCapableList& anoth
 namespace {
 
 // Does the upper-cased text hold the upper-cased search word? A leading "*" lets the match
-// start anywhere, a trailing one lets it end anywhere; otherwise the whole text must match.
-bool word_matches(const std::u16string& text, std::u16string word) {
+// start anywhere, a trailing one lets it end anywhere, a leading "#" (after the "*") asks for
+// a number there; otherwise the whole text must match.
+bool word_matches(const std::u16string& text, std::u16string_view word) {
   bool any_start = !word.empty() && word.front() == u'*';
-  if (any_start) word.erase(0, 1);
+  if (any_start) word.remove_prefix(1);
   bool any_end = !word.empty() && word.back() == u'*';
-  if (any_end) word.pop_back();
-  if (word.empty()) return any_start || any_end || text.empty();
-  if (any_start && any_end) return text.find(word) != std::u16string::npos;
-  if (any_start) return text.size() >= word.size() && text.compare(text.size() - word.size(), word.size(), word) == 0;
-  if (any_end) return text.compare(0, word.size(), word) == 0;
-  return text == word;
+  if (any_end) word.remove_suffix(1);
+  bool number = !word.empty() && word.front() == u'#';
+  if (number) word.remove_prefix(1);
+  return DoAComparePosOfWord(text, word, !any_start, !any_end, number);
+}
+
+bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The ends of the numbers that begin at `from`: after each digit of the run of digits (with
+// single "." or "," between digits) that starts there.
+std::vector<std::size_t> number_ends(std::u16string_view text, std::size_t from) {
+  std::vector<std::size_t> ends;
+  std::size_t j = from;
+  while (j < text.size()) {
+    if (is_digit(text[j])) {
+      ends.push_back(++j);
+    } else if ((text[j] == u'.' || text[j] == u',') && j > from && is_digit(text[j - 1]) && j + 1 < text.size() &&
+               is_digit(text[j + 1])) {
+      ++j;
+    } else {
+      break;
+    }
+  }
+  return ends;
 }
 
 }  // namespace
+
+bool DoAComparePosOfWord(std::u16string_view text, std::u16string_view pattern, bool at_start, bool at_end,
+                         bool number) {
+  const std::size_t last_start = at_start ? 0 : text.size();
+  for (std::size_t s = 0; s <= last_start; ++s) {
+    std::vector<std::size_t> ends = number ? number_ends(text, s) : std::vector<std::size_t>{s};
+    for (std::size_t e : ends) {
+      if (text.size() - e < pattern.size() || text.substr(e, pattern.size()) != pattern) continue;
+      if (!at_end || e + pattern.size() == text.size()) return true;
+    }
+  }
+  return false;
+}
+
+TNumberDisplayKind SharePerMillionOrPercent() { return GetDisplayWordsPerMillion() ? nd_per_million : nd_percent; }
+
+float AsPercentOrPPMOfTotal(double value, double total, TNumberDisplayKind kind) {
+  if (total <= 0) return kNothingToShow;
+  return float(value * (kind == nd_per_million ? 1e6 : 100.0) / total);
+}
+
+int HeadingKindOfDisplay(TNumberDisplayKind kind) {
+  switch (kind) {
+    case nd_percent: return 1;
+    case nd_per_million: return 3;
+    default: return 0;
+  }
+}
+
+int OfficialStandardNOfHeaders(TVendraxilList kind) {
+  // The word list: row number, word, frequency, its share, texts, their share, dispersion,
+  // lemmas, set.
+  return kind == kListNone ? 9 : 0;
+}
 
 TLemmatiserLink& Lemmatiser() {
   static TLemmatiserLink link;
@@ -246,12 +322,158 @@ int TVXBaseLemmaMatchCapableList::Find_WordStr(const std::u16string& word, int c
   return -1;
 }
 
+std::u16string TVXBaseLemmaMatchCapableList::PosWordText(int i) const {
+  return At(i) ? At(i)->GetAWordAsString(MainWordColumn()) : std::u16string();
+}
+
+int TVXBaseLemmaMatchCapableList::Find_PosWord(const std::u16string& pattern, int case_sensitivity, bool at_start,
+                                               bool at_end, bool is_number, int from_row) {
+  const TLCID lcid = Holder() ? Holder()->LCID() : kLCID_EnglishUS;
+  const std::u16string p = case_sensitivity == 0 ? UpperCaseW(pattern, lcid) : pattern;
+  for (int i = std::max(from_row, 0); i < Count(); ++i) {
+    std::u16string t = PosWordText(i);
+    if (case_sensitivity == 0) t = UpperCaseW(t, lcid);
+    if (DoAComparePosOfWord(t, p, at_start, at_end, is_number)) return i;
+  }
+  return -1;
+}
+
 void TVXBaseLemmaMatchCapableList::Zap() {
   std::vector<std::unique_ptr<TVXBaseListObject>> kept;
   kept.reserve(fEntries.size());
   for (auto& e : fEntries)
     if (e && !e->deleted) kept.push_back(std::move(e));
   fEntries.swap(kept);
+  fAlphaSortedCount = 0;
+  AdjustEntryCount();
+}
+
+bool TVXBaseLemmaMatchCapableList::Join(int head, int joined) {
+  if (head == joined || !At(head) || !At(joined)) return false;
+  std::unique_ptr<TVXBaseListObject> j = Extract(joined);
+  TPrivateListData& hp = At(head)->EnsurePrivate();
+  if (TPrivateListData* jp = j->Private())
+    for (auto& jj : jp->joined)
+      if (jj) hp.joined.push_back(std::move(jj));
+  if (j->Private()) j->Private()->joined.clear();
+  j->SetParentAs(this);
+  hp.joined.push_back(std::move(j));
+  ++fJoinsMade;
+  return true;
+}
+
+int TVXBaseLemmaMatchCapableList::GetJoinCount(int row) const {
+  const TVXBaseListObject* e = At(row);
+  return e && e->Private() ? int(e->Private()->joined.size()) : 0;
+}
+
+std::int64_t TVXBaseLemmaMatchCapableList::GetTotalJoinedFreq(int row) const {
+  return At(row) ? At(row)->TotalJoinedFreq() : 0;
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+std::uint16_t TVXBaseLemmaMatchCapableList::SortOfLevel(int level) const {
+  if (level < 0 || level > 2) return 0;
+  std::uint16_t v;
+  std::memcpy(&v, fSortBlock.data() + 4 * level, 2);
+  return v;
+}
+
+int TVXBaseLemmaMatchCapableList::SortLevelsInUse() const {
+  std::int32_t levels;
+  std::memcpy(&levels, fSortBlock.data() + kSortLevels, 4);
+  return std::clamp(levels, 1, 3);
+}
+
+void TVXBaseLemmaMatchCapableList::Set1Sort(int level, std::uint16_t value) {
+  if (level < 0 || level > 2) return;
+  std::memcpy(fSortBlock.data() + 4 * level, &value, 2);
+  std::int32_t levels;
+  std::memcpy(&levels, fSortBlock.data() + kSortLevels, 4);
+  if (levels < level + 1) {
+    levels = level + 1;
+    std::memcpy(fSortBlock.data() + kSortLevels, &levels, 4);
+  }
+}
+
+void TVXBaseLemmaMatchCapableList::SetMainSortAscending(bool ascending) {
+  std::uint16_t v = SortOfLevel(0);
+  v = ascending ? std::uint16_t(v & 0x7FFF) : std::uint16_t(v | 0x8000);
+  std::memcpy(fSortBlock.data(), &v, 2);
+}
+
+void TVXBaseLemmaMatchCapableList::SortRows(int start, int finish, const std::function<int(int, int)>& cmp) {
+  start = std::max(start, 0);
+  finish = std::min(finish, Count() - 1);
+  if (finish <= start) return;
+  std::vector<int> rows;
+  rows.reserve(std::size_t(finish - start + 1));
+  for (int i = start; i <= finish; ++i) rows.push_back(i);
+  std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return cmp(a, b) < 0; });
+  std::vector<std::unique_ptr<TVXBaseListObject>> moved;
+  moved.reserve(rows.size());
+  for (int r : rows) moved.push_back(std::move(fEntries[std::size_t(r)]));
+  for (std::size_t k = 0; k < moved.size(); ++k) fEntries[std::size_t(start) + k] = std::move(moved[k]);
+}
+
+int TVXBaseLemmaMatchCapableList::CompareByLevels(int a, int b) {
+  const int levels = SortLevelsInUse();
+  for (int level = 0; level < levels; ++level) {
+    if (!fLevelCompare[std::size_t(level)] || !At(a) || !At(b)) continue;
+    fBaseRow = b;
+    SetBase(At(b), level);
+    fCompareRow = a;
+    int c = fLevelCompare[std::size_t(level)](*At(a), a);
+    if (SortOfLevel(level) & 0x8000) c = -c;
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+void TVXBaseLemmaMatchCapableList::DoASort(int ATrueCol, int start, int finish) {
+  ReportPercent(0);
+  if (ATrueCol >= 0) {
+    const std::uint16_t direction = SortOfLevel(0) & 0x8000;
+    Set1Sort(0, std::uint16_t(HeaderColumnToSortNeeded(0, ATrueCol) | direction));
+  }
+  SortRows(start, finish, [this](int a, int b) { return CompareByLevels(a, b); });
+  fSortBlock[kSortSortedFlag] = 1;
+  const bool alphabetical = SortKindOfLevel(0) == 0 && MainSortAscending() && fAlphabeticalFirstLevel;
+  fAlphaSortedCount = alphabetical && start <= 0 && finish >= Count() - 1 ? Count() : 0;
+  DoAnyFreqSorting();
+}
+
+// ---- grid ---------------------------------------------------------------------------------------
+
+TGridHead TVXBaseLemmaMatchCapableList::GridHeading(int column) const {
+  if (column >= 0 && column < int(fGridHeadings.size())) return fGridHeadings[std::size_t(column)];
+  return TGridHead{};
+}
+
+bool TVXBaseLemmaMatchCapableList::IsASetColumnColumn(int column) const {
+  return column == PredefinedSetColumnNumber() || GridHeading(column).set_column;
+}
+
+float TVXBaseLemmaMatchCapableList::GetParsedValue(int extra_column, int row) const {
+  return fOnParsedValue ? fOnParsedValue(extra_column, row) : kNothingToShow;
+}
+
+TDrawgridDataRec TVXBaseLemmaMatchCapableList::DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives) {
+  TDrawgridDataRec cell;
+  const TGridHead h = GridHeading(ACurrentCol);
+  cell.true_column = ACurrentCol;
+  cell.column_title = h.title;
+  cell.shown = h.shown;
+  cell.numeric = !(h.data_kind == 0 || h.data_kind == 4 || h.data_kind == 6) || h.extra_type == 0 || h.extra_type == 2;
+  cell.coloured_percentages = h.percentage;
+  cell.number.decimals = h.decimals;
+  cell.to_fill = At(ARow) != nullptr;
+  if (cell.to_fill) {
+    cell.lemma = GetJoinCount(ARow) > 0;
+    cell.no_entropy = At(ARow)->MainWordFrequency() + GetTotalJoinedFreq(ARow) <= 0;
+  }
+  return cell;
 }
 
 void TVXBaseLemmaMatchCapableList::CheckLemmas(bool) {
@@ -383,17 +605,21 @@ void TVXBaseLemmaMatchCapableList::CheckStops() {
       int i = finder.Find(w, cs);
       if (i < 0 || GetDeleted(i)) return;
       ++stoplist_types;
-      std::size_t len = std::min<std::size_t>(At(i)->GetAWordAsString(MainWordColumn()).size(), 50);
-      ++stoplist_wordlengths[len];
+      AdjustStopListWordLengths(*At(i));
       stoplist_tokens += std::int32_t(At(i)->MainWordFrequency());
       SetDeleted(i, true);
     });
   Zap();
 }
 
-std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const std::vector<std::u16string>& search_words,
-                                                                        TLCID lcid, int column,
-                                                                        bool including_deleted) {
+void TVXBaseLemmaMatchCapableList::AdjustStopListWordLengths(const TVXBaseListObject& e) {
+  std::size_t len = std::min<std::size_t>(e.GetAWordAsString(MainWordColumn()).size(), 50);
+  ++stoplist_wordlengths[len];
+}
+
+std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsMatching(const std::vector<std::u16string>& search_words,
+                                                                      TLCID lcid, int column,
+                                                                      const std::function<bool(int)>& searched) {
   std::vector<std::int32_t> result;
   std::vector<std::u16string> words;
   for (const auto& w : search_words)
@@ -401,7 +627,7 @@ std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const st
   const int count = Count();
   for (int i = 0; i < count; ++i) {
     MyYieldProcess();
-    if (GetDeleted(i) && !including_deleted) continue;
+    if (!At(i) || !searched(i)) continue;
     std::u16string text = UpperCaseW(At(i)->GetAWordAsString(column), lcid);
     if (i % 1024 == 0) ReportPercent(int(std::int64_t(i) * 100 / count));
     for (const auto& w : words)
@@ -411,6 +637,19 @@ std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const st
       }
   }
   return result;
+}
+
+std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatch(const std::vector<std::u16string>& search_words,
+                                                                        TLCID lcid, int column,
+                                                                        bool including_deleted) {
+  return ItemsMatching(search_words, lcid, column, [&](int i) { return including_deleted || !GetDeleted(i); });
+}
+
+std::vector<std::int32_t> TVXBaseLemmaMatchCapableList::ItemsWhichMatchBreakdown(
+    const std::vector<std::u16string>& search_words, TLCID lcid, int MainColumn, int BreakdownColumn,
+    const std::u16string& BreakdownMustMatch) {
+  return ItemsMatching(search_words, lcid, MainColumn,
+                       [&](int i) { return At(i)->GetAWordAsString(BreakdownColumn) == BreakdownMustMatch; });
 }
 
 std::pair<int, int> TVXBaseLemmaMatchCapableList::RemoveDuplicates(const std::function<void(int, bool)>& progress) {

@@ -7,8 +7,13 @@
 // holder's Unicode flag, one zero byte, then per entry: the entry's own data, a private-data
 // flag byte (and the private data), a joined flag byte (and an i32 count with the joined
 // entries' own data).
+//
+// The sort block keeps each of the three sort levels' sort value as an u16 at 4 x level (the
+// low seven bits the sort kind, bit 15 set when the level sorts descending), the number of
+// levels in use as an i32 at 12 and the sorted flag at 17.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/list_export_cells.h"
 #include "framework/work_vx_base.h"
 
 namespace vx {
@@ -41,6 +47,64 @@ TLemmatiserLink& Lemmatiser();
 
 // Match actions: 0 mark matched, 1 delete matched, 2 keep only matched, 3 unmark all.
 enum TMatchAction : std::uint8_t { ma_mark = 0, ma_delete = 1, ma_keep_only = 2, ma_unmark_all = 3 };
+
+// Does the text hold the pattern, compared code unit by code unit? at_start and at_end anchor
+// the match at the text's start and end; with number, the match begins with a number (digits,
+// with single "." or "," between digits) that the pattern follows.
+bool DoAComparePosOfWord(std::u16string_view text, std::u16string_view pattern, bool at_start, bool at_end,
+                         bool number);
+
+// The value of a number record that means there is nothing to show.
+inline constexpr float kNothingToShow = -999999.0f;
+// Display kinds of a number record: a whole number, a figure with decimals, a percentage or a
+// per-million figure of the record's total.
+enum TNumberDisplayKind : std::uint8_t { nd_whole = 0, nd_decimals = 1, nd_percent = 2, nd_per_million = 3 };
+// The share display kind the user chose: per million when the shared setting asks for it,
+// else percent.
+TNumberDisplayKind SharePerMillionOrPercent();
+// value as a percentage (nd_percent) or per-million figure (nd_per_million) of total;
+// kNothingToShow when total is not above 0.
+float AsPercentOrPPMOfTotal(double value, double total, TNumberDisplayKind kind);
+// The heading kind of HeadingFromNumberType that names a display kind.
+int HeadingKindOfDisplay(TNumberDisplayKind kind);
+
+// The number a list gives for one cell.
+struct TNumericalDataRec {
+  TNumberDisplayKind display_kind = nd_whole;
+  float second = 0;                 // the figure a share was computed from
+  float value = kNothingToShow;
+  float total = 0;                  // what a share is a share of
+  std::u16string heading;           // names the total ("tokens", "texts")
+};
+
+// One cell of a list grid, as a view model shows it: the export cell (text, number block,
+// affixes) and what the list says about drawing it.
+struct TDrawgridDataRec : TGrid_data_rec {
+  bool to_fill = false;             // the base found an entry for the cell: the list fills it
+  bool filled = false;              // the base filled the cell itself
+  bool numeric = false;             // the column shows a number
+  bool lemma = false;               // the row's entry heads joined entries (a lemma)
+  bool no_entropy = false;          // the lemma's forms have no frequencies to compare
+  bool coloured_percentages = false;  // the column shows a share that may be coloured
+  bool not_applicable = false;      // nothing the column shows applies to the row
+  bool number_flag = false;         // the cell's number replaces the column's usual one
+  std::int32_t colour = kVXNoColour;
+  TNumericalDataRec numerical;      // the number behind the cell
+};
+
+// One datum of a word cloud: a word, its frequency and where it comes from (1-based); all
+// zero past the end.
+struct TWordCloudDatum {
+  std::u16string word;
+  std::int32_t freq = 0;
+  std::int32_t source = 0;
+};
+
+// A stream's name for messages ("stream" when it has none).
+std::string StreamLabel(const TStream& s);
+
+// Number of standard columns (the row number included) of a list kind; extra columns follow.
+int OfficialStandardNOfHeaders(TVendraxilList kind);
 
 class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
  public:
@@ -70,9 +134,21 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
   virtual bool DonePreMergeChecks(TVXBaseLemmaMatchCapableList& another);
 
   // Indices of the entries whose text in `column` holds one of the words (case-insensitive
-  // under the locale; a leading or trailing "*" lets the match be anywhere at that end).
+  // under the locale; a leading or trailing "*" lets the match be anywhere at that end, a
+  // leading "#" after it stands for a number).
   std::vector<std::int32_t> ItemsWhichMatch(const std::vector<std::u16string>& search_words, TLCID lcid, int column,
                                             bool including_deleted);
+  // The same over the entries whose text in BreakdownColumn is BreakdownMustMatch exactly
+  // (case counts), searching their MainColumn text; deleted entries are searched too.
+  std::vector<std::int32_t> ItemsWhichMatchBreakdown(const std::vector<std::u16string>& search_words, TLCID lcid,
+                                                     int MainColumn, int BreakdownColumn,
+                                                     const std::u16string& BreakdownMustMatch);
+  // Slot 35: the first entry from from_row on whose position text (PosWordText) holds the
+  // pattern (DoAComparePosOfWord; case_sensitivity 0 ignores case); -1 when none.
+  virtual int Find_PosWord(const std::u16string& pattern, int case_sensitivity, bool at_start, bool at_end,
+                           bool is_number, int from_row);
+  // The text of entry i that Find_PosWord compares: its main word column.
+  virtual std::u16string PosWordText(int i) const;
   // (index of the first entry that had duplicates or -1, number of entries marked deleted).
   std::pair<int, int> RemoveDuplicates(const std::function<void(int, bool)>& progress = {});
 
@@ -84,12 +160,79 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
   int CheckMatches(TMatchAction action, int source = 0, const std::vector<std::u16string>& search_words = {});
   // Removes the entries of the tool's stop list, counting their types, tokens and lengths.
   void CheckStops();
+  // Slot 3: counts a removed entry's word length in stoplist_wordlengths (lengths above 50
+  // count as 50).
+  virtual void AdjustStopListWordLengths(const TVXBaseListObject& e);
   // A new entry whose main word is the word; its index (-1 when the entry kind has no word).
   virtual int AddABlankEntryWithMainWord(const std::u16string& /*word*/) { return -1; }
   // The entry of the word in the main column: case_sensitivity 0 ignores case.
   int Find_WordStr(const std::u16string& word, int case_sensitivity);
   // Removes the entries marked deleted.
   void Zap();
+  // Makes the entry at `joined` (with the entries joined under it) a joined entry of the one
+  // at `head`; its place becomes nil until Pack. False when either place is nil or they are
+  // the same.
+  bool Join(int head, int joined);
+  int GetJoinCount(int row) const;
+  std::int64_t GetTotalJoinedFreq(int row) const;
+
+  // ---- sorting ----
+  // Slot 54: sort level (0..2) := value (low seven bits the kind, bit 15 descending); the
+  // levels in use grow to include it.
+  virtual void Set1Sort(int level, std::uint16_t value);
+  std::uint16_t SortOfLevel(int level) const;
+  int SortKindOfLevel(int level) const { return SortOfLevel(level) & 0x7F; }
+  int SortLevelsInUse() const;
+  bool MainSortAscending() const { return (SortOfLevel(0) & 0x8000) == 0; }
+  void SetMainSortAscending(bool ascending);
+  // Slot 56: takes the reference values of a sort level's comparison from entry P.
+  virtual void SetBase(TVXBaseListObject* P, int SortStage) {}
+  // Slot 32: sorts rows start..finish by the sort levels (after a header click on ATrueCol
+  // when it is 0 or more, level 0 first takes HeaderColumnToSortNeeded), then brings the
+  // frequency order up to date.
+  virtual void DoASort(int ATrueCol, int start, int finish);
+  // Slot 43: the sort kind a click on a column header asks for at a sort level.
+  virtual int HeaderColumnToSortNeeded(int level, int ATrueCol) { return 0; }
+  // Each level's comparison: the entry at row against the reference values (negative when
+  // the entry sorts first). SetBase is called with the other entry before each call.
+  using TLevelCompare = std::function<int(const TVXBaseListObject& e, int row)>;
+  std::array<TLevelCompare, 3> fLevelCompare;
+  // Reference values of the comparisons (set by SetBase; the words are not owned).
+  PConstWord fBaseWord = nullptr, fBasePrefix = nullptr, fBaseSuffix = nullptr;
+  std::u16string fBaseReversedWord;
+  std::int64_t fBaseInteger = 0;
+  double fBaseFloat = 0;
+  std::u16string fBaseString;
+  int fBaseRow = 0;     // the row of the entry the references come from
+  int fCompareRow = 0;  // the row of the entry being compared
+  // Set by Set1Sort when level 0 sorts alphabetically.
+  bool fAlphabeticalFirstLevel = true;
+  // Leading entries known to be in ascending alphabetical order (searches may bisect them).
+  int fAlphaSortedCount = 0;
+
+  // ---- grid ----
+  // The list's column headings: the standard ones of its kind, then any extra columns.
+  std::vector<TGridHead> fGridHeadings;
+  // Heading of a column (a default heading outside the list).
+  TGridHead GridHeading(int column) const;
+  // Extra-column type of a column's heading (-1 for a standard column).
+  int ExtraColumnType(int column) const { return GridHeading(column).extra_type; }
+  virtual int PredefinedSetColumnNumber() const { return -1; }
+  bool IsASetColumnColumn(int column) const;
+  // The value of an extra computed column for a row (the suite's formula columns);
+  // kNothingToShow when no formula is given.
+  std::function<float(int extra_column, int row)> fOnParsedValue;
+  float GetParsedValue(int extra_column, int row) const;
+  // Slot 29: the base's part of a cell: the heading's facts, and to_fill when the row has an
+  // entry (the list maps the row first).
+  virtual TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind);
+  // The last error a stream read or write met ("" after a clean one).
+  const std::string& LastStreamError() const { return fLastStreamError; }
+  std::uint8_t fDisplayMode = 0;     // 3: every data field is shown
+  std::uint8_t fWordColumnStyle = 0;  // what a click on the word column sorts by
+  std::int32_t fCloudCursor = 0;
+  std::uint8_t fListBusy = 0;
+  void SetListBusy(std::uint8_t action) { fListBusy = action; }
 
   // Called after every entry has been read, before the final re-sort; subclasses that sort
   // differently override the re-sort itself.
@@ -113,6 +256,16 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
   std::int32_t stoplist_types = 0;
   std::int32_t stoplist_tokens = 0;
   std::array<std::int32_t, 51> stoplist_wordlengths{};
+
+ protected:
+  std::string fLastStreamError;
+  // The entries that `searched` lets through whose text in column holds one of the words.
+  std::vector<std::int32_t> ItemsMatching(const std::vector<std::u16string>& search_words, TLCID lcid, int column,
+                                          const std::function<bool(int)>& searched);
+  // Sorts rows start..finish by cmp (negative: a first), keeping equal rows in their order.
+  void SortRows(int start, int finish, const std::function<int(int a, int b)>& cmp);
+  // Compares rows a and b by the sort levels in use.
+  int CompareByLevels(int a, int b);
 };
 
 // Entry count above which reading a list of this kind moves the progress display to the

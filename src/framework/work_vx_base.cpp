@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "platform/vx_stream.h"
+#include "platform/vx_streamforms.h"
+#include "platform/vx_strings.h"
 
 namespace vx {
 
 TVXBaseListObject::~TVXBaseListObject() = default;
 
 bool TVXBaseListObject::IsDuplicateOf(const TVXBaseListObject& other) const {
-  return GetAWordAsString(0) == other.GetAWordAsString(0);
+  const int col = fParent ? fParent->MainWordColumn() : 0;
+  return GetAWordAsString(col) == other.GetAWordAsString(col);
 }
 
 TPrivateListData& TVXBaseListObject::EnsurePrivate() {
@@ -24,14 +27,37 @@ void TVXBaseListObject::AddPrivateJoinInstance(std::unique_ptr<TVXBaseListObject
 
 bool TVXBaseListObject::SavePrivateToStream(TStream& s) const {
   std::int32_t flags = fPrivate ? fPrivate->flags : 0;
-  return s.Write(&flags, 4) == 4;
+  const bool has_set = fPrivate && !fPrivate->category.empty();
+  flags = has_set ? (flags | kPrivateHasSet) : (flags & ~kPrivateHasSet);
+  if (s.Write(&flags, 4) != 4) return false;
+  if (has_set) WriteAString(s, Utf16ToUtf8(fPrivate->category));
+  return true;
 }
 
 bool TVXBaseListObject::ReadPrivateFromStream(TStream& s) {
   std::int32_t flags = 0;
   if (s.Read(&flags, 4) != 4) return false;
-  EnsurePrivate().flags = flags;
+  TPrivateListData& p = EnsurePrivate();
+  p.flags = flags;
+  if (flags & kPrivateHasSet) {
+    std::string set;
+    if (!TryReadAString(s, set)) return false;
+    p.category = Utf8ToUtf16(set);
+  }
   return true;
+}
+
+void TVXBaseListObject::SetCategoryString(const std::u16string& text) {
+  if (text.empty() && !fPrivate) return;
+  EnsurePrivate().category = text;
+}
+
+std::int64_t TVXBaseListObject::TotalJoinedFreq() const {
+  std::int64_t total = 0;
+  if (fPrivate)
+    for (const auto& j : fPrivate->joined)
+      if (j) total += j->MainWordFrequency();
+  return total;
 }
 
 // ---- TVXBaseDataClass ------------------------------------------------------------------------
@@ -47,6 +73,7 @@ TVXBaseDataClass::~TVXBaseDataClass() = default;
 
 int TVXBaseDataClass::Add(std::unique_ptr<TVXBaseListObject> e) {
   fEntries.push_back(std::move(e));
+  if (!fReadingEntries) AdjustEntryCount();
   return Count() - 1;
 }
 
@@ -55,11 +82,20 @@ std::unique_ptr<TVXBaseListObject> TVXBaseDataClass::Extract(int i) {
   return std::move(fEntries[std::size_t(i)]);
 }
 
-void TVXBaseDataClass::Clear() { fEntries.clear(); }
+void TVXBaseDataClass::Clear() {
+  fEntries.clear();
+  AdjustEntryCount();
+}
 
 void TVXBaseDataClass::Remove(int i) {
   if (i < 0 || i >= Count()) return;
   fEntries.erase(fEntries.begin() + i);
+  AdjustEntryCount();
+}
+
+void TVXBaseDataClass::Pack() {
+  std::erase_if(fEntries, [](const auto& e) { return !e; });
+  AdjustEntryCount();
 }
 
 bool TVXBaseDataClass::SaveToStream(TStream& s) {
@@ -71,6 +107,7 @@ bool TVXBaseDataClass::SaveToStream(TStream& s) {
   std::uint8_t head[16]{};
   std::memcpy(head, &fVersion, 4);
   head[4] = fListKind;
+  head[5] = fStored.flags;
   fStoredInfoPos = s.Position() + 8;
   std::memcpy(head + 8, &fStored.entry_count, 4);
   std::memcpy(head + 12, &fStored.left_out, 4);
@@ -90,6 +127,7 @@ bool TVXBaseDataClass::ReadFromStream(TStream& s) {
   std::uint8_t head[16];
   if (s.Read(head, 16) != 16) return false;
   std::memcpy(&fVersion, head, 4);
+  fStored.flags = head[5];
   std::memcpy(&fStored.entry_count, head + 8, 4);
   std::memcpy(&fStored.left_out, head + 12, 4);
   if (fStored.entry_count < 0 || fStored.left_out < 0 || fStored.left_out > fStored.entry_count) return false;

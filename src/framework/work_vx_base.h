@@ -3,9 +3,14 @@
 // the first part of the list stream.
 //
 // Stream form of the first part (16 bytes, little-endian):
-//   0 i32 list version, 4 u8 list kind, 5..7 zero,
+//   0 i32 list version, 4 u8 list kind, 5 u8 stored-list flags (kStored*), 6..7 zero,
 //   8 i32 entry count as stored, 12 i32 entries left out of saving.
 // The entries that follow number (entry count - left out).
+//
+// Places of the entry list may be nil for a while (an entry moved to another list or joined
+// under another entry); Pack removes them. Every operation that changes the number of entries
+// ends with AdjustEntryCount, except the reading of a stream (one call when it is done is the
+// reader's business).
 #pragma once
 
 #include <array>
@@ -25,10 +30,13 @@ class TStream;
 class TVXBaseDataClass;
 class TVXBaseListObject;
 
-// Data an entry carries beside its own record: its joined entries (the variants of a lemma)
-// and a flags word. Stream form: i32 flags.
+// Data an entry carries beside its own record: its joined entries (the variants of a lemma,
+// owned by the entry), its set and a flags word. Stream form: i32 flags; when flags has
+// kPrivateHasSet, the set follows as a string (WriteAString).
+inline constexpr std::int32_t kPrivateHasSet = 1;
 struct TPrivateListData {
   std::int32_t flags = 0;
+  std::u16string category;  // the entry's set; "" none
   std::vector<std::unique_ptr<TVXBaseListObject>> joined;
 };
 
@@ -47,7 +55,7 @@ class TVXBaseListObject {
   virtual bool ReadFromStream(TStream& /*s*/) { return true; }
   virtual bool SaveToStream(TStream& /*s*/) { return true; }
   virtual std::int64_t MainWordFrequency() const { return 0; }
-  // Same main word (column 0), compared exactly.
+  // Same text in the list's main word column, compared exactly.
   virtual bool IsDuplicateOf(const TVXBaseListObject& other) const;
 
   TVXBaseDataClass* Parent() const { return fParent; }
@@ -65,6 +73,11 @@ class TVXBaseListObject {
   void AddPrivateJoinInstance(std::unique_ptr<TVXBaseListObject> e);
   bool SavePrivateToStream(TStream& s) const;
   bool ReadPrivateFromStream(TStream& s);
+  // The entry's set (its category); "" when it has none.
+  std::u16string Category() const { return fPrivate ? fPrivate->category : std::u16string(); }
+  void SetCategoryString(const std::u16string& text);
+  // Sum of the main-word frequencies of the joined entries.
+  std::int64_t TotalJoinedFreq() const;
 
  private:
   TVXBaseDataClass* fParent;
@@ -86,10 +99,21 @@ using grid_alternatives = std::uint8_t;
 inline constexpr grid_alternatives kGridStats = 8;
 inline constexpr grid_alternatives kGridConcordanceFiles = 9;
 
-// The stored-list information of the first stream part.
+// The stored-list information of the first stream part. Flags say what the stored entries
+// carry: dispersions, words, multi-word entries (clusters), prefixes or suffixes; that some
+// data fields are missing; that the texts of lemmatised entries were recounted.
+inline constexpr std::uint8_t kStoredDispersion = 1;
+inline constexpr std::uint8_t kStoredHasWords = 2;
+inline constexpr std::uint8_t kStoredClusters = 4;
+inline constexpr std::uint8_t kStoredAffixes = 8;
+inline constexpr std::uint8_t kStoredFieldsMissing = 16;
+inline constexpr std::uint8_t kStoredTextsChecked = 32;
 struct TStoredListInfo {
   std::int32_t entry_count = 0;
   std::int32_t left_out = 0;
+  std::uint8_t flags = 0;
+  bool Has(std::uint8_t f) const { return (flags & f) != 0; }
+  void Set(std::uint8_t f, bool on) { flags = std::uint8_t(on ? (flags | f) : (flags & ~f)); }
 };
 
 inline constexpr std::size_t kSortBlockSize = 104;
@@ -109,17 +133,24 @@ class TVXBaseDataClass {
   TVendraxilList ListKind() const { return fListKind; }
   void SetListKind(TVendraxilList k) { fListKind = k; }
   grid_alternatives GridKind() const { return fGridKind; }
+  void SetGridKind(grid_alternatives g) { fGridKind = g; }
   std::uint32_t Signature() const { return fSignature; }
 
   int Count() const { return int(fEntries.size()); }
   TVXBaseListObject* At(int i) const { return (i >= 0 && i < Count()) ? fEntries[std::size_t(i)].get() : nullptr; }
   // Appends an entry (taking it over); returns its index.
   virtual int Add(std::unique_ptr<TVXBaseListObject> e);
-  // Takes an entry out of the list without freeing it.
+  // Takes an entry out of the list without freeing it; its place becomes nil.
   std::unique_ptr<TVXBaseListObject> Extract(int i);
   virtual void Clear();
   // Frees the entry at i and removes its place.
   virtual void Remove(int i);
+  // Removes the nil places.
+  void Pack();
+  // Slot 2: called after the number of entries changed.
+  virtual void AdjustEntryCount() {}
+  // Slot 9: brings an order the list keeps by frequency up to date (none in the base).
+  virtual void DoAnyFreqSorting() {}
 
   bool GetDeleted(int i) const { return At(i) && At(i)->deleted; }
   void SetDeleted(int i, bool v) {
@@ -151,6 +182,8 @@ class TVXBaseDataClass {
 
  protected:
   std::vector<std::unique_ptr<TVXBaseListObject>> fEntries;
+  // Set while a stream's entries are being read: Add then leaves AdjustEntryCount out.
+  bool fReadingEntries = false;
 
  private:
   TVXBaseHolder* fHolder;

@@ -176,6 +176,48 @@ TEST(ListOperations, DuplicatesMergeAndMatching) {
   EXPECT_EQ(words.At(words.Count() - 1)->Parent(), &words);
 }
 
+TEST(ListOperations, NumberPatternsAndBreakdowns) {
+  TVXBaseHolder h;
+  TWordList l(&h, 5);
+  for (const char* w : {"1960s", "5th", "3.5", "19", "x19", "1,000", "1.", "th"}) l.AddWord(w);
+  struct {
+    const char16_t* pattern;
+    std::vector<std::int32_t> hits;
+  } cases[] = {
+      {u"#", {2, 3, 5}},             // a whole number
+      {u"#th", {1}},                 // a number, then the letters
+      {u"#*", {0, 1, 2, 3, 5, 6}},   // begins with a number
+      {u"*#", {2, 3, 4, 5}},         // ends with one
+      {u"*#*", {0, 1, 2, 3, 4, 5, 6}},
+      {u"#s", {0}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(l.ItemsWhichMatch({c.pattern}, 0x0409, 0, true), c.hits) << Utf16ToUtf8(c.pattern);
+  EXPECT_TRUE(DoAComparePosOfWord(u"a12b", u"b", false, true, true));
+  EXPECT_FALSE(DoAComparePosOfWord(u"a12b", u"b", true, true, true));
+  EXPECT_EQ(l.Find_PosWord(u"th", 0, false, true, true, 0), 1);
+  EXPECT_EQ(l.Find_PosWord(u"TH", 0, false, true, true, 2), -1);
+
+  // Only the entries whose breakdown column is the value exactly, deleted ones included.
+  class TPairEntry : public TVXBaseListObject {
+   public:
+    TPairEntry(TVXBaseDataClass* l, TVXBaseHolder* h, std::u16string a, std::u16string b)
+        : TVXBaseListObject(l, h), a_(std::move(a)), b_(std::move(b)) {}
+    std::u16string GetAWordAsString(int column) const override { return column == 0 ? a_ : b_; }
+
+   private:
+    std::u16string a_, b_;
+  };
+  TWordList tagged(&h, 5);
+  for (auto [w, tag] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"walk", u"VB"}, {u"walked", u"VB"}, {u"walk", u"NN"}, {u"talk", u"vb"}})
+    tagged.Add(std::make_unique<TPairEntry>(&tagged, &h, w, tag));
+  tagged.SetDeleted(1, true);
+  EXPECT_EQ(tagged.ItemsWhichMatchBreakdown({u"walk*"}, 0x0409, 0, 1, u"VB"), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(tagged.ItemsWhichMatchBreakdown({u"*alk"}, 0x0409, 0, 1, u"vb"), (std::vector<std::int32_t>{3}));
+  EXPECT_TRUE(tagged.ItemsWhichMatchBreakdown({u"walk"}, 0x0409, 0, 1, u"JJ").empty());
+}
+
 namespace {
 
 struct FakeLemmatiser {
