@@ -1,5 +1,7 @@
 #include "framework/framework_settings.h"
 
+#include <algorithm>
+
 #include "platform/tarnbuf.h"
 
 namespace vx {
@@ -17,5 +19,27 @@ TSelectWithinContextW GetTextSelectAtAllContext(int n) {
 
 bool GetStopListSubtracts() { return TarnbufGetInt("stoplist_subtracts", 0, 0, 0) != 0; }
 std::int32_t GetVocabrollSttrBasis() { return std::int32_t(TarnbufGetInt("vocabroll_sttr_basis", 0, 0, 1000)); }
+
+TVocabrollSettingsRec GetVocabrollSettings() {
+  TVocabrollSettingsRec r{};
+  r.min_texts = 1;
+  r.max_texts = 2147483647;
+  r.max_freq = 2147483647;
+  r.min_freq = 1;
+  r.min_word_length = 1;
+  r.max_word_length = 50;
+  TarnbufGetRecord("vocabroll_settings", 0, 0, r);
+  return r;
+}
+
+void SetVocabrollSettings(const TVocabrollSettingsRec& rec) { TarnbufSetRecord("vocabroll_settings", 0, 0, rec); }
+
+bool GetLemmaOmitHeadWordInVocabroll() { return TarnbufGetInt("lemma_omit_headword_in_vocabroll", 0, 0, 0) != 0; }
+
+std::int32_t GetAPercentageColour(int percent) {
+  const int p = std::clamp(percent, 0, 100);
+  const int fade = 230 - p * 2;  // 230 (pale) .. 30 (deep)
+  return fade | (fade << 8) | (255 << 16);
+}
 
 }  // namespace vx

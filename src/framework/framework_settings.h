@@ -2,6 +2,7 @@
 // kept in its general access under the kind names below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,32 @@ TSelectWithinContextW GetTextSelectAtAllContext(int n);  // "text_select_at_all_
 bool GetStopListSubtracts();                    // "stoplist_subtracts"
 // The word-list settings' standardised type/token basis (tokens per segment).
 std::int32_t GetVocabrollSttrBasis();           // "vocabroll_sttr_basis", default 1000
+
+#pragma pack(push, 1)
+// The word-list tool's settings (24 bytes); bytes no field names are carried unchanged.
+struct TVocabrollSettingsRec {
+  std::uint8_t reserved0[2];          // 0
+  std::int16_t min_texts;             // 2
+  std::int32_t max_texts;             // 4
+  std::uint8_t reserved8[8];          // 8
+  std::int32_t max_freq;              // 16
+  std::uint8_t case_sensitive;        // 20 words differing only in case are different words
+  std::uint8_t min_freq;              // 21
+  std::uint8_t min_word_length;       // 22
+  std::uint8_t max_word_length;       // 23
+};
+#pragma pack(pop)
+static_assert(sizeof(TVocabrollSettingsRec) == 24);
+static_assert(offsetof(TVocabrollSettingsRec, max_freq) == 16);
+static_assert(offsetof(TVocabrollSettingsRec, case_sensitive) == 20);
+// "vocabroll_settings"; when none is stored: texts 1 to MaxInt, frequencies 1 to MaxInt, word
+// lengths 1 to 50, case-insensitive.
+TVocabrollSettingsRec GetVocabrollSettings();
+void SetVocabrollSettings(const TVocabrollSettingsRec& rec);
+// The word list's lemma cells leave the head word out ("lemma_omit_headword_in_vocabroll").
+bool GetLemmaOmitHeadWordInVocabroll();
+// The colour that shows a percentage (0..100, clamped): from pale to deep blue, red in the
+// low byte.
+std::int32_t GetAPercentageColour(int percent);
 
 }  // namespace vx

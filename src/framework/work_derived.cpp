@@ -61,8 +61,6 @@ TGeneralPlotSettings GetPlotSettings() {
   return p;
 }
 
-namespace {
-
 std::string NowText() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
@@ -73,6 +71,8 @@ std::string NowText() {
 }
 
 const char* BooleanToStr(bool b) { return b ? "True" : "False"; }
+
+namespace {
 
 std::string Upper(const std::string& s) { return Utf16ToUtf8(UpperCaseW(Utf8ToUtf16(s), kLCID_EnglishUS)); }
 

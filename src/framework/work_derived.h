@@ -24,6 +24,8 @@ namespace vx {
 class TStream;
 class TTextTagHandler;
 class TTagsToTranslateList;
+class TVXStatsList;
+class TIndexHandler;
 
 // ---- program-wide flags of the suite definitions ------------------------------------------------
 // Set while a holder is being freed: lists must not be drawn.
@@ -334,6 +336,12 @@ class TVendraxilholder : public TVXBaseHolder {
   bool NewTabsheetMade = false;
   bool Using_Stoplist = false;
   bool Using_Lemmalist = false;
+  // What the document's result lists read of it: its statistics list and open word index
+  // (neither owned), the shortest word a list keeps, and whether grids show affixes.
+  TVXStatsList* StatsList = nullptr;
+  TIndexHandler* WordIndex = nullptr;
+  std::int32_t MinWordLength = 1;
+  bool ShowAffixes = false;
 
  protected:
   TVXBaseLemmaMatchCapableList* fVXBaseFilenames = nullptr;  // not owned
@@ -363,5 +371,9 @@ std::vector<std::string> CopyFilesContaining(const std::vector<std::string>& Fil
 std::string EncodedCRLFTABToReadableStr(const std::u16string& s);
 // The plot settings of the shared settings (60 bytes; zero when none stored).
 TGeneralPlotSettings GetPlotSettings();
+// The current local date and time as the notes show it ("2024-05-01 13:45:00").
+std::string NowText();
+// "True" or "False".
+const char* BooleanToStr(bool b);
 
 }  // namespace vx
