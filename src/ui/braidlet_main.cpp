@@ -784,6 +784,8 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
     ToolWindowList().fHasData = ShowingResult();
     FitToolbarAndStatusBar(DataModule, AdvToolBarMain, AdvOfficeStatusBar1);
   };
+  ctx.OnIndexSettings = [this] { ShowIndexSettingsStandIn(); };
+  ctx.OnToolSettings = [this] { ShowToolSettingsStandIn(); };
   ctx.has_holder = fData != nullptr;
   if ((tag == 3 || tag == 26) && Busy()) return Refuse(tag == 3 ? "open" : "close");
   if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;

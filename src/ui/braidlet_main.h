@@ -109,6 +109,12 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void ContextHelpDetailedClick(bool FromDetailTree);
   // Raises the stop level by one while it is below 3 (a stop button bound to no control).
   void ElPopupButtonStopClick();
+  // The settings windows of ours shown when no controller runs: the relationship choices on
+  // the shared index settings (Settings > Index) and the braidlet settings (Settings >
+  // Specific to this Tool). After OK the window refreshes as after the controller's
+  // settings-changed command.
+  void ShowIndexSettingsStandIn();
+  void ShowToolSettingsStandIn();
 
   // ---- commands of the result views (their own files)
   void SaveTreeAs(int Tag);
@@ -168,6 +174,8 @@ class TFormBraidlet : public TFormUtilitiesBase {
   std::function<bool()> ExecWizard;
   std::function<void(const QString&)> ShowMessage;
   std::function<void()> TerminateApplication;  // Application.Terminate
+  // Shows a settings window modally; True on OK.
+  std::function<bool(QDialog&)> ExecSettingsWindow = [](QDialog& d) { return d.exec() == QDialog::Accepted; };
 
  protected:
   bool event(QEvent* e) override;

@@ -45,9 +45,6 @@ namespace {
 
 QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 
-// The labels of the threshold boxes, in the statistics' order.
-const char* const kThresholdLabels[11] = {"Dice",     "Mutual info", "MI3",    "Z score", "Log likelihood", "T score",
-                                          "Log Ratio", "CProbA",     "CProbB", "DeltaPA", "DeltaPB"};
 const char* const kThresholdNames[11] = {
     "AdvSpinEditMinDice",        "AdvSpinEditMinMI",          "AdvSpinEditMinMI3",       "AdvSpinEditMinZScore",
     "AdvSpinEditMinLogLikelihood", "AdvSpinEditMinTScore",    "AdvSpinEditMinLogRatio",  "AdvSpinEditMinCondProbA",
@@ -230,18 +227,9 @@ QWidget* TFormMIChoices::make_constraints_page() {
 
   AdvGroupBoxThresholds = Named(new QGroupBox(tr("minimum thresholds"), page), "AdvGroupBoxThresholds");
   auto* grid = new QGridLayout(AdvGroupBoxThresholds);
-  for (int s = 0; s < 11; ++s) {
-    auto* box = Named(new QDoubleSpinBox(AdvGroupBoxThresholds), kThresholdNames[s]);
-    box->setDecimals(3);
-    box->setSingleStep(0.1);
-    box->setFixedWidth(96);
-    thresholds_[std::size_t(s)] = box;
-    grid->addWidget(new QLabel(tr(kThresholdLabels[s]), AdvGroupBoxThresholds), s % 6, (s / 6) * 2);
-    grid->addWidget(box, s % 6, (s / 6) * 2 + 1);
-  }
-  // Every box of the group from -999.999 to the largest single, Dice alone from -0.1 to 1.
-  uishell::SetSpinEditsFloatRange(AdvGroupBoxThresholds, -999.999f, 3.4e38f);
-  thresholds_[0]->setRange(double(-0.1f), 1.0);
+  thresholds_ = AddThresholdBoxes(AdvGroupBoxThresholds, grid,
+                                  [this](int s) { return new QLabel(tr(ThresholdLabel(s)), AdvGroupBoxThresholds); });
+  for (int s = 0; s < 11; ++s) thresholds_[std::size_t(s)]->setObjectName(kThresholdNames[s]);
   AdvOfficeRadioGroupMinRequirements = Named(new QGroupBox(AdvGroupBoxThresholds), "AdvOfficeRadioGroupMinRequirements");
   auto* rv = new QVBoxLayout(AdvOfficeRadioGroupMinRequirements);
   auto* rgroup = new QButtonGroup(AdvOfficeRadioGroupMinRequirements);
@@ -259,6 +247,24 @@ QWidget* TFormMIChoices::make_constraints_page() {
   v->addWidget(AdvGroupBoxThresholds);
   v->addStretch(1);
   return page;
+}
+
+std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayout* grid,
+                                                  const std::function<QWidget*(int)>& label_of) {
+  std::array<QDoubleSpinBox*, 11> boxes{};
+  for (int s = 0; s < 11; ++s) {
+    auto* box = new QDoubleSpinBox(container);
+    box->setDecimals(3);
+    box->setSingleStep(0.1);
+    box->setFixedWidth(96);
+    boxes[std::size_t(s)] = box;
+    grid->addWidget(label_of(s), s % 6, (s / 6) * 2);
+    grid->addWidget(box, s % 6, (s / 6) * 2 + 1);
+  }
+  // Every box of the container from -999.999 to the largest single, Dice alone from -0.1 to 1.
+  uishell::SetSpinEditsFloatRange(container, -999.999f, 3.4e38f);
+  boxes[0]->setRange(double(-0.1f), 1.0);
+  return boxes;
 }
 
 QDoubleSpinBox* TFormMIChoices::ThresholdSpinEdit(int i) const { return thresholds_[std::size_t(std::clamp(i, 0, 10))]; }

@@ -16,6 +16,7 @@
 class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -115,6 +116,12 @@ class TFormMIChoices : public TTMSStylableReadIniForm {
   int fLemmasMatchStopNInFile = 0;
   TToolNumber ftool_which_called = 0;
 };
+
+// The eleven threshold boxes of the statistics in container, each with its label (label_of(s),
+// a widget of container) in two columns of grid: 3 decimals, from -999.999 to the largest
+// single (Dice from -0.1 to 1).
+std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayout* grid,
+                                                  const std::function<QWidget*(int)>& label_of);
 
 // The reload marks of the four word lists, as the dialogs that load or clear a list set them
 // (1 loaded from its file, 2 cleared); for the suite's list loading.

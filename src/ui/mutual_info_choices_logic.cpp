@@ -22,7 +22,12 @@ char16_t FirstInUpperCase(const std::u16string& text, char16_t fallback, std::ui
   return up.empty() ? text[0] : up[0];
 }
 
+const char* const kThresholdLabels[11] = {"Dice",     "Mutual info", "MI3",    "Z score", "Log likelihood", "T score",
+                                          "Log Ratio", "CProbA",     "CProbB", "DeltaPA", "DeltaPB"};
+
 }  // namespace
+
+const char* ThresholdLabel(int s) { return s >= 0 && s < 11 ? kThresholdLabels[s] : ""; }
 
 std::string ThresholdText(float v) {
   char buf[32];

@@ -30,6 +30,9 @@ struct TMIChoicesControls {
   std::array<std::string, 11> thresholds;
 };
 
+// The label of the threshold box of statistic s ("Dice", "Mutual info", ...); "" outside 0..10.
+const char* ThresholdLabel(int s);
+
 // The texts of a threshold box for a value, and the value of such a text (a point or a comma
 // before the decimals, blanks around); False when the text is not a number.
 std::string ThresholdText(float v);

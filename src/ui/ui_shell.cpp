@@ -229,10 +229,20 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
     case 63: return post_back(1600);
     case 64: return post_back(1790);
     case 65: return post_back(1460);
-    case 66: return post_back(66);
+    case 66:
+      if (!uilink::ControllerPresent() && ctx.OnToolSettings) {
+        ctx.OnToolSettings();
+        return true;
+      }
+      return post_back(66);
     case 69: return post_back(1240);
     case 71: return post_back(4440);
-    case 72: return post_back(72);
+    case 72:
+      if (!uilink::ControllerPresent() && ctx.OnIndexSettings) {
+        ctx.OnIndexSettings();
+        return true;
+      }
+      return post_back(72);
     case 80: case 81:
       if (ctx.OnStatusBarToggled) ctx.OnStatusBarToggled();
       return true;

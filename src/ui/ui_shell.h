@@ -99,6 +99,10 @@ struct TSharedCommandContext {
   std::function<void()> OnClose;
   std::function<void()> OnHelp;
   std::function<void()> OnStatusBarToggled;
+  // The stand-ins for the controller's settings windows (Settings > Index and Settings >
+  // Specific to this Tool), shown when no controller runs; with one the commands are posted.
+  std::function<void()> OnIndexSettings;
+  std::function<void()> OnToolSettings;
   bool has_holder = false;
 };
 // The commands common to the suite's tools; True when the tag was handled.

@@ -83,6 +83,19 @@ TEST(ControllerWindowTest, OpenCommandFromTheControllerShowsTheFile) {
     for (const auto& l : Lines(record))
       if (l.rfind("msg 1025 ", 0) == 0 && std::stoul(l.substr(9)) % 65536 == 4601) announced = true;
     EXPECT_TRUE(announced);
+    // With a controller, Settings > Index and Settings > Specific to this Tool ask it for its
+    // settings windows; the window shows none of its own.
+    int own_windows = 0;
+    win.ExecSettingsWindow = [&](QDialog&) { return ++own_windows, false; };
+    win.DispatchMenuCommand(dm.FindByTag(72));
+    win.DispatchMenuCommand(dm.FindByTag(66));
+    const auto posted = [&](unsigned code) {
+      for (const auto& l : Lines(record))
+        if (l.rfind("msg 1025 ", 0) == 0 && std::stoul(l.substr(9)) % 65536 == code) return true;
+      return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return posted(72) && posted(66); }));
+    EXPECT_EQ(own_windows, 0);
   }
   ::kill(controller, SIGTERM);
   int status = 0;

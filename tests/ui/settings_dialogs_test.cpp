@@ -23,11 +23,13 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_lemmatiser.h"
 #include "platform/vx_messages.h"
+#include "platform/vx_statistics.h"
 #include "platform/vx_strings.h"
 #include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "ui/Wmessage.h"
+#include "ui/braidlet_settings_dialog.h"
 #include "ui/mutual_info_choicesF.h"
 
 namespace vx {
@@ -407,6 +409,75 @@ TEST_F(DialogsTest, ChoicesLoadAndClearTheRelationMatchList) {
   f.ElPopupButtonEditClick();
   EXPECT_EQ(edited, file);
   EXPECT_TRUE(f.ElRadioButtonPLainTextFile->isChecked());
+}
+
+// The braidlet settings window writes only what it shows; OK without a change writes the same
+// bytes.
+TEST_F(DialogsTest, BraidletSettingsRoundTrip) {
+  std::mt19937 rng(66);
+  TBraidletSettings s;
+  TBraidletMutualChecks c;
+  for (auto* rec : {reinterpret_cast<std::uint8_t*>(&s), reinterpret_cast<std::uint8_t*>(&c)})
+    for (std::size_t k = 0; k < (rec == reinterpret_cast<std::uint8_t*>(&s) ? sizeof s : sizeof c); ++k)
+      rec[k] = std::uint8_t(rng());
+  s.as_tree = 1;
+  s.frequency_sort = 0;
+  s.copy_separator = u';';
+  c.search_word_filter = 0;
+  c.hide_on_failure = 1;
+  c.list_all_passing = 0;
+  for (int k = 0; k < kRelationshipStatCount; ++k) {
+    TRelationCheckParts e = GetRelationCheckEntry(&c, k);
+    e.threshold = k == 0 ? 0.5f : float(k) - 2.25f;
+    e.enabled = k % 3 == 0;
+    SetRelationCheckEntry(&c, k, e);
+  }
+  SetBraidletSettings(s);
+  SetBraidletMutualChecks(c);
+  const auto bytes = [](const auto& r) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&r);
+    return std::vector<std::uint8_t>(b, b + sizeof r);
+  };
+  {
+    TFormBraidletSettings f;
+    f.show();
+    EXPECT_TRUE(f.CheckBoxAsTree->isChecked());
+    EXPECT_EQ(f.ComboBoxCopySeparator->currentText(), "semicolon");
+    f.ButtonOKClick();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(bytes(GetBraidletSettings()), bytes(s));
+  EXPECT_EQ(bytes(GetBraidletMutualChecks()), bytes(c));
+  TFormBraidletSettings f;
+  f.show();
+  f.CheckBoxAsTree->setChecked(false);
+  f.CheckBoxFrequencySort->setChecked(true);
+  f.ComboBoxCopySeparator->setCurrentIndex(0);
+  f.CheckBoxSearchWordFilter->setChecked(true);
+  f.CheckBoxHideOnFailure->setChecked(false);
+  f.CheckBoxListAllPassing->setChecked(true);
+  f.StatisticChecked[rsMI]->setChecked(true);
+  f.StatisticThreshold[rsMI]->setValue(2.5);
+  f.StatisticChecked[rsDice]->setChecked(false);
+  f.ButtonOKClick();
+  const TBraidletSettings s2 = GetBraidletSettings();
+  const TBraidletMutualChecks c2 = GetBraidletMutualChecks();
+  EXPECT_EQ(s2.as_tree, 0);
+  EXPECT_EQ(s2.frequency_sort, 1);
+  EXPECT_EQ(s2.copy_separator, u'\t');
+  EXPECT_EQ(c2.search_word_filter, 1);
+  EXPECT_EQ(c2.hide_on_failure, 0);
+  EXPECT_EQ(c2.list_all_passing, 1);
+  EXPECT_TRUE(GetRelationCheckEntry(&c2, rsMI).enabled);
+  EXPECT_EQ(GetRelationCheckEntry(&c2, rsMI).threshold, 2.5f);
+  EXPECT_FALSE(GetRelationCheckEntry(&c2, rsDice).enabled);
+  const std::vector<std::uint8_t> sb = bytes(s), sa = bytes(s2), cb = bytes(c), ca = bytes(c2);
+  for (std::size_t o = 0; o < sb.size(); ++o)
+    if (o != 0 && o != 1 && o != 8 && o != 9) EXPECT_EQ(sa[o], sb[o]) << "settings offset " << o;
+  for (std::size_t o = 0; o < cb.size(); ++o) {
+    const bool changed_entry = o >= 4 + 8 * rsDice && o < 4 + 8 * (rsMI + 1);
+    if (o > 2 && !changed_entry) EXPECT_EQ(ca[o], cb[o]) << "checks offset " << o;
+  }
 }
 
 TEST_F(DialogsTest, ChoicesScreenshots) {

@@ -1,0 +1,24 @@
+// The main window's settings windows of its own, for when no controller runs to show the
+// suite's.
+#include "ui/braidlet_main.h"
+#include "ui/braidlet_settings_dialog.h"
+#include "ui/mutual_info_choicesF.h"
+
+namespace vx {
+
+void TFormBraidlet::ShowIndexSettingsStandIn() {
+  if (Busy()) return Refuse("index settings");
+  TFormMIChoices d(this);
+  d.SetToolWhichCalled(kToolBraidlet);
+  if (!ExecSettingsWindow || !ExecSettingsWindow(d)) return;
+  RefreshFromSettings(233);
+}
+
+void TFormBraidlet::ShowToolSettingsStandIn() {
+  if (Busy()) return Refuse("tool settings");
+  TFormBraidletSettings d(this);
+  if (!ExecSettingsWindow || !ExecSettingsWindow(d)) return;
+  RefreshFromSettings(233);
+}
+
+}  // namespace vx
