@@ -43,15 +43,25 @@ void WriteCorpus(const std::filesystem::path& folder) {
   }
 }
 
-TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
-  vxtest::UiTestApp();
-  vxtest::ScopedSuiteHome home;
-  vxtest::TempDir dir;
+// The index of that corpus, built by the indexing tool in dir; "" when the tool fails.
+std::string BuildSeaIndex(const vxtest::TempDir& dir) {
   WriteCorpus(dir.path() / "texts");
   const std::string base = dir.file("sea");
   const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
   const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  if (std::system(cmd.c_str()) != 0) {
+    ADD_FAILURE() << cmd;
+    return "";
+  }
+  return base;
+}
+
+TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
+  vxtest::UiTestApp();
+  vxtest::ScopedSuiteHome home;
+  vxtest::TempDir dir;
+  const std::string base = BuildSeaIndex(dir);
+  ASSERT_FALSE(base.empty());
   ASSERT_TRUE(std::filesystem::exists(base + ".tokens"));
   // Every word that lies in at least one group is listed.
   TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
@@ -129,11 +139,8 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
   vxtest::UiTestApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
-  WriteCorpus(dir.path() / "texts");
-  const std::string base = dir.file("sea");
-  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
-  const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string base = BuildSeaIndex(dir);
+  ASSERT_FALSE(base.empty());
   TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
   is.min_freq_at_load = 0;
   SetVocabrollIndexSettings(is);
@@ -188,6 +195,69 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
 
   SetYieldInterval(30);
   g_stop_window = nullptr;
+}
+
+// A new phase 0 stages its pairs: "Show" goes on showing the complete set until phase 1 has
+// put the new one in its place, and with no complete set yet it asks for phase 1.
+TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
+  vxtest::UiTestApp();
+  vxtest::ScopedSuiteHome home;
+  vxtest::TempDir dir;
+  const std::string base = BuildSeaIndex(dir);
+  ASSERT_FALSE(base.empty());
+  const auto set_span = [](int span) {
+    TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
+    is.min_freq_at_load = 0;
+    is.relation.span = span;
+    SetVocabrollIndexSettings(is);
+  };
+  set_span(5);
+
+  ToolWindowList() = TOneToolWindowList();
+  uishell::CurrentStoredFile().Clear();
+  global_panic_state = 0;
+  TDataModuleVendraxil dm;
+  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
+  TFormBraidletWizard wizard;
+  win.SetWizard(&wizard);
+  std::vector<std::string> messages;
+  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
+  win.ExecWizard = [] { return false; };
+  win.show();
+  QCoreApplication::processEvents();
+  uishell::CurrentStoredFile().filename = base + ".tokens";
+  wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));
+  const auto run = [&](int phase) {
+    win.RunBraidletPhase(phase);
+    return win.LastOutcome;
+  };
+  const auto shown_words = [&] {
+    std::vector<std::string> words;
+    for (int r = 0; r < win.MainWordModel->rowCount(); ++r)
+      words.push_back(win.MainWordModel->data(win.MainWordModel->index(r, TMainWordModel::kWord), Qt::DisplayRole)
+                          .toString()
+                          .toStdString());
+    return words;
+  };
+
+  EXPECT_EQ(run(0), TPhaseOutcome::kDone);
+  EXPECT_EQ(run(2), TPhaseOutcome::kIncompleteFiles);
+  ASSERT_EQ(messages.size(), 1u);
+  messages.clear();
+  EXPECT_EQ(run(1), TPhaseOutcome::kDone);
+  EXPECT_EQ(run(2), TPhaseOutcome::kShown);
+  const std::vector<std::string> span5 = shown_words();
+  ASSERT_FALSE(span5.empty());
+
+  set_span(1);
+  EXPECT_EQ(run(0), TPhaseOutcome::kDone);
+  EXPECT_EQ(run(2), TPhaseOutcome::kShown);
+  EXPECT_EQ(shown_words(), span5);
+  EXPECT_EQ(run(1), TPhaseOutcome::kDone);
+  EXPECT_EQ(run(2), TPhaseOutcome::kShown);
+  EXPECT_NE(shown_words(), span5);
+  EXPECT_FALSE(std::filesystem::exists(base + ".base_pairs.staged"));
+  for (const auto& m : messages) ADD_FAILURE() << m;
 }
 
 }  // namespace
