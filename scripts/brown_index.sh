@@ -53,7 +53,7 @@ awk '
 
 tool="$build/tools/vx_index_texts"
 if [[ ! -x "$tool" ]]; then
-  "$root/scripts/build.sh" >&2
+  "$root/scripts/build.sh" vx_index_texts >&2
 fi
 "$tool" --force "$cache/texts" "$base" >&2
 echo "$base"
