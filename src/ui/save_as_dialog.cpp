@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/vx_messages.h"
@@ -61,6 +62,18 @@ QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 
 QString RangeText(int a, int b) {
   return a != b ? QString("%1-%2").arg(a).arg(b) : QString::number(a);
+}
+
+// Ascending numbers as the shortest list of numbers and ranges ("1,3-5,9").
+QString AbbreviatedNumberList(const std::vector<int>& sorted) {
+  QStringList parts;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+    parts << RangeText(sorted[i], sorted[j]);
+    i = j + 1;
+  }
+  return parts.join(',');
 }
 
 // A legal XML element name from a list signature.
@@ -264,6 +277,7 @@ void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const std::string&
   BottomXML = "\r\n</" + name + ">";
   ExportSettings.rows_to_save.clear();
   ExportSettings.columns_to_save.clear();
+  SelectedRows.clear();
   SetFilterIndex(ExportSettings.format + 1);
   const bool several = selection.bottom > selection.top;
   CheckboxHighlightedRows->setChecked(several);
@@ -276,6 +290,21 @@ void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const std::string&
     const fs::path folder = fs::path(ExportSettings.filename).parent_path();
     if (!folder.empty()) InitialDir = folder.string();
   }
+}
+
+void TSaveAsTxtDlgFeb2012::SetSelectedRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  SelectedRows = std::move(rows);
+  if (!SelectedRows.empty()) {
+    selection.top = SelectedRows.front();
+    selection.bottom = SelectedRows.back();
+  }
+  const bool several = SelectedRows.size() > 1 || selection.bottom > selection.top;
+  CheckboxHighlightedRows->setChecked(several);
+  CheckboxHighlightedCols->setChecked(several);
+  RebuildRows();
+  RebuildCols();
 }
 
 void TSaveAsTxtDlgFeb2012::RebuildCols() {
@@ -305,7 +334,7 @@ void TSaveAsTxtDlgFeb2012::RebuildRows() {
     else if (range.contains('-')) t = heads + QString(",%1-%2").arg(a).arg(b);
     else t = heads + QString(",%1").arg(b);
   } else {
-    t = RangeText(selection.top, selection.bottom);
+    t = SelectedRows.empty() ? RangeText(selection.top, selection.bottom) : AbbreviatedNumberList(SelectedRows);
     if (CheckBoxHeadingsToo->isChecked()) t = heads + "," + t;
   }
   EditRowsToSave->setText(t);
@@ -352,6 +381,7 @@ bool TSaveAsTxtDlgFeb2012::BtnOKClick() {
         ExportSettings.rows_to_end);
   parse(EditColsToSave->text(), 1, AllColumnsSpecified - 1, ExportSettings.columns_to_save,
         ExportSettings.columns_to_end);
+  HeadingsChosen = CheckBoxHeadingsToo->isChecked();
   if (ExportSettings.format == sf_spreadsheet && CheckBoxHeadingsToo->isChecked()) {
     CheckBoxHeadingsToo->setChecked(false);
     RebuildRows();
@@ -386,10 +416,9 @@ bool TSaveAsTxtDlgFeb2012::BtnOKClick() {
   std::error_code ec;
   if (fs::exists(target, ec)) {
     if (!OKToOverwriteWithBackup(target)) return false;
-    // Keep the old file as a backup until the new one is written.
-    fs::path bak(target);
-    bak.replace_extension(".bak");
-    fs::copy_file(target, bak, fs::copy_options::overwrite_existing, ec);
+    // Keep the old file as a backup until the new one is written; the backup's name keeps the
+    // file's extension, so that "that.txt" and "that.xlsx" have backups of their own.
+    fs::copy_file(target, target + ".bak", fs::copy_options::overwrite_existing, ec);
   }
   return true;
 }

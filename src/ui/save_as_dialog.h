@@ -41,6 +41,10 @@ class TSaveAsTxtDlgFeb2012 : public QDialog {
   void SetupSaveAs(int aSaveASCharacters, const std::string& AInitialDir, TGridRect ASelection,
                    int aColumns, int aRows, int AGridType, TVendraxilList AListType,
                    int Aextra_headers);
+  // The rows of a selection that is not one block (numbered as the rows text numbers them,
+  // ascending): with "selection only" the rows text lists them all. Empty: the selection's
+  // rectangle alone. Given after SetupSaveAs, which forgets them.
+  void SetSelectedRows(std::vector<int> rows);
   void SetFilterForListType(TVendraxilList aList_type);
   void FormatChange();
   // Reads the controls into the settings; answers whether the dialog may close.
@@ -66,6 +70,10 @@ class TSaveAsTxtDlgFeb2012 : public QDialog {
   int SaveAsConcCharacters = 0;
   std::string TopXML, BottomXML;
   TGridRect selection;
+  std::vector<int> SelectedRows;
+  // The "include headings" box as the user left it on OK: a spreadsheet takes its headings
+  // from the writer, not as a row of the rows text, so the box is unticked for it.
+  bool HeadingsChosen = true;
   bool WritesXmlAsHtm = false;  // the caller saves the XML choice as text under ".htm"
   std::string InitialDir;
 

@@ -123,8 +123,15 @@ TEST_F(SaveAsDialogTest, AsksAboutTheFileActuallyWrittenAndKeepsABackup) {
   answer = mrYes;
   ASSERT_TRUE(d.BtnOKClick());
   EXPECT_EQ(d.FileToBeWritten(), dir.file("r.htm"));
-  EXPECT_EQ(vxtest::ReadAll(dir.file("r.bak")).size(), 3u);
+  EXPECT_EQ(vxtest::ReadAll(dir.file("r.htm.bak")).size(), 3u);
   EXPECT_EQ(vxtest::ReadAll(dir.file("r.htm")).size(), 3u);  // still there until replaced
+  // Another file of the same name but another extension keeps a backup of its own.
+  vxtest::WriteText(dir.file("r.txt"), "older text");
+  d.SetFilterIndex(1);
+  d.AdvFileNameEditSaveAs->setText(QString::fromStdString(dir.file("r.txt")));
+  ASSERT_TRUE(d.BtnOKClick());
+  EXPECT_EQ(vxtest::ReadAll(dir.file("r.txt.bak")).size(), 10u);
+  EXPECT_EQ(vxtest::ReadAll(dir.file("r.htm.bak")).size(), 3u);
 }
 
 TEST_F(SaveAsDialogTest, Screenshot) {
