@@ -49,6 +49,38 @@ std::u16string CellText(const TTreeSaveRow& row, int c) {
   return out;
 }
 
+// The spreadsheet's sheet 1: the headings (when chosen) in row 1, the rows below.
+void WriteTreeSheet(const TTreeSaveTable& table, const TVXExportSettings& settings, TTreeSaveResult& res) {
+  DoStartAnExcelFile(TExcel_job_task::exc_saveas, nullptr);
+  SetAnActiveSheetname(1, Utf16ToUtf8(table.sheet_name));
+  const auto cols = SavedColumns(table, settings);
+  const int first_col = settings.include_numbers ? 2 : 1;
+  int out_row = 1;
+  if (settings.include_headings) {
+    if (settings.include_numbers) SetACellString(out_row, 1, "N");
+    for (std::size_t j = 0; j < cols.size(); ++j)
+      if (cols[j] < int(table.headings.size()))
+        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(table.headings[std::size_t(cols[j])]));
+    ++out_row;
+  }
+  for (std::size_t j = 0; j < cols.size(); ++j) SetAColumnWidthInChars(first_col + int(j), 30);
+  const auto rows = SavedRows(table, settings);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const TTreeSaveRow& row = table.rows[std::size_t(rows[k])];
+    if (row.hidden) continue;
+    if (settings.include_numbers) SetACellInt(out_row, 1, std::int64_t(k + 1));
+    for (std::size_t j = 0; j < cols.size(); ++j) {
+      const std::size_t c = std::size_t(cols[j]);
+      if (c < row.numbers.size() && row.numbers[c])
+        SetACellInt(out_row, first_col + int(j), *row.numbers[c]);
+      else if (c < row.cells.size())
+        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(row.cells[c]));
+    }
+    ++out_row;
+    ++res.rows_written;
+  }
+}
+
 }  // namespace
 
 std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table,
@@ -108,27 +140,7 @@ TTreeSaveResult WriteTreeSaveAs(const TTreeSaveTable& table, const TVXExportSett
   }
   try {
     if (settings.format == sf_spreadsheet) {
-      DoStartAnExcelFile(TExcel_job_task::exc_saveas, nullptr);
-      SetAnActiveSheetname(1, Utf16ToUtf8(table.sheet_name));
-      const auto cols = SavedColumns(table, settings);
-      const int first_col = settings.include_numbers ? 2 : 1;
-      if (settings.include_numbers) SetACellString(2, 1, "N");
-      for (std::size_t j = 0; j < cols.size(); ++j) {
-        SetAColumnWidthInChars(first_col + int(j), 30);
-        if (cols[j] < int(table.headings.size()))
-          SetACellString(2, first_col + int(j), Utf16ToUtf8(table.headings[std::size_t(cols[j])]));
-      }
-      const auto rows = SavedRows(table, settings);
-      int out_row = 3;
-      for (std::size_t k = 0; k < rows.size(); ++k) {
-        const TTreeSaveRow& row = table.rows[std::size_t(rows[k])];
-        if (row.hidden) continue;
-        if (settings.include_numbers) SetACellInt(out_row, 1, std::int64_t(k + 1));
-        for (std::size_t j = 0; j < cols.size(); ++j)
-          SetACellString(out_row, first_col + int(j), Utf16ToUtf8(CellText(row, cols[j])));
-        ++out_row;
-        ++res.rows_written;
-      }
+      WriteTreeSheet(table, settings, res);
       std::string error;
       if (!DoCloseAnExcelfile(settings.filename, 30, &error)) {
         res.error = error;

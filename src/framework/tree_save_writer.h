@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct TTreeSaveRow {
   int level = 0;
   bool hidden = false;
   std::vector<std::u16string> cells;  // in column order
+  // The value of a cell that shows a plain number (a spreadsheet writes it as a number);
+  // empty or shorter than cells where the cells are texts.
+  std::vector<std::optional<std::int64_t>> numbers;
 };
 
 struct TTreeSaveTable {
@@ -40,9 +44,10 @@ struct TTreeSaveResult {
 // saved column, two blanks per level and the cell's text. In the ".htm" form the same lines
 // are escaped and put between <pre> lines so that a browser shows them as they stand.
 //
-// Spreadsheet: sheet 1 carries the headings in row 2 and the data rows from row 3, numbers
-// in column 1 when included. Every file goes through a temporary name and a rename, so a
-// failure leaves any earlier file as it was.
+// Spreadsheet: sheet 1 carries the headings in row 1 when they are included and the data rows
+// below them, row numbers in column 1 when included. Cells are not padded: a cell with a value
+// in numbers is a number cell, the others text. Every file goes through a temporary name and a
+// rename, so a failure leaves any earlier file as it was.
 TTreeSaveResult WriteTreeSaveAs(const TTreeSaveTable& table, const TVXExportSettings& settings);
 
 // The lines of the plain-text form (without line ends), for tests and the clipboard.

@@ -67,19 +67,6 @@ QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 QString ResF(const char* name, std::initializer_list<FormatArg> args) {
   return QString::fromStdString(Format(ResStr(name), args));
 }
-std::string NowText() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
-
-// Holds the window's busy state for the whole of a phase run and the filling of the trees.
-class TBusyScope {
- public:
-  explicit TBusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~TBusyScope() { flag_ = false; }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 class TWaitCursor {
  public:
@@ -158,8 +145,13 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
     });
   }
   ControllerCommandHooks.terminate = [this] { RequestTerminate(); };
-  ControllerCommandHooks.load_word_list = [](int n) { LoadLemmaMatchStopList(n); };
-  ControllerCommandHooks.clear_word_list = [](TToolNumber, int n) { ClearLemmaMatchStopList(n); };
+  // The word lists a running step may read are replaced once it has ended.
+  ControllerCommandHooks.load_word_list = [this](int n) {
+    WhenNotBusy([n] { LoadLemmaMatchStopList(n); });
+  };
+  ControllerCommandHooks.clear_word_list = [this](TToolNumber, int n) {
+    WhenNotBusy([n] { ClearLemmaMatchStopList(n); });
+  };
 
   {
     const TTextsett_rec32 ts = GetTextSettings();
@@ -335,11 +327,13 @@ void TFormBraidlet::BuildResultPanels() {
   ElXTreeMain->setAlternatingRowColors(true);
   ElXTreeMain->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ElXTreeMain->setDragEnabled(true);
+  // The text column keeps its width, which the user may change; the number column is widened
+  // to its numbers when the tree is filled.
   ElXTreeMain->header()->setStretchLastSection(false);
+  ElXTreeMain->header()->setSectionResizeMode(QHeaderView::Interactive);
   ElXTreeMain->header()->resizeSection(TMainWordModel::kGutter, 18);
-  ElXTreeMain->header()->resizeSection(TMainWordModel::kWord, 120);
+  ElXTreeMain->header()->resizeSection(TMainWordModel::kWord, 98);
   ElXTreeMain->header()->resizeSection(TMainWordModel::kFreq, 60);
-  ElXTreeMain->header()->setSectionResizeMode(TMainWordModel::kWord, QHeaderView::Stretch);
   lv->addWidget(top);
   lv->addWidget(ElEditTypeIn);
   lv->addWidget(ElXTreeMain, 1);
@@ -439,14 +433,19 @@ void TFormBraidlet::FreeBraidletHolder(bool ClearStoredFile) {
 }
 
 void TFormBraidlet::ClearBraidletDisplay() {
+  DropShownResult();
+  FreeBraidletHolder(true);
+  if (Wizard) Wizard->UpdateSteps();
+}
+
+void TFormBraidlet::DropShownResult() {
   ClearTree(ElXTreeDetail);
   ClearTree(ElXTreeMain);
   ElListBoxSelected->clear();
   ElMemoNotes->clear();
-  FreeBraidletHolder(true);
+  FreeBraidletHolder(false);
   ShowResultPanels(false);
   PopupMenu = PopupMenuLastFile;
-  if (Wizard) Wizard->ElPopupButtonBuild1->setEnabled(true);
 }
 
 void TFormBraidlet::CloseBraidletFile() {
@@ -495,15 +494,6 @@ void TFormBraidlet::ProgressLong(const QString& text) {
     Progress().ProgressLongMessage(text.toStdString());
 }
 
-void TFormBraidlet::RequestTerminate() {
-  if (Busy()) {
-    global_panic_state = std::max<std::uint8_t>(global_panic_state, 2);
-    quit_requested_ = true;
-  } else if (TerminateApplication) {
-    TerminateApplication();
-  }
-}
-
 void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wparam,
                                        std::uint64_t lparam) {
   if (message == kMsgWizardPhase) {
@@ -519,248 +509,6 @@ void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wpar
   TDecodedMessage decoded;
   HandleControllerCommand(msg, decoded);  // the shell's own commands first
   WMControllerCommand(decoded.code);
-}
-
-// ---- phases --------------------------------------------------------------------------------
-
-void TFormBraidlet::PostPhaseRequest(int Phase) {
-  QCoreApplication::postEvent(this, new TRunPhaseEvent(Phase));
-}
-
-bool TFormBraidlet::event(QEvent* e) {
-  if (e->type() == kRunPhaseEvent) {
-    const int phase = static_cast<TRunPhaseEvent*>(e)->Phase() & 0xFF;
-    if (!Busy()) TTextTagHandler::ReCheckTagHandlerFromDuvovar(fTagHandler.get(), fTagsToTranslateList.get());
-    RunBraidletPhase(phase);
-    return true;
-  }
-  return TFormUtilitiesBase::event(e);
-}
-
-void TFormBraidlet::Refuse(const char* what) {
-  LastOutcome = TPhaseOutcome::kRefusedBusy;
-  ProgressLong(Res("_VXBusyPhaseRunning"));
-  if (global_keeping_log) AddToLogFile(std::string("refused while busy: ") + what);
-}
-
-void TFormBraidlet::RunBraidletPhase(int Phase) {
-  if (Busy()) {
-    Refuse("phase request");
-    return;
-  }
-  bool show_wizard_again = false;
-  {
-    TBusyScope busy(busy_);
-    ++PhasesRun;
-    show_wizard_again = RunPhaseGuarded(Phase);
-  }
-  if (close_requested_) {
-    QTimer::singleShot(0, this, [this] { close(); });
-    return;
-  }
-  if (quit_requested_) {
-    QTimer::singleShot(0, this, [this] { if (TerminateApplication) TerminateApplication(); });
-    return;
-  }
-  if (show_wizard_again) ShowWizardModally();
-}
-
-bool TFormBraidlet::RunPhaseGuarded(int Phase) {
-  AdvOfficeStatusBar1->SetProcessStopButtonVisible(true);
-  const QPoint centre = mapToGlobal(rect().center());
-  Progress().ClearAllAndShow(TPoint{centre.x(), centre.y()},
-                             uilink::ControllerPresent() ? sotShell : sotTool);
-  auto hide_stop = [this] {
-    AdvOfficeStatusBar1->SetProcessStopButtonVisible(false);
-    ResetProgressPanels(true);
-  };
-  auto tell = [this](const QString& text) {
-    ProgressLong(text);
-    if (ShowMessage) ShowMessage(text);
-  };
-
-  // The new document is made and checked while the previous result still shows: bad input
-  // leaves that result in place.
-  {
-    const TTextsett_rec32 ts = GetTextSettings();
-    if (fTagHandler) fTagHandler->fLCID = ts.lcid;
-  }
-  std::unique_ptr<IBraidletDocument> doc = factory_ ? factory_(DocumentCallbacks()) : nullptr;
-  if (!doc) {
-    LastOutcome = TPhaseOutcome::kNoEngine;
-    hide_stop();
-    tell(Res("_VXEngineNotAvailable"));
-    return false;
-  }
-  const std::string stored = uishell::CurrentStoredFile().filename;
-  const std::string edit = Wizard ? Wizard->ElFileNameEditIndexFile->text().toStdString() : stored;
-  doc->SetBasePairsFilename(edit.empty() ? stored : edit);
-  global_panic_state = 0;
-  bool opened = false;
-  {
-    TWaitCursor wait;
-    try {
-      opened = doc->OpenIndex(stored);
-    } catch (const std::exception& ex) {
-      LastOutcome = TPhaseOutcome::kIndexDamaged;
-      hide_stop();
-      tell(ResF("_VXIndexDamaged", {stored, ex.what()}));
-      return false;
-    }
-  }
-  if (!opened) {
-    LastOutcome = TPhaseOutcome::kIndexNotOpened;
-    hide_stop();
-    tell(ResF("_VXIndexNotOpened", {stored}));
-    return false;
-  }
-  const std::string pairs_name = doc->BasePairsFilename();
-  // Phase 1 groups the pairs a phase 0 staged, when there are any; phase 2 shows the complete set.
-  doc->SelectPairsFor(Phase);
-  const bool pairs_exist = doc->PairsExist();
-  int count = pairs_exist ? doc->BasePairsCount() : 0;
-
-  if (Phase != 0 && count == -1) {
-    LastOutcome = TPhaseOutcome::kFaultyPairsHeader;
-    hide_stop();
-    tell(ResF("_VXBasePairsDamaged", {pairs_name}));
-    return false;
-  }
-  if (Phase != 0 && pairs_exist && count == 0) {
-    LastOutcome = TPhaseOutcome::kNoPairs;
-    hide_stop();
-    tell(ResF("_VXNoPairsFound", {stored}));
-    return false;
-  }
-  const bool run0 = Phase == 0 || !pairs_exist || count <= 0;
-  if (!run0 && Phase == 2 && !doc->ReadyToShow()) {
-    LastOutcome = TPhaseOutcome::kIncompleteFiles;
-    hide_stop();
-    tell(ResF("_VXBraidletFilesIncomplete", {pairs_name}));
-    return false;
-  }
-
-  // From here the document replaces the previous one.
-  ClearTree(ElXTreeDetail);
-  ClearTree(ElXTreeMain);
-  FreeBraidletHolder(false);
-  fData = std::move(doc);
-  // A stop pressed while the index was opening still counts: the level was reset before it.
-  setWindowTitle(QFileInfo(QString::fromStdString(stored)).fileName());
-
-  auto stopped = [] { return global_panic_state != 0; };
-  auto report_failure = [&](int step) {
-    if (stopped()) {
-      LastOutcome = TPhaseOutcome::kStopped;
-      ProgressLong(ResF("_VXPhaseStopped", {NowText(), step}));
-    } else {
-      LastOutcome = TPhaseOutcome::kFailed;
-      tell(ResF("_VXPhaseFailed", {step}));
-    }
-  };
-
-  bool again = false;
-  TWaitCursor wait;
-  if (run0) {
-    const bool ok = fData->StartBuildingIndexPairs();
-    if (ok && !stopped()) {
-      if (fData->BasePairsCount() <= 0) {
-        LastOutcome = TPhaseOutcome::kNoPairs;
-        ProgressLong(ResF("_VXNoPairsFound", {stored}));
-        if (ShowMessage) ShowMessage(ResF("_VXNoPairsFound", {stored}));
-      } else {
-        LastOutcome = TPhaseOutcome::kDone;
-        ProgressLong(ResF("_VXDoneN", {1}));
-        if (Wizard) {
-          Wizard->ElPopupButtonBuild1->setEnabled(false);
-          Wizard->ElPopupButtonBuild2->setEnabled(true);
-          Wizard->ElPopupButtonBuild2->setDefault(true);
-        }
-        again = true;
-      }
-    } else {
-      report_failure(1);
-    }
-  } else if (Phase == 1) {
-    const bool ok = fData->BuildTheTriads() && !stopped() && fData->ConstructReferences();
-    if (ok && !stopped()) {
-      LastOutcome = TPhaseOutcome::kDone;
-      ProgressLong(ResF("_VXDoneN", {2}));
-      if (Wizard) {
-        Wizard->ElPopupButtonBuild2->setEnabled(false);
-        Wizard->ElPopupButtonShow->setDefault(true);
-      }
-      again = true;
-    } else {
-      report_failure(2);
-    }
-  } else {
-    ShowResultPanels(true);
-    FillMainTree();
-    if (LastOutcome != TPhaseOutcome::kStopped && LastOutcome != TPhaseOutcome::kNoMainWords) {
-      LastOutcome = TPhaseOutcome::kShown;
-      ProgressLong(Res("_VXDone"));
-    }
-  }
-  hide_stop();
-  return again;
-}
-
-void TFormBraidlet::FillMainTree() {
-  if (!fData) return;
-  LastOutcome = TPhaseOutcome::kNone;
-  fData->BuildMainWords();
-  if (global_panic_state != 0) {
-    LastOutcome = TPhaseOutcome::kStopped;
-    ProgressLong(ResF("_VXPhaseStopped", {NowText(), 3}));
-    ShowResultPanels(false);
-    return;
-  }
-  QStringList notes;
-  for (const auto& n : fData->Notes()) notes << QString::fromStdString(n);
-  ElMemoNotes->setPlainText(notes.join('\n'));
-  fData->SortMainWords(uiset::BraidletSortByFrequency() ? TMainWordSort::bl_frequency
-                                                        : TMainWordSort::bl_alphabetical);
-  ClearTree(ElXTreeMain);
-  SetTreesUpdating(true);
-  AdvOfficeCheckBoxAsTree->setChecked(uiset::BraidletAsTree());
-  ProgressLong(Res("_VXSort"));
-  const int n = fData->MainWordCount();
-  if (n == 0) {
-    SetTreesUpdating(false);
-    LastOutcome = TPhaseOutcome::kNoMainWords;
-    ShowResultPanels(false);
-    ProgressLong(Res("_VXNoMainWords"));
-    return;
-  }
-  ShowResultPanels(true);
-  SetTreesUpdating(true);
-  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelShortMessage, Res("_VXLoadCaption"));
-  MainWordModel->SetDocument(fData.get());
-  int rows = 0;
-  int last = -1;
-  for (int i = 0; i < n && global_panic_state == 0; ++i) {
-    MyYieldProcess();
-    if (!fData) return;  // cannot happen while busy, but never touch a freed document
-    const int p = static_cast<int>(static_cast<long long>(i) * 100 / n);
-    if (p != last) {
-      AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelThisStep, p);
-      last = p;
-    }
-    ++rows;
-  }
-  MainWordModel->SetRowCount(rows);
-  PopupMenu = nullptr;  // the result's controls have pop-ups of their own
-  ElListBoxSelected->clear();
-  ElListBoxSelected->addItem(Res("_VXToSeeBraidletDetailsDoubleClick"));
-  if (global_panic_state != 0) {
-    LastOutcome = TPhaseOutcome::kStopped;
-    ProgressLong(ResF("_VXPhaseStopped", {NowText(), 3}));
-  }
-  global_panic_state = 0;
-  SetTreesUpdating(false);
-  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelGeneral, ResF("_VXNEntries", {rows}));
-  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelShortMessage, QString());
 }
 
 // ---- commands ------------------------------------------------------------------------------
@@ -793,13 +541,14 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
 }
 
 void TFormBraidlet::DispatchTag(int Tag) {
+  if (Tag == 91) return RequestTerminate();
+  if (Busy()) return Refuse("command");
   switch (Tag) {
     case 8: NNewFile(); break;
     case 2: case 24: case 28: SaveTreeAs(Tag); break;
     case 22: CopyTreeSelection(); break;
     case 38: ShowTextFileNames(); break;
     case 51: ExportAllBraidlets(); break;
-    case 91: RequestTerminate(); break;
     case 160: ElPopupButtonBraidletClick(); break;
     case 161: Lastfile1Click(); break;
     default: break;  // no grid page to pass the command to in this tool
@@ -808,7 +557,8 @@ void TFormBraidlet::DispatchTag(int Tag) {
 
 void TFormBraidlet::NNewFile() {
   if (Busy()) return Refuse("new");
-  if (fData) ClearBraidletDisplay();
+  // The result shown stays until the wizard has opened another index and shows it.
+  if (Wizard) Wizard->UpdateSteps();
   if (!Wizard || !Wizard->isVisible()) ShowWizardModally();
 }
 
@@ -971,12 +721,26 @@ void TFormBraidlet::SetupStatusBarEvents() {
 
 void TFormBraidlet::RefreshFromSettings(int ATag) {
   if (uishell::ToolClosing() && !isVisible()) return;
-  if (!fData || Busy()) return;
+  if (!fData) return;
+  if (Busy()) {
+    // The settings the controller changed reach the document once the work has ended; the
+    // refresh of an activation comes again with the next one.
+    if (ATag == 233 && !refresh_pending_) {
+      refresh_pending_ = true;
+      WhenNotBusy([this] {
+        refresh_pending_ = false;
+        RefreshFromSettings(233);
+      });
+    }
+    return;
+  }
   // Only the tool's active window follows a refresh, unless the controller asked for it.
   if (ATag != 233 && uilink::ControllerPresent() &&
       GetActiveMainToolWindow(kToolBraidlet) != global_own_HWnd)
     return;
-  fData->RefreshSettings(ATag);
+  // Reading the markup lists lets events through: nothing may replace the document meanwhile.
+  TBusy busy(*this, TBusyKind::kShort);
+  Guarded([&] { fData->RefreshSettings(ATag); });
   AdvOfficeCheckBoxAsTree->setChecked(uiset::BraidletAsTree());
 }
 

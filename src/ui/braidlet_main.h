@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/UtilitiesBaseF.h"
 #include "ui/braidlet_document.h"
@@ -52,6 +53,11 @@ enum class TPhaseOutcome {
   kFaultyPairsHeader, kIncompleteFiles, kShown, kNoMainWords, kNoEngine
 };
 
+// What holds the window's busy state: a short command, long work (the stop button shows and
+// the progress display starts), or a phase run (long work that other phase requests are
+// refused during).
+enum class TBusyKind { kShort, kLong, kPhase };
+
 class TFormBraidlet : public TFormUtilitiesBase {
   Q_OBJECT
  public:
@@ -72,7 +78,8 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void FirstIdle();
   void WMControllerCommand(int code);
   void WMDropFiles(const std::vector<std::string>& files);
-  void RunBraidletPhase(int Phase);
+  // Runs a phase; FromWizard: the wizard asked for it and opens again when it fails or stops.
+  void RunBraidletPhase(int Phase, bool FromWizard = false);
   void PostPhaseRequest(int Phase);  // what the wizard posts
   // Application.Terminate: at once, or once the running step has stopped.
   void RequestTerminate();
@@ -83,17 +90,54 @@ class TFormBraidlet : public TFormUtilitiesBase {
   bool NewBraidletHolder(std::uint8_t AKind);
   void FreeBraidletHolder(bool ClearStoredFile);
   void ClearBraidletDisplay();
+  // Empties the trees, the box and the notes, lets the document go and shows the title panel
+  // (the stored-file record stays).
+  void DropShownResult();
   void CloseBraidletFile();
   void ShowResultPanels(bool Show);
   void SetTreesUpdating(bool Value);
   bool TreesUpdating() const { return trees_updating_; }
   void ClearTree(QTreeView* ATree);
+  // Shows the main-word list of the document in place (built by phase 2).
   void FillMainTree();
   void HolderEntriesKnown(int Count);
   // The tool and the list kind the window works with; the file dialogs are prepared for it.
   void SetToolAndList(int t, std::uint8_t L);
-  bool Busy() const { return busy_ || trees_updating_; }
+  bool Busy() const { return busy_depth_ > 0 || trees_updating_; }
+  bool PhaseRunning() const { return phase_depth_ > 0; }
+  // A close or an exit was asked for while the window was busy: it happens once the work ends.
+  bool ExitRequested() const { return close_requested_ || quit_requested_; }
   bool ShowingResult() const;
+  // The document a running phase works on (the shown one otherwise).
+  IBraidletDocument* PhaseDocument() const { return phase_doc_ ? phase_doc_ : fData.get(); }
+
+  // Holds the window's busy state for the whole length of a command that works on the
+  // document (a phase, a tree fill, a build, an export, a settings refresh). Meanwhile other
+  // commands are refused, a phase request waits until a command that is not a phase ends, and
+  // a close or exit stops the work and happens once it has ended. Long work and phases show
+  // the stop button and start the progress display at the window's centre.
+  class TBusy {
+   public:
+    TBusy(TFormBraidlet& w, TBusyKind kind);
+    ~TBusy();
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+   private:
+    TFormBraidlet& w_;
+    TBusyKind kind_;
+    bool showed_stop_ = false;
+  };
+  // The window's error handling: runs one step of a command; an error raised by the core (a
+  // damaged or unreadable file, a full disk, not enough memory) ends the step and its text is
+  // returned (empty when the step succeeded).
+  std::string ErrorOf(const std::function<void()>& step);
+  // As ErrorOf, and an error is shown in the status bar and as a message; True on success.
+  bool Guarded(const std::function<void()>& step);
+  // Runs fn now, or once the window is no longer busy (in the order asked).
+  void WhenNotBusy(std::function<void()> fn);
+  // A message for the user: the long message panel and a message box.
+  void Tell(const QString& text);
 
   void StatusPanelClick(int PanelIndex) override;
   void RefreshFromSettings(int ATag) override;
@@ -191,13 +235,28 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void BuildResultPanels();
   void ProgressLong(const QString& text);
   void Refuse(const char* what);
+  // The phase run itself; True when the wizard opens again for the next step.
   bool RunPhaseGuarded(int Phase);
-  TDocumentCallbacks DocumentCallbacks();  // True when the wizard opens again
+  std::unique_ptr<IBraidletDocument> OpenPhaseDocument(int Phase, int& pairs);
+  // note: said before the outcome (why this phase runs in place of the one asked for).
+  bool RunBuildPhase(int Phase, IBraidletDocument& doc, const std::string& stored, const QString& note);
+  void ShowPhaseResult(std::unique_ptr<IBraidletDocument> doc, const std::string& stored);
+  void TellWizard(const QString& text);
+  TDocumentCallbacks DocumentCallbacks();
   void CommandNotReady(const char* caption);
+  void EndBusy();
+  void AfterBusy();
 
   QSocketNotifier* link_notifier_ = nullptr;
   TBraidletDocumentFactory factory_;
-  bool busy_ = false;
+  int busy_depth_ = 0;
+  int phase_depth_ = 0;
+  IBraidletDocument* phase_doc_ = nullptr;  // the running phase's document, while it runs
+  int pending_phase_ = -1;                  // a phase request waiting for a command to end
+  bool pending_phase_from_wizard_ = false;
+  std::vector<std::function<void()>> when_not_busy_;
+  bool after_busy_posted_ = false;
+  bool refresh_pending_ = false;
   bool trees_updating_ = false;
   bool close_requested_ = false;
   bool quit_requested_ = false;

@@ -159,7 +159,7 @@ TBraidletResultViews::TBraidletResultViews(TFormBraidlet* w) : QObject(w), w_(w)
   ResultsFactory = DefaultBraidletResultsFactory();
   DetailModel = new TDetailTreeModel(this);
   TryToShow = [](const std::string& f) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f)));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(f)));
   };
   WireSignals();
 }
@@ -177,8 +177,9 @@ void TBraidletResultViews::WireSignals() {
   w->ElXTreeMain->header()->setSectionsClickable(true);
   connect(w->ElXTreeMain->header(), &QHeaderView::sectionClicked, this,
           [this](int s) { MainHeaderClick(s); });
-  connect(w->ElXTreeMain, &QAbstractItemView::doubleClicked, this,
-          [this](const QModelIndex& i) { AddMainRowToBox(i.row()); });
+  connect(w->ElXTreeMain, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+    if (!w_->Busy()) AddMainRowToBox(i.row());
+  });
   // The box's words belong to the main tree's list: emptied with it.
   connect(w->MainWordModel, &QAbstractItemModel::modelReset, this, [this] { w_->ElListBoxSelected->clear(); });
   connect(w->MainWordModel, &QAbstractItemModel::rowsRemoved, this, [this] {
@@ -212,7 +213,7 @@ void TBraidletResultViews::WireSignals() {
   });
   // Type-in: after each key but Enter, in the tree last used.
   connect(w->ElEditTypeIn, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (w_->SelectedTree && !w_->TreesUpdating()) TypeInLookup(w_->SelectedTree, t);
+    if (w_->SelectedTree && !w_->Busy()) TypeInLookup(w_->SelectedTree, t);
   });
   // Detail tree.
   w->ElXTreeDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -233,7 +234,7 @@ void TBraidletResultViews::WireSignals() {
   });
   connect(w->ElSpinEditLevel, &QSpinBox::valueChanged, this, [this](int v) {
     SetOutlineLevel(v);
-    ExpandDetailTreeToLevel();
+    if (!w_->Busy()) ExpandDetailTreeToLevel();
   });
   connect(w->AdvOfficeCheckBoxAsTree, &QCheckBox::clicked, this, [this] { AsTreeClick(); });
   connect(w->AdvOfficeCheckBoxAsTree, &QCheckBox::toggled, w->ElSpinEditLevel, &QWidget::setEnabled);
@@ -271,6 +272,37 @@ void TBraidletResultViews::ThisStep(int percent) {
   w_->AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelThisStep, percent);
 }
 
+void TBraidletResultViews::Overall(int percent) {
+  if (percent < overall_) return;
+  overall_ = percent;
+  w_->AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelOverall, percent);
+}
+
+void TBraidletResultViews::Open(const std::string& filename) {
+  if (TryToShow && !TryToShow(filename)) Message(ResF("_VXNoProgramOpens", {filename}));
+}
+
+QString TBraidletResultViews::BoxWords() const {
+  QStringList words;
+  for (int i = 0; i < w_->ElListBoxSelected->count(); ++i)
+    if (w_->ElListBoxSelected->item(i)->data(kSlotRole).isValid())
+      words << w_->ElListBoxSelected->item(i)->text();
+  return words.join(',');
+}
+
+void TBraidletResultViews::FitNumberColumns(QTreeView* tree) {
+  const bool main = tree == w_->ElXTreeMain;
+  if (!tree || !tree->model()) return;
+  const int column = main ? int(TMainWordModel::kFreq) : int(TDetailTreeModel::kFreq);
+  QHeaderView* h = tree->header();
+  if (column >= h->count()) return;
+  const QString widest = main ? w_->MainWordModel->WidestFreqText() : DetailModel->WidestFreqText();
+  const int margin = 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 14;
+  const int text = widest.isEmpty() ? 0 : tree->fontMetrics().horizontalAdvance(widest) + margin;
+  const int first = main ? 60 : 38;
+  h->resizeSection(column, std::max({first, text, h->sectionSizeHint(column)}));
+}
+
 bool TBraidletResultViews::Tick(int done, int of) {
   MyYieldProcess();
   if (of > 0) ThisStep(int(static_cast<long long>(done) * 100 / of));
@@ -281,12 +313,13 @@ bool TBraidletResultViews::Tick(int done, int of) {
 
 void TBraidletResultViews::MainHeaderClick(int section) {
   IBraidletDocument* doc = w_->fData.get();
-  if (!doc || w_->TreesUpdating()) return;
+  if (!doc || w_->Busy()) return;
   const TMainWordSort how =
       section == TMainWordModel::kWord ? TMainWordSort::bl_alphabetical : TMainWordSort::bl_frequency;
   if (doc->Sorting() == how) return;
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kShort);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  doc->SortMainWords(how);
+  w_->Guarded([&] { doc->SortMainWords(how); });
   w_->MainWordModel->TextsChanged();
   QApplication::restoreOverrideCursor();
 }
@@ -339,14 +372,14 @@ std::vector<int> TBraidletResultViews::BoxMainIndices() {
 }
 
 bool TBraidletResultViews::DropOnBox(QObject* source) {
-  if (source != w_->ElXTreeMain) return false;
+  if (source != w_->ElXTreeMain || w_->Busy()) return false;
   for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows())
     AddMainRowToBox(i.row());
   return true;
 }
 
 bool TBraidletResultViews::ElXTreeKeyPress(QTreeView* tree, const QString& text) {
-  if (!tree || w_->TreesUpdating()) return true;  // swallowed while the trees fill
+  if (!tree || w_->Busy()) return true;  // swallowed while the window works
   QAbstractItemModel* m = tree->model();
   if (!m || m->rowCount() == 0) return false;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -425,31 +458,45 @@ void TBraidletResultViews::BraidletClick() {
       return;
     }
   }
+  // The busy state is held for the whole build: the list it replaces is in use otherwise.
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kLong);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   global_panic_state = 0;
-  const std::vector<int> indices = BoxMainIndices();
+  BuildAndFill(BoxMainIndices(), BoxWords());
+  w_->ElPageControl1->setCurrentWidget(w_->ElTabSheetDetails);
+  QApplication::restoreOverrideCursor();
+}
+
+void TBraidletResultViews::BuildAndFill(const std::vector<int>& indices, const QString& words) {
+  IBraidletResults* r = Results();
   w_->ClearTree(w_->ElXTreeDetail);
   DetailModel->Clear();
+  Summary.clear();
+  if (!r || indices.empty()) return;
   const bool as_tree = w_->AdvOfficeCheckBoxAsTree->isChecked();
-  bool ok = false;
-  if (!indices.empty()) {
-    // The busy guard is held for the whole build: the list it replaces is in use otherwise.
-    w_->SetTreesUpdating(true);
-    try {
-      ok = r->BuildDetailedClusterlist(indices, as_tree);
-    } catch (const std::exception& e) {
-      Message(QString::fromStdString(e.what()));
-    }
-    w_->SetTreesUpdating(false);
+  Progress(ResF("_VXBuildingBraidletsOfX", {words.toStdString()}));
+  bool built = false;
+  if (!w_->Guarded([&] { built = r->BuildDetailedClusterlist(indices, as_tree); })) {
+    DetailModel->Clear();
+    return;
   }
-  if (ok && global_panic_state == 0) {
+  if (global_panic_state != 0) {
+    Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
+    return;
+  }
+  if (built) {
     FillDetailTree();
     ExpandDetailTreeToLevel();
     if (GetBraidletSettings().frequency_sort) SortDetailTree(true);
   }
-  w_->SetTreesUpdating(false);
-  w_->ElPageControl1->setCurrentWidget(w_->ElTabSheetDetails);
-  QApplication::restoreOverrideCursor();
+  if (global_panic_state != 0) {
+    Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
+    return;
+  }
+  const int n = DetailModel->BraidletCount();
+  Summary = n == 0 ? ResF("_VXNoBraidletHolds", {words.toStdString()})
+                   : ResF("_VXNBraidletsOfX", {n, words.toStdString()});
+  Progress(Summary);
 }
 
 void TBraidletResultViews::FillDetailTree() {
@@ -461,19 +508,22 @@ void TBraidletResultViews::FillDetailTree() {
   ThisStep(0);
   const int n = r->ClusterCount();
   Progress(ResF("_VXAddingNmanyBraidletItems", {n}));
-  QStringList words;
-  for (int i = 0; i < w_->ElListBoxSelected->count(); ++i)
-    if (w_->ElListBoxSelected->item(i)->data(kSlotRole).isValid())
-      words << w_->ElListBoxSelected->item(i)->text();
   DetailModel->Clear();
   w_->ElXTreeDetail->setModel(nullptr);
-  const int rows = DetailModel->Fill(r, words.join(','), w_->AdvOfficeCheckBoxAsTree->isChecked(),
-                                     [this](int d, int of) { return Tick(d, of); });
+  int rows = 0;
+  w_->Guarded([&] {
+    rows = DetailModel->Fill(r, BoxWords(), w_->AdvOfficeCheckBoxAsTree->isChecked(),
+                             [this](int d, int of) { return Tick(d, of); });
+  });
   w_->ElXTreeDetail->setModel(DetailModel);
   connect(w_->ElXTreeDetail->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { w_->SelectedTree = w_->ElXTreeDetail; });
-  w_->ElXTreeDetail->header()->resizeSection(TDetailTreeModel::kBraidlet, 225);
-  w_->ElXTreeDetail->header()->resizeSection(TDetailTreeModel::kFreq, 60);
+  QHeaderView* h = w_->ElXTreeDetail->header();
+  h->setStretchLastSection(false);
+  h->setSectionResizeMode(QHeaderView::Interactive);
+  h->resizeSection(TDetailTreeModel::kBraidlet, 225);
+  h->resizeSection(TDetailTreeModel::kDetails, 400);
+  FitNumberColumns(w_->ElXTreeDetail);
   w_->SetTreesUpdating(false);
   if (rows > 0) {
     ExpandDetailTreeToLevel();
@@ -507,12 +557,16 @@ void TBraidletResultViews::ExpandDetailTreeToLevel() {
   w_->SetTreesUpdating(false);
   ThisStep(0);
   QApplication::restoreOverrideCursor();
+  if (!Summary.isEmpty()) Progress(Summary);
   if (w_->ElPageControl1->currentWidget() == w_->ElTabSheetDetails && t->isVisible()) t->setFocus();
 }
 
 void TBraidletResultViews::AsTreeClick() {
   w_->ElSpinEditLevel->setEnabled(w_->AdvOfficeCheckBoxAsTree->isChecked());
-  if (DetailModel->Results()) FillDetailTree();
+  if (!DetailModel->Results() || w_->Busy()) return;
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kLong);
+  FillDetailTree();
+  if (!Summary.isEmpty()) Progress(Summary);
 }
 
 void TBraidletResultViews::SortDetailTree(bool by_frequency) {
@@ -525,7 +579,8 @@ void TBraidletResultViews::SortDetailTree(bool by_frequency) {
 }
 
 void TBraidletResultViews::DetailHeaderClick(int section) {
-  if (w_->TreesUpdating()) return;
+  if (w_->Busy()) return;
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kShort);
   SortDetailTree(section != TDetailTreeModel::kBraidlet);
 }
 
@@ -533,19 +588,23 @@ void TBraidletResultViews::FilterClick() {
   IBraidletResults* r = Results();
   if (!w_->fData || !r || w_->Busy() || !DetailModel->Results()) return;
   if (!r->CanCheckRelations()) return;
-  r->PrepareRelationChecks();
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kLong);
+  if (!w_->Guarded([&] { r->PrepareRelationChecks(); })) return;
   w_->SetTreesUpdating(true);
   global_panic_state = 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ThisStep(0);
   const int tested = DetailModel->NodeCount() - 1;
-  const int passed = DetailModel->Filter(
-      [r](int cluster, std::string& links, bool& hide) { r->CheckOneRelation(cluster, links, hide); },
-      [this](int d, int of) { return Tick(d, of); });
-  Progress(ResF("_VXNmanyOutOfNmanyRemainAfterFiltering", {passed, tested}));
+  int passed = 0;
+  const bool ok = w_->Guarded([&] {
+    passed = DetailModel->Filter(
+        [r](int cluster, std::string& links, bool& hide) { r->CheckOneRelation(cluster, links, hide); },
+        [this](int d, int of) { return Tick(d, of); });
+  });
   ThisStep(0);
   w_->SetTreesUpdating(false);
   if (DetailModel->ViewsWereReset()) ExpandDetailTreeToLevel();
+  if (ok) Progress(ResF("_VXNmanyOutOfNmanyRemainAfterFiltering", {passed, tested}));
   QApplication::restoreOverrideCursor();
   w_->ElPageControl1->setCurrentWidget(w_->ElTabSheetDetails);
   if (w_->ElXTreeDetail->isVisible()) w_->ElXTreeDetail->setFocus();
@@ -553,12 +612,13 @@ void TBraidletResultViews::FilterClick() {
 
 void TBraidletResultViews::ClearFilterClick() {
   if (!w_->fData || w_->Busy()) return;
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kShort);
   w_->SetTreesUpdating(true);
   DetailModel->ClearFilter();
   w_->SetTreesUpdating(false);
   if (DetailModel->ViewsWereReset()) ExpandDetailTreeToLevel();
   ThisStep(0);
-  Progress(QString());
+  Progress(Summary);
   if (w_->ElPageControl1->currentWidget() == w_->ElTabSheetDetails && w_->ElXTreeDetail->isVisible())
     w_->ElXTreeDetail->setFocus();
 }
@@ -649,10 +709,12 @@ QString TBraidletResultViews::CopyText(QTreeView* tree, char16_t separator) {
 
 void TBraidletResultViews::CopyTreeSelection() {
   QTreeView* tree = w_->SelectedTree;
-  if (!tree || w_->TreesUpdating()) return;
+  if (!tree || w_->Busy()) return;
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kShort);
   w_->SetTreesUpdating(true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const QString text = CopyText(tree, GetBraidletSettings().copy_separator);
+  QString text;
+  w_->Guarded([&] { text = CopyText(tree, GetBraidletSettings().copy_separator); });
   QApplication::clipboard()->setText(text);
   QApplication::restoreOverrideCursor();
   w_->SetTreesUpdating(false);
@@ -663,51 +725,77 @@ TSaveAsTxtDlgFeb2012* TBraidletResultViews::SaveAsDialog() {
   return save_as_;
 }
 
-void TBraidletResultViews::SaveTreeAs(int tag) {
-  QTreeView* tree = w_->SelectedTree;
-  if (!w_->fData || !tree || !tree->model() || w_->Busy()) return;
+// Every row of the tree for save-as, parents before children, each with its level, hidden
+// state, cell texts and the values of its number cells; `selected` receives the table rows
+// that are selected or shown under a selected row (as the copy takes them).
+void TBraidletResultViews::TableOfTree(QTreeView* tree, TTreeSaveTable& table, std::vector<int>& selected) {
   const bool main = tree == w_->ElXTreeMain;
-  // Every row of the tree, parents before children, each with its level and hidden state.
-  TTreeSaveTable table;
   QAbstractItemModel* m = tree->model();
+  QItemSelectionModel* sel = tree->selectionModel();
   const int first_col = main ? TMainWordModel::kWord : 0;
   for (int c = first_col; c < m->columnCount(); ++c)
     table.headings.push_back(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdU16String());
-  int selected_row = -1;
-  const QModelIndex cur = tree->currentIndex();
   if (main) {
     for (int r = 0; r < m->rowCount(); ++r) {
       TTreeSaveRow row;
       for (int c = first_col; c < m->columnCount(); ++c)
         row.cells.push_back(m->data(m->index(r, c), Qt::DisplayRole).toString().toStdU16String());
+      row.numbers.resize(row.cells.size());
+      row.numbers[std::size_t(TMainWordModel::kFreq - first_col)] = w_->fData->MainWord(r).groups;
+      if (sel->isRowSelected(r, {})) selected.push_back(int(table.rows.size()));
       table.rows.push_back(std::move(row));
     }
-    if (cur.isValid() && tree->selectionModel()->isSelected(cur)) selected_row = cur.row();
-  } else {
-    const int cur_node = DetailModel->NodeOf(cur);
-    for (int n : DetailModel->NodesInOrder()) {
-      if (n == cur_node && tree->selectionModel()->isSelected(cur)) selected_row = int(table.rows.size());
-      TTreeSaveRow row;
-      row.level = DetailModel->LevelOf(n);
-      bool hidden = DetailModel->HiddenNode(n);
-      for (int p = DetailModel->ParentOf(n); p > 0 && !hidden; p = DetailModel->ParentOf(p))
-        hidden = DetailModel->HiddenNode(p);
-      row.hidden = hidden;
-      for (int c = 0; c < TDetailTreeModel::kColumnCount; ++c)
-        row.cells.push_back(DetailModel->CellText(n, c).toStdU16String());
-      table.rows.push_back(std::move(row));
-    }
+    return;
   }
+  std::vector<char> taken(std::size_t(DetailModel->NodeCount()), 0);
+  for (int n : DetailModel->NodesInOrder()) {
+    TTreeSaveRow row;
+    row.level = DetailModel->LevelOf(n);
+    bool hidden = DetailModel->HiddenNode(n);
+    for (int p = DetailModel->ParentOf(n); p > 0 && !hidden; p = DetailModel->ParentOf(p))
+      hidden = DetailModel->HiddenNode(p);
+    row.hidden = hidden;
+    for (int c = 0; c < TDetailTreeModel::kColumnCount; ++c)
+      row.cells.push_back(DetailModel->CellText(n, c).toStdU16String());
+    // A frequency without a children's total in front of it is a plain number.
+    row.numbers.resize(row.cells.size());
+    if (DetailModel->ClusterOf(n) != TDetailTreeModel::kNoCluster &&
+        DetailModel->FreqText(n).trimmed() == QLocale().toString(DetailModel->PlacesOf(n)))
+      row.numbers[TDetailTreeModel::kFreq] = DetailModel->PlacesOf(n);
+    // Selected, or shown under an open selected row.
+    const QModelIndex i = DetailModel->IndexOfNode(n);
+    const int parent = DetailModel->ParentOf(n);
+    bool take = !hidden && i.isValid() && sel->isSelected(i);
+    if (!take && !hidden && parent >= 0 && taken[std::size_t(parent)])
+      take = tree->isExpanded(DetailModel->IndexOfNode(parent));
+    if (take) {
+      taken[std::size_t(n)] = 1;
+      selected.push_back(int(table.rows.size()));
+    }
+    table.rows.push_back(std::move(row));
+  }
+}
+
+void TBraidletResultViews::SaveTreeAs(int tag) {
+  QTreeView* tree = w_->SelectedTree;
+  if (!w_->fData || !tree || !tree->model() || w_->Busy()) return;
+  TTreeSaveTable table;
+  std::vector<int> selected;
+  if (!w_->Guarded([&] { TableOfTree(tree, table, selected); })) return;
   table.sheet_name = Utf8ToUtf16(Format(ResStr("_VXVendraxilList"), {list_type_as_string(kListBraidlet)}));
 
   TSaveAsTxtDlgFeb2012* d = SaveAsDialog();
   d->WritesXmlAsHtm = true;
   TGridRect sel;
-  if (selected_row >= 0) sel = {1, selected_row + 1, int(table.headings.size()), selected_row + 1};
+  // Every column of the selected rows (the table has no gutter column).
+  if (!selected.empty()) sel = {0, selected.front() + 1, int(table.headings.size()) - 1, selected.back() + 1};
   const std::string stored = uishell::CurrentStoredFile().filename;
   // Every column and every row (row 0 of the dialog is the heading row).
   d->SetupSaveAs(160, stored.empty() ? std::string() : fs::path(stored).parent_path().string(), sel,
                  int(table.headings.size()), int(table.rows.size()) + 1, 20, kListBraidlet, 0);
+  std::vector<int> dialog_rows;
+  for (int r : selected) dialog_rows.push_back(r + 1);
+  d->SetSelectedRows(dialog_rows);
   d->SetFilterIndex(tag == 2 ? 1 : tag == 24 ? 2 : 3);
   d->FormatChange();
   d->CheckBoxWithNumbers->setChecked(false);
@@ -716,12 +804,18 @@ void TBraidletResultViews::SaveTreeAs(int tag) {
   if (!ok) return;
   TVXExportSettings s = d->ExportSettings;
   s.filename = d->FileToBeWritten();
+  // A spreadsheet writes its headings itself when the user chose them.
+  if (s.format == sf_spreadsheet) s.include_headings = d->HeadingsChosen;
   if (s.format == sf_xml) d->ExportSettings.filename = s.filename;
-  w_->SetTreesUpdating(true);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TTreeSaveResult res = WriteTreeSaveAs(table, s);
-  QApplication::restoreOverrideCursor();
-  w_->SetTreesUpdating(false);
+  TTreeSaveResult res;
+  {
+    TFormBraidlet::TBusy busy(*w_, TBusyKind::kShort);
+    w_->SetTreesUpdating(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    res = WriteTreeSaveAs(table, s);
+    QApplication::restoreOverrideCursor();
+    w_->SetTreesUpdating(false);
+  }
   if (!res.ok) {
     Message(QString::fromStdString(FailedToSaveMessage(res.filename, res.error)));
     return;
@@ -729,7 +823,7 @@ void TBraidletResultViews::SaveTreeAs(int tag) {
   LastSavedFile = res.filename;
   std::string msg = " (" + ResStr("_VXUnicode") + ")";
   if (s.format == sf_xml) msg += "\r" + ResStr("_VXWithHTMSteeringFile");
-  if (SavedOKOpenNow(res.filename, msg) && TryToShow) TryToShow(res.filename);
+  if (SavedOKOpenNow(res.filename, msg)) Open(res.filename);
 }
 
 // ---- export of all braidlets ------------------------------------------------------------------
@@ -759,73 +853,80 @@ void TBraidletResultViews::ExportAllBraidlets() {
   std::error_code ec;
   if (fs::exists(name, ec) && !OKtoReplaceWithNewVersion(name)) return;
 
-  // The export rebuilds the detailed cluster list word by word: the detail tree's rows go.
+  // The export rebuilds the detailed cluster list word by word: the detail tree shows the
+  // braidlets of the box's words again afterwards.
+  const bool had_rows = DetailModel->NodeCount() > 0;
+  const std::vector<int> box = BoxMainIndices();
+  const QString words = BoxWords();
+  TFormBraidlet::TBusy busy(*w_, TBusyKind::kLong);
   w_->ClearTree(w_->ElXTreeDetail);
   DetailModel->Clear();
-  w_->SetTreesUpdating(true);
+  Summary.clear();
   global_panic_state = 0;
+  overall_ = 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool checks = r->CanCheckRelations();
-  if (checks) r->PrepareRelationChecks();
   TBraidletExportList list(r->Locale());
-  const int n = doc->MainWordCount();
-  std::string scratch;
-  for (int i = 0; i < n && global_panic_state == 0; ++i) {
-    MyYieldProcess();
-    w_->AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelOverall, int(static_cast<long long>(i) * 100 / n));
-    try {
-      r->BuildDetailedClusterlist({i}, false);
-    } catch (const std::exception& e) {
-      Message(QString::fromStdString(e.what()));
-      global_panic_state = 2;
-      break;
-    }
-    const int count = r->ClusterCount();
-    for (int j = 0; j < count && global_panic_state == 0; ++j) {
-      if (j % 16 == 15) {
-        MyYieldProcess();
-        ThisStep(int(static_cast<long long>(count - j) * 100 / count));
-      }
-      const int places = r->ClusterPlaces(j);
-      if (places < min_freq) continue;
-      bool hide = false;
-      if (checks) r->CheckOneRelation(j, scratch, hide);
-      if (!hide) list.Add(Utf8ToUtf16(r->ClusterText(j)), places);
-    }
+  bool written = false;
+  if (ExportEveryWord(*r, min_freq, list)) {
+    Progress(ResF("_VXSavingX", {name}));
+    written = w_->Guarded([&] { list.SaveToFile(name, r->TokensUsed()); });
   }
   const bool stopped = global_panic_state != 0;
-  bool written = false;
-  std::string error;
-  if (!stopped) {
-    try {
-      list.SaveToFile(name, r->TokensUsed());
-      written = true;
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-  }
-  QApplication::restoreOverrideCursor();
-  w_->SetTreesUpdating(false);
   ThisStep(0);
+  overall_ = 0;
   w_->AdvOfficeStatusBar1->PutAStatusbarProgressPercent(kPanelOverall, 0);
+  global_panic_state = 0;
+  if (had_rows && !w_->ExitRequested()) BuildAndFill(box, words);
+  QApplication::restoreOverrideCursor();
   if (stopped) {
     // Nothing is written: a stopped export leaves no file that looks complete.
     Progress(ResF("_VXExportStopped", {name}));
     Message(ResF("_VXExportStopped", {name}));
     return;
   }
-  if (!written) {
-    Message(QString::fromStdString(FailedToSaveMessage(name, error)));
-    return;
-  }
+  if (!written) return;  // the error was told
   LastSavedFile = name;
+  Progress(ResF("_VXExportedNBraidlets", {int(list.Count()), name}));
   SavedOK(name);
-  if (TryToShow) TryToShow(name);
+  Open(name);
+}
+
+// Every main word's braidlets with at least min_freq places that pass the relation checks go
+// into list; False when stopped or failed (the error told).
+bool TBraidletResultViews::ExportEveryWord(IBraidletResults& r, int min_freq, TBraidletExportList& list) {
+  IBraidletDocument* doc = w_->fData.get();
+  const bool checks = r.CanCheckRelations();
+  if (checks && !w_->Guarded([&] { r.PrepareRelationChecks(); })) return false;
+  const int n = doc->MainWordCount();
+  std::string scratch;
+  for (int i = 0; i < n && global_panic_state == 0; ++i) {
+    MyYieldProcess();
+    Overall(int(static_cast<long long>(i) * 100 / n));
+    Progress(ResF("_VXExportingWordNOfN", {i + 1, n, doc->MainWord(i).word}));
+    const bool ok = w_->Guarded([&] {
+      r.BuildDetailedClusterlist({i}, false);
+      const int count = r.ClusterCount();
+      for (int j = 0; j < count && global_panic_state == 0; ++j) {
+        if (j % 16 == 15) {
+          MyYieldProcess();
+          ThisStep(int(static_cast<long long>(j) * 100 / count));
+        }
+        const int places = r.ClusterPlaces(j);
+        if (places < min_freq) continue;
+        bool hide = false;
+        if (checks) r.CheckOneRelation(j, scratch, hide);
+        if (!hide) list.Add(Utf8ToUtf16(r.ClusterText(j)), places);
+      }
+    });
+    if (!ok) return false;
+  }
+  Overall(100);
+  return global_panic_state == 0;
 }
 
 void TBraidletResultViews::ShowTextFileNames() {
   IBraidletResults* r = Results();
-  if (!r) return;
+  if (!r || w_->Busy()) return;
   std::string why;
   const std::string folder = PrivateTempFolder(&why);
   if (folder.empty()) {
@@ -833,7 +934,10 @@ void TBraidletResultViews::ShowTextFileNames() {
     return;
   }
   std::string content;
-  for (const auto& f : r->TextFileNames()) content += f + "\n";
+  if (!w_->Guarded([&] {
+        for (const auto& f : r->TextFileNames()) content += f + "\n";
+      }))
+    return;
   std::string tmpl = (fs::path(folder) / "filenames_XXXXXX").string();
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) return;
@@ -847,7 +951,7 @@ void TBraidletResultViews::ShowTextFileNames() {
     return;
   }
   LastSavedFile = name;
-  if (TryToShow) TryToShow(name);
+  Open(name);
 }
 
 // ---- concordance request and Show Details -----------------------------------------------------

@@ -20,11 +20,13 @@ class QModelIndex;
 namespace vx {
 
 class IBraidletDocument;
+class TBraidletExportList;
 class TDetailTreeModel;
 class TFormBraidlet;
 class TFormLemmaShower;
 class TSaveAsTxtDlgFeb2012;
 class TTellKorvaneList;
+struct TTreeSaveTable;
 
 class TBraidletResultViews : public QObject {
   Q_OBJECT
@@ -37,6 +39,10 @@ class TBraidletResultViews : public QObject {
   // The window's document is about to go: the detail rows and the result go with it.
   void DocumentGoing();
   TBraidletResultsFactory ResultsFactory;
+
+  // Widens the number column of a tree to its widest number (never below its first width);
+  // the text columns keep their widths, which the user may change.
+  void FitNumberColumns(QTreeView* tree);
 
   // ---- main-word tree and selected-words box
   void MainHeaderClick(int section);
@@ -85,13 +91,15 @@ class TBraidletResultViews : public QObject {
   void ShowDetails();
   TFormLemmaShower* LemmaShower();
 
-  // Hooks that tests replace: the modal save-as and export dialogs, and "open the file".
+  // Hooks that tests replace: the modal save-as and export dialogs, and "open the file"
+  // (False when no program could open it).
   std::function<bool(TSaveAsTxtDlgFeb2012&)> ExecSaveAs;
   std::function<bool(std::string& filename, int& min_freq)> ExecExportDialog;
-  std::function<void(const std::string& filename)> TryToShow;
+  std::function<bool(const std::string& filename)> TryToShow;
   std::function<bool(const std::string& request_file)> PostRequest;  // command 50
 
   std::string LastSavedFile;     // for tests and the status bar
+  QString Summary;               // what the detail tree shows, said after each change of it
   std::string LastRequestFile;
   int LastRequestItems = 0;
   int LastRequestTotal = 0;
@@ -100,8 +108,18 @@ class TBraidletResultViews : public QObject {
   void Message(const QString& text);
   void Progress(const QString& text);
   void ThisStep(int percent);
+  void Overall(int percent);  // never goes back while one command runs
   bool Tick(int done, int of);
   void WireSignals();
+  // Opens a file for the user; says so when no program could.
+  void Open(const std::string& filename);
+  // The words of the box's lines that carry a word, joined by ",".
+  QString BoxWords() const;
+  // The rows of the tree for save-as, parents before children (every row of the main tree).
+  void TableOfTree(QTreeView* tree, TTreeSaveTable& table, std::vector<int>& selected);
+  // Builds the detailed cluster list of the box's words and fills the detail tree from it.
+  void BuildAndFill(const std::vector<int>& indices, const QString& words);
+  bool ExportEveryWord(IBraidletResults& r, int min_freq, TBraidletExportList& list);
 
   TFormBraidlet* w_;
   IBraidletDocument* results_doc_ = nullptr;
@@ -114,6 +132,7 @@ class TBraidletResultViews : public QObject {
   qint64 key_time_ = 0;
   QTreeView* key_tree_ = nullptr;
   int export_min_ = 1;
+  int overall_ = 0;
 };
 
 }  // namespace vx

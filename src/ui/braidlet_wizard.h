@@ -16,14 +16,23 @@ class TFormBraidletWizard : public QDialog {
  public:
   explicit TFormBraidletWizard(QWidget* parent = nullptr);
 
-  // Checks the index name, records the files and posts the phase to the main window.
+  // Checks the index name, records the files and posts the phase to the main window; the
+  // wizard closes only when the phase was posted.
   bool RunWizardPhase(int Phase);
+  // Enables the steps that can run for the index named in the edit (the first needs its
+  // .tokens file, the second the base pairs of the first, Show all three braidlet files),
+  // makes the next step the default button and says in the hint line what it does.
+  void UpdateSteps();
+  // A line that says how the last step ended (empty: the hint of the steps shows). The user's
+  // next edit of the name clears it.
+  void SetStatus(const QString& text);
 
   QLineEdit* ElFileNameEditIndexFile = nullptr;
   QPushButton* ElPopupButtonBuild1 = nullptr;
   QPushButton* ElPopupButtonBuild2 = nullptr;
   QPushButton* ElPopupButtonShow = nullptr;
   QPushButton* ElPopupButtonHelp = nullptr;
+  QLabel* LabelHint = nullptr;  // what the next step does, or how the last one ended
 
   // Where a phase goes (the main window's phase request); set by the main window.
   std::function<void(int phase)> PostPhase;
@@ -35,6 +44,7 @@ class TFormBraidletWizard : public QDialog {
 
  private:
   void Browse();
+  QString status_;
 };
 
 // The wizard made by the start-up (nullptr before and after).

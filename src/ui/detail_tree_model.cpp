@@ -84,6 +84,7 @@ void TDetailTreeModel::Clear() {
   nodes_.shrink_to_fit();
   results_ = nullptr;
   total_places_ = 0;
+  braidlets_ = 0;
   root_text_.clear();
   endResetModel();
 }
@@ -142,8 +143,16 @@ int TDetailTreeModel::Fill(IBraidletResults* results, const QString& root_text, 
       AddChildRows(node, 1);
     }
   }
-  for (auto& node : nodes_)
-    if (node.cluster != kNoCluster) node.links = results->ClusterLinks(node.cluster);
+  std::vector<char> counted(std::size_t(n), 0);
+  braidlets_ = 0;
+  for (auto& node : nodes_) {
+    if (node.cluster == kNoCluster) continue;
+    node.links = results->ClusterLinks(node.cluster);
+    if (node.places > 0 && !counted[std::size_t(node.cluster)]) {
+      counted[std::size_t(node.cluster)] = 1;
+      ++braidlets_;
+    }
+  }
   RebuildShown();
   endResetModel();
   return int(nodes_.size()) - 1;
@@ -195,9 +204,8 @@ void TDetailTreeModel::Sort(bool by_frequency, std::uint32_t locale) {
   Relayout([&] {
     if (by_frequency) {
       for (auto& node : nodes_)
-        std::stable_sort(node.kids.begin(), node.kids.end(), [this](int a, int b) {
-          return nodes_[std::size_t(a)].places > nodes_[std::size_t(b)].places;
-        });
+        std::stable_sort(node.kids.begin(), node.kids.end(),
+                         [this](int a, int b) { return FrequencyKey(a) > FrequencyKey(b); });
     } else {
       TCollationKeys coll(locale);
       std::vector<std::string> keys(nodes_.size());
@@ -253,6 +261,35 @@ std::vector<int> TDetailTreeModel::NodesInOrder() const {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
   }
   return out;
+}
+
+std::int64_t TDetailTreeModel::FrequencyKey(int node) const {
+  const Node& n = nodes_[std::size_t(node)];
+  return as_tree_ ? std::int64_t(n.places) + n.child_places : n.places;
+}
+
+QString TDetailTreeModel::WidestFreqText() const {
+  auto digits = [](int v) {
+    int d = 1;
+    while (v >= 10) {
+      v /= 10;
+      ++d;
+    }
+    return d;
+  };
+  // Every digit is about as wide as any other: the text with the most characters is the widest.
+  int widest = -1, best = 0;
+  for (std::size_t i = 1; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    int len = 0;
+    if (as_tree_ && n.child_places > 0) len += 3 + digits(n.child_places) * 4 / 3;
+    if (n.places > 0) len += 1 + digits(n.places) * 4 / 3;
+    if (len > best) {
+      best = len;
+      widest = int(i);
+    }
+  }
+  return widest < 0 ? QString() : FreqText(widest);
 }
 
 QString TDetailTreeModel::FreqText(int node) const {

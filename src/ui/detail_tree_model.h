@@ -34,8 +34,11 @@ class TDetailTreeModel : public QAbstractItemModel {
   IBraidletResults* Results() const { return results_; }
   bool AsTree() const { return as_tree_; }
 
-  // Sorts every level: by text (locale order) or by the frequency key, highest first.
+  // Sorts every level: by text (locale order) or by the frequency key, highest first. The key
+  // is a row's own place count; shown as a tree, a row's own count and its children's
+  // together, so that the largest groups come first.
   void Sort(bool by_frequency, std::uint32_t locale);
+  std::int64_t FrequencyKey(int node) const;
   bool SortedByFrequency() const { return by_frequency_; }
 
   // Tests every row but the root; a row that fails is hidden, its ancestors stay visible when
@@ -64,6 +67,10 @@ class TDetailTreeModel : public QAbstractItemModel {
   bool HiddenNode(int node) const { return nodes_[std::size_t(node)].hidden; }
   int PlacesOf(int node) const { return nodes_[std::size_t(node)].places; }
   int TotalPlaces() const { return total_places_; }
+  // The number of braidlets with places among the rows (each once, however often it shows).
+  int BraidletCount() const { return braidlets_; }
+  // The longest text of the frequency column (for its width).
+  QString WidestFreqText() const;
   // The children of a node that are not hidden, in display order.
   const std::vector<int>& ShownChildren(int node) const { return nodes_[std::size_t(node)].shown; }
   // Every node in display order (parents before children), hidden ones included.
@@ -107,6 +114,7 @@ class TDetailTreeModel : public QAbstractItemModel {
   bool by_frequency_ = false;
   bool views_reset_ = false;
   int total_places_ = 0;
+  int braidlets_ = 0;
 };
 
 }  // namespace vx

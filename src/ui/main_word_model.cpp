@@ -1,6 +1,7 @@
 #include "ui/main_word_model.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace vx {
 
@@ -26,6 +27,14 @@ void TMainWordModel::SetRowCount(int n) {
 
 void TMainWordModel::TextsChanged() {
   if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, kColumnCount - 1));
+}
+
+QString TMainWordModel::WidestFreqText() const {
+  if (!doc_ || rows_ == 0) return {};
+  std::int32_t most = 0;
+  const int n = std::min(rows_, doc_->MainWordCount());
+  for (int i = 0; i < n; ++i) most = std::max(most, doc_->MainWord(i).groups);
+  return QLocale().toString(most);
 }
 
 QModelIndex TMainWordModel::index(int row, int column, const QModelIndex& parent) const {

@@ -131,29 +131,45 @@ TEST(TreeSave, HtmIsEscaped) {
   EXPECT_EQ(lines[4], "  fast-car\t  (+2) 5\t  a&lt;b &amp; &quot;c&quot;");
 }
 
-TEST(TreeSave, SpreadsheetCellsReadBack) {
+TEST(TreeSave, SpreadsheetCellsReadBackUnpaddedWithNumberCells) {
   vxtest::TempDir dir;
-  vx::TVXExportSettings s;
-  s.format = vx::sf_spreadsheet;
-  s.include_numbers = true;
-  s.include_headings = false;
-  s.filename = dir.file("t.xlsx");
-  ASSERT_TRUE(vx::WriteTreeSaveAs(DetailTable(), s).ok);
-  EXPECT_FALSE(vx::ExcelFileOpen());
-  const auto x = vxtest::ReadXlsx(s.filename);
-  ASSERT_TRUE(x.ok);
-  EXPECT_EQ(x.sheet_names, (V{"Vendraxil Braidlets list"}));
-  const auto& c = x.sheets[0].cells;
-  EXPECT_EQ(c.at("A2"), "N");
-  EXPECT_EQ(c.at("B2"), "Braidlet");
-  EXPECT_EQ(c.at("C2"), "Freq.");
-  EXPECT_EQ(c.at("D2"), "Details");
-  EXPECT_EQ(c.at("A3"), "1");
-  EXPECT_EQ(c.at("B4"), "  fast-food");
-  EXPECT_EQ(c.at("A5"), "4");  // the hidden row's number is skipped
-  EXPECT_EQ(c.at("D5"), "  a<b & \"c\"");
-  EXPECT_EQ(c.at("B6"), "    fast-car-red");
-  EXPECT_EQ(c.count("A7"), 0u);
+  vx::TTreeSaveTable t = DetailTable();
+  for (auto& [row, value] : std::vector<std::pair<int, int>>{{1, 3}, {2, 1}, {4, 2}}) {
+    t.rows[std::size_t(row)].numbers.resize(3);
+    t.rows[std::size_t(row)].numbers[1] = value;
+  }
+  for (bool headings : {false, true}) {
+    SCOPED_TRACE(headings);
+    vx::TVXExportSettings s;
+    s.format = vx::sf_spreadsheet;
+    s.include_numbers = true;
+    s.include_headings = headings;
+    s.filename = dir.file("t.xlsx");
+    ASSERT_TRUE(vx::WriteTreeSaveAs(t, s).ok);
+    EXPECT_FALSE(vx::ExcelFileOpen());
+    const auto x = vxtest::ReadXlsx(s.filename);
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.sheet_names, (V{"Vendraxil Braidlets list"}));
+    const auto& c = x.sheets[0].cells;
+    const auto& numbers = x.sheets[0].numbers;
+    // The headings in row 1 when chosen, the rows right below (or from row 1).
+    auto at = [&](char col, int row) { return std::string(1, col) + std::to_string(row + (headings ? 1 : 0)); };
+    if (headings) {
+      EXPECT_EQ(c.at("A1"), "N");
+      EXPECT_EQ(c.at("B1"), "Braidlet");
+      EXPECT_EQ(c.at("D1"), "Details");
+    }
+    EXPECT_EQ(c.at(at('A', 1)), "1");
+    EXPECT_EQ(c.at(at('B', 2)), "fast-food");
+    EXPECT_EQ(c.at(at('C', 2)), "3");
+    EXPECT_EQ(numbers.count(at('C', 2)), 1u);
+    EXPECT_EQ(c.at(at('A', 3)), "4");  // the hidden row's number is skipped
+    EXPECT_EQ(c.at(at('C', 3)), "(+2) 5");
+    EXPECT_EQ(numbers.count(at('C', 3)), 0u);
+    EXPECT_EQ(c.at(at('D', 3)), "a<b & \"c\"");
+    EXPECT_EQ(c.at(at('B', 4)), "fast-car-red");
+    EXPECT_EQ(c.count(at('A', 5)), 0u);
+  }
 }
 
 TEST(TreeSave, BadTargetsGiveAMessageAndKeepTheOldFile) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ inline std::string XmlDecode(const std::string& s) {
 
 struct XlsxSheet {
   std::map<std::string, std::string> cells;  // "A1" -> text or number as written
+  std::set<std::string> numbers;              // the cells that are number cells
   std::vector<std::string> merges;            // "A1:G3"
   std::string xml;
 };
@@ -88,6 +90,8 @@ inline Xlsx ReadXlsx(const std::string& file) {
       if (!std::regex_search(body, m, v)) continue;
       std::string value = XmlDecode(m[1]);
       if (attrs.find("t=\"s\"") != std::string::npos) value = shared.at(std::size_t(std::atoi(value.c_str())));
+      else if (attrs.find("t=\"") == std::string::npos || attrs.find("t=\"n\"") != std::string::npos)
+        s.numbers.insert((*it)[1]);
       s.cells[(*it)[1]] = value;
     }
     for (auto it = std::sregex_iterator(s.xml.begin(), s.xml.end(), merge); it != std::sregex_iterator(); ++it)

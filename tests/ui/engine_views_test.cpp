@@ -87,7 +87,7 @@ class EngineViews {
     wizard->ShowMessage = win->ShowMessage;
     win->TerminateApplication = [] {};
     views = win->ResultViews;
-    views->TryToShow = [](const std::string&) {};
+    views->TryToShow = [](const std::string&) { return true; };
     win->show();
     QCoreApplication::processEvents();
     std::deque<QPushButton*> script = {wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2,
@@ -219,12 +219,13 @@ TEST_F(EngineViewsTest, TreesShowWhatTheEngineReturns) {
     EXPECT_EQ(e.M()->ShownChildren(0).size(), top);
     e.ExpectLevel(level);
   }
-  // Sorting by frequency puts the highest first at every level; by text, locale order.
+  // Sorting by frequency puts the highest first at every level (as a tree: a row's own places
+  // and its children's together); by text, locale order.
   e.views->DetailHeaderClick(TDetailTreeModel::kFreq);
   for (int n = 0; n < e.M()->NodeCount(); ++n) {
     const auto& kids = e.M()->ShownChildren(n);
     for (std::size_t k = 1; k < kids.size(); ++k)
-      EXPECT_GE(e.M()->PlacesOf(kids[k - 1]), e.M()->PlacesOf(kids[k]));
+      EXPECT_GE(e.M()->FrequencyKey(kids[k - 1]), e.M()->FrequencyKey(kids[k]));
   }
   e.views->DetailHeaderClick(TDetailTreeModel::kBraidlet);
   const auto& kids = e.M()->ShownChildren(0);

@@ -89,8 +89,8 @@ TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
     if (script.empty()) return false;
     QPushButton* b = script.front();
     script.pop_front();
-    EXPECT_TRUE(b->isEnabled());
     wizard.show();
+    EXPECT_TRUE(b->isEnabled());
     b->click();
     wizard.hide();
     return true;
@@ -125,11 +125,10 @@ TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
 TFormBraidlet* g_stop_window = nullptr;
 int g_yields = 0;
 int g_press_at = -1;
-const void* g_previous_doc = nullptr;  // the document of the run before
 void YieldPressingStop() {
   QCoreApplication::processEvents();
-  // Counted once the phase's own document is in place, so the press lands inside the phase.
-  if (g_stop_window && g_stop_window->fData && g_stop_window->fData.get() != g_previous_doc &&
+  // Counted once the phase works on its own document, so the press lands inside the phase.
+  if (g_stop_window && g_stop_window->PhaseDocument() != g_stop_window->fData.get() &&
       ++g_yields == g_press_at)
     g_stop_window->AdvOfficeStatusBar1->ClickPanel(
         g_stop_window->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop));
@@ -170,7 +169,6 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
     const int before = wizard_shown;
     g_yields = 0;
     g_press_at = 3;
-    g_previous_doc = win.fData.get();
     win.RunBraidletPhase(phase);
     EXPECT_GE(g_yields, 3) << "the phase ended before the stop was pressed";
     EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kStopped);

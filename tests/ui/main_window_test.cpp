@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -14,7 +15,9 @@
 
 #include "fake_document.h"
 #include "ui_test_app.h"
+#include "platform/suite_link.h"
 #include "platform/vx_defs.h"
+#include "shell/vendra_minimal.h"
 #include "support/suite_home.h"
 #include "shell/multi_tool_base.h"
 #include "support/test_support.h"
@@ -84,8 +87,8 @@ class WindowTest : public ::testing::Test {
       if (script.empty()) return false;
       QPushButton* b = script.front();
       script.pop_front();
-      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
       wizard->show();  // the wizard reads the last index when it shows
+      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
       if (b->isEnabled()) b->click();
       wizard->hide();
       return wizard->result() == QDialog::Accepted;
@@ -126,8 +129,6 @@ TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
   EXPECT_EQ(Cell(0, TMainWordModel::kWord), "delta");
   EXPECT_EQ(Cell(0, TMainWordModel::kFreq), "5");
   EXPECT_EQ(Cell(3, TMainWordModel::kWord), "alpha");
-  EXPECT_FALSE(wizard->ElPopupButtonBuild1->isEnabled());
-  EXPECT_FALSE(wizard->ElPopupButtonBuild2->isEnabled());
   EXPECT_EQ(uiset::GetLastMainToolFileName(kToolBraidlet), pairs());
   EXPECT_EQ(win->ElListBoxSelected->count(), 1);  // the hint line
   EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
@@ -137,21 +138,71 @@ TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
   EXPECT_TRUE(dm->FindByTag(8)->Action->isVisible());
   EXPECT_FALSE(dm->FindByTag(184)->Action->isVisible());
 
-  // "Show" alone is enough the next time; New empties the window first.
+  // "Show" alone is enough the next time; New keeps the result until the next one shows.
+  const IBraidletDocument* before = win->fData.get();
+  ScriptWizard({});
+  win->NNewFile();
+  EXPECT_EQ(wizard_shown, 1);
+  EXPECT_EQ(Rows(), 4);
+  EXPECT_EQ(win->fData.get(), before);
   ScriptWizard({wizard->ElPopupButtonShow});
   win->NNewFile();
-  EXPECT_EQ(Rows(), 0);
-  EXPECT_TRUE(wizard->ElPopupButtonBuild1->isEnabled());
-  ASSERT_TRUE(Pump([&] { return Rows() == 4; }));
+  ASSERT_TRUE(Pump([&] { return win->fData.get() != before; }));
+  EXPECT_EQ(Rows(), 4);
 }
 
-TEST_F(WindowTest, ShowWithoutBraidletFilesFallsBackToPhaseZero) {
+TEST_F(WindowTest, WizardEnablesTheStepsThatCanRunForTheNamedIndex) {
+  auto enabled = [&] {
+    std::string e;
+    for (QPushButton* b : {wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2, wizard->ElPopupButtonShow})
+      e += b->isEnabled() ? (b->isDefault() ? "D" : "e") : "-";
+    return e;
+  };
+  QLineEdit* edit = wizard->ElFileNameEditIndexFile;
+  struct Case {
+    std::function<void()> files;
+    const char* name;
+    const char* want;  // Build 1, Build 2, Show: D default, e enabled, - greyed
+  } cases[] = {
+      {[] {}, "", "---"},
+      {[] {}, "typed-new-name", "---"},
+      {[] {}, "corpus.tokens", "D--"},
+      {[&] { vxtest::WriteText(pairs(), "3"); vxtest::WriteText(dir.file("corpus.base_index"), "i"); },
+       "corpus.base_pairs", "eD-"},
+      {[&] { vxtest::WriteText(groups(), ""); }, "corpus", "eD-"},  // an empty group index
+      {[&] { vxtest::WriteText(groups(), "g"); }, "corpus.tokens", "eeD"},
+  };
+  for (const auto& c : cases) {
+    c.files();
+    edit->setText(QString::fromStdString(*c.name ? dir.file(c.name) : std::string()));
+    EXPECT_EQ(enabled(), c.want) << c.name;
+    EXPECT_FALSE(wizard->LabelHint->text().isEmpty()) << c.name;
+  }
+  // A name that leads to no index keeps the wizard open with its message.
+  ScriptWizard({});
+  wizard->show();
+  edit->setText(QString::fromStdString(dir.file("missing.tokens")));
+  wizard->ElPopupButtonBuild1->setEnabled(true);  // as if pressed before the check
+  wizard->ElPopupButtonBuild1->click();
+  EXPECT_TRUE(wizard->isVisible());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(wizard->LabelHint->text().indexOf("missing.tokens"), -1);
+  wizard->hide();
+}
+
+TEST_F(WindowTest, ShowWithoutBraidletFilesRunsStepOneAndSaysSo) {
+  // The wizard offers only the first step for this index; a file opened by another road
+  // ("Last file", the command line) falls back to it and says so.
   uiset::SetLastUsedFile(kListWordIndex, tokens());
-  ScriptWizard({wizard->ElPopupButtonShow});
-  win->NNewFile();
-  ASSERT_TRUE(Pump([&] { return wizard_shown == 2; }));  // opened again after phase 0
+  ScriptWizard({});
+  uishell::CurrentStoredFile().filename = pairs();
+  win->OpenStoredFile();
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kDone);
+  EXPECT_EQ(wizard_shown, 1);  // opened again for the next step
   EXPECT_TRUE(std::filesystem::exists(pairs()));
   EXPECT_TRUE(wizard->ElPopupButtonBuild2->isEnabled());
+  EXPECT_FALSE(wizard->ElPopupButtonShow->isEnabled());
+  EXPECT_NE(wizard->LabelHint->text().indexOf("not built yet"), -1) << wizard->LabelHint->text().toStdString();
   EXPECT_FALSE(win->ShowingResult());
 }
 
@@ -212,6 +263,21 @@ TEST_F(WindowTest, CommandsDuringAPhaseAreRefused) {
   EXPECT_EQ(wizard_shown, 1);  // only the finished phase opened the wizard again
   QCoreApplication::processEvents();
   EXPECT_EQ(win->PhasesRun, runs + 1);  // the refused request did not come back later
+}
+
+TEST_F(WindowTest, APhaseAskedForDuringASettingsRefreshWaitsForIt) {
+  BuildAll();
+  const int runs = win->PhasesRun;
+  const IBraidletDocument* shown = win->fData.get();
+  ix.refresh_yields = 5;
+  // The controller's datagrams for phase 2 and, at once, "settings changed".
+  win->HandleSuiteMessage(kMsgWizardPhase, 0, 2);
+  win->HandleSuiteMessage(kMsgCommand, MakeCommandWord(233, kToolController), 0);
+  ASSERT_TRUE(Pump([&] { return win->PhasesRun == runs + 1 && !win->Busy(); }));
+  EXPECT_FALSE(ix.freed_while_in_use);
+  EXPECT_NE(win->fData.get(), shown);  // the phase ran, after the refresh
+  EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kShown);
+  EXPECT_EQ(Rows(), 4);
 }
 
 TEST_F(WindowTest, ClosingDuringAPhaseStopsItAndClosesAfterwards) {
@@ -284,8 +350,33 @@ TEST_F(WindowTest, BadInputKeepsThePreviousResult) {
          win->OpenStoredFile();
        },
        TPhaseOutcome::kIncompleteFiles},
+      {"error while the main words are built",
+       [&] {
+         vxtest::WriteText(groups(), "groups");
+         ix.throw_in = "BuildMainWords";
+         win->OpenStoredFile();
+       },
+       TPhaseOutcome::kFailed},
+      {"error while the files are checked",
+       [&] {
+         ix.throw_in = "ReadyToShow";
+         win->OpenStoredFile();
+       },
+       TPhaseOutcome::kFailed},
+      {"error in phase 0 of another index",
+       [&] {
+         const std::string other = dir.file("other.tokens");
+         vxtest::WriteText(other, "ok");
+         uishell::CurrentStoredFile().filename = other;
+         wizard->ElFileNameEditIndexFile->setText(QString::fromStdString(other));
+         ix.throw_in = "StartBuildingIndexPairs";
+         win->RunBraidletPhase(0);
+         uishell::CurrentStoredFile().filename = pairs();
+       },
+       TPhaseOutcome::kFailed},
       {"damaged index",
        [&] {
+         ix.throw_in.clear();
          vxtest::WriteText(tokens(), "damaged");
          win->OpenStoredFile();
        },
@@ -308,12 +399,13 @@ TEST_F(WindowTest, BadInputKeepsThePreviousResult) {
 TEST_F(WindowTest, PhaseZeroWithNoPairSaysSo) {
   ix.pairs = 0;
   uiset::SetLastUsedFile(kListWordIndex, tokens());
-  ScriptWizard({wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2});
+  ScriptWizard({wizard->ElPopupButtonBuild1});
   win->NNewFile();
   ASSERT_TRUE(Pump([&] { return win->LastOutcome == TPhaseOutcome::kNoPairs; }));
-  EXPECT_EQ(wizard_shown, 1);  // not opened again with the next button
+  EXPECT_EQ(wizard_shown, 2);  // opened again, saying why there is no next step
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("No pair"), std::string::npos);
+  EXPECT_NE(wizard->LabelHint->text().indexOf("No pair"), -1);
   // Asking for phase 1 on those files says the same instead of running phase 0 again.
   messages.clear();
   uishell::CurrentStoredFile().filename = pairs();

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
@@ -104,7 +106,10 @@ class ResultViewsTest : public ::testing::Test {
     views->ResultsFactory = [this](IBraidletDocument* doc) {
       return std::make_unique<vxtest::FakeResults>(data, doc, dir.path().string());
     };
-    views->TryToShow = [this](const std::string& f) { shown.push_back(f); };
+    views->TryToShow = [this](const std::string& f) {
+      shown.push_back(f);
+      return opens;
+    };
     ShowMessageHook = [this](TMessageKind, const std::string&, const std::string& t) { messages.push_back(t); };
     AskQuestionHook = [this](TMessageKind, const std::string&, const std::string& t, TQuestionButtons, int) {
       questions.push_back(t);
@@ -189,6 +194,7 @@ class ResultViewsTest : public ::testing::Test {
   TBraidletResultViews* views = nullptr;
   std::vector<std::string> messages, questions, shown;
   int answer = mrYes;
+  bool opens = true;  // whether a program opens the files shown
 };
 
 TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
@@ -313,6 +319,66 @@ TEST_F(ResultViewsTest, FlatAndTreeFormsWithLevels) {
   EXPECT_EQ(Rows().size(), 4u);
 }
 
+TEST_F(ResultViewsTest, TheStatusBarSaysWhatABuildFound) {
+  Pick("delta");
+  Braidlets(true, 2);
+  EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
+            Format(ResStr("_VXNBraidletsOfX"), {3, "delta"}));
+  EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
+  // Opening to another level says the same again once done.
+  win->ElSpinEditLevel->setValue(1);
+  EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
+            Format(ResStr("_VXNBraidletsOfX"), {3, "delta"}));
+  // Words that no braidlet holds together: said, and the tree stays empty.
+  win->ElListBoxSelected->clear();
+  Pick("alpha");
+  Braidlets(false);
+  EXPECT_EQ(M()->NodeCount(), 0);
+  EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
+            Format(ResStr("_VXNoBraidletHolds"), {"alpha"}));
+}
+
+TEST_F(ResultViewsTest, TreeFormSortsGroupsByTheirOwnAndTheirChildrensPlaces) {
+  auto places = [](int n) { return std::vector<TBraidletPlace>(std::size_t(n), P(0, 1, 1)); };
+  data.by_word["beta"] = {{"beta a", places(5), false, {}},
+                          {"beta b", places(1), false, {2}},
+                          {"beta b c", places(8), true, {}},
+                          {"beta d", {}, false, {4}},
+                          {"beta d e", places(3), true, {}}};
+  Pick("beta");
+  Braidlets(true, 1);
+  views->DetailHeaderClick(TDetailTreeModel::kFreq);
+  V top;
+  for (int n : M()->ShownChildren(0)) top.push_back(M()->CellText(n, 0).toStdString() + " " + M()->CellText(n, 1).toStdString());
+  EXPECT_EQ(top, (V{"beta-b (+8) 1", "beta-a  5", "beta-d (+3)"}));
+  // Flat, each row by its own places.
+  Braidlets(false);
+  views->DetailHeaderClick(TDetailTreeModel::kFreq);
+  EXPECT_EQ(Rows()[1], "1:beta-b-c| 8|");
+}
+
+TEST_F(ResultViewsTest, NumberColumnsAreWideEnoughForTheirNumbers) {
+  data.by_word["beta"] = {{"beta big", std::vector<TBraidletPlace>(1234567, P(0, 1, 1)), false, {1}},
+                          {"beta big child", std::vector<TBraidletPlace>(2345678, P(0, 1, 1)), true, {}}};
+  Pick("beta");
+  Braidlets(true, 1);
+  QTreeView* t = win->ElXTreeDetail;
+  const QString widest = M()->FreqText(NodeWith("beta-big"));
+  EXPECT_EQ(widest, "(+" + QLocale().toString(2345678) + ") " + QLocale().toString(1234567));
+  EXPECT_GE(t->header()->sectionSize(TDetailTreeModel::kFreq), t->fontMetrics().horizontalAdvance(widest));
+  // The text columns keep their widths and may be widened; a small result keeps the first width.
+  EXPECT_EQ(t->header()->sectionSize(TDetailTreeModel::kBraidlet), 225);
+  EXPECT_EQ(t->header()->sectionResizeMode(TDetailTreeModel::kBraidlet), QHeaderView::Interactive);
+  win->ElListBoxSelected->clear();
+  Pick("gamma");
+  Braidlets(false);
+  EXPECT_EQ(t->header()->sectionSize(TDetailTreeModel::kFreq),
+            std::max(38, t->header()->sectionSizeHint(TDetailTreeModel::kFreq)));
+  QTreeView* main = win->ElXTreeMain;
+  EXPECT_GE(main->header()->sectionSize(TMainWordModel::kFreq), 60);
+  EXPECT_EQ(main->header()->sectionSize(TMainWordModel::kWord), 98);
+}
+
 TEST_F(ResultViewsTest, SortingKeepsItsOwnStatePerTree) {
   Pick("delta");
   Braidlets(false);
@@ -407,18 +473,22 @@ TEST_F(ResultViewsTest, SaveAsWritesEveryRowAndColumnInEachForm) {
   ASSERT_GE(questions.size(), 1u);
   EXPECT_NE(questions[0].find("saved.htm"), std::string::npos);
   EXPECT_EQ(Utf16Lines(dir.file("saved.htm")).front(), "<pre>");
-  // The spreadsheet: headings in row 2 above their own columns, the rows below.
+  // The spreadsheet: headings in row 1 above their own columns, the rows below, not padded;
+  // a frequency behind a children's total stays text.
   name = dir.file("saved.xlsx");
   views->SaveTreeAs(28);
   const auto x = vxtest::ReadXlsx(dir.file("saved.xlsx"));
   ASSERT_TRUE(x.ok);
   const auto& c = x.sheets.at(0).cells;
-  EXPECT_EQ(c.at("A2"), "Braidlet");
-  EXPECT_EQ(c.at("C2"), "Details");
-  EXPECT_EQ(c.at("A3"), "delta");
-  EXPECT_EQ(c.at("B4"), "  (+2) 3");
-  EXPECT_EQ(c.at("A6"), "  delta-parent-only");
-  EXPECT_EQ(c.count("A7"), 0u);
+  EXPECT_EQ(c.at("A1"), "Braidlet");
+  EXPECT_EQ(c.at("C1"), "Details");
+  EXPECT_EQ(c.at("A2"), "delta");
+  EXPECT_EQ(c.at("B3"), "(+2) 3");
+  EXPECT_EQ(c.at("A4"), "delta-fast-food-red");
+  EXPECT_EQ(c.at("B4"), "2");
+  EXPECT_EQ(x.sheets[0].numbers.count("B4"), 1u);
+  EXPECT_EQ(c.at("A5"), "delta-parent-only");
+  EXPECT_EQ(c.count("A6"), 0u);
   // An unwritable target: a clear message, the earlier file untouched.
   messages.clear();
   name = dir.file("no/such/folder/saved.txt");
@@ -429,6 +499,59 @@ TEST_F(ResultViewsTest, SaveAsWritesEveryRowAndColumnInEachForm) {
   views->SaveTreeAs(2);
   EXPECT_EQ(messages.size(), 2u);
   EXPECT_EQ(Utf16Lines(dir.file("saved.txt")).size(), 5u);
+}
+
+TEST_F(ResultViewsTest, SelectionOnlySavesEverySelectedRow) {
+  data.by_word["delta"].push_back({"delta van", {P(1, 5, 5)}, false, {}});
+  data.by_word["delta"].push_back({"delta bus", {P(1, 6, 6), P(1, 7, 7), P(1, 8, 8), P(1, 9, 9)}, false, {}});
+  Pick("delta");
+  Braidlets(false);
+  win->SelectedTree = win->ElXTreeDetail;
+  // Three rows apart from each other.
+  SelectNodes({NodeWith("delta-fast-food"), NodeWith("delta-fast-food-red"), NodeWith("delta-bus")});
+  std::string name = dir.file("picked.txt");
+  QString rows_text;
+  bool selection_only = false;
+  views->ExecSaveAs = [&](TSaveAsTxtDlgFeb2012& d) {
+    selection_only = d.CheckboxHighlightedRows->isChecked();
+    rows_text = d.RowsText();
+    d.AdvFileNameEditSaveAs->setText(QString::fromStdString(name));
+    return d.BtnOKClick();
+  };
+  views->SaveTreeAs(2);
+  EXPECT_TRUE(selection_only);
+  // The tree is sorted by frequency (the settings' choice): root, bus, fast food, car, red, van.
+  EXPECT_EQ(rows_text.toStdString(), "0,2-3,5");
+  EXPECT_EQ(Utf16Lines(name), (V{"Braidlet\tFreq.\tDetails", "  delta-bus\t   4\t  ",
+                                 "  delta-fast-food\t   3\t  ", "  delta-fast-food-red\t   2\t  "}));
+  // The same rows as a spreadsheet without headings: number cells, from row 1.
+  name = dir.file("picked.xlsx");
+  views->ExecSaveAs = [&](TSaveAsTxtDlgFeb2012& d) {
+    d.AdvFileNameEditSaveAs->setText(QString::fromStdString(name));
+    d.CheckBoxHeadingsToo->setChecked(false);
+    d.ChkbxClick(d.CheckBoxHeadingsToo);
+    return d.BtnOKClick();
+  };
+  views->SaveTreeAs(28);
+  const auto x = vxtest::ReadXlsx(name);
+  ASSERT_TRUE(x.ok);
+  const auto& c = x.sheets.at(0).cells;
+  EXPECT_EQ(c.at("A1"), "delta-bus");
+  EXPECT_EQ(c.at("B1"), "4");
+  EXPECT_EQ(c.at("A3"), "delta-fast-food-red");
+  EXPECT_EQ(c.at("B3"), "2");
+  for (const char* cell : {"B1", "B2", "B3"}) EXPECT_EQ(x.sheets[0].numbers.count(cell), 1u) << cell;
+  EXPECT_EQ(c.count("A4"), 0u);
+  // A selected parent takes the rows shown under it, as the copy does.
+  Braidlets(true, 2);
+  SelectNodes({NodeWith("delta-fast-food")});
+  name = dir.file("parent.txt");
+  views->ExecSaveAs = [&](TSaveAsTxtDlgFeb2012& d) {
+    d.AdvFileNameEditSaveAs->setText(QString::fromStdString(name));
+    return d.BtnOKClick();
+  };
+  views->SaveTreeAs(2);
+  EXPECT_EQ(Utf16Lines(name), (V{"  delta-fast-food\t  (+2) 3\t  ", "    delta-fast-food-red\t     2\t    "}));
 }
 
 TEST_F(ResultViewsTest, ExportOfAllBraidlets) {
@@ -451,38 +574,90 @@ TEST_F(ResultViewsTest, ExportOfAllBraidlets) {
     return true;
   };
   views->ExportAllBraidlets();
-  // Every main word, flat; the detail tree's rows of the replaced list are gone.
-  EXPECT_EQ(M()->NodeCount(), 0);
+  // Every main word, flat; the detail tree shows the box's braidlets again afterwards.
   EXPECT_EQ(Utf16Lines(name), (V{"\\TOTAL\\\t1000", "alpha x\t3", "delta car\t6", "delta fast food\t3"}));
   EXPECT_EQ(shown.back(), name);
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food| 3|", "1:delta-car| 2|", "1:delta-fast-food-red| 2|"}));
+  EXPECT_NE(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("Exported 3 braidlets"), -1);
+  // No program to open it: the user is told.
+  opens = false;
+  messages.clear();
+  views->ExportAllBraidlets();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("No program could open"), std::string::npos);
+  opens = true;
   // Replacing the file asks first; no leaves it as it was.
   answer = mrNo;
   views->ExportAllBraidlets();
   EXPECT_EQ(questions.back().find(name) != std::string::npos, true);
-  // A stopped export says so and writes nothing.
   answer = mrYes;
-  std::filesystem::remove(name);
-  ix.during = nullptr;
-  data.by_word["alpha"][0].text = "alpha stop";
-  views->ResultsFactory = nullptr;
-  global_panic_state = 0;
-  messages.clear();
-  struct StopAfterFirst : vxtest::FakeResults {
-    using FakeResults::FakeResults;
-    bool BuildDetailedClusterlist(const std::vector<int>& idx, bool t) override {
-      const bool r = FakeResults::BuildDetailedClusterlist(idx, t);
-      global_panic_state = 2;
-      return r;
-    }
+}
+
+// A result whose builds call a hook: the export's steps seen from inside.
+struct HookedResults : vxtest::FakeResults {
+  using FakeResults::FakeResults;
+  std::function<void()>* hook = nullptr;
+  bool BuildDetailedClusterlist(const std::vector<int>& idx, bool t) override {
+    const bool r = FakeResults::BuildDetailedClusterlist(idx, t);
+    if (hook && *hook) (*hook)();
+    return r;
+  }
+};
+
+TEST_F(ResultViewsTest, ExportShowsItsProgressAndStopsOrExitsWhenAsked) {
+  for (const char* w : {"alpha", "beta", "gamma"}) data.by_word[w] = {{std::string(w) + " x", {P(0, 1, 1)}, false, {}}};
+  std::function<void()> hook;
+  views->DocumentGoing();
+  views->ResultsFactory = [&](IBraidletDocument* doc) {
+    auto r = std::make_unique<HookedResults>(data, doc, dir.path().string());
+    r->hook = &hook;
+    return r;
   };
-  views->DocumentGoing();  // the next result comes from the new factory
-  views->ResultsFactory = [this](IBraidletDocument* doc) {
-    return std::make_unique<StopAfterFirst>(data, doc, dir.path().string());
+  Pick("delta");
+  Braidlets(false);
+  const std::string name = dir.file("all.braidlets.txt");
+  views->ExecExportDialog = [&](std::string& n, int& m) {
+    n = name;
+    m = 1;
+    return true;
   };
-  views->ExportAllBraidlets();
-  EXPECT_FALSE(std::filesystem::exists(name));
-  ASSERT_FALSE(messages.empty());
-  EXPECT_NE(messages.back().find(name), std::string::npos);
+  int terminated = 0;
+  win->TerminateApplication = [&] { ++terminated; };
+  const int stop = win->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop);
+  for (const char* how : {"stop", "exit"}) {
+    SCOPED_TRACE(how);
+    messages.clear();
+    std::vector<int> overall;
+    std::vector<QString> said;
+    int builds = 0;
+    bool stop_shown = true, busy = true;
+    hook = [&] {
+      if (++builds > 3) return;  // the detail tree built again afterwards
+      overall.push_back(win->AdvOfficeStatusBar1->ProgressPosition(kPanelOverall));
+      said.push_back(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage));
+      stop_shown = stop_shown && win->AdvOfficeStatusBar1->StopButtonVisible();
+      busy = busy && win->Busy();
+      if (builds == 3) {
+        if (std::string(how) == "stop") win->AdvOfficeStatusBar1->ClickPanel(stop);
+        else win->DispatchMenuCommand(dm->FindByTag(91));
+      }
+    };
+    views->ExportAllBraidlets();
+    hook = nullptr;
+    // Nothing more was exported once asked to stop; after a stop the tree is built again.
+    EXPECT_EQ(builds, std::string(how) == "stop" ? 4 : 3);
+    EXPECT_TRUE(stop_shown);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end())) << ::testing::PrintToString(overall);
+    EXPECT_NE(said.back().indexOf("word 3 of 4"), -1) << said.back().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(name));  // no file that looks complete
+    EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(name), std::string::npos);
+    // After a stop the box's braidlets show again; after Exit nothing more is built.
+    EXPECT_EQ(M()->NodeCount(), std::string(how) == "stop" ? 4 : 0);
+  }
+  EXPECT_TRUE(Pump([&] { return terminated == 1; }));
 }
 
 TEST_F(ResultViewsTest, ConcordanceRequestReadBack) {
