@@ -60,7 +60,7 @@ void WriteTreeSheet(const TTreeSaveTable& table, const TVXExportSettings& settin
     if (settings.include_numbers) SetACellString(out_row, 1, "N");
     for (std::size_t j = 0; j < cols.size(); ++j)
       if (cols[j] < int(table.headings.size()))
-        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(table.headings[std::size_t(cols[j])]));
+        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(ExportedText(table.headings[std::size_t(cols[j])])));
     ++out_row;
   }
   for (std::size_t j = 0; j < cols.size(); ++j) SetAColumnWidthInChars(first_col + int(j), 30);
@@ -74,7 +74,7 @@ void WriteTreeSheet(const TTreeSaveTable& table, const TVXExportSettings& settin
       if (c < row.numbers.size() && row.numbers[c])
         SetACellInt(out_row, first_col + int(j), *row.numbers[c]);
       else if (c < row.cells.size())
-        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(row.cells[c]));
+        SetACellString(out_row, first_col + int(j), Utf16ToUtf8(ExportedText(row.cells[c])));
     }
     ++out_row;
     ++res.rows_written;

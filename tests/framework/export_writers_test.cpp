@@ -612,7 +612,7 @@ TEST(ExportedText, EveryWriterKeepsColumnsAndLines) {
   s.format = vx::sf_spreadsheet;
   s.filename = dir.file("t.xlsx");
   ASSERT_TRUE(vx::WriteTreeSaveAs(tree, s).ok);
-  EXPECT_EQ(vxtest::ReadXlsx(s.filename).sheets[0].cells.at("A5"), kOddWordsWritten[2]);
+  EXPECT_EQ(vxtest::ReadXlsx(s.filename).sheets[0].cells.at("A3"), kOddWordsWritten[2]);  // no headings: from row 1
 
   OddWordsList list;
   s.rows_to_end = s.columns_to_end = true;
