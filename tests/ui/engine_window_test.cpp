@@ -176,8 +176,11 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
     EXPECT_EQ(wizard_shown, before);  // not reported as done: the wizard does not open again
     EXPECT_FALSE(win.AdvOfficeStatusBar1->StopButtonVisible());
     EXPECT_NE(win.AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("Stopped"), -1);
-    // The stopped step's button stays enabled: the next step is not opened.
-    EXPECT_TRUE((phase == 0 ? wizard.ElPopupButtonBuild1 : wizard.ElPopupButtonBuild2)->isEnabled());
+    // The stopped step leaves no part of its files for the next step to take as whole; after
+    // a stopped second step the pairs of the first are there to group again.
+    EXPECT_EQ(std::filesystem::exists(base + ".base_pairs.staged"), phase == 1);
+    EXPECT_FALSE(std::filesystem::exists(base + ".base_index_bl"));
+    EXPECT_EQ(wizard.ElPopupButtonBuild2->isEnabled(), phase == 1);
 
     // The next command starts from stop level 0 and finishes.
     g_press_at = -1;
