@@ -335,7 +335,8 @@ std::shared_ptr<TBraidletWriteLock> TBraidletWriteLock::take(const TBraidletName
     const std::string pid = holder_process(fd);
     ::close(fd);
     if (!raise_busy) return nullptr;
-    throw EBraidletBusyError(Format(ResStr("_VXBraidletFilesBusy"), {names.pairs, pid.empty() ? "?" : pid}));
+    throw EBraidletBusyError(pid.empty() ? Format(ResStr("_VXBraidletFilesBusyElsewhere"), {names.pairs})
+                                         : Format(ResStr("_VXBraidletFilesBusy"), {names.pairs, pid}));
   }
   if (writable) {
     const std::string pid = std::to_string(::getpid()) + "\n";
@@ -366,6 +367,8 @@ TBraidletWriteLock::~TBraidletWriteLock() {
     auto it = registry().find({dev_, ino_});
     if (it != registry().end() && it->second.expired()) registry().erase(it);
   }
+  // The process number goes while the lock is still held (on a read-only handle it stays).
+  [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);
   ::close(fd_);  // lets go of the lock
 }
 
