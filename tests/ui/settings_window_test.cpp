@@ -101,7 +101,7 @@ TEST(SettingsWindowTest, ChosenSpanSidesAndChecksAreThoseOfTheResult) {
   std::vector<std::string> messages;
   win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
   wizard.ShowMessage = win.ShowMessage;
-  win.ResultViews->TryToShow = [](const std::string&) {};
+  win.ResultViews->TryToShow = [](const std::string&) { return true; };
   win.show();
   QCoreApplication::processEvents();
 
