@@ -520,6 +520,14 @@ void TIndexHandler::read_token_file() {
     std::int64_t size = f.Size();
     constexpr std::int64_t kBlock = sizeof(TVocabroll_index_settings_rec);
     if (TokenRecordOffset(count) + kBlock > size) failed();  // records or settings cut short
+    // Every text's last token is marked as such, so the file's last record is: one that is
+    // not says the records are not where the count puts them (bytes added or lost among them).
+    if (count > 0) {
+      TTokensFileRec last{};
+      f.SetPosition(TokenRecordOffset(count - 1));
+      f.ReadBuffer(&last, sizeof last);
+      if (!TypeRecIsTextEnd(last.word_type_number)) failed();
+    }
     f.fTokenEntries = count;
     // The shared values that stand in for this index's zeros, taken before the index's own
     // settings replace the shared ones.
@@ -603,10 +611,7 @@ bool TIndexHandler::LoadedTheFiles() {
   fTokenFileStream = std::make_unique<TTokenFileStream>(fMae, TokenOrderFilename, fm);
   bool result = true;
   read_token_file();
-  if (!load_stats_and_markup()) {
-    fOk = false;
-    throw EIndexError(Format(ResStr("_VXFailedToReadX"), {StatsFilename}));
-  }
+  load_stats_and_markup();
   if (fIndexMode == ifomAddTo) fTokenFileStream->Truncate();
   if (fOk) {
     const std::string fail = Format(ResStr("_VXFailedToReadX"), {TypeOrderFilename});
@@ -636,28 +641,43 @@ bool TIndexHandler::LoadedTheFiles() {
   return result;
 }
 
-bool TIndexHandler::load_stats_and_markup() {
-  try {
+void TIndexHandler::load_stats_and_markup() {
+  // Each step names its own file when it fails.
+  const auto read = [this](const std::string& name, const auto& step) {
+    bool ok = false;
+    try {
+      ok = step();
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok) {
+      fOk = false;
+      throw EIndexError(Format(ResStr("_VXFailedToReadX"), {name}));
+    }
+  };
+  read(StatsFilename, [this] {
     if (!fStats) {
       own_stats_ = NewIndexStatsList(fMae);
       fStats = own_stats_.get();
     }
-    std::error_code ec;
-    if (std::filesystem::exists(StatsFilename, ec)) {
-      if (!StatsReadFromFile(fStats, StatsFilename)) return false;
-      if (std::filesystem::exists(MarkupSectionsFilename, ec))
-        if (!fMarkupSectionStarts.ReadFromFile(MarkupSectionsFilename)) return false;
-      return true;
-    }
+    return true;
+  });
+  std::error_code ec;
+  if (std::filesystem::exists(StatsFilename, ec)) {
+    read(StatsFilename, [this] { return StatsReadFromFile(fStats, StatsFilename); });
+    if (std::filesystem::exists(MarkupSectionsFilename, ec))
+      read(MarkupSectionsFilename, [this] { return fMarkupSectionStarts.ReadFromFile(MarkupSectionsFilename); });
+    return;
+  }
+  // Without a statistics file, the statistics kept after the token file's settings, if any.
+  read(TokenOrderFilename, [this] {
     fTokenFileStream->SetPosition(TokenRecordOffset(fTokenFileStream->fTokenEntries) +
                                   std::int64_t(sizeof(TVocabroll_index_settings_rec)));
-    if (fTokenFileStream->Position() >= fTokenFileStream->Size()) return true;  // no statistics kept
+    if (fTokenFileStream->Position() >= fTokenFileStream->Size()) return true;
     if (!StatsReadFromStream(fStats, *fTokenFileStream)) return false;
     stats_total_running_words = StatsOverallTokens(fStats);
     return true;
-  } catch (...) {
-    return false;
-  }
+  });
 }
 
 }  // namespace vx

@@ -295,7 +295,8 @@ class TIndexHandler {
   friend class TTypeIndexTree;
   friend class TTokenIndexTree;
   friend class TTypeFileStream;
-  bool load_stats_and_markup();
+  // Reads the statistics and the markup sections; EIndexError names the file that failed.
+  void load_stats_and_markup();
   void read_token_file();
   void check_pass_settings() const;
   // The pass over one base word, its occurrences walked from the compact token file or

@@ -524,9 +524,13 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
     }
     // The window is cut at the end of the token records (the last token ends its text, so
     // nothing is lost on the right), and the base word's chain goes on.
+    // Each link goes forward to a token of the base word inside the records: any other is a
+    // damaged file, whose chain would give other pairs (or never end).
     const int want = int(std::min<std::int64_t>(span + 1, ps.token_count - place));
-    if (want <= 0 || !read_window(f, ps.window, place, want, view)) return -1;
-    std::int64_t next = view.next(0);
+    if (want <= 0 || !read_window(f, ps.window, place, want, view)) file_lies(ps.token_file_name);
+    if (TypeRecWithoutTextMarker(view.type(0)) != ps.base_type) file_lies(ps.token_file_name);
+    const std::int64_t next = view.next(0);
+    if (next != -1 && (next <= place || next >= ps.token_count)) file_lies(ps.token_file_name);
     for (int g = 1; g < want; ++g) {
       if (ps.stops(view.type(g - 1))) break;
       counter.add(TypeRecWithoutTextMarker(view.type(g)), view.text(g), g, std::int32_t(place + g), true);
@@ -832,7 +836,10 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   try {
     TTypeIndexTree* ty = TypeIndexTree.get();
     ty->Traverse([ty](anything_ptr& i) { ty->DoInOrderFirstFilter(i); });
-    // The base words into the token tree, in its order (equal words keep the order met).
+    // The base words into the token tree, in its order (equal words keep the order met). Their
+    // records stay the type tree's: the token tree only borrows them, and must not free them
+    // however the pass ends (the type tree does).
+    TokenIndexTree->DoDeletingFunction() = [](anything_ptr&) {};
     {
       std::vector<void*>& words = pass_->base_words;
       if (fMae->Unicode()) {
@@ -858,7 +865,6 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
     TTokenIndexTree* tt = TokenIndexTree.get();
     tt->ResetPercentages();
     tt->DoInOrderFunction() = [tt](anything_ptr& i) { tt->DoInOrderMI(i); };
-    tt->DoDeletingFunction() = [](anything_ptr&) {};
     if (global_panic_state == 0) {
       plan_counting_ahead();
       TPairPipeline* pl = pass_->pipeline.get();

@@ -29,9 +29,18 @@ TIndexTypeRec* TTypeFileStream::read_one(TStream& src, int n, std::int64_t file_
   src.SetPosition(slot);
   std::int32_t pos = 0;
   if (src.Read(&pos, 4) != 4) throw EStreamError("type file offset table is short: " + Name());
+  // The records lie in ascending type number: each ends where the next begins (the last one
+  // before the headings, inside the file).
+  std::int64_t limit = file_size;
+  if (n + 1 < fTypeEntries) {
+    std::int32_t next = 0;
+    if (src.Read(&next, 4) != 4) throw EStreamError("type file offset table is short: " + Name());
+    if (next <= pos) throw EStreamError("type records out of order: " + Name());
+    limit = std::min<std::int64_t>(limit, next);
+  }
   const std::size_t width = fcheck.Field8() == 0 ? kOldTypeRecStoredSize : kTypeRecStoredSize;
   std::int64_t table_end = kIndexHeaderSize + 4 * std::int64_t(fTypeEntries);
-  if (pos < table_end || std::int64_t(pos) + std::int64_t(width) > file_size)
+  if (pos < table_end || std::int64_t(pos) + std::int64_t(width) > limit)
     throw EStreamError("type record outside the file: " + Name());
   src.SetPosition(pos);
   auto* rec = new TIndexTypeRec{};
@@ -48,6 +57,11 @@ TIndexTypeRec* TTypeFileStream::read_one(TStream& src, int n, std::int64_t file_
   } catch (...) {
     delete rec;
     throw;
+  }
+  if (src.Position() > limit) {
+    VXHolder->DisposeWord(rec->w);
+    delete rec;
+    throw EStreamError("type record runs into the next one: " + Name());
   }
   return rec;
 }

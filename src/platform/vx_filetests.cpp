@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <zip.h>
+
+#include "platform/vx_stream.h"
 
 namespace vx {
 
@@ -26,6 +31,26 @@ std::string extension_of(std::string_view name) {
   return std::string(name.substr(dot));
 }
 
+// Reads up to count bytes from the start of a regular file; 0 when it cannot be opened or read.
+std::size_t read_start(const std::string& filename, void* out, std::size_t count) {
+  if (filename.empty()) return 0;
+  int fd = -1;
+  try {
+    fd = OpenRegularFile(filename, O_RDONLY);
+  } catch (const EFOpenError&) {
+    return 0;  // no suite file: a missing file, a folder, a pipe or a device
+  }
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t r = ::read(fd, static_cast<std::uint8_t*>(out) + got, count - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += std::size_t(r);
+  }
+  ::close(fd);
+  return got;
+}
+
 }  // namespace
 
 bool DriveAndFileExist(const std::string& filename) {
@@ -40,12 +65,7 @@ bool DriveAndFolderExist(const std::string& folder) {
 
 bool ReadSignatureBlock(const std::string& filename, TCheckSignature& block) {
   block.Clear();
-  if (filename.empty()) return false;
-  std::FILE* f = std::fopen(filename.c_str(), "rb");
-  if (!f) return false;
-  std::size_t n = std::fread(block.bytes.data(), 1, block.bytes.size(), f);
-  std::fclose(f);
-  if (n != block.bytes.size()) {
+  if (read_start(filename, block.bytes.data(), block.bytes.size()) != block.bytes.size()) {
     block.Clear();
     return false;
   }
@@ -77,12 +97,8 @@ TToolNumber WhichToolsVendraxil32BitFile(TVXStored_File_rec& rec) {
 }
 
 bool IsAZipFile(std::string_view filename) {
-  if (filename.empty()) return false;
-  std::FILE* f = std::fopen(std::string(filename).c_str(), "rb");
-  if (!f) return false;
   unsigned char m[4] = {};
-  std::size_t n = std::fread(m, 1, 4, f);
-  std::fclose(f);
+  const std::size_t n = read_start(std::string(filename), m, 4);
   // A local file header, or the end record of an empty archive.
   return n == 4 && m[0] == 'P' && m[1] == 'K' && ((m[2] == 3 && m[3] == 4) || (m[2] == 5 && m[3] == 6));
 }

@@ -21,6 +21,36 @@ namespace {
 std::string errno_text() { return std::strerror(errno); }
 }  // namespace
 
+int OpenRegularFile(const std::string& filename, int flags, unsigned permissions) {
+  const auto refuse = [&](const std::string& why) -> int {
+    throw EFOpenError("Cannot open file \"" + filename + "\". " + why);
+  };
+  const auto kind = [](mode_t m) -> std::string {
+    if (S_ISDIR(m)) return "It is a folder.";
+    if (S_ISFIFO(m)) return "It is a named pipe, not a regular file.";
+    if (S_ISSOCK(m)) return "It is a socket, not a regular file.";
+    return "It is a device, not a regular file.";
+  };
+  // Refused before opening where it can be seen already (a pipe opened for writing alone would
+  // not open at all), and again after opening, for one put in place meanwhile.
+  struct stat st {};
+  if (::stat(filename.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) refuse(kind(st.st_mode));
+  const int fd = ::open(filename.c_str(), flags | O_CLOEXEC | O_NONBLOCK, permissions);
+  if (fd < 0) refuse(errno_text());
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::string why = S_ISREG(st.st_mode) ? errno_text() : kind(st.st_mode);
+    ::close(fd);
+    refuse(why);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl == -1 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+    const std::string why = errno_text();
+    ::close(fd);
+    refuse(why);
+  }
+  return fd;
+}
+
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   std::size_t n = Read(buffer, count);
   if (n != count) throw EStreamError("Stream read error: " + (Name().empty() ? std::string("stream") : Name()));
@@ -126,7 +156,7 @@ void TWriterBeside::WriteAt(std::vector<std::uint8_t>& data, std::size_t count, 
 
 TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size)
     : filename_(filename), buf_(std::max<std::size_t>(buffer_size, 4096)) {
-  int flags = O_CLOEXEC;
+  int flags = 0;
   if ((mode & 0xFF00) == fmCreate) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
   } else {
@@ -136,14 +166,7 @@ TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t
       default: flags |= O_RDONLY; break;
     }
   }
-  fd_ = ::open(filename.c_str(), flags, 0644);
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + filename + "\". " + errno_text());
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EFOpenError("Cannot open file \"" + filename + "\". It is a folder.");
-  }
+  fd_ = OpenRegularFile(filename, flags);
 }
 
 TFileStream::~TFileStream() {
@@ -371,8 +394,7 @@ void TMemoryStream::LoadFromFile(const std::string& filename) {
 // ---- TMappedFile ---------------------------------------------------------------------------
 
 TMappedFile::TMappedFile(const std::string& filename) {
-  int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + filename + "\". " + errno_text());
+  int fd = OpenRegularFile(filename, O_RDONLY);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);

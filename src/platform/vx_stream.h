@@ -25,6 +25,12 @@ class EFOpenError : public EStreamError {
 
 enum class SeekOrigin { Begin, Current, End };
 
+// Opens filename with the open(2) flags given (O_CLOEXEC is added) and answers the descriptor.
+// Anything that is not a regular file is refused before it can make the caller wait: a named
+// pipe or a device in the file's place is opened without blocking, found out and closed. The
+// descriptor answered blocks as usual. EFOpenError names the file and the reason.
+int OpenRegularFile(const std::string& filename, int flags, unsigned permissions = 0644);
+
 class TStream {
  public:
   virtual ~TStream() = default;

@@ -14,7 +14,10 @@
 #include <algorithm>
 
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "index/section_starts.h"
 
 using namespace vx;
 using vxtest::ParseText;
@@ -298,11 +301,32 @@ TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
        }},
       {"zero-length stats", ".stats", [](auto& b) { b.clear(); }},
       {"foreign stats", ".stats", [](auto& b) { b.assign(80, 'x'); }},
+      // The records where the count does not put them: the settings and the last record are
+      // read from the wrong place.
+      {"8 bytes among the token records", ".tokens",
+       [](auto& b) { b.insert(b.begin() + 61 + 16 * 4, 8, std::uint8_t(0)); }},
+      {"a word running into the next type record", ".types", [](auto& b) {
+         std::int32_t pos;
+         std::memcpy(&pos, b.data() + 61 + 4 * 2, 4);
+         ++b[std::size_t(pos) + 36];  // one unit more than the word has
+       }},
+      {"type records out of order", ".types", [](auto& b) {
+         std::int32_t p2, p3;
+         std::memcpy(&p2, b.data() + 61 + 4 * 2, 4);
+         std::memcpy(&p3, b.data() + 61 + 4 * 3, 4);
+         std::memcpy(b.data() + 61 + 4 * 2, &p3, 4);
+         std::memcpy(b.data() + 61 + 4 * 3, &p2, 4);
+       }},
+      {"one-byte markup", ".markup", [](auto& b) { b.resize(1); }},
+      {"markup count past its records", ".markup", [](auto& b) { ++b[57]; }},
   };
-  // The fixture has no statistics list of its own: give it one that the loader must read.
+  // The fixture has no statistics list or markup of its own: give it those the loader reads.
   {
     TVXStatsList s(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
     ASSERT_TRUE(s.SaveToFile(base + ".stats"));
+    TSectionStartsList m;
+    m.items = {{1, 0, 0, 0}, {2, 0, 6, 0}};
+    ASSERT_TRUE(m.SaveToFile(base + ".markup"));
   }
   good = snapshot(base);
   ASSERT_EQ(open_error(base, holder), "");
@@ -318,6 +342,86 @@ TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
     vxtest::WriteAll(base + c.ext, good[c.ext]);
   }
   ASSERT_EQ(open_error(base, holder), "");
+}
+
+// A named pipe, a device or a folder in the place of any of the index files is refused at
+// once, naming the file: the load neither waits on a pipe nor reads a device without end.
+TEST_F(BuiltIndex, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  namespace fs = std::filesystem;
+  {
+    TVXStatsList s(&holder, &MakeBlankEntry<TStatsEntry>, CurrentSignature(current_tool_var));
+    ASSERT_TRUE(s.SaveToFile(base + ".stats"));
+    TSectionStartsList m;
+    ASSERT_TRUE(m.SaveToFile(base + ".markup"));
+  }
+  const auto good = snapshot(base);
+  ASSERT_EQ(open_error(base, holder), "");
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> kinds = {
+      {"a named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& f) { fs::create_symlink("/dev/zero", f); }},
+      {"a folder", [](const std::string& f) { fs::create_directory(f); }},
+  };
+  for (const char* ext : {".types", ".tokens", ".stats", ".markup"})
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(std::string(kind) + " as " + ext);
+      fs::remove(base + ext);
+      make(base + ext);
+      ::alarm(60);  // a load that waits ends the test program
+      const std::string err = open_error(base, holder);
+      ::alarm(0);
+      EXPECT_NE(err.find(base + ext), std::string::npos) << err;
+      fs::remove(base + ext);
+      vxtest::WriteAll(base + ext, good.at(ext));
+    }
+  ASSERT_EQ(open_error(base, holder), "");
+}
+
+// Token records whose numbers or links the type file does not bear out fail the word-pair pass
+// with an error naming the token file (and nothing is freed twice on the way out).
+TEST_F(BuiltIndex, DamagedTokenRecordsFailThePassNamingTheTokenFile) {
+  // Tokens: 0 the, 1 cat, 2 sat, 3 on, 4 the, 5 mat | 6 a, 7 cat, 8 and, 9 a, 10 dog | 11 the, 12 the.
+  const auto pass_error = [&](long long& pairs) -> std::string {
+    pairs = 0;
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    h.IndexSettings.min_freq_at_load = 1;
+    try {
+      if (!h.LoadedTheFiles()) return "not loaded";
+      auto& rel = h.IndexSettings.relation;
+      rel.span = 3;
+      rel.both_sides = 1;
+      rel.min_joint_freq = 1;
+      rel.min_texts = 1;
+      rel.max_base_freq_percent = 100;
+      h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t, std::int32_t, TIndexCollocatesPairedRec&) { ++pairs; });
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  };
+  const auto good = vxtest::ReadAll(base + ".tokens");
+  long long pairs = 0;
+  ASSERT_EQ(pass_error(pairs), "");
+  ASSERT_GT(pairs, 0);
+  const auto set_field = [](std::vector<std::uint8_t>& b, int token, int at, std::int32_t v) {
+    std::memcpy(b.data() + 61 + 16 * token + at, &v, 4);
+  };
+  const std::vector<std::pair<const char*, std::function<void(std::vector<std::uint8_t>&)>>> cases = {
+      {"a type number the type file does not hold", [](auto& b) { b[61 + 16 * 3 + 2] ^= 0x10; }},
+      {"a link past the token count", [&](auto& b) { set_field(b, 1, 4, 99); }},
+      {"a link back", [&](auto& b) { set_field(b, 4, 4, 0); }},
+      {"a link to another word's token", [&](auto& b) { set_field(b, 1, 4, 8); }},
+      {"a link below -1", [&](auto& b) { set_field(b, 7, 4, -7); }},
+  };
+  for (const auto& [name, spoil] : cases) {
+    SCOPED_TRACE(name);
+    auto b = good;
+    spoil(b);
+    vxtest::WriteAll(base + ".tokens", b);
+    const std::string err = pass_error(pairs);
+    EXPECT_NE(err.find(base + ".tokens"), std::string::npos) << err;
+  }
+  vxtest::WriteAll(base + ".tokens", good);
+  ASSERT_EQ(pass_error(pairs), "");
 }
 
 TEST_F(BuiltIndex, OpensFromReadOnlyFilesAndTypesWithoutTokensNamesBoth) {

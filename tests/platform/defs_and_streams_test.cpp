@@ -112,18 +112,20 @@ TEST(FileStream, WriteBehindSeesItsBytesAndRaisesAFailedWrite) {
     r.ReadBuffer(all.data(), 24000);
     for (std::int32_t i = 0; i < 6000; ++i) ASSERT_EQ(all[std::size_t(i)], i);
   }
-  if (FILE* probe = std::fopen("/dev/full", "wb")) {
-    std::fclose(probe);
-    TFileStream f("/dev/full", fmOpenWrite, 4096);
+  {
+    // The file may grow to 4 KB only: the first full buffer beyond fails beside.
+    const std::string full = dir.file("full.bin");
+    TFileStream f(full, fmCreate, 4096);
     f.SetWriteBehind(true);
     std::vector<std::uint8_t> bytes(4096 * 3, 7);
     bool raised = false;
+    vxtest::FileSizeLimit limit(4096);
     try {
-      f.WriteBuffer(bytes.data(), bytes.size());  // the first full buffer fails beside
+      f.WriteBuffer(bytes.data(), bytes.size());
       f.Flush();
     } catch (const EStreamError& e) {
       raised = true;
-      EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(full), std::string::npos) << e.what();
     }
     EXPECT_TRUE(raised);
   }

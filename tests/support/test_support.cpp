@@ -61,4 +61,19 @@ void WriteText(const std::string& filename, const std::string& text) {
 
 std::string HelperPath(const std::string& name) { return std::string(VX_BINARY_DIR) + "/tests/" + name; }
 
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action_);
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  rlimit lim = saved_;
+  lim.rlim_cur = rlim_t(bytes);
+  setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  sigaction(SIGXFSZ, &old_action_, nullptr);
+}
+
 }  // namespace vxtest

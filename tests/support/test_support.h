@@ -1,6 +1,9 @@
 // Small helpers shared by the test programs.
 #pragma once
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,5 +35,33 @@ void WriteText(const std::string& filename, const std::string& text);
 
 // Folder of the test program's helper executables (fake controller and the like).
 std::string HelperPath(const std::string& name);
+
+// While it lives, files of this process may grow to bytes only: a write beyond fails (the
+// signal such a write raises is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct sigaction old_action_ {};
+  rlimit saved_{};
+};
+
+// True in a build with the address or undefined-behaviour sanitizer.
+constexpr bool kSanitizerBuild =
+#if defined(VX_SANITIZED)
+    true;
+#else
+    false;
+#endif
+
+// Skips the test in a sanitizer build, saying why it cannot run there.
+#define VX_SKIP_UNDER_SANITIZER(why) \
+  do {                                \
+    if (::vxtest::kSanitizerBuild) GTEST_SKIP() << "not under the sanitizers: " << (why); \
+  } while (0)
 
 }  // namespace vxtest
