@@ -74,11 +74,15 @@ int main(int argc, char** argv) {
   };
 
   // The pair files are opened by asking for their count; then their completeness can be read.
+  std::string not_whole;  // why the files are not complete, from the last look
   auto complete = [&]() {
     std::error_code e;
+    not_whole = base + ".base_pairs: missing";
     if (!std::filesystem::is_regular_file(base + ".base_pairs", e)) return false;
     auto h = make_holder();
-    return h->BasePairsCount() > 0 && h->ReadyToShow();
+    if (h->BasePairsCount() <= 0) return false;
+    not_whole = h->BraidletFilesFault();
+    return not_whole.empty();
   };
 
   try {
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!complete()) {
-      std::fprintf(stderr, "vx_braidlet_phases: the braidlet files are not complete\n");
+      std::fprintf(stderr, "vx_braidlet_phases: the braidlet files are not complete (%s)\n", not_whole.c_str());
       return 1;
     }
   } catch (const std::exception& e) {

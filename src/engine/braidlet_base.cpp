@@ -14,6 +14,7 @@
 #include <thread>
 #include <unicode/ustring.h>
 
+#include "engine/braidlet_checks.h"
 #include "engine/braidlet_cluster_steps.h"
 #include "engine/braidlet_text_sort.h"
 #include "platform/tarnbuf.h"
@@ -496,23 +497,18 @@ int T_WholeBraidletHolder::ReadWordCount() {
   }
 }
 
+std::string T_WholeBraidletHolder::BraidletFilesFault() {
+  if (!base_pairs_index) return fBasePairsFilename + ": not open";
+  if (open_set_ != TOpenSet::complete && !open_complete_set()) return fBasePairsFilename + ": no complete set";
+  std::string why = BraidletSetFault(*base_pairs_index);
+  if (why.empty() && ReadWordCount() <= 0) why = BraidletIndexBLName(fBasePairsFilename) + ": it holds no words";
+  return why;
+}
+
 bool T_WholeBraidletHolder::ReadyToShow() {
-  if (!base_pairs_index) return false;
-  if (open_set_ != TOpenSet::complete && !open_complete_set()) return false;
-  try {
-    std::int64_t size = base_pairs_index->Size();
-    if (size <= kEndMarkerSize) return false;
-    base_pairs_index->SetPosition(size - kEndMarkerSize);
-    std::uint8_t tail[kEndMarkerSize];
-    if (base_pairs_index->Read(tail, sizeof tail) != sizeof tail) return false;
-    std::int32_t first;
-    std::memcpy(&first, tail, 4);
-    if (first != -1) return false;
-    if (!base_pairs_index->indexBLfile || base_pairs_index->indexBLfile->Size() == 0) return false;
-    return ReadWordCount() > 0;
-  } catch (const EStreamError&) {
-    return false;
-  }
+  const std::string why = BraidletFilesFault();
+  if (!why.empty() && global_keeping_log) AddToLogFile("braidlet files not ready: " + why);
+  return why.empty();
 }
 
 std::string T_WholeBraidletHolder::WordFromWordnumber(std::uint32_t x) {
@@ -1002,6 +998,11 @@ void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int sl
   TPlaceAndLongintList& group = group_[slot];
   std::string& text = cluster_text_[slot];
   if (!ReadGroupAt(position, group)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
+  // A node of the word's chain points at a group that holds the word.
+  const std::uint32_t word = DetailedClusterList->fBasedOnRec.WordnumAndFreq.word;
+  const std::vector<std::int32_t>& others = group.data.PairedWords.Values();
+  if (group.data.wordnumber != word && std::find(others.begin(), others.end(), std::int32_t(word)) == others.end())
+    throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
   text = CachedWordText(group.data.wordnumber);
   count_joint(group.data.wordnumber);
   for (std::int32_t w : group.data.PairedWords) {
@@ -1147,7 +1148,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       TPlaceInBPI ahead;
       if (rd.ReadAt(node.next, &ahead, kBLNodeSize)) {
         pairs.Prefetch(ahead.details_at);
-        pairs.Prefetch(ahead.details_at + 64);
+        pairs.Prefetch(ahead.details_at, 64);
         rd.Prefetch(ahead.next);
       }
     }

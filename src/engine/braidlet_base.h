@@ -513,8 +513,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool PairsExist();
   // Pairs in the selected .base_pairs: 0 when there is none, -1 when its header is faulty.
   int BasePairsCount();
-  // The complete set (never the staged pairs) is whole.
+  // The complete set (never the staged pairs) is a whole set that phase 2 can show
+  // (BraidletSetFault); BraidletFilesFault says what is wrong, naming the file ("" when whole).
   bool ReadyToShow();
+  std::string BraidletFilesFault();
   int ReadWordCount();
   std::string WordFromWordnumber(std::uint32_t x);
 
@@ -709,6 +711,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::size_t first, count;
   };
   std::vector<TWordBlock> word_blocks_;
+  // The positions of the pair records, ascending, when the pairs the walk goes through are not
+  // in file order (empty when they are): where the record after a pair's begins.
+  std::vector<std::int64_t> pair_starts_;
   // What the group pass learns on its way, for the group index pass that follows it: the
   // distinct words of the pairs, and where every 4096th group starts. Valid only after a whole
   // pass.

@@ -116,8 +116,7 @@ class TGroupScanner {
     std::int64_t end;             // the position after the record
   };
   explicit TGroupScanner(const std::string& name) : name_(name), buf_(std::size_t(1) << 20) {
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + name + "\": " + std::strerror(errno));
+    fd_ = OpenRegularFile(name, O_RDONLY);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
       ::close(fd_);
@@ -326,6 +325,7 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
     word_blocks_.clear();
     word_blocks_.shrink_to_fit();
     std::vector<std::int32_t>().swap(text_starts_);
+    pair_starts_ = {};
     close_readers();
     base_pairs_index.reset();
     open_set_ = TOpenSet::none;
@@ -493,6 +493,14 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
       if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
   }
   word_blocks_.clear();
+  pair_starts_.clear();
+  if (!(in_blocks && ascending)) {
+    // The pairs are put in another order than the file's: where each record's successor
+    // begins is found among the positions, ascending.
+    pair_starts_.resize(pairs.size());
+    for (std::size_t q = 0; q < pairs.size(); ++q) pair_starts_[q] = pairs[q].pos;
+    std::sort(pair_starts_.begin(), pair_starts_.end());
+  }
   if (in_blocks && ascending) {
     // The walk goes through the blocks in this order over the pairs as they are.
     word_blocks_.reserve(blocks.size());
@@ -543,8 +551,8 @@ class T_WholeBraidletHolder::TGroupSweeper {
   bool SweepBlock(std::size_t b);
   // pairs[first..last], one base word's pairs in the order of the walk, read one by one.
   void SweepRun(std::size_t first, std::size_t last) { group_places(first, last, false); }
-  // The head of the pair record at pos; raises "WalkPairsByBaseWord" when it is not one.
-  void ReadHead(std::int64_t pos, TBasePairRec& rec) { read_pair_record(pos, rec, false); }
+  // The head of the record of pairs[k]; raises "WalkPairsByBaseWord" when it is not that pair's.
+  void ReadHead(std::size_t k, TBasePairRec& rec) { read_pair_record(k, rec, false); }
 
   bool Stopped() const { return abandon_ ? abandon_->load(std::memory_order_relaxed) : global_panic_state > 0; }
   void Tick() const {
@@ -585,8 +593,24 @@ class T_WholeBraidletHolder::TGroupSweeper {
   std::size_t parts_for(std::size_t n) const {
     return window() ? PartsFor(n, std::max<std::size_t>(1, sort_places_per_part_)) : 1;
   }
-  // The pair record at pos; with places, also its places (into wheres_), their number answered.
-  std::int32_t read_pair_record(std::int64_t pos, TBasePairRec& rec, bool places);
+  // The record of pairs[k]; with places, also its places (into wheres_), their number answered.
+  // Raises "WalkPairsByBaseWord" unless it is a sound record of that pair (pair_fits).
+  std::int32_t read_pair_record(std::size_t k, TBasePairRec& rec, bool places);
+  // Where the record after pairs[k]'s begins in the file (the end of the pair records after
+  // the last one).
+  std::int64_t next_record_start(std::size_t k) const {
+    const std::vector<std::int64_t>& starts = h_.pair_starts_;
+    if (starts.empty()) return k + 1 < pairs_.size() ? pairs_[k + 1].pos : pairs_end_;
+    const auto it = std::upper_bound(starts.begin(), starts.end(), pairs_[k].pos);
+    return it == starts.end() ? pairs_end_ : *it;
+  }
+  // Whether a record read at pairs[k].pos, with count places, is that pair's and ends where the
+  // next record begins (phase 0 writes them one after another).
+  bool pair_fits(std::size_t k, const TBasePairRec& rec, std::int32_t count) const {
+    const PairIdx& p = pairs_[k];
+    return rec.marker == kPairRecordMarker && rec.base_word == p.base && rec.collocate == p.collocate && count >= 0 &&
+           p.pos + kPairRecordSize + 4 + 4 * std::int64_t(count) == next_record_start(k);
+  }
   bool read_base_word_block(std::size_t first, std::size_t last);
   void group_places(std::size_t first, std::size_t last, bool from_block);
   bool gather_places_streaming(std::size_t first, std::size_t last, std::uint32_t& base_word);
@@ -634,14 +658,12 @@ class T_WholeBraidletHolder::TGroupSweeper {
 // The window's thread hands its records on in pieces of about this many 32-bit words.
 constexpr std::size_t kHandOnWords = std::size_t(1) << 18;
 
-std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::int64_t pos, TBasePairRec& rec,
-                                                                    bool places) {
-  if (!rd_.ReadAt(pos, &rec, sizeof rec) || rec.marker != kPairRecordMarker) RaiseBraidletFault("WalkPairsByBaseWord");
-  if (!places) return 0;
-  std::int32_t n = 0;
-  if (!rd_.ReadAt(pos + kPairRecordSize, &n, 4) || n < 0 ||
-      4 * std::int64_t(n) > pairs_end_ - pos - kPairRecordSize - 4)
+std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::size_t k, TBasePairRec& rec, bool places) {
+  const std::int64_t pos = pairs_[k].pos;
+  std::int32_t n = -1;
+  if (!rd_.ReadAt(pos, &rec, sizeof rec) || !rd_.ReadAt(pos + kPairRecordSize, &n, 4) || !pair_fits(k, rec, n))
     RaiseBraidletFault("WalkPairsByBaseWord");
+  if (!places) return 0;
   std::int32_t* v = wheres_.Reserve(std::size_t(n));
   if (n > 0 && !rd_.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
   return n;
@@ -655,7 +677,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
   // The word's run ends here when the next block's first record has another base word.
   const auto ends_here = [&](std::uint32_t word) {
     if (!has_next) return true;
-    read_pair_record(pairs_[blocks[b + 1].first].pos, next, false);
+    read_pair_record(blocks[b + 1].first, next, false);
     return next.base_word != word;
   };
   if (Large(pairs_, first, end, in_place_from_)) {
@@ -682,7 +704,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
     return true;
   }
   // A base word of one pair makes no group.
-  read_pair_record(pairs_[first].pos, rec, false);
+  read_pair_record(first, rec, false);
   return ends_here(rec.base_word);
 }
 
@@ -702,12 +724,10 @@ bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t firs
   std::int32_t n = 0;
   for (std::size_t k = first; k <= last; ++k) {
     const std::uint8_t* h = b + (pairs[k].pos - from);
-    std::int32_t marker;
-    std::memcpy(&marker, h, 4);
+    TBasePairRec rec;
+    std::memcpy(&rec, h, sizeof rec);
     std::memcpy(&n, h + kPairRecordSize, 4);
-    if (marker != kPairRecordMarker || n < 0 || 4 * std::int64_t(n) > pairs_end_ - pairs[k].pos - kPairRecordSize - 4)
-      return false;
-    if (k < last && pairs[k].pos + kPairRecordSize + 4 + 4 * std::int64_t(n) != pairs[k + 1].pos) return false;
+    if (!pair_fits(k, rec, n)) return false;
   }
   b = block_.Reserve(std::size_t(heads_end - from) + 4 * std::size_t(n), std::size_t(heads_end - from));
   return n == 0 || rd_.ReadAt(heads_end, b + (heads_end - from), 4 * std::size_t(n));
@@ -735,7 +755,7 @@ void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::
       std::memcpy(&count, h + kPairRecordSize, 4);
       wheres = reinterpret_cast<const std::int32_t*>(h + kPairRecordSize + 4);
     } else {
-      count = read_pair_record(pairs[k].pos, rec, true);
+      count = read_pair_record(k, rec, true);
       wheres = wheres_.data.get();
     }
     if (k == first) {
@@ -1004,10 +1024,9 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
     if (Stopped()) return false;
     if (((k - first) & kYieldMask) == 0) Tick();
     const std::int64_t pos = pairs[k].pos;
-    if (pos != at || !take(&rec, sizeof rec) || !take(&count, 4) || rec.marker != kPairRecordMarker || count < 0 ||
+    if (pos != at || !take(&rec, sizeof rec) || !take(&count, 4) || !pair_fits(k, rec, count) ||
         4 * std::int64_t(count) > end - at)
       return false;
-    if (k < last && pos + kHead + 4 * std::int64_t(count) != pairs[k + 1].pos) return false;
     if (k == first) {
       base_word = rec.base_word;
       if (window()) Progress().ProgressShortMessage(h_.CachedWordText(rec.base_word));
@@ -1371,6 +1390,8 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
     in_place_counts.streamed += sweeper.counts.streamed;
     sweeper.counts = {};
     if (b < blocks && global_panic_state == 0) {
+      pair_starts_.resize(n);
+      for (std::size_t q = 0; q < n; ++q) pair_starts_[q] = pairs[q].pos;  // ascending, as read
       TPairList sorted;
       sorted.reserve(n);
       for (const TWordBlock& w : word_blocks_)
@@ -1388,10 +1409,10 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   while (k < n && global_panic_state == 0) {
     ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
     MyYieldProcess();
-    sweeper.ReadHead(pairs[k].pos, rec);
+    sweeper.ReadHead(k, rec);
     std::size_t j = k;
     while (j + 1 < n) {
-      sweeper.ReadHead(pairs[j + 1].pos, next);
+      sweeper.ReadHead(j + 1, next);
       if (next.base_word != rec.base_word) break;
       ++j;
     }

@@ -109,8 +109,7 @@ bool TPlaceAndLongintList::ReadFromBytes(const std::uint8_t* p, std::size_t avai
 
 TBraidletFileReader::TBraidletFileReader(const std::string& filename, std::size_t window)
     : name_(filename), window_(std::max<std::size_t>(window, 64)) {
-  fd_ = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw EFOpenError("Cannot open file \"" + filename + "\": " + std::strerror(errno));
+  fd_ = OpenRegularFile(filename, O_RDONLY);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
     ::close(fd_);

@@ -172,9 +172,10 @@ class TBraidletFileReader {
   void DropBefore(std::int64_t pos);
   void DropAll();
   bool Mapped() const { return map_ != nullptr; }
-  // A hint that the bytes at pos are read soon (mapped files only).
-  void Prefetch(std::int64_t pos) const {
-    if (map_ && pos >= 0 && pos < size_) __builtin_prefetch(map_ + pos);
+  // A hint that the bytes ahead bytes after pos are read soon (mapped files only). Any pos
+  // may be given, also one read from a damaged file.
+  void Prefetch(std::int64_t pos, std::int64_t ahead = 0) const {
+    if (map_ && pos >= 0 && pos < size_ && ahead >= 0 && ahead < size_ - pos) __builtin_prefetch(map_ + pos + ahead);
   }
 
  private:

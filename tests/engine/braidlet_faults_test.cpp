@@ -20,11 +20,6 @@ namespace {
 const std::vector<FakePair> kPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
                                       {"b", "y", {13}}};
 
-template <typename T>
-void Poke(std::vector<std::uint8_t>& b, std::size_t at, T v) {
-  std::memcpy(b.data() + at, &v, sizeof v);
-}
-
 class FaultsTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -191,6 +186,7 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
     const char* routine;
     bool at_main_words;
+    bool ready = true;  // the completeness check does not see the fault
   } cases[] = {
       {"a chain that loops", [&](auto& b) { Poke<std::int64_t>(b, first + 8, std::int64_t(first)); },
        "CollectClustersOfBaseWord", false},
@@ -200,7 +196,7 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
        false},
       {"a slot starting past the end",
        [&](auto& b) { Poke<std::int64_t>(b, 256 + 16 * slot + 8, std::int64_t(b.size()) + 32); },
-       "GetIndexABLFileWordAndPlaceInBPI", true},
+       "GetIndexABLFileWordAndPlaceInBPI", true, false},
       {"a placeholder slot", [&](auto& b) { Poke<std::uint32_t>(b, 256 + 16 * slot, 0xFFFFFFFFu); },
        "GetIndexABLFileWordAndPlaceInBPI", true},
   };
@@ -210,7 +206,7 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
     WriteAll(bl(), b);
     auto h = OpenHolder(base);
     ASSERT_GT(h->BasePairsCount(), 0);
-    ASSERT_TRUE(h->ReadyToShow()) << c.name;
+    ASSERT_EQ(h->ReadyToShow(), c.ready) << c.name;
     std::string msg;
     if (c.at_main_words) {
       msg = FaultOf([&] { h->BuildMainWords(); });

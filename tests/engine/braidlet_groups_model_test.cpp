@@ -213,10 +213,10 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
   EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
 }
 
-// A pair index whose collocates disagree with its pair records sends a base word's runs to the
-// walk out of collocate order: equal places then stay in run order, which only the stable sort
-// keeps, so the word is not sorted in place and the files are those of the stable sort.
-TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
+// A pair index whose collocates disagree with its pair records (two records pointing at each
+// other's pairs) is a damaged file, whichever way the places would be sorted: the walk refuses
+// it before a group is made from it.
+TEST(GroupsModelFaults, PairIndexPointingAtOtherPairsIsRefused) {
   TempDir dir;
   const std::string base = dir.file("corpus");
   BuildIndex(base, SmallCorpus());
@@ -249,23 +249,18 @@ TEST(GroupsModelFaults, RunsOutOfCollocateOrderKeepTheStableSort) {
   ASSERT_EQ(swapped, 2);
   const std::vector<std::uint8_t> staged = ReadAll(base + ".base_pairs.staged");
 
-  std::vector<std::uint8_t> stable_pairs, stable_bl;
   for (const bool in_place : {false, true}) {
     WriteAll(base + ".base_pairs.staged", staged);
     WriteAll(base + ".base_index.staged", ix);
     auto h = OpenHolder(base);
     if (in_place) h->in_place_sort_from = 1000;
-    ASSERT_TRUE(h->BuildTheTriads());
-    EXPECT_EQ(h->in_place_counts.sorted, 0u);
-    ASSERT_TRUE(h->ConstructReferences());
-    h.reset();
-    if (!in_place) {
-      stable_pairs = ReadAll(base + ".base_pairs");
-      stable_bl = ReadAll(base + ".base_index_bl");
-    } else {
-      EXPECT_EQ(ReadAll(base + ".base_pairs"), stable_pairs);
-      EXPECT_EQ(ReadAll(base + ".base_index_bl"), stable_bl);
+    try {
+      h->BuildTheTriads();
+      ADD_FAILURE() << "accepted, in place " << in_place;
+    } catch (const EBraidletFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("WalkPairsByBaseWord"), std::string::npos) << e.what();
     }
+    EXPECT_EQ(h->temp_int, 0);  // no group made
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,5 +58,17 @@ struct Group {
   std::int64_t pos;
 };
 std::vector<Group> ReadGroups(const std::string& base_pairs_file, bool& end_marker);
+
+// The value of type T at byte offset at of b, and writing one there.
+template <typename T>
+T Peek(const std::vector<std::uint8_t>& b, std::size_t at) {
+  T v;
+  std::memcpy(&v, b.data() + at, sizeof v);
+  return v;
+}
+template <typename T>
+void Poke(std::vector<std::uint8_t>& b, std::size_t at, T v) {
+  std::memcpy(b.data() + at, &v, sizeof v);
+}
 
 }  // namespace vxtest
