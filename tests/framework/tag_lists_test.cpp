@@ -166,10 +166,10 @@ TEST(UserTagFiles, KeepGrammarColoursAndPartners) {
   // <p> and </p> are partners; <p > takes </p> as its partner, whose own stays <p>.
   EXPECT_EQ(keep.items[2].tag_type, on_tag);
   EXPECT_EQ(keep.items[3].tag_type, off_tag);
-  EXPECT_EQ(keep.items[2].partner, 3);
-  EXPECT_EQ(keep.items[3].partner, 2);
+  EXPECT_EQ(int(keep.items[2].partner), 3);  // a packed field: read as a value
+  EXPECT_EQ(int(keep.items[3].partner), 2);
   EXPECT_EQ(keep.items[4].tag_type, on_tag);
-  EXPECT_EQ(keep.items[4].partner, 3);
+  EXPECT_EQ(int(keep.items[4].partner), 3);
   // abc was asked about (and refused); <u> lacks its closing quote.
   EXPECT_EQ(dlg.asked, 1);
   EXPECT_EQ(keep.bad_lines, 2);
