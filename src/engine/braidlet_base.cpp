@@ -594,10 +594,11 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
       [this](const TOnSetOfIndexCollocateTokensHandler& cb) { IndexHandler->ComputeMIAssociation(cb); });
 }
 
-// The pairs are written to temporary files, which become the staged pairs when the pass is
-// over (stopped or not); any failure leaves the staged pairs and the complete set as they were.
+// The pairs are written to temporary files, which become the staged pairs when the pass has
+// run to its end; a stop or a failure leaves the staged pairs and the complete set as they were
+// (the pairs of a stopped pass are only some of the corpus's, which phase 1 would take whole).
 bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
-  bool result = true;
+  bool result = true, stopped = false;
   StartTiming();
   begin_work(true, false);
   try {
@@ -625,7 +626,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
       MIPairAddToSavedStore(sender, base, freq, info);
     });
-    const bool stopped = global_panic_state > 0;
+    stopped = global_panic_state > 0;
     collocate_freqs_ = {};
 
     TBasePairsIndex& bp = *base_pairs_index;
@@ -646,13 +647,13 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     if (stopped) result = false;
     base_pairs_index.reset();
     open_set_ = TOpenSet::none;
-    work_->PutStaged();
+    if (!stopped) work_->PutStaged();
   } catch (...) {
     end_work();
     throw;
   }
   end_work();
-  staged_first_ = true;
+  if (!stopped) staged_first_ = true;
   return result;
 }
 

@@ -276,8 +276,12 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneKeepsTheCompleteSet) {
   EXPECT_FALSE(std::filesystem::exists(bp() + ".staged"));
 }
 
-TEST_F(FaultsTest, StoppedPhaseZeroStagesValidPairsAndKeepsTheCompleteSet) {
+// A stopped phase 0 has only some of the corpus's pairs: it stages none of them, and the staged
+// pairs and the complete set of earlier runs stay.
+TEST_F(FaultsTest, StoppedPhaseZeroStagesNothingAndKeepsWhatWasThere) {
   const auto pairs = ReadAll(bp());
+  ASSERT_TRUE(Phase0With(base, kPairs, 1));
+  const auto staged = ReadAll(bp() + ".staged");
   auto h = OpenHolder(base);
   bool ok = h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
     TIndexCollocatesPairedRec r;
@@ -289,15 +293,16 @@ TEST_F(FaultsTest, StoppedPhaseZeroStagesValidPairsAndKeepsTheCompleteSet) {
   });
   global_panic_state = 0;
   EXPECT_FALSE(ok);
-  EXPECT_EQ(h->BasePairsCount(), 1);  // the staged pairs
   h.reset();
   auto g = OpenHolder(base);
   EXPECT_EQ(g->BasePairsCount(), 4);  // the complete set's
   EXPECT_TRUE(g->ReadyToShow());
   g->SelectPairsFor(1);
-  EXPECT_EQ(g->BasePairsCount(), 1);
+  EXPECT_EQ(g->BasePairsCount(), 4);  // the staged pairs of the run before
   g.reset();
   EXPECT_EQ(ReadAll(bp()), pairs);
+  EXPECT_EQ(ReadAll(bp() + ".staged"), staged);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 // Files may grow to a few kilobytes only: the phase's writes beyond that fail, as on a full
