@@ -51,7 +51,8 @@ TChosenFileHolder::TChosenFileHolder(const TChosenFile_BaseRec& e) : data(e) {
 void TChosenFilesList::SortTheJumps() {
   for (auto& h : items) {
     MyYieldProcess();
-    h->data.jumps->Sort();
+    std::vector<std::int32_t>& v = h->data.jumps->Values();
+    std::sort(v.begin(), v.end(), [](std::int32_t a, std::int32_t b) { return std::uint32_t(a) < std::uint32_t(b); });
   }
 }
 

@@ -52,7 +52,8 @@ class TChosenFilesList {
   TChosenFileHolder& operator[](int i) { return *items[std::size_t(i)]; }
   const TChosenFileHolder& operator[](int i) const { return *items[std::size_t(i)]; }
   void Clear() { items.clear(); }
-  // Sorts every text's jump list ascending, yielding per text.
+  // Sorts every text's jump list ascending, yielding per text. The jumps are byte positions:
+  // they are compared as unsigned 32-bit values, so positions from 2 GB on stay in order.
   void SortTheJumps();
   std::vector<std::unique_ptr<TChosenFileHolder>> items;
 };

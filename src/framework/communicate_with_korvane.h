@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/chosenfilesbaseU_new.h"
 #include "framework/my_TagSwapLists.h"
 #include "framework/stats_unit.h"
 #include "platform/vx_streamforms.h"
@@ -65,6 +66,9 @@ static_assert(offsetof(TKorvaneInclusionsRec, free_stats) == 35);
 static_assert(offsetof(TKorvaneInclusionsRec, include_jumps) == 38);
 static_assert(sizeof(TKorvaneInfoBytes) == 36);
 static_assert(sizeof(TKorvaneJumpTo) == 8);
+
+// The byte position that stands for none.
+inline constexpr std::uint32_t kNoJumpPosition = 0xFFFFFFFFu;
 
 // Only some of the request's source texts exist: True when the user cancels the request.
 bool CancelAsSomeSourceTextsNotFound(float found, float total);
@@ -146,6 +150,15 @@ class TTellKorvaneList : public TBaseInterToolList {
 
   TKorvaneInfoClass* Item(int i) const { return static_cast<TKorvaneInfoClass*>(Items(i)); }
 
+  // The receiving tool's view of a request read from its file: the request's texts as a new
+  // chosen-texts set (the caller's), each with the byte positions of its jumps, sorted, when
+  // the request carries jumps; without jumps every text of the list that still exists. Empty
+  // when the request carries no text list. The set reports its faults as EChosenTextsError
+  // ("Text filename handling error").
+  std::unique_ptr<TVXFileDetails> OtherToolRequestFiles();
+  // The texts of the given jumps only, in the jumps' order, with their positions.
+  std::unique_ptr<TVXFileDetails> SubSetOfOtherToolRequestFiles(const TKorvaneJumpToList& aJumplist);
+
   std::unique_ptr<TVXBaseHolder> fCreateToolHolder;
   // The statistics list that goes with the request (or the concordance tool's text-file list in
   // a file it wrote). The writer sets it and keeps owning it; a list read from a request file
@@ -154,6 +167,11 @@ class TTellKorvaneList : public TBaseInterToolList {
   TKorvaneInclusionsRec inclusions{};
 
  private:
+  std::unique_ptr<TVXFileDetails> new_request_files() const;
+  // Adds the text of list entry index (ignored outside the list; a statistics entry only when
+  // its text still exists) with the position (none: kNoJumpPosition) when it is new, or the
+  // position to the text already there.
+  void AddTextOfEntry(TVXFileDetails& details, int index, std::uint32_t position, bool with_jumps) const;
   std::unique_ptr<TVXBaseLemmaMatchCapableList> fOwnedStats;
 };
 

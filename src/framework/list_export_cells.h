@@ -63,6 +63,10 @@ struct TGrid_data_rec {
   std::vector<std::int32_t> positions;
   // Time-line data: one value for each of the list's time-line date headings.
   std::vector<double> timeline_values;
+  // A text's cell: the column is the list's main word column; the text's state on disk
+  // (0 not tested, 1 present, 2 missing).
+  bool main_column = false;
+  std::uint8_t file_status = 0;
 };
 
 // A date heading of a list's time-line data, with the number of entries under it.

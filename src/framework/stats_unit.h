@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/chosenfilesbase_types.h"
 #include "framework/work_base.h"
 
 namespace vx {
@@ -92,6 +93,7 @@ enum stats_sort_system : std::uint8_t {
 inline constexpr float kNoValueMark = -999999.0f;
 
 class TVXStatsList;
+class TVXFileDetails;
 
 class TStatsEntry : public TVXBaseListObject {
  public:
@@ -108,6 +110,9 @@ class TStatsEntry : public TVXBaseListObject {
 
   // A copy of the record whose file name has the folder in front.
   TOne_text_stats_rec DataWithFullFilename() const;
+  // The text as a chosen-texts record: no folder index yet, the text's size, its date as the
+  // textual date, found, a new empty jump list, the bare name and the folder.
+  void DataAsChosenFileRec(TChosenFileDetailsFullRec& out) const;
   void SetData(const TOne_text_stats_rec& rec);
 
   TOne_text_stats_rec fdata;
@@ -141,6 +146,9 @@ class TVXStatsList : public TVXBaseLemmaMatchCapableList {
   std::string FullFilenameOf(int index) const;
   // Index of the text with this full file name (case-insensitive), or -1.
   int FindFullFilename(const std::string& fullname) const;
+  // Adds every text to the chosen texts (not twice), yielding after each; False for no set or
+  // when a text could not be added.
+  bool BuildVXFileDetails(TVXFileDetails* details) const;
 
   void ComputeTotalWordStats();
   // Subtracts a stop list's figures from the overall ones when the stop-list settings ask for

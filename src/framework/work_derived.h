@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/list_export_cells.h"
 #include "framework/vx_base_holder.h"
 #include "framework/work_base.h"
 #include "platform/settings_records.h"
@@ -23,6 +24,7 @@ namespace vx {
 
 class TStream;
 class TTextTagHandler;
+class TVXFileDetails;
 class TTagsToTranslateList;
 class TVXStatsList;
 class TIndexHandler;
@@ -267,6 +269,14 @@ class TVendraxilholder : public TVXBaseHolder {
   // Each zip archive among the names counts for the texts it holds instead of one. A damaged
   // archive raises EStreamError naming it.
   void CheckAllFnamesForZippedEntries(const std::vector<std::string>& fnames);
+  // The same for the full file names of chosen texts.
+  void CheckAllFnamesForZippedEntries(const TVXFileDetails& fnames);
+  // The file-name cell of a statistics grid: for a row from 1 and a column from 1 the row's
+  // text (its full name, its date, whether it is the main word column, its state on disk:
+  // 1 present, 2 missing); row 0 the column's heading; column 0 the row's number. An empty cell
+  // for any other list, any other place, a row beyond the texts, while the list is busy being
+  // read or written, or while data are not to be shown.
+  TGrid_data_rec AStatsFilenameDataRec(const TVXBaseLemmaMatchCapableList* aList, int TheCol, int TheRow) const;
   // Writes the numbered found and missing texts (found[i] tells which) to a UTF-16 file named
   // after the result and the time; answers the file name ("" when nothing could be written).
   std::string CopyFilenamesInfoToNotepad(const std::vector<std::string>& TextFiles, const std::vector<bool>& found);
