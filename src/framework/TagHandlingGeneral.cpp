@@ -17,7 +17,7 @@ struct WildcardCode {
 };
 // The five user wildcards and their codes.
 constexpr WildcardCode kTagWildcardsConverters[5] = {
-    {u'*', 29}, {u'?', 30}, {u'#', 28}, {u'^', 27}, {u'~', 26}};
+    {u'#', 27}, {u'?', 28}, {u'*', 29}, {u'^', 30}, {u'~', 26}};
 
 std::size_t find_from(const std::u16string& s, const std::u16string& what, std::size_t from) {
   return s.size() > from ? s.find(what, from) : std::u16string::npos;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,47 @@ enum TTagHandleOperation : int { ttho_keep = 0, ttho_exclude = 1 };
 struct TPartsOfTextFileCountsRec {
   std::int32_t keep_count = 0;
   std::int32_t cut_count = 0;
+};
+
+// A text buffer that cannot be prepared as asked (more keep tags than the type values carry).
+class ETagHandlingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The type values the buffer operations write into a text's type array (beside the character
+// type flags of type 1: upper 0x1, lower 0x2, digit 0x4, space 0x8, punctuation 0x10, control
+// 0x20, blank 0x40, hex digit 0x80, letter 0x100, defined 0x200).
+inline constexpr std::uint16_t kTypeTaken = 0x800;          // entity, exclude section, unwanted tag, cut
+inline constexpr std::uint16_t kTypeMarkerHit = 0x8800;     // + m on a marker hit's first character
+inline constexpr std::uint16_t kTypeAutoSentenceEnd = 0x880F;
+// Keep tag i marks its characters 0x801 + i; the bit 0x800 must stay set and the value below
+// 0x1000, so at most this many keep tags can be marked.
+inline constexpr int kMaxKeepTagMarks = 0x7FF;
+// Character codes that stand for a tag's brackets once an unwanted tag is marked.
+inline constexpr char16_t kInternalTagOpen = 25;
+inline constexpr char16_t kInternalTagClose = 24;
+
+// Where a section tag starts: its text and its byte position in its file.
+struct TSectionStartHolder {
+  std::u16string text;
+  std::int64_t byte_position = 0;
+};
+// The section starts a buffer's keep tags record.
+class TBufSectionStartsList {
+ public:
+  int Count() const { return int(items.size()); }
+  // Orders the starts by byte position (equal ones keep their order).
+  void SortSectionTags();
+  std::vector<TSectionStartHolder> items;
+};
+
+// What a keep tag looks like when shown.
+struct TTagDisplayRec {
+  std::u16string text;
+  std::int32_t length = 0;
+  std::uint32_t background = 0;
+  std::uint32_t foreground = 0;
 };
 
 // One text marker prepared for scanning.
@@ -65,8 +107,11 @@ struct TSelectWithinContextA {
 static_assert(sizeof(TSelectWithinContextA) == 252);
 
 // Wildcards of user tags and markers and the codes (below 32) they become.
-//   "*" any run of characters -> 29, "?" one character -> 30, "#" a digit -> 28,
-//   "^" a letter -> 27, "~" a blank -> 26.
+//   "#" a run of digits -> 27, "?" one character -> 28, "*" any run of characters -> 29,
+//   "^" a letter -> 30, "~" a blank -> 26.
+// In a text marker 27 takes a run of digits and 28, 29 and 30 one character each; in the
+// pattern of a select-within context 27 takes a run of digits, 28 any character and 30 a
+// letter.
 std::u16string TagWildcardConverted(const std::u16string& s);
 bool IsTagWildcardCode(char16_t c);
 
@@ -91,8 +136,67 @@ class TTextTagHandler : public TTagsToKeepList {
 
   TTagsToDeleteList& ExcludeTagList() { return FExcludeTagList; }
 
+  // ---- the buffer operations ----
+  // A buffer is n characters (8-bit ANSI in the handler's code page, or UTF-16 as fUse_Unicode
+  // or in_Unicode say) and a type array of n values, each followed by a zero. Positions are
+  // counted in characters. A character whose type has the bit kTypeTaken is left alone by the
+  // entity, tag and punctuation operations.
+
+  // Counts and marks the hits of the eight text markers (ArrayOfTextMarkersFoundPtr).
+  void CheckBufferForTextMarkerTags(void* text, std::uint16_t* types, std::int64_t n, std::int64_t tag_clearing_max);
+  // Marks every sentence end the rule finds with kTypeAutoSentenceEnd; answers how many.
+  std::int32_t AutoMarkSentenceEnds(const void* text, std::uint16_t* types, std::int64_t n,
+                                    std::int64_t tag_clearing_max, bool in_Unicode);
+  // Keep tags: marks each one found (0x801 + its index); with Storing_Section_Positions only
+  // section and media tags, and their starts go to BufsSectionStarts. Exclude tags: blanks each
+  // section from its opening tag to the end of its closing part. Answers 0. More keep tags than
+  // kMaxKeepTagMarks raise ETagHandlingError.
+  std::int32_t CheckBufferForTagFileMarkup(TTagHandleOperation operation, bool Storing_Section_Positions, void* text,
+                                           std::uint16_t* types, std::int64_t aTag_clearingLimit,
+                                           std::int64_t first_valid_character, std::int64_t n);
+  // Replaces each entity's long form by its short form; answers how many.
+  std::int32_t CheckBufferForTranslationTags(void* text, std::uint16_t* types, std::int64_t n);
+  // Keeps only the chosen parts of the text (select-within contexts and line starts); True when
+  // anything was blanked.
+  bool HandleOnlyPartsOfText(void* text, std::uint16_t* types, std::int64_t n);
+  // A tag from switch_on to switch_off (within aTag_clearingLimit characters): marked with the
+  // internal brackets, or blanked.
+  void MarkUnwantedTags(char16_t switch_on, char16_t switch_off, void* text, std::uint16_t* types, std::int64_t n,
+                        bool in_Unicode, std::int64_t aTag_clearingLimit);
+  void BlankUnwantedTags(char16_t switch_on, char16_t switch_off, void* text, std::uint16_t* types, std::int64_t n,
+                         bool in_Unicode, std::int64_t aTag_clearingLimit);
+  // Every word holding a digit loses its type values (0), its first character included;
+  // answers the number of words.
+  static std::int32_t RemoveNumbers(std::uint16_t* types, std::int64_t n);
+  static void BlankOutMidWordPunctuation(void* text, const std::uint16_t* types, std::uint16_t unwanted,
+                                         std::uint16_t surrounded, std::int64_t n, bool in_Unicode);
+  static void BlankOutUnwantedsTest(void* text, const std::uint16_t* types, std::uint16_t unwanted, std::int64_t n,
+                                    bool in_Unicode);
+  static void BlankOutUnwanteds(std::int64_t hit_place, void* text, const std::uint16_t* types, std::uint16_t unwanted,
+                                char16_t replacement, std::int64_t hit_characters, std::int64_t n, bool in_Unicode);
+  // Removes the characters whose type is unwanted; answers the characters left.
+  static std::int64_t ShrinkOutUnwanteds(void* text, const std::uint16_t* types, std::uint16_t unwanted,
+                                         std::int64_t n, bool in_Unicode);
+
+  // The kind of select-within context c (its byte 492): 0 or 1 keep, 2 or 3 cut.
+  int SelectWithinTypeFromNumber(int c) const;
+
+  // ---- display helpers ----
+  // Keep tag i as shown (an empty record outside the tags).
+  TTagDisplayRec TagToDisplay(int array_number_0Based, bool replace_tag_with_Description) const;
+  std::vector<TStoredTagRec> TagfileTagsAsStoredArray() const;
+  // The characters, 24 shown as ">", 25 as "<", other codes below 32 left out.
+  static std::u16string Above32PointerToWide(const char16_t* p, std::int64_t length);
+  std::u16string Above32PointerToWide(const char* p, std::int64_t length) const;
+  void ClearArrayOfTagsPresent();
+
+  // Asked about each keep tag found: (type array, the tag's place in the text, the prepared
+  // tag, UTF-16 or not, its length, its position); answers the length to mark (below 1: none).
+  using TOnTagFoundHandler = std::function<std::int64_t(std::uint16_t* types, void* place, const TextTagRec& tag,
+                                                        bool in_Unicode, std::int64_t length, std::int64_t position)>;
+
   TPartsOfTextFileCountsRec fparts_of_text_counts;
-  std::function<bool(int tag_index)> fTagFoundHandler;
+  TOnTagFoundHandler fTagFoundHandler;
   TIgnore_tag_type fUnwantedTags{};
   bool fUse_Unicode = false;
   std::array<TSelectWithinContextW, 28> ftext_select_within_contextsW{};
@@ -100,7 +204,8 @@ class TTextTagHandler : public TTagsToKeepList {
   std::array<std::u16string, 2> ftag_ender_chars;
   std::array<std::u16string, 2> ftag_starter_chars;
   std::array<std::vector<std::int32_t>, 2> FirstArrayOfTags;
-  std::int32_t FileBytePos = 0;
+  TBufSectionStartsList* BufsSectionStarts = nullptr;  // set by the caller
+  std::int64_t FileBytePos = 0;
   bool HandlingOnlyPartsOfText = false;
   bool HasMediaTags = false;
   bool HasSectionTags = false;
@@ -120,6 +225,22 @@ class TTextTagHandler : public TTagsToKeepList {
 
  private:
   void StoreSelectWithinContext(int n, const TSelectWithinContextW& ctx);
+  template <typename C>
+  void text_markers(C* text, std::uint16_t* types, std::int64_t n, std::int64_t tag_clearing_max);
+  template <typename C>
+  void tag_file_markup(TTagHandleOperation op, bool storing, C* text, std::uint16_t* types, std::int64_t limit,
+                       std::int64_t first_valid, std::int64_t n, int& blanked);
+  template <typename C>
+  std::int32_t entities(C* text, std::uint16_t* types, std::int64_t n);
+  template <typename C>
+  bool parts_of_text(C* text, std::uint16_t* types, std::int64_t n);
+  template <typename C>
+  std::int64_t find_context(int c, const C* text, const std::uint16_t* types, std::int64_t n, std::int64_t from) const;
+  void unwanted(bool mark, char16_t switch_on, char16_t switch_off, void* text, std::uint16_t* types, std::int64_t n,
+                bool in_Unicode, std::int64_t limit);
+  // The text in the buffer's form: itself, or in the handler's code page.
+  template <typename C>
+  std::basic_string<C> in_form(const std::u16string& s) const;
   TTagsToDeleteList FExcludeTagList;
 };
 

@@ -9,6 +9,7 @@ namespace vx {
 std::string GetEndOfTextHeader() { return TarnbufGetText("end_of_text_header", 0, 0); }
 std::int32_t GetTimesEndOfTextHeaderCut() { return std::int32_t(TarnbufGetInt("end_of_text_header_cuts", 0, 0, 0)); }
 std::int32_t GetIgnoreTagsSpan() { return std::int32_t(TarnbufGetInt("ignore_tags_span", 0, 0, 1000)); }
+std::int32_t GetCutStartOfTextLine() { return std::int32_t(TarnbufGetInt("cut_start_of_text_line", 0, 0, 0)); }
 bool GetTextSelectingAtAll() { return TarnbufGetInt("text_selecting_at_all", 0, 0, 0) != 0; }
 
 TSelectWithinContextW GetTextSelectAtAllContext(int n) {

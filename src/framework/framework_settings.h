@@ -15,6 +15,9 @@ std::string GetEndOfTextHeader();               // "end_of_text_header"
 std::int32_t GetTimesEndOfTextHeaderCut();      // "end_of_text_header_cuts"
 // Characters over which an unwanted tag is looked for.
 std::int32_t GetIgnoreTagsSpan();               // "ignore_tags_span", default 1000
+// How select-within cuts the start of each text line: 0 not at all, -1 up to its first letter,
+// -2 up to and with its first tab, a number above 0 that many characters.
+std::int32_t GetCutStartOfTextLine();           // "cut_start_of_text_line", default 0
 // Texts are chosen by select-between contexts.
 bool GetTextSelectingAtAll();                   // "text_selecting_at_all"
 TSelectWithinContextW GetTextSelectAtAllContext(int n);  // "text_select_at_all_context", 1..28
