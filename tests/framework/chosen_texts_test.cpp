@@ -104,6 +104,14 @@ TEST(ChosenTexts, WalkingFoldersAndZips) {
   EXPECT_NEAR(set.Files()[0].data.textual_date, DateTimeToJulianAddingConst(FileDateTime(corpus.dir.file("a.txt"))),
               1e-9);
 
+  // A zip entry is copied out for a tool that needs a file of it; other texts are files already.
+  const std::string copy = set.TempFilewithZipOpened(1);
+  ASSERT_FALSE(copy.empty());
+  const auto bytes = vxtest::ReadAll(copy);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "delta!");
+  fs::remove(copy);
+  EXPECT_EQ(set.TempFilewithZipOpened(0), "");
+
   // Walked again: the folder is known, so duplicates are looked for and nothing is added twice.
   EXPECT_EQ(set.AddedFolderContents(corpus.root, "*.txt", true, true), 0);
   EXPECT_TRUE(set.check_duplicates_needed);
@@ -264,6 +272,19 @@ TEST(ChosenTexts, ExistenceCheck) {
   // An archive that is gone takes its texts with it.
   fs::remove(corpus.dir.file("texts.zip"));
   EXPECT_EQ(set.CheckFilesExist(), 1);
+}
+
+TEST(ChosenTexts, StoppedCheckKeepsWhatItHasNotLookedAt) {
+  TSharedChosenFilesClass set(false, nullptr, kToolBraidlet);
+  for (int i = 0; i < 4; ++i) set.AddedAFile(Rec("gone" + std::to_string(i) + ".txt", 1), "/nowhere");
+  int reports = 0;
+  set.fOnFilesPercent = [&](int) {
+    if (++reports == 2) set.StopCollecting();  // the user stops after the first text
+  };
+  EXPECT_EQ(set.CheckFilesExist(), 3);
+  EXPECT_EQ(global_panic_state, 1);
+  set.fOnFilesPercent = nullptr;
+  EXPECT_EQ(set.CheckFilesExist(), 0);  // a new check starts at stop level 0
 }
 
 TEST(ChosenTexts, EncodingCheck) {
