@@ -38,10 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-#if __has_include("engine/braidlet_base.h")
 #include "engine/braidlet_base.h"
-#define VX_BENCH_HAVE_ENGINE 1
-#endif
 #include "framework/TagHandlingGeneral.h"
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
@@ -251,7 +248,6 @@ struct TPhaseRun {
 };
 
 // What the steps read of the engine's holder behind the document.
-#ifdef VX_BENCH_HAVE_ENGINE
 vx::T_WholeBraidletHolder& holder_of(vx::IBraidletDocument& doc) {
   if (!doc.Holder()) throw std::runtime_error("the document has no engine holder");
   return *doc.Holder();
@@ -305,14 +301,6 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
     std::fprintf(out, "\n");
   }
 }
-#else
-[[noreturn]] void no_engine() { throw std::runtime_error("the braidlet engine is not built"); }
-void dump_cluster_list(vx::IBraidletDocument&, std::FILE*) { no_engine(); }
-void set_handler_span(vx::IBraidletDocument&, int) { no_engine(); }
-int groups_saved(vx::IBraidletDocument&) { no_engine(); }
-int words_used(vx::IBraidletDocument&) { no_engine(); }
-bool build_cluster_list(vx::IBraidletDocument&, int, int&) { no_engine(); }
-#endif
 
 // cpu_seconds: the processor time of the step's threads together, when it is known.
 void print_common(const char* step, const TStepOptions& o, double seconds, bool ok, double cpu_seconds = -1) {

@@ -7,7 +7,6 @@
 
 #include "platform/tarnbuf.h"
 #include "platform/vx_messages.h"
-#include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
 
@@ -49,12 +48,6 @@ std::uint16_t ProgressCommandOf(int action) {
 TProgressClass::TProgressClass() { std::memset(&fparams, 0, sizeof fparams); }
 
 TProgressClass::~TProgressClass() = default;
-
-void FinaliseVendraMinimalProgress() {
-  if (global_keeping_log) AddToLogFile("quit vendra_minimal_progress, ", false);
-  Progress().SetProgressStatusBar(nullptr);
-  Progress().hooks = {};
-}
 
 void TProgressClass::message_box(const std::string& caption) {
   std::string text = message_of(fparams.long_message);

@@ -113,9 +113,6 @@ class TProgressClass {
 
 // The program's reporter (made on first use, lives to the end of the program).
 TProgressClass& Progress();
-// The unit's closing step in the program's finalisation order: the closing log line; the
-// reporter lets go of the status bar and the window hooks (the window is gone by then).
-void FinaliseVendraMinimalProgress();
 
 // n*100/total in 64-bit arithmetic; 0 when total is 0 or less.
 int PercentOf(std::int64_t n, std::int64_t total);

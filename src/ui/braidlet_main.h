@@ -243,7 +243,6 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void ShowPhaseResult(std::unique_ptr<IBraidletDocument> doc, const std::string& stored);
   void TellWizard(const QString& text);
   TDocumentCallbacks DocumentCallbacks();
-  void CommandNotReady(const char* caption);
   void EndBusy();
   void AfterBusy();
 

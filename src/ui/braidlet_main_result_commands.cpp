@@ -1,18 +1,10 @@
 // The commands that work on a shown result: save-as, copy, text file names, export of all
-// braidlets, the braidlets of the selected words, concordance and filtering. Each is a plain
-// message for now; the result views replace them in their own files.
-#include <QMessageBox>
-
-#include "platform/vx_strings.h"
+// braidlets, the braidlets of the selected words, concordance and filtering, each handed to the
+// result views.
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
 
 namespace vx {
-
-void TFormBraidlet::CommandNotReady(const char* caption) {
-  const QString text = QString::fromStdString(Format(ResStr("_VXCommandNotReady"), {caption}));
-  AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, text);
-}
 
 void TFormBraidlet::SaveTreeAs(int Tag) { ResultViews->SaveTreeAs(Tag); }
 void TFormBraidlet::CopyTreeSelection() { ResultViews->CopyTreeSelection(); }

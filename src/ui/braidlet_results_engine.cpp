@@ -3,7 +3,6 @@
 
 #include "ui/braidlet_document.h"
 
-#if __has_include("engine/braidlet_base.h")
 #include <unordered_map>
 
 #include "engine/braidlet_base.h"
@@ -132,14 +131,3 @@ TBraidletResultsFactory DefaultBraidletResultsFactory() {
 
 }  // namespace vx
 
-#else
-
-namespace vx {
-
-TBraidletResultsFactory DefaultBraidletResultsFactory() {
-  return [](IBraidletDocument*) -> std::unique_ptr<IBraidletResults> { return nullptr; };
-}
-
-}  // namespace vx
-
-#endif

@@ -3,8 +3,6 @@
 // the trees, the export and the concordance request hold is compared with the engine's lists.
 #include <gtest/gtest.h>
 
-#if __has_include("engine/braidlet_base.h")
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -433,5 +431,3 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
 
 }  // namespace
 }  // namespace vx
-
-#endif
