@@ -7,16 +7,25 @@
 
 namespace vx {
 
+// The fields lie in packed records, so they may be at odd addresses: every unit is copied
+// byte-wise.
 std::u16string FixedText16(const char16_t* field, std::size_t capacity) {
-  std::size_t n = 0;
-  while (n < capacity && field[n] != 0) ++n;
-  return std::u16string(field, n);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(field);
+  std::u16string out;
+  for (std::size_t n = 0; n < capacity; ++n) {
+    char16_t c;
+    std::memcpy(&c, bytes + 2 * n, 2);
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
 }
 
 void SetFixedText16(char16_t* field, std::size_t capacity, std::u16string_view text, std::size_t max_chars) {
   std::size_t n = std::min({text.size(), max_chars, capacity});
-  std::fill(field, field + capacity, char16_t(0));
-  std::copy(text.begin(), text.begin() + std::ptrdiff_t(n), field);
+  auto* bytes = reinterpret_cast<unsigned char*>(field);
+  std::memset(bytes, 0, 2 * capacity);
+  if (n > 0) std::memcpy(bytes, text.data(), 2 * n);
 }
 
 std::string FixedTextUtf8(const char16_t* field, std::size_t capacity) {
