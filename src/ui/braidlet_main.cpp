@@ -534,6 +534,9 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   };
   ctx.OnIndexSettings = [this] { ShowIndexSettingsStandIn(); };
   ctx.OnToolSettings = [this] { ShowToolSettingsStandIn(); };
+  ctx.OnNeedsController = [this](const std::string& caption) {
+    ProgressLong(ResF("_VXNeedsController", {caption}));
+  };
   ctx.has_holder = fData != nullptr;
   if ((tag == 3 || tag == 26) && Busy()) return Refuse(tag == 3 ? "open" : "close");
   if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;
@@ -549,6 +552,9 @@ void TFormBraidlet::DispatchTag(int Tag) {
     case 22: CopyTreeSelection(); break;
     case 38: ShowTextFileNames(); break;
     case 51: ExportAllBraidlets(); break;
+    case 103:  // Context Help: the help of the place that has the focus
+      DataModule.HandleAHelpFileChoice(GetTheBestHelpContext(0, QApplication::focusWidget()));
+      break;
     case 160: ElPopupButtonBraidletClick(); break;
     case 161: Lastfile1Click(); break;
     default: break;  // no grid page to pass the command to in this tool

@@ -144,8 +144,9 @@ void TDataModuleVendraxil::RebuildCustomisableLists() {
     if (m->IsSeparator() || m->Caption == "o" || m->Count() > 0) continue;
     unsigned tag = static_cast<unsigned>(m->Tag);
     if (tag > kMaxMenuTag || !CustomisableMenuTags.test(tag)) continue;
-    m->AutoCheck = true;
-    m->Checked = uiset::GetMenuItemChecked(m->Tag);
+    // Only the commands whose check mark is a setting carry one.
+    m->AutoCheck = m->AutoCheck || CheckableMenuItems.test(tag);
+    m->Checked = m->AutoCheck && uiset::GetMenuItemChecked(m->Tag);
     if (uiset::GetPopupMenuTagInUse(m->Tag)) PopupMenuItems.AddOne(m);
     if (!m->HotkeysStripped) {
       m->Caption = StripHotkey(m->Caption);

@@ -209,8 +209,9 @@ bool PrepareFileDialogs(std::uint8_t ListKind, bool HasHolder, std::string* Fold
 }
 
 bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandContext& ctx) {
-  auto post_back = [](std::uint16_t code) {
-    uilink::PostToController(code);
+  auto post_back = [&](std::uint16_t code) {
+    if (!uilink::PostToController(code) && ctx.OnNeedsController)
+      ctx.OnNeedsController(Sender ? StripHotkey(Sender->Caption) : std::to_string(Tag));
     return true;
   };
   switch (Tag) {
@@ -247,9 +248,9 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
       if (ctx.OnStatusBarToggled) ctx.OnStatusBarToggled();
       return true;
     case 84: return true;
-    case 110: case 111: uilink::PostToController(static_cast<std::uint16_t>(Tag)); return true;
+    case 110: case 111: return post_back(static_cast<std::uint16_t>(Tag));
     case 144: if (ctx.OnHelp) ctx.OnHelp(); return true;
-    case 145: uilink::PostToController(951); return true;
+    case 145: return post_back(951);
     case 219: case 220: case 221: case 223:
       if (ctx.has_holder) uiset::SetMenuItemChecked(Tag, true);
       return true;

@@ -103,6 +103,8 @@ struct TSharedCommandContext {
   // Specific to this Tool), shown when no controller runs; with one the commands are posted.
   std::function<void()> OnIndexSettings;
   std::function<void()> OnToolSettings;
+  // A command that only the controller carries out found none running (its caption).
+  std::function<void(const std::string& caption)> OnNeedsController;
   bool has_holder = false;
 };
 // The commands common to the suite's tools; True when the tag was handled.

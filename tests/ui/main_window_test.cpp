@@ -28,6 +28,8 @@
 #include "ui/main_word_model.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_help.h"
+#include "ui/customise_menuU.h"
+#include "platform/vx_strings.h"
 #include "platform/tarnbuf.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
@@ -698,6 +700,36 @@ TEST_F(WindowTest, ShowingTwiceStillHandlesAPanelClickOnce) {
 
 namespace vx {
 namespace {
+
+TEST_F(WindowTest, OnlyCheckableCommandsCarryACheckMark) {
+  BuildAll();
+  ScriptWizard({});
+  // Save As, Settings, the wizard: used twice each, never checked. The view toggles are.
+  for (int tag : {2, 24, 28, 8, 60, 61, 62, 63, 64, 65, 69, 71}) {
+    QAction* a = dm->FindByTag(tag)->Action;
+    ASSERT_NE(a, nullptr) << tag;
+    EXPECT_FALSE(a->isCheckable()) << tag;
+    if (tag == 2 || tag == 24 || tag == 28) continue;  // their dialogs are modal
+    a->trigger();
+    a->trigger();
+    EXPECT_FALSE(a->isChecked()) << tag;
+    EXPECT_FALSE(uiset::GetMenuItemChecked(tag)) << tag;
+  }
+  EXPECT_TRUE(dm->FindByTag(80)->Action->isCheckable());
+  EXPECT_TRUE(dm->FindByTag(81)->Action->isCheckable());
+}
+
+TEST_F(WindowTest, CommandsOnlyTheControllerCarriesOutSayItIsNotRunning) {
+  for (int tag : {60, 61, 62, 63, 64, 65, 69, 71, 145}) {
+    TMenuItem* m = dm->FindByTag(tag);
+    win->AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, QString());
+    win->DispatchMenuCommand(m);
+    EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
+              Format(ResStr("_VXNeedsController"), {StripHotkey(m->Caption)}))
+        << tag;
+  }
+  EXPECT_EQ(messages.size(), 0u);
+}
 
 TEST_F(WindowTest, StatusBarAndToolbarFollowTheirViewItems) {
   BuildAll();
