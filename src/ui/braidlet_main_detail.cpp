@@ -484,11 +484,7 @@ void TBraidletResultViews::BuildAndFill(const std::vector<int>& indices, const Q
     Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
     return;
   }
-  if (built) {
-    FillDetailTree();
-    ExpandDetailTreeToLevel();
-    if (GetBraidletSettings().frequency_sort) SortDetailTree(true);
-  }
+  if (built) FillDetailTree(GetBraidletSettings().frequency_sort);
   if (global_panic_state != 0) {
     Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
     return;
@@ -499,7 +495,7 @@ void TBraidletResultViews::BuildAndFill(const std::vector<int>& indices, const Q
   Progress(Summary);
 }
 
-void TBraidletResultViews::FillDetailTree() {
+void TBraidletResultViews::FillDetailTree(bool by_frequency) {
   IBraidletResults* r = Results();
   if (!r || w_->TreesUpdating()) return;
   global_panic_state = 0;
@@ -514,6 +510,8 @@ void TBraidletResultViews::FillDetailTree() {
   w_->Guarded([&] {
     rows = DetailModel->Fill(r, BoxWords(), w_->AdvOfficeCheckBoxAsTree->isChecked(),
                              [this](int d, int of) { return Tick(d, of); });
+    // Sorted before any view holds its rows: the tree is then opened once.
+    if (by_frequency) DetailModel->Sort(true, r->Locale());
   });
   w_->ElXTreeDetail->setModel(DetailModel);
   connect(w_->ElXTreeDetail->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -544,6 +542,7 @@ void TBraidletResultViews::ExpandDetailTreeToLevel() {
   if (!DetailModel->AsTree() || w_->TreesUpdating() || DetailModel->NodeCount() <= 1) return;
   if (w_->ElXTreeDetail->model() != DetailModel) return;
   Progress(ResF("_VXExpandingBraidletItemsToLevelD", {w_->flevel_value}));
+  MyYieldProcess();  // the message shows while the rows open
   QApplication::setOverrideCursor(Qt::WaitCursor);
   w_->SetTreesUpdating(true);
   QTreeView* t = w_->ElXTreeDetail;
@@ -554,6 +553,7 @@ void TBraidletResultViews::ExpandDetailTreeToLevel() {
   // Rows above the level open, rows at the level stay closed.
   t->expandRecursively(root, w_->flevel_value - 1);
   t->expand(root);
+  t->doItemsLayout();  // now, while the message says so, not at the next paint
   w_->SetTreesUpdating(false);
   ThisStep(0);
   QApplication::restoreOverrideCursor();
@@ -565,7 +565,7 @@ void TBraidletResultViews::AsTreeClick() {
   w_->ElSpinEditLevel->setEnabled(w_->AdvOfficeCheckBoxAsTree->isChecked());
   if (!DetailModel->Results() || w_->Busy()) return;
   TFormBraidlet::TBusy busy(*w_, TBusyKind::kLong);
-  FillDetailTree();
+  FillDetailTree(DetailModel->SortedByFrequency());
   if (!Summary.isEmpty()) Progress(Summary);
 }
 

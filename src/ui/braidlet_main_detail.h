@@ -63,7 +63,9 @@ class TBraidletResultViews : public QObject {
 
   // ---- detail tree
   void BraidletClick();
-  void FillDetailTree();
+  // Fills the detail tree from the result's last build (sorted by frequency when asked) and
+  // opens it to its level.
+  void FillDetailTree(bool by_frequency);
   void ExpandDetailTreeToLevel();
   void SetOutlineLevel(int value);
   void AsTreeClick();
