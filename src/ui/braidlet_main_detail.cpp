@@ -474,24 +474,25 @@ void TBraidletResultViews::BuildAndFill(const std::vector<int>& indices, const Q
   Summary.clear();
   if (!r || indices.empty()) return;
   const bool as_tree = w_->AdvOfficeCheckBoxAsTree->isChecked();
-  Progress(ResF("_VXBuildingBraidletsOfX", {words.toStdString()}));
+  const std::string listed = QString(words).replace(',', ", ").toStdString();
+  Progress(ResF("_VXBuildingBraidletsOfX", {listed}));
   bool built = false;
   if (!w_->Guarded([&] { built = r->BuildDetailedClusterlist(indices, as_tree); })) {
     DetailModel->Clear();
     return;
   }
   if (global_panic_state != 0) {
-    Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
+    Progress(ResF("_VXBraidletsStopped", {listed}));
     return;
   }
   if (built) FillDetailTree(GetBraidletSettings().frequency_sort);
   if (global_panic_state != 0) {
-    Progress(ResF("_VXBraidletsStopped", {words.toStdString()}));
+    Progress(ResF("_VXBraidletsStopped", {listed}));
     return;
   }
   const int n = DetailModel->BraidletCount();
-  Summary = n == 0 ? ResF("_VXNoBraidletHolds", {words.toStdString()})
-                   : ResF("_VXNBraidletsOfX", {n, words.toStdString()});
+  Summary = n == 0 ? ResF("_VXNoBraidletHolds", {listed})
+                   : ResF("_VXNBraidletsOfX", {QLocale().toString(n).toStdString(), listed});
   Progress(Summary);
 }
 
@@ -886,7 +887,7 @@ void TBraidletResultViews::ExportAllBraidlets() {
   }
   if (!written) return;  // the error was told
   LastSavedFile = name;
-  Progress(ResF("_VXExportedNBraidlets", {int(list.Count()), name}));
+  Progress(ResF("_VXExportedNBraidlets", {QLocale().toString(qulonglong(list.Count())).toStdString(), name}));
   SavedOK(name);
   Open(name);
 }
@@ -902,7 +903,8 @@ bool TBraidletResultViews::ExportEveryWord(IBraidletResults& r, int min_freq, TB
   for (int i = 0; i < n && global_panic_state == 0; ++i) {
     MyYieldProcess();
     Overall(int(static_cast<long long>(i) * 100 / n));
-    Progress(ResF("_VXExportingWordNOfN", {i + 1, n, doc->MainWord(i).word}));
+    Progress(ResF("_VXExportingWordNOfN", {QLocale().toString(i + 1).toStdString(),
+                                           QLocale().toString(n).toStdString(), doc->MainWord(i).word}));
     const bool ok = w_->Guarded([&] {
       r.BuildDetailedClusterlist({i}, false);
       const int count = r.ClusterCount();

@@ -323,12 +323,12 @@ TEST_F(ResultViewsTest, TheStatusBarSaysWhatABuildFound) {
   Pick("delta");
   Braidlets(true, 2);
   EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
-            Format(ResStr("_VXNBraidletsOfX"), {3, "delta"}));
+            Format(ResStr("_VXNBraidletsOfX"), {"3", "delta"}));
   EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
   // Opening to another level says the same again once done.
   win->ElSpinEditLevel->setValue(1);
   EXPECT_EQ(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).toStdString(),
-            Format(ResStr("_VXNBraidletsOfX"), {3, "delta"}));
+            Format(ResStr("_VXNBraidletsOfX"), {"3", "delta"}));
   // Words that no braidlet holds together: said, and the tree stays empty.
   win->ElListBoxSelected->clear();
   Pick("alpha");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/tarnbuf.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_defs.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
@@ -119,6 +120,22 @@ TEST(WindowFaults, DamagedBraidletFilesEndInAMessageAndKeepTheResultShown) {
     EXPECT_EQ(win.MainWordModel->rowCount(), rows);
     EXPECT_TRUE(win.ShowingResult());
   }
+  // A file that is not a word index: one message, naming the file opened.
+  vxtest::WriteText(dir.file("fake.tokens"), "this is no index, only some words in a file");
+  messages.clear();
+  std::vector<std::string> said;
+  ShowMessageHook = [&](TMessageKind, const std::string&, const std::string& t) { said.push_back(t); };
+  uishell::CurrentStoredFile().filename = dir.file("fake.tokens");
+  wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(dir.file("fake.tokens")));
+  win.RunBraidletPhase(2);
+  ShowMessageHook = nullptr;
+  EXPECT_EQ(win.LastOutcome, TPhaseOutcome::kIndexNotOpened);
+  EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(dir.file("fake.tokens")), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find(".base_pairs"), std::string::npos) << messages[0];
+  EXPECT_EQ(win.fData.get(), shown);
+
   // A group index cut in its node area is shown (its main words are read elsewhere); the
   // braidlets of a word then end in rows or in a message, never in an abort.
   fs::path folder;
