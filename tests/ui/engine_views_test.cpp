@@ -31,6 +31,7 @@
 #include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
+#include "engine_window.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
@@ -50,21 +51,6 @@ using V = std::vector<std::string>;
 std::string Hyphens(std::string s) {
   std::replace(s.begin(), s.end(), ' ', '-');
   return s;
-}
-
-void WriteCorpus(const fs::path& folder) {
-  fs::create_directories(folder);
-  const char* lines[] = {
-      "the old man and the sea went out to sea in the old boat",
-      "an old man saw the sea and the old boat on the sea shore",
-      "the sea was calm and the old man rowed the old boat home",
-      "in the morning the old man took the boat to the sea again",
-  };
-  for (int t = 0; t < 6; ++t) {
-    std::string text;
-    for (int r = 0; r < 8; ++r) text += std::string(lines[(t + r) % 4]) + ".\n";
-    vxtest::WriteText((folder / ("text" + std::to_string(t) + ".txt")).string(), text);
-  }
 }
 
 class EngineViews {
@@ -167,7 +153,7 @@ class EngineViewsTest : public ::testing::Test {
   vxtest::TempDir dir;
   std::string base = dir.file("sea");
   void SetUp() override {
-    WriteCorpus(dir.path() / "texts");
+    vxtest::WriteSeaCorpus(dir.path() / "texts");
     const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
     const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;

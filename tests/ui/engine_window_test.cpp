@@ -22,64 +22,23 @@
 #include "ui/tool_data_module.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
+#include "engine_window.h"
 #include "ui_test_app.h"
 
 namespace vx {
 namespace {
 
-// A corpus small enough to build in a moment, with words that keep occurring together.
-void WriteCorpus(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  const char* lines[] = {
-      "the old man and the sea went out to sea in the old boat",
-      "an old man saw the sea and the old boat on the sea shore",
-      "the sea was calm and the old man rowed the old boat home",
-      "in the morning the old man took the boat to the sea again",
-  };
-  for (int t = 0; t < 6; ++t) {
-    std::string text;
-    for (int r = 0; r < 8; ++r) text += std::string(lines[(t + r) % 4]) + ".\n";
-    vxtest::WriteText((folder / ("text" + std::to_string(t) + ".txt")).string(), text);
-  }
-}
-
-// The index of that corpus, built by the indexing tool in dir; "" when the tool fails.
-std::string BuildSeaIndex(const vxtest::TempDir& dir) {
-  WriteCorpus(dir.path() / "texts");
-  const std::string base = dir.file("sea");
-  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
-  const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
-  if (std::system(cmd.c_str()) != 0) {
-    ADD_FAILURE() << cmd;
-    return "";
-  }
-  return base;
-}
-
 TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
   vxtest::UiTestApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
-  const std::string base = BuildSeaIndex(dir);
+  const std::string base = vxtest::BuildSeaIndex(dir.path());
   ASSERT_FALSE(base.empty());
   ASSERT_TRUE(std::filesystem::exists(base + ".tokens"));
-  // Every word that lies in at least one group is listed.
-  TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
-  is.min_freq_at_load = 0;
-  SetVocabrollIndexSettings(is);
-
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
-  TDataModuleVendraxil dm;
-  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
-  TFormBraidletWizard wizard;
-  win.SetWizard(&wizard);
-  std::vector<std::string> messages;
-  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
-  wizard.ShowMessage = win.ShowMessage;
-  win.show();
-  QCoreApplication::processEvents();
+  vxtest::EngineWindow e;
+  TFormBraidlet& win = e.win;
+  TFormBraidletWizard& wizard = e.wizard;
+  std::vector<std::string>& messages = e.messages;
 
   std::deque<QPushButton*> script = {wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2,
                                      wizard.ElPopupButtonShow};
@@ -138,21 +97,12 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
   vxtest::UiTestApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
-  const std::string base = BuildSeaIndex(dir);
+  const std::string base = vxtest::BuildSeaIndex(dir.path());
   ASSERT_FALSE(base.empty());
-  TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
-  is.min_freq_at_load = 0;
-  SetVocabrollIndexSettings(is);
-
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
-  TDataModuleVendraxil dm;
-  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
-  TFormBraidletWizard wizard;
-  win.SetWizard(&wizard);
-  std::vector<std::string> messages;
-  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
+  vxtest::EngineWindow e;
+  TFormBraidlet& win = e.win;
+  TFormBraidletWizard& wizard = e.wizard;
+  std::vector<std::string>& messages = e.messages;
   int wizard_shown = 0;
   win.ExecWizard = [&] { ++wizard_shown; return false; };
   win.show();  // from now on the stop panel raises the level without asking
@@ -204,7 +154,7 @@ TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
   vxtest::UiTestApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
-  const std::string base = BuildSeaIndex(dir);
+  const std::string base = vxtest::BuildSeaIndex(dir.path());
   ASSERT_FALSE(base.empty());
   const auto set_span = [](int span) {
     TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
@@ -213,19 +163,10 @@ TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
     SetVocabrollIndexSettings(is);
   };
   set_span(5);
-
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
-  TDataModuleVendraxil dm;
-  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
-  TFormBraidletWizard wizard;
-  win.SetWizard(&wizard);
-  std::vector<std::string> messages;
-  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
-  win.ExecWizard = [] { return false; };
-  win.show();
-  QCoreApplication::processEvents();
+  vxtest::EngineWindow e;
+  TFormBraidlet& win = e.win;
+  TFormBraidletWizard& wizard = e.wizard;
+  std::vector<std::string>& messages = e.messages;
   uishell::CurrentStoredFile().filename = base + ".tokens";
   wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));
   const auto run = [&](int phase) {

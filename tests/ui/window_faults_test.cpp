@@ -20,6 +20,7 @@
 #include "ui/tool_data_module.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
+#include "engine_window.h"
 #include "ui_test_app.h"
 
 namespace vx {
@@ -27,21 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small corpus whose words keep occurring together, indexed and with its braidlet files.
+// The small corpus's index with its braidlet files.
 std::string BuildIndex(const fs::path& folder) {
-  fs::create_directories(folder / "texts");
-  const char* lines[] = {"the old man and the sea went out to sea in the old boat",
-                         "an old man saw the sea and the old boat on the sea shore"};
-  for (int t = 0; t < 4; ++t) {
-    std::string text;
-    for (int r = 0; r < 8; ++r) text += std::string(lines[(t + r) % 2]) + ".\n";
-    vxtest::WriteText((folder / "texts" / ("t" + std::to_string(t) + ".txt")).string(), text);
-  }
-  const std::string base = (folder / "sea").string();
-  const std::string bin = std::string(VX_BINARY_DIR) + "/tools/";
-  const std::string index = "'" + bin + "vx_index_texts' --quiet '" + (folder / "texts").string() + "' '" + base + "'";
-  const std::string phases = "'" + bin + "vx_braidlet_phases' '" + base + "' > /dev/null";
-  EXPECT_EQ(std::system(index.c_str()), 0) << index;
+  const std::string base = vxtest::BuildSeaIndex(folder);
+  const std::string phases = "'" + std::string(VX_BINARY_DIR) + "/tools/vx_braidlet_phases' '" + base + "' > /dev/null";
   EXPECT_EQ(std::system(phases.c_str()), 0) << phases;
   return base;
 }
@@ -55,22 +45,10 @@ TEST(WindowFaults, DamagedBraidletFilesEndInAMessageAndKeepTheResultShown) {
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   const std::string good = BuildIndex(dir.path() / "good");
-  TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
-  is.min_freq_at_load = 0;
-  SetVocabrollIndexSettings(is);
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
-  TDataModuleVendraxil dm;
-  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
-  TFormBraidletWizard wizard;
-  win.SetWizard(&wizard);
-  std::vector<std::string> messages;
-  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
-  wizard.ShowMessage = win.ShowMessage;
-  win.ExecWizard = [] { return false; };
-  win.show();
-  QCoreApplication::processEvents();
+  vxtest::EngineWindow e;
+  TFormBraidlet& win = e.win;
+  TFormBraidletWizard& wizard = e.wizard;
+  std::vector<std::string>& messages = e.messages;
   uishell::CurrentStoredFile().filename = good + ".base_pairs";
   win.OpenStoredFile();
   ASSERT_EQ(win.LastOutcome, TPhaseOutcome::kShown);
