@@ -347,4 +347,8 @@ void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int r
   }
 }
 
+bool IsNumericHeading(const TGridHead& h) {
+  return !(h.data_kind == 0 || h.data_kind == 4 || h.data_kind == 6) || h.extra_type == 0 || h.extra_type == 2;
+}
+
 }  // namespace vx

@@ -33,6 +33,10 @@ struct TGridHead {
   bool percentage = false;
 };
 
+// True when the column shows numbers: a data kind other than the text kinds 0, 4 and 6, or a
+// computed or relative-entropy extra column.
+bool IsNumericHeading(const TGridHead& h);
+
 enum TPendingFormat : std::uint8_t {
   pf_none = 0, pf_number = 1, pf_plot_positions = 2, pf_date = 3, pf_time_line = 4
 };

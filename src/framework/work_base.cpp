@@ -465,7 +465,7 @@ TDrawgridDataRec TVXBaseLemmaMatchCapableList::DrawgridDataRec(int ACurrentCol, 
   cell.true_column = ACurrentCol;
   cell.column_title = h.title;
   cell.shown = h.shown;
-  cell.numeric = !(h.data_kind == 0 || h.data_kind == 4 || h.data_kind == 6) || h.extra_type == 0 || h.extra_type == 2;
+  cell.numeric = IsNumericHeading(h);
   cell.coloured_percentages = h.percentage;
   cell.number.decimals = h.decimals;
   cell.to_fill = At(ARow) != nullptr;

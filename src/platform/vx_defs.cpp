@@ -12,6 +12,7 @@ namespace vx {
 
 TToolNumber current_tool_var = kToolBraidlet;
 std::uint8_t global_panic_state = 0;
+bool autosearch_confirm = false;
 TYieldProc Global_YieldProcessProc = nullptr;
 
 namespace {

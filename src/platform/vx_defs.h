@@ -106,6 +106,11 @@ inline constexpr bool TypeRecIsSentEnd(std::uint32_t w) { return (w >> 28) & kFe
 inline constexpr bool TypeRecIsParaHeadEnd(std::uint32_t w) { return (w >> 28) & kFeatureParaHeadEnd; }
 inline constexpr bool TypeRecIsTextEnd(std::uint32_t w) { return (w >> 28) & kFeatureTextEnd; }
 
+// ---- Choices the suite's word-list tools share --------------------------------------------
+// Whether an automatic join asks before each join (the auto-join dialog keeps the user's
+// last choice here for its caller).
+extern bool autosearch_confirm;
+
 // ---- Stop level and shared yield ----------------------------------------------------------
 // 0 run, 1 stop at the end of the current file, 2 stop as soon as possible, 3 panic.
 extern std::uint8_t global_panic_state;
