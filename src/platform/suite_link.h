@@ -39,6 +39,8 @@ void EncodeSuiteMessage(const TSuiteMessage& msg, std::uint8_t out[kSuiteMessage
 bool DecodeSuiteMessage(const std::uint8_t* bytes, std::size_t size, TSuiteMessage& msg);
 
 inline constexpr std::uint8_t kMainWindowSlot = 1;
+// A second window of a program that the suite is told of (a window without a socket).
+inline constexpr std::uint8_t kChildWindowSlot = 2;
 constexpr TWindowId MakeWindowId(std::uint32_t pid, std::uint8_t slot = kMainWindowSlot) {
   return (TWindowId(pid) << 8) | slot;
 }

@@ -1,5 +1,6 @@
 #include "ui/braidlet_wizard.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,8 +12,10 @@
 #include <QStyle>
 #include <QToolButton>
 #include <filesystem>
+#include <unistd.h>
 
 #include "engine/braidlet_files.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
 #include "ui/ui_help.h"
@@ -179,5 +182,15 @@ bool TFormBraidletWizard::RunWizardPhase(int Phase) {
   if (PostPhase) PostPhase(Phase);
   return true;
 }
+
+// The wizard is a second window of this process: its id is the process's, in slot 2.
+TWindowId WizardWindowId() { return MakeWindowId(std::uint32_t(::getpid()), kChildWindowSlot); }
+
+bool TFormBraidletWizard::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) SetActiveChildToolWindow(kToolBraidlet, WizardWindowId());
+  return QDialog::event(e);
+}
+
+TFormBraidletWizard::~TFormBraidletWizard() { UnSetWnd(kToolBraidlet, WizardWindowId()); }
 
 }  // namespace vx

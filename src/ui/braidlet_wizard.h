@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/suite_link.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +17,7 @@ class TFormBraidletWizard : public QDialog {
   Q_OBJECT
  public:
   explicit TFormBraidletWizard(QWidget* parent = nullptr);
+  ~TFormBraidletWizard() override;
 
   // Checks the index name, records the files and posts the phase to the main window; the
   // wizard closes only when the phase was posted.
@@ -41,11 +44,17 @@ class TFormBraidletWizard : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;  // FormActivate: the edit shows the last index
+  // Each activation registers the wizard as the tool's active child window in the shared
+  // settings (its destruction takes the registration back).
+  bool event(QEvent* e) override;
 
  private:
   void Browse();
   QString status_;
 };
+
+// The window id the wizard is known by in the shared settings.
+TWindowId WizardWindowId();
 
 // The wizard made by the start-up (nullptr before and after).
 extern TFormBraidletWizard* FormBraidletWizard;
