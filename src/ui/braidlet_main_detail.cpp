@@ -42,6 +42,7 @@
 #include "platform/vx_paths.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "ui/braidlet_export_U.h"
 #include "ui/braidlet_main.h"
 #include "ui/detail_tree_model.h"
 #include "ui/lemma_showerU.h"
@@ -62,51 +63,6 @@ QString ResF(const char* name, std::initializer_list<FormatArg> args) {
 }
 
 constexpr int kSlotRole = Qt::UserRole + 1;
-
-// The small export dialog: the file to write and the minimum braidlet frequency.
-class TFormExport : public QDialog {
- public:
-  explicit TFormExport(QWidget* parent) : QDialog(parent) {
-    setObjectName("FormExport");
-    setWindowTitle(tr("Export Braidlets"));
-    resize(483, 121);
-    auto* form = new QFormLayout(this);
-    auto* row = new QHBoxLayout;
-    ElFileNameEdit1 = new QLineEdit(this);
-    auto* browse = new QToolButton(this);
-    browse->setText("...");
-    row->addWidget(ElFileNameEdit1, 1);
-    row->addWidget(browse);
-    form->addRow(tr("filename"), row);
-    ElSpinEdit1 = new QSpinBox(this);
-    ElSpinEdit1->setRange(1, 1000000000);
-    ElSpinEdit1->setValue(1);
-    form->addRow(tr("minimum braidlet frequency"), ElSpinEdit1);
-    auto* ok = new QPushButton(tr("OK"), this);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] {
-      if (ElFileNameEdit1->text().trimmed().isEmpty()) {
-        ProvideAFilenameOrCancel();
-        return;
-      }
-      accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(browse, &QToolButton::clicked, this, [this] {
-      const QString f = QFileDialog::getSaveFileName(this, windowTitle(), ElFileNameEdit1->text(),
-                                                     tr("Text files (*.txt);;All files (*)"), nullptr,
-                                                     QFileDialog::DontConfirmOverwrite);
-      if (!f.isEmpty()) ElFileNameEdit1->setText(f);
-    });
-  }
-  QLineEdit* ElFileNameEdit1;
-  QSpinBox* ElSpinEdit1;
-};
 
 // Lets the selected-words box take words dragged from the main-word tree, and the Delete key.
 class TBoxEvents : public QObject {
@@ -841,7 +797,8 @@ void TBraidletResultViews::ExportAllBraidlets() {
   if (ExecExportDialog) {
     ok = ExecExportDialog(name, min_freq);
   } else {
-    TFormExport d(w_);
+    std::unique_ptr<TFormExport> own;  // when the start-up made none
+    TFormExport& d = FormExport ? *FormExport : *(own = std::make_unique<TFormExport>(w_));
     d.ElFileNameEdit1->setText(QString::fromStdString(name));
     d.ElSpinEdit1->setValue(min_freq);
     ok = d.exec() == QDialog::Accepted;
@@ -1054,6 +1011,7 @@ void TBraidletResultViews::ShowDetails() {
 }
 
 TFormLemmaShower* TBraidletResultViews::LemmaShower() {
+  if (FormLemmaShower) return FormLemmaShower;  // the program's, made at start-up
   if (!lemma_shower_) lemma_shower_ = new TFormLemmaShower(w_);
   return lemma_shower_;
 }

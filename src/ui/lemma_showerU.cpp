@@ -13,6 +13,8 @@
 
 namespace vx {
 
+TFormLemmaShower* FormLemmaShower = nullptr;
+
 void TLemmaShowerModel::SetLines(std::vector<Line> lines) {
   beginResetModel();
   lines_ = std::move(lines);

@@ -61,4 +61,8 @@ class TFormLemmaShower : public QWidget {
   void closeEvent(QCloseEvent* e) override;
 };
 
+// The window made by the start-up (nullptr before and after; the detail views then make
+// their own).
+extern TFormLemmaShower* FormLemmaShower;
+
 }  // namespace vx

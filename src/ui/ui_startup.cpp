@@ -14,8 +14,15 @@
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 #include "shell/multi_tool_base.h"
+#include "ui/Aut_join.h"
+#include "ui/BreakdownF.h"
+#include "ui/braidlet_export_U.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
+#include "ui/form_controls_setup.h"
+#include "ui/index_choicesU.h"
+#include "ui/lemma_showerU.h"
+#include "ui/mutual_info_choicesF.h"
 #include "ui/tool_data_module.h"
 #include "platform/suite_link.h"
 #include "platform/tarnbuf.h"
@@ -28,6 +35,32 @@
 #include "ui/ui_shell.h"
 
 namespace vx {
+
+TFormMIChoices* FormMIChoices = nullptr;
+
+TProgramForms::TProgramForms() = default;
+TProgramForms::~TProgramForms() = default;
+TProgramForms::TProgramForms(TProgramForms&&) noexcept = default;
+TProgramForms& TProgramForms::operator=(TProgramForms&&) noexcept = default;
+
+namespace {
+
+// Makes a form over the main window into its holder and its form variable, and sets up its
+// controls.
+template <class T>
+void MakeForm(std::unique_ptr<T>& holder, T*& variable, QWidget* owner) {
+  holder = std::make_unique<T>(owner);
+  variable = holder.get();
+  uishell::SetupFormControls(holder.get());
+}
+
+template <class T>
+void FreeForm(std::unique_ptr<T>& holder, T*& variable) {
+  variable = nullptr;
+  holder.reset();
+}
+
+}  // namespace
 
 bool DisplayAvailable(std::string* why) {
   auto set = [](const char* v) {
@@ -94,9 +127,15 @@ TProgramForms CreateForms() {
   f.data_module->OnTerminate = [] { QCoreApplication::quit(); };
   f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr,
                                                   DefaultBraidletDocumentFactory());
-  f.wizard = std::make_unique<TFormBraidletWizard>(f.main_window.get());
-  FormBraidletWizard = f.wizard.get();
+  uishell::SetupFormControls(f.main_window.get());
+  MakeForm(f.wizard, FormBraidletWizard, f.main_window.get());
   f.main_window->SetWizard(f.wizard.get());
+  MakeForm(f.mi_choices, FormMIChoices, f.main_window.get());
+  MakeForm(f.lemma_shower, FormLemmaShower, f.main_window.get());
+  MakeForm(f.export_dialog, FormExport, f.main_window.get());
+  MakeForm(f.auto_join, AutoJoinDlg, f.main_window.get());
+  MakeForm(f.index_choices, FormIndexChoices, f.main_window.get());
+  MakeForm(f.breakdown, FormBreakdown, f.main_window.get());
   return f;
 }
 
@@ -129,9 +168,14 @@ void InstallTerminationSignals() {
 }
 
 void FreeForms(TProgramForms& forms) {
+  FreeForm(forms.breakdown, FormBreakdown);
+  FreeForm(forms.index_choices, FormIndexChoices);
+  FreeForm(forms.auto_join, AutoJoinDlg);
+  FreeForm(forms.export_dialog, FormExport);
+  FreeForm(forms.lemma_shower, FormLemmaShower);
+  FreeForm(forms.mi_choices, FormMIChoices);
   if (forms.main_window) forms.main_window->SetWizard(nullptr);
-  forms.wizard.reset();
-  FormBraidletWizard = nullptr;
+  FreeForm(forms.wizard, FormBraidletWizard);
   forms.main_window.reset();
   forms.data_module.reset();
   ShowMessageHook = nullptr;
