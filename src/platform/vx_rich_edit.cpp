@@ -1,8 +1,10 @@
 #include "platform/vx_rich_edit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 
@@ -79,6 +81,150 @@ std::string TRichEditDoc::RtfText() const {
 void TRichEditDoc::SaveToFile(const std::string& filename) const {
   const std::string bytes = PlainText ? Utf16ToUtf8(Text()) : RtfText();
   WriteFileAtomically(filename, bytes.data(), bytes.size());
+}
+
+}  // namespace vx
+
+namespace vx {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The state of one RTF group.
+struct TRtfGroup {
+  TRichTextAttributes attr;
+  bool skip = false;  // a destination that gives no text
+  int uc = 1;         // characters that stand in for a \u character
+};
+
+class TRtfReader {
+ public:
+  TRtfReader(std::string_view rtf, TRichEditDoc& doc) : rtf_(rtf), doc_(doc) {}
+
+  void Run() {
+    while (at_ < rtf_.size()) {
+      const char c = rtf_[at_++];
+      if (c == '{') {
+        stack_.push_back(cur_);
+      } else if (c == '}') {
+        Flush();
+        if (stack_.empty()) return;
+        cur_ = stack_.back();
+        stack_.pop_back();
+        in_colour_table_ = in_colour_table_ && cur_.skip;
+      } else if (c == '\\') {
+        ControlSymbolOrWord();
+      } else if (c == ';' && in_colour_table_) {
+        colours_.push_back(red_ | (green_ << 8) | (blue_ << 16));
+        red_ = green_ = blue_ = 0;
+      } else if (c != '\r' && c != '\n') {
+        Text(AnsiToUtf16(std::string_view(&c, 1), 1252));
+      }
+    }
+    Flush();
+  }
+
+ private:
+  void Text(const std::u16string& t) {
+    if (skip_after_u_ > 0) {
+      --skip_after_u_;
+      return;
+    }
+    if (!cur_.skip) pending_ += t;
+  }
+  void Flush() {
+    if (pending_.empty()) return;
+    doc_.SelAttributes = cur_.attr;
+    doc_.SetSelText(pending_);
+    pending_.clear();
+  }
+  void SetAttr(const TRichTextAttributes& a) {
+    if (a == cur_.attr) return;
+    Flush();
+    cur_.attr = a;
+  }
+
+  void ControlSymbolOrWord() {
+    if (at_ >= rtf_.size()) return;
+    const char c = rtf_[at_];
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      ++at_;
+      if (c == '\\' || c == '{' || c == '}') Text(std::u16string(1, char16_t(c)));
+      else if (c == '\'' && at_ + 2 <= rtf_.size()) {
+        const int hi = HexDigit(rtf_[at_]), lo = HexDigit(rtf_[at_ + 1]);
+        at_ += 2;
+        const char byte = char(hi * 16 + lo);
+        if (hi >= 0 && lo >= 0) Text(AnsiToUtf16(std::string_view(&byte, 1), 1252));
+      } else if (c == '*') cur_.skip = true;
+      else if (c == '\r' || c == '\n') Text(u"\r\n");
+      else if (c == '~') Text(u"\u00A0");
+      return;
+    }
+    std::string word;
+    while (at_ < rtf_.size() && std::isalpha(static_cast<unsigned char>(rtf_[at_]))) word += rtf_[at_++];
+    bool has_param = false;
+    long param = 0;
+    const std::size_t digits = at_ + (at_ < rtf_.size() && rtf_[at_] == '-' ? 1 : 0);
+    if (digits < rtf_.size() && std::isdigit(static_cast<unsigned char>(rtf_[digits]))) {
+      std::size_t end = digits;
+      while (end < rtf_.size() && std::isdigit(static_cast<unsigned char>(rtf_[end])) && end - digits < 9) ++end;
+      param = std::stol(std::string(rtf_.substr(at_, end - at_)));
+      has_param = true;
+      at_ = end;
+    }
+    if (at_ < rtf_.size() && rtf_[at_] == ' ') ++at_;
+    Word(word, has_param, param);
+  }
+
+  void Word(const std::string& w, bool has_param, long param) {
+    if (w == "par" || w == "line") Text(u"\r\n");
+    else if (w == "tab") Text(u"\t");
+    else if (w == "u" && has_param) {
+      Text(std::u16string(1, char16_t(param < 0 ? param + 65536 : param)));
+      skip_after_u_ = cur_.uc;
+    } else if (w == "uc" && has_param) cur_.uc = int(std::max(0L, param));
+    else if (w == "fs" && has_param && param > 0) {
+      TRichTextAttributes a = cur_.attr;
+      a.size = int(param / 2);
+      SetAttr(a);
+    } else if (w == "cf" && has_param) {
+      TRichTextAttributes a = cur_.attr;
+      a.colour = param >= 0 && std::size_t(param) < colours_.size() ? colours_[std::size_t(param)] : 0;
+      SetAttr(a);
+    } else if (w == "colortbl") {
+      cur_.skip = in_colour_table_ = true;
+    } else if (w == "red" || w == "green" || w == "blue") {
+      (w == "red" ? red_ : w == "green" ? green_ : blue_) = std::int32_t(param & 0xFF);
+    } else if (w == "fonttbl" || w == "stylesheet" || w == "info" || w == "pict" || w == "header" ||
+               w == "footer") {
+      cur_.skip = true;
+    }
+  }
+
+  std::string_view rtf_;
+  TRichEditDoc& doc_;
+  std::size_t at_ = 0;
+  TRtfGroup cur_;
+  std::vector<TRtfGroup> stack_;
+  std::u16string pending_;
+  int skip_after_u_ = 0;
+  bool in_colour_table_ = false;
+  std::vector<std::int32_t> colours_;
+  std::int32_t red_ = 0, green_ = 0, blue_ = 0;
+};
+
+}  // namespace
+
+bool ReadRtfInto(std::string_view rtf, TRichEditDoc& doc) {
+  if (rtf.substr(0, 5) != "{\\rtf") return false;
+  TRtfReader(rtf, doc).Run();
+  return true;
 }
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx {
@@ -52,5 +53,13 @@ class TRichEditDoc {
   std::vector<Run> runs_;
   int updating_ = 0;
 };
+
+// Reads RTF text into the document's runs (appended): the text with its size (\fs) and colour
+// (\cf over the colour table); \par and \line end a line (CR LF), \tab is a tab, \'hh a
+// character of code page 1252 and \uN a UTF-16 unit (the \ucN characters after it passed
+// over). Groups keep their attributes; the font and colour tables, the style sheet, the
+// document information, pictures and "\*" groups give no text; other control words are passed
+// over. False (nothing appended) when the text does not start as RTF does ("{\rtf").
+bool ReadRtfInto(std::string_view rtf, TRichEditDoc& doc);
 
 }  // namespace vx

@@ -2,11 +2,13 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
 
 #include "platform/tarnbuf.h"
+#include "platform/vx_rich_edit.h"
 
 namespace vx {
 
@@ -15,6 +17,26 @@ namespace {
 TPrintPreviewRunner& Runner() {
   static TPrintPreviewRunner r;
   return r;
+}
+
+// The document from RTF text, in the runs' sizes and colours; False when the text is no RTF.
+bool SetRtfText(QTextDocument& doc, const QString& text) {
+  TRichEditDoc rich;
+  if (!ReadRtfInto(text.toStdString(), rich)) return false;
+  doc.clear();
+  QTextCursor cursor(&doc);
+  for (const TRichEditDoc::Run& run : rich.Runs()) {
+    QTextCharFormat f;
+    f.setFontPointSize(std::max(1, run.attr.size));
+    const std::int32_t bgr = run.attr.colour;
+    f.setForeground(QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+    const QStringList paragraphs = QString::fromStdU16String(run.text).split(QStringLiteral("\r\n"));
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+      if (i > 0) cursor.insertBlock();
+      cursor.insertText(paragraphs[i], f);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -41,10 +63,7 @@ bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& li
   opt.setTabStopDistance(QFontMetricsF(doc.defaultFont()).horizontalAdvance(QLatin1Char('x')) * 8);
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc.setDefaultTextOption(opt);
-  if (RTFWanted && !RTFBlocked)
-    doc.setHtml(lines.join("<br>"));
-  else
-    doc.setPlainText(lines.join('\n'));
+  if (!(RTFWanted && !RTFBlocked) || !SetRtfText(doc, lines.join("\r\n"))) doc.setPlainText(lines.join('\n'));
   doc.print(&printer);
   return printer.printerState() != QPrinter::Error;
 }

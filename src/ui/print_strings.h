@@ -14,8 +14,9 @@ namespace vx {
 // the settings' size.
 QFont PrintFontFromTextSettings();
 
-// Lays the lines out page by page on the printer, the title as the document's name; RTF mode
-// (lines read as rich text) only when wanted and not blocked. Answers False when the printer
+// Lays the lines out page by page on the printer, the title as the document's name. In RTF
+// mode (only when wanted and not blocked) the lines together are read as RTF text, in its
+// sizes and colours; lines that are no RTF print as they stand. Answers False when the printer
 // cannot be started.
 bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& lines,
                   bool RTFBlocked, bool RTFWanted);

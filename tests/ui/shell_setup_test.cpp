@@ -1,6 +1,6 @@
 // The shell's set-up of a form's controls (the dead-key list applied to every edit control),
-// the wizard's registration as the tool's active child window, and the program's start-up
-// making and freeing its forms.
+// the wizard's registration as the tool's active child window, the program's start-up making
+// and freeing its forms, and a printed list read back from its PDF.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QVBoxLayout>
 
+#include "pdf_text.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_rich_edit.h"
 #include "shell/dead_keys.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
@@ -26,6 +29,7 @@
 #include "ui/index_choicesU.h"
 #include "ui/lemma_showerU.h"
 #include "ui/mutual_info_choicesF.h"
+#include "ui/print_strings.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_startup.h"
 #include "ui_test_app.h"
@@ -168,3 +172,57 @@ TEST_F(ShellSetupTest, StartUpMakesEveryFormOnceAndExitFreesThem) {
 }  // namespace
 }  // namespace vx
 
+namespace vx {
+namespace {
+
+// Prints through the preview entry, the preview replaced by a print into the PDF file.
+void PrintIntoPdf(const std::string& pdf, const QStringList& lines, bool RTFBlocked, bool RTFWanted) {
+  SetPrintPreviewRunner([&](QPrinter& p, const std::function<void(QPrinter*)>& paint) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(pdf));
+    paint(&p);
+  });
+  PrintStringsWithPreview("list", lines, RTFBlocked, RTFWanted);
+  SetPrintPreviewRunner(nullptr);
+}
+
+bool StartsWith(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  return got.size() >= want.size() && std::equal(want.begin(), want.end(), got.begin());
+}
+
+TEST_F(ShellSetupTest, PrintedListHasTheListsLines) {
+  vxtest::TempDir dir;
+  const std::vector<std::string> want = {"Clusters", "fast-food (3)", "caf\xC3\xA9 au lait (2)", "x\ty"};
+  QStringList lines;
+  for (const std::string& l : want) lines << QString::fromStdString(l);
+  PrintIntoPdf(dir.file("list.pdf"), lines, true, false);
+  const std::vector<std::string> got = vxtest::PdfTextLines(dir.file("list.pdf"));
+  EXPECT_TRUE(StartsWith(got, {"Clusters", "fast-food (3)", "caf\xC3\xA9 au lait (2)", "x y"})) << ::testing::PrintToString(got);
+
+  // A long list runs over pages and keeps every line in order (page numbers between them).
+  lines.clear();
+  for (int i = 0; i < 300; ++i) lines << QString("line %1").arg(i);
+  PrintIntoPdf(dir.file("long.pdf"), lines, true, false);
+  std::vector<std::string> numbered;
+  for (const std::string& l : vxtest::PdfTextLines(dir.file("long.pdf")))
+    if (l.rfind("line ", 0) == 0) numbered.push_back(l);
+  ASSERT_EQ(numbered.size(), 300u);
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(numbered[std::size_t(i)], "line " + std::to_string(i));
+
+  // RTF mode reads the lines as RTF; blocked, they print as they stand.
+  TRichEditDoc doc;
+  doc.SelAttributes = {18, 0x0000FF};
+  doc.SetSelText(u"Big red\r\n");
+  doc.SelAttributes = {9, 0};
+  doc.SetSelText(u"small black");
+  const QStringList rtf = QString::fromStdString(doc.RtfText()).split("\r\n");
+  PrintIntoPdf(dir.file("rtf.pdf"), rtf, false, true);
+  EXPECT_TRUE(StartsWith(vxtest::PdfTextLines(dir.file("rtf.pdf")), {"Big red", "small black"}));
+  PrintIntoPdf(dir.file("blocked.pdf"), rtf, true, true);
+  const auto blocked = vxtest::PdfTextLines(dir.file("blocked.pdf"));
+  ASSERT_FALSE(blocked.empty());
+  EXPECT_EQ(blocked[0].rfind("{\\rtf1", 0), 0u) << blocked[0];
+}
+
+}  // namespace
+}  // namespace vx
