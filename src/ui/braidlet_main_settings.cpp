@@ -1,5 +1,7 @@
 // The main window's settings windows of its own, for when no controller runs to show the
 // suite's.
+#include <memory>
+
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_settings_dialog.h"
 #include "ui/mutual_info_choicesF.h"
@@ -8,7 +10,8 @@ namespace vx {
 
 void TFormBraidlet::ShowIndexSettingsStandIn() {
   if (Busy()) return Refuse("index settings");
-  TFormMIChoices d(this);
+  std::unique_ptr<TFormMIChoices> own;  // when the start-up made none
+  TFormMIChoices& d = FormMIChoices ? *FormMIChoices : *(own = std::make_unique<TFormMIChoices>(this));
   d.SetToolWhichCalled(kToolBraidlet);
   if (!ExecSettingsWindow || !ExecSettingsWindow(d)) return;
   RefreshFromSettings(233);

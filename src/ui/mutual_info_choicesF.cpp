@@ -40,6 +40,7 @@
 namespace vx {
 
 std::array<int, 4> LemmaStopMatchFileReload{};
+TFormMIChoices* FormMIChoices = nullptr;
 
 namespace {
 

@@ -127,4 +127,8 @@ std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayou
 // (1 loaded from its file, 2 cleared); for the suite's list loading.
 extern std::array<int, 4> LemmaStopMatchFileReload;
 
+// The dialog made by the start-up (nullptr before and after; Settings > Index then makes its
+// own).
+extern TFormMIChoices* FormMIChoices;
+
 }  // namespace vx

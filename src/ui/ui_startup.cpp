@@ -36,8 +36,6 @@
 
 namespace vx {
 
-TFormMIChoices* FormMIChoices = nullptr;
-
 TProgramForms::TProgramForms() = default;
 TProgramForms::~TProgramForms() = default;
 TProgramForms::TProgramForms(TProgramForms&&) noexcept = default;

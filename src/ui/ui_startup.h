@@ -43,8 +43,6 @@ struct TProgramForms {
   std::unique_ptr<TFormIndexChoices> index_choices;
   std::unique_ptr<TFormBreakdown> breakdown;
 };
-// The relationship choices dialog made by the start-up (nullptr before and after).
-extern TFormMIChoices* FormMIChoices;
 // Creates the data module, the main window, the wizard, the relationship choices dialog, the
 // lemma forms window, the export dialog, the auto-join dialog, the index choices dialog and
 // the breakdown window, in that order, and sets up each form's controls (QApplication must
