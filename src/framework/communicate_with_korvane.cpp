@@ -13,8 +13,6 @@
 
 namespace vx {
 
-inline constexpr std::uint16_t kCommandTellKorvane = 50;
-
 bool CancelAsSomeSourceTextsNotFound(float found, float total) {
   // Yes cancels the request; No (and no one to ask) sends it for the texts that were found.
   return AskSuiteQuestion(TMessageKind::Confirmation, ResStr("_VXWarning"),
@@ -199,7 +197,7 @@ bool TTellKorvaneList::SendToKorvane() {
     ShowSuiteMessage(TMessageKind::Error, ResStr("_VXError"), e.what());
     return false;
   }
-  return PostToController(kCommandTellKorvane);
+  return PostToController(cmd::ConcordanceRequest);
 }
 
 }  // namespace vx

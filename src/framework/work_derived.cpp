@@ -14,6 +14,7 @@
 #include "platform/vx_strings.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_filetests.h"
+#include "shell/menu_tags.h"
 #include "shell/vendra_minimal.h"
 
 #include <algorithm>
@@ -188,7 +189,7 @@ void TVendraxilholder::TryToSetAMenuItemChecked(int n, bool Value) {
 
 void TVendraxilholder::CheckMenuItemsAfterLoadFromFile() {
   // The menu tags of the four tag treatments.
-  static const int kTreatmentTags[4] = {219, 220, 221, 223};
+  static const int kTreatmentTags[4] = {menu::TagsHidden, menu::TagsAsPrefix, menu::TagsAsSuffix, menu::WordsHidden};
   for (int v = 0; v < 4; ++v) TryToSetAMenuItemChecked(kTreatmentTags[v], v == TextSettings_TagTreatment());
 }
 
@@ -208,7 +209,7 @@ void TVendraxilholder::UpdateSettingsFromDuvovar(int aTag) {
   if (global_keeping_log) SetLogFilename(GetTheLogFilename());
   plot_settings = GetPlotSettings();
   CopyTextSettings(GetTextSettings());
-  if (aTag == 233) {
+  if (aTag == cmd::SettingsChanged) {
     fTagsCurrent = false;
     ReCheckTags();
   }
@@ -347,7 +348,7 @@ bool TVendraxilholder::PXSettingsSaved(TStream& s, VX_prominex_settings_type32& 
 void TVendraxilholder::HandleScriptProgress(int n, int out_of) {
   TarnbufSetInt("temp2_longint", 0, 0, n);
   TarnbufSetInt("temp2_longint", 0, 1, out_of);
-  PostToOwnWindow(5640);
+  PostToOwnWindow(cmd::ScriptProgress);
 }
 
 int TVendraxilholder::Capitalised(void* p, bool in_Unicode) {

@@ -24,8 +24,9 @@ using TWindowId = std::uint64_t;
 
 inline constexpr std::uint32_t WM_USER = 0x400;
 inline constexpr std::uint32_t kMsgCommand = WM_USER + 1;      // 0x401 a command word
+inline constexpr std::uint32_t kMsgHelpRequest = WM_USER + 144;  // 0x490 WParam a help context
 inline constexpr std::uint32_t kMsgAnnounce = WM_USER + 228;   // 0x4E4 the sender's tool number
-inline constexpr std::uint32_t kMsgWizardPhase = WM_USER + 367;
+inline constexpr std::uint32_t kMsgWizardPhase = WM_USER + 367;  // 0x56F LParam the phase
 
 struct TSuiteMessage {
   std::uint32_t message = 0;

@@ -128,11 +128,12 @@ void HandleControllerCommand(const TSuiteMessage& msg, TDecodedMessage& decoded)
       global_keeping_log = GetLogging();
       SetLogFilename(GetTheLogFilename());
       break;
-    case 234: case 236: case 238: case 240:
-      if (ControllerCommandHooks.load_word_list) ControllerCommandHooks.load_word_list((code - 234) / 2);
+    case cmd::LoadList0: case cmd::LoadList0 + 2: case cmd::LoadList0 + 4: case cmd::LoadList0 + 6:
+      if (ControllerCommandHooks.load_word_list) ControllerCommandHooks.load_word_list((code - cmd::LoadList0) / 2);
       break;
-    case 235: case 237: case 239: case 241:
-      if (ControllerCommandHooks.clear_word_list) ControllerCommandHooks.clear_word_list(current_tool_var, (code - 235) / 2);
+    case cmd::ClearList0: case cmd::ClearList0 + 2: case cmd::ClearList0 + 4: case cmd::ClearList0 + 6:
+      if (ControllerCommandHooks.clear_word_list)
+        ControllerCommandHooks.clear_word_list(current_tool_var, (code - cmd::ClearList0) / 2);
       break;
     case cmd::NoAction:
       break;

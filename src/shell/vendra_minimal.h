@@ -21,29 +21,52 @@ namespace vx {
 extern TWindowId global_own_HWnd;
 
 // ---- command codes --------------------------------------------------------------------------
+// The codes of the command word, the same in both directions: what the tool posts to the
+// controller, what the controller (or the tool itself) posts to the tool's window.
 namespace cmd {
-inline constexpr std::uint16_t ConcordanceRequest = 50;
-inline constexpr std::uint16_t ToolSettings = 66;
-inline constexpr std::uint16_t IndexSettings = 72;
-inline constexpr std::uint16_t TileVertically = 110;
-inline constexpr std::uint16_t TileHorizontally = 111;
-inline constexpr std::uint16_t SettingsChanged = 233;  // re-read logging (and, in the window, settings)
-inline constexpr std::uint16_t LoadList0 = 234;        // 234, 236, 238, 240: load list 0..3
-inline constexpr std::uint16_t ClearList0 = 235;       // 235, 237, 239, 241: clear list 0..3
-inline constexpr std::uint16_t OpenHandedOverFile = 613;
-inline constexpr std::uint16_t WizardPhase2 = 615;
-inline constexpr std::uint16_t NoAction = 701;
-inline constexpr std::uint16_t AboutAndMemory = 951;
-inline constexpr std::uint16_t Quit = 1350;
-inline constexpr std::uint16_t WindowGone = 4600;
-inline constexpr std::uint16_t WindowUp = 4601;
-inline constexpr std::uint16_t NewInstance = 4602;
-inline constexpr std::uint16_t ScriptProgress = 5640;
-inline constexpr std::uint16_t ProgressShowWhere = 6100;
-inline constexpr std::uint16_t ProgressHide = 6107;
-inline constexpr std::uint16_t StopAtEndOfFile = 6120;
-inline constexpr std::uint16_t StopAsap = 6121;
-inline constexpr std::uint16_t PanicStop = 6122;
+enum TCommand : std::uint16_t {
+  ConcordanceRequest = 50,  // a request file for the concordance tool is saved
+  ToolSettings = 66,
+  IndexSettings = 72,
+  TileVertically = 110,
+  TileHorizontally = 111,
+  SettingsChanged = 233,  // re-read logging (and, in the window, settings)
+  LoadList0 = 234,        // 234, 236, 238, 240: load list 0..3
+  ClearList0 = 235,       // 235, 237, 239, 241: clear list 0..3
+  OpenHandedOverFile = 613,
+  WizardPhase2 = 615,
+  NoAction = 701,
+  AboutAndMemory = 951,
+  // The controller's settings pages.
+  FontPage = 1130,
+  LanguagePage = 1230,
+  ChooseTextsPage = 1240,
+  ColoursPage = 1260,
+  ListsPage = 1460,  // stop, lemma and match lists
+  FoldersPage = 1600,
+  TagsPage = 1790,
+  CustomisePage = 4440,
+  Quit = 1350,
+  WindowGone = 4600,  // the tool's window is gone, or shows no file
+  WindowUp = 4601,    // the tool's window is up, or shows a file
+  NewInstance = 4602,
+  ScriptProgress = 5640,
+  // The progress display (shell/vendra_minimal_progress.h).
+  ProgressShowWhere = 6100,
+  ProgressMemory = 6101,
+  ProgressTimeToGo = 6102,
+  ProgressThisPercent = 6104,
+  ProgressOverallPercent = 6105,
+  ProgressLongMessage = 6106,
+  ProgressHide = 6107,
+  ProgressRunningWords = 6108,
+  ProgressClearPercentages = 6111,
+  ProgressClearAll = 6112,
+  ProgressShortMessage = 6113,
+  StopAtEndOfFile = 6120,
+  StopAsap = 6121,
+  PanicStop = 6122,
+};
 }  // namespace cmd
 
 constexpr std::uint32_t MakeCommandWord(std::uint16_t code, TToolNumber tool) {

@@ -31,16 +31,16 @@ std::string message_of(const char16_t* field) { return FixedTextUtf8(field, 201)
 
 std::uint16_t ProgressCommandOf(int action) {
   switch (action) {
-    case paThisPercent: return 6104;
-    case paOverallPercent: return 6105;
-    case paShortMessage: return 6113;
-    case paLongMessage: return 6106;
-    case paShowWhere: return 6100;
-    case paRunningWords: return 6108;
-    case paMemory: return 6101;
-    case paClearAll: return 6112;
-    case paClearPercentages: return 6111;
-    case paShowTimeToGo: return 6102;
+    case paThisPercent: return cmd::ProgressThisPercent;
+    case paOverallPercent: return cmd::ProgressOverallPercent;
+    case paShortMessage: return cmd::ProgressShortMessage;
+    case paLongMessage: return cmd::ProgressLongMessage;
+    case paShowWhere: return cmd::ProgressShowWhere;
+    case paRunningWords: return cmd::ProgressRunningWords;
+    case paMemory: return cmd::ProgressMemory;
+    case paClearAll: return cmd::ProgressClearAll;
+    case paClearPercentages: return cmd::ProgressClearPercentages;
+    case paShowTimeToGo: return cmd::ProgressTimeToGo;
     default: return 0;
   }
 }

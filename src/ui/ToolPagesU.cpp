@@ -10,6 +10,7 @@
 #include "framework/work_derived.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_log.h"
+#include "shell/menu_tags.h"
 #include "shell/vendra_minimal_progress.h"
 
 #include "platform/vx_defs.h"
@@ -155,19 +156,19 @@ void TOneToolWindowList::FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMedia
     item->OnClick = AOnClick;
     if (item->Visible) {
       switch (tag) {
-        case 42: case 53: item->Visible = tool != 0 || LT == 23; break;
-        case 46: FittedSpecialTags.set(46); break;
-        case 66:
+        case menu::Clusters: case menu::Relationships: item->Visible = tool != 0 || LT == 23; break;
+        case menu::Ruler: FittedSpecialTags.set(menu::Ruler); break;
+        case menu::ToolSettings:
           item->Caption = Format(ResStr("_VXXToolMainControllerSettings"), {Tool_Name(tool)});
           item->HotkeysStripped = true;
           break;
-        case 75: item->Visible = HasMediaTags && tool == 1; break;
-        case 151: item->Visible = Global_Reserved_For_Next_version; break;
-        case 175: item->Visible = tool != 0 || LT == 2 || LT == 23; break;
+        case menu::ShowRelatedTexts: item->Visible = HasMediaTags && tool == 1; break;
+        case menu::MovingWindow: item->Visible = Global_Reserved_For_Next_version; break;
+        case menu::ExportData: item->Visible = tool != 0 || LT == 2 || LT == 23; break;
         default: break;  // 79 keeps its caption in this tool
       }
     }
-    if (tag == 207) item->Visible = false;  // no active-column object is ever passed here
+    if (tag == menu::ActiveColumn) item->Visible = false;  // no active-column object is ever passed here
     if (item->Visible && command && CheckableMenuItems.test(static_cast<std::size_t>(tag))) {
       item->AutoCheck = true;
       item->Checked = tag < uiset::kMenuTagSlots && states[tag] != 0;

@@ -40,7 +40,7 @@ void TFormUtilitiesBase::FormCreate() {
   Global_YieldProcessProc = &ProcessPendingEvents;
   uilink::CreateMainWindowSocket();
   if (!uilink::ControllerPresent()) (void)StartToolOfSuite(kToolController, "", false, false);
-  uilink::PostToController(4601);
+  uilink::PostToController(cmd::WindowUp);
   if (DataModuleVendraxil) Global_HelpProc = [] { if (DataModuleVendraxil) DataModuleVendraxil->HandleAppHelp(); };
   CorrigeFormScreenRes();
   ResetProgressPanels(true);
@@ -97,7 +97,7 @@ void TFormUtilitiesBase::DestroyBase() {
   if (destroyed_) return;
   destroyed_ = true;
   SetStylerRegistered(false);
-  uilink::PostToController(4600);
+  uilink::PostToController(cmd::WindowGone);
   uishell::MarkToolClosing();
 }
 

@@ -43,6 +43,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
+#include "shell/menu_tags.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
@@ -500,7 +501,7 @@ void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wpar
     PostPhaseRequest(static_cast<int>(lparam & 0xFF));
     return;
   }
-  if (message == WM_USER + 144) {
+  if (message == kMsgHelpRequest) {
     WMHelpRequest(static_cast<int>(wparam));
     return;
   }
@@ -516,7 +517,7 @@ void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wpar
 void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   const int tag = Sender ? Sender->Tag : -1;
   // A list kind that makes the menus inert never locks Exit.
-  if (uishell::CurrentStoredFile().list_type == kListNothing && tag != 91) return;
+  if (uishell::CurrentStoredFile().list_type == kListNothing && tag != menu::Exit) return;
   if (tag < 0) return;
   // A check mark the user changed is a stored setting that every tool of the suite sees.
   if (Sender && Sender->AutoCheck && tag <= kMaxMenuTag && CheckableMenuItems.test(tag))
@@ -538,25 +539,25 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
     ProgressLong(ResF("_VXNeedsController", {caption}));
   };
   ctx.has_holder = fData != nullptr;
-  if ((tag == 3 || tag == 26) && Busy()) return Refuse(tag == 3 ? "open" : "close");
+  if ((tag == menu::Open || tag == menu::Close) && Busy()) return Refuse(tag == menu::Open ? "open" : "close");
   if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;
   DispatchTag(tag);
 }
 
 void TFormBraidlet::DispatchTag(int Tag) {
-  if (Tag == 91) return RequestTerminate();
+  if (Tag == menu::Exit) return RequestTerminate();
   if (Busy()) return Refuse("command");
   switch (Tag) {
-    case 8: NNewFile(); break;
-    case 2: case 24: case 28: SaveTreeAs(Tag); break;
-    case 22: CopyTreeSelection(); break;
-    case 38: ShowTextFileNames(); break;
-    case 51: ExportAllBraidlets(); break;
-    case 103:  // Context Help: the help of the place that has the focus
+    case menu::NewFile: NNewFile(); break;
+    case menu::SaveAsPlainText: case menu::SaveAsXml: case menu::SaveAsExcel: SaveTreeAs(Tag); break;
+    case menu::Copy: CopyTreeSelection(); break;
+    case menu::Filenames: ShowTextFileNames(); break;
+    case menu::Vocabroll: ExportAllBraidlets(); break;
+    case menu::ContextHelp:  // the help of the place that has the focus
       DataModule.HandleAHelpFileChoice(GetTheBestHelpContext(0, QApplication::focusWidget()));
       break;
-    case 160: ElPopupButtonBraidletClick(); break;
-    case 161: Lastfile1Click(); break;
+    case menu::Braidlets: ElPopupButtonBraidletClick(); break;
+    case menu::LastFile: Lastfile1Click(); break;
     default: break;  // no grid page to pass the command to in this tool
   }
 }
@@ -611,10 +612,10 @@ void TFormBraidlet::Lastfile1Click() {
 }
 
 void TFormBraidlet::WMControllerCommand(int code) {
-  if (code == 233) {
+  if (code == cmd::SettingsChanged) {
     if (GetCurrentTMSStyle() != Global_TMSStyle) MudancaDeEstilo();
-    RefreshFromSettings(233);
-  } else if (code == 613) {
+    RefreshFromSettings(cmd::SettingsChanged);
+  } else if (code == cmd::OpenHandedOverFile) {
     if (Busy()) return Refuse("controller open");
     const std::string name = uiset::GetMyTempFilename();
     if (name.empty()) return;
@@ -731,17 +732,17 @@ void TFormBraidlet::RefreshFromSettings(int ATag) {
   if (Busy()) {
     // The settings the controller changed reach the document once the work has ended; the
     // refresh of an activation comes again with the next one.
-    if (ATag == 233 && !refresh_pending_) {
+    if (ATag == cmd::SettingsChanged && !refresh_pending_) {
       refresh_pending_ = true;
       WhenNotBusy([this] {
         refresh_pending_ = false;
-        RefreshFromSettings(233);
+        RefreshFromSettings(cmd::SettingsChanged);
       });
     }
     return;
   }
   // Only the tool's active window follows a refresh, unless the controller asked for it.
-  if (ATag != 233 && uilink::ControllerPresent() &&
+  if (ATag != cmd::SettingsChanged && uilink::ControllerPresent() &&
       GetActiveMainToolWindow(kToolBraidlet) != global_own_HWnd)
     return;
   // Reading the markup lists lets events through: nothing may replace the document meanwhile.

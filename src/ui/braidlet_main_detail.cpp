@@ -42,6 +42,7 @@
 #include "platform/vx_paths.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "shell/menu_tags.h"
 #include "ui/braidlet_export_U.h"
 #include "ui/braidlet_main.h"
 #include "ui/detail_tree_model.h"
@@ -753,7 +754,7 @@ void TBraidletResultViews::SaveTreeAs(int tag) {
   std::vector<int> dialog_rows;
   for (int r : selected) dialog_rows.push_back(r + 1);
   d->SetSelectedRows(dialog_rows);
-  d->SetFilterIndex(tag == 2 ? 1 : tag == 24 ? 2 : 3);
+  d->SetFilterIndex(tag == menu::SaveAsPlainText ? 1 : tag == menu::SaveAsXml ? 2 : 3);
   d->FormatChange();
   d->CheckBoxWithNumbers->setChecked(false);
   d->ChkbxClick(d->CheckBoxWithNumbers);

@@ -2,6 +2,7 @@
 // suite's.
 #include <memory>
 
+#include "shell/vendra_minimal.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_settings_dialog.h"
 #include "ui/mutual_info_choicesF.h"
@@ -14,14 +15,14 @@ void TFormBraidlet::ShowIndexSettingsStandIn() {
   TFormMIChoices& d = FormMIChoices ? *FormMIChoices : *(own = std::make_unique<TFormMIChoices>(this));
   d.SetToolWhichCalled(kToolBraidlet);
   if (!ExecSettingsWindow || !ExecSettingsWindow(d)) return;
-  RefreshFromSettings(233);
+  RefreshFromSettings(cmd::SettingsChanged);
 }
 
 void TFormBraidlet::ShowToolSettingsStandIn() {
   if (Busy()) return Refuse("tool settings");
   TFormBraidletSettings d(this);
   if (!ExecSettingsWindow || !ExecSettingsWindow(d)) return;
-  RefreshFromSettings(233);
+  RefreshFromSettings(cmd::SettingsChanged);
 }
 
 }  // namespace vx

@@ -18,6 +18,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_strings.h"
+#include "shell/vendra_minimal.h"
 #include "ui/ui_help.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
@@ -178,7 +179,7 @@ bool TFormBraidletWizard::RunWizardPhase(int Phase) {
   uiset::SetLastOpenedFolder(kToolBraidlet, std::filesystem::path(pairs).parent_path().string());
   uiset::SetMyTempFilename(pairs);
   uiset::SetLastMainToolFileName(kToolBraidlet, pairs);
-  if (Phase == 2) uilink::PostToController(615);
+  if (Phase == 2) uilink::PostToController(cmd::WizardPhase2);
   if (PostPhase) PostPhase(Phase);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "platform/vx_strings.h"
+#include "shell/menu_tags.h"
 #include "ui/UtilitiesBaseF.h"
 #include "ui/ui_help.h"
 #include "ui/ui_settings.h"
@@ -66,7 +67,7 @@ TDataModuleVendraxil::TDataModuleVendraxil() {
         uiset::SetMenuItemChecked(m->Tag, true);
     }
   }
-  for (int t : {80, 81})  // status bar and main toolbar show unless the user hid them
+  for (int t : {menu::StatusBar, menu::MainToolbar})  // status bar and main toolbar show unless the user hid them
     if (!uiset::HasMenuItemChecked(t)) uiset::SetMenuItemChecked(t, true);
 
   SetupCheckableTopLevel();
@@ -270,8 +271,8 @@ bool TDataModuleVendraxil::RedoMenuItemsCheckStates(int how) {
 
 void TDataModuleVendraxil::SetMenuItemVisible(int index, bool is_visible) {
   TMenuItem* m = nullptr;
-  if (index == 7) m = FindByName("computeMatches1");
-  if (index == 158) m = FindByName("setupmatching1");
+  if (index == menu::MarkMatches) m = FindByName("computeMatches1");
+  if (index == menu::SetUpMatching) m = FindByName("setupmatching1");
   if (m) {
     m->Visible = is_visible;
     Changed(m);

@@ -15,7 +15,9 @@
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
+#include "shell/menu_tags.h"
 #include "shell/multi_tool_base.h"
+#include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
 #include "shell/exception_handling_unit.h"
 #include "ui/TMS_consts.h"
@@ -90,10 +92,10 @@ void SetMainCaption(QWidget* form, const std::string& FileName) {
   QString caption;
   if (FileName.empty()) {
     caption = QString::fromStdString(Tool_Name(current_tool_var));
-    uilink::PostToController(4600);
+    uilink::PostToController(cmd::WindowGone);
   } else {
     caption = QString::fromStdString(FileName);
-    uilink::PostToController(4601);
+    uilink::PostToController(cmd::WindowUp);
   }
   if (form) form->setWindowTitle(caption);
   if (!caption.isEmpty()) QApplication::setApplicationDisplayName(caption);
@@ -156,8 +158,8 @@ void SingleColumnHeadings(const std::string& Caption, std::vector<THeading>& Hea
 }
 
 int CurrentTypingMode() {
-  if (uiset::GetMenuItemChecked(176)) return 0;
-  if (uiset::GetMenuItemChecked(177)) return 1;
+  if (uiset::GetMenuItemChecked(menu::TypeIn)) return 0;
+  if (uiset::GetMenuItemChecked(menu::SetCategories)) return 1;
   return 2;
 }
 
@@ -215,46 +217,47 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
     return true;
   };
   switch (Tag) {
-    case 2: return false;  // no tool-window pages with a memo in this tool
-    case 3: if (ctx.OnOpen) ctx.OnOpen(); return true;
-    case 12: return QApplication::activeWindow() && QApplication::activeWindow()->isModal();
-    case 26:
+    case menu::SaveAsPlainText: return false;  // no tool-window pages with a memo in this tool
+    case menu::Open: if (ctx.OnOpen) ctx.OnOpen(); return true;
+    case menu::Delete: return QApplication::activeWindow() && QApplication::activeWindow()->isModal();
+    case menu::Close:
       closing_flag = true;
       if (ctx.OnClose) ctx.OnClose();
       return true;
-    case 46: return true;  // no grid to draw a ruler on
-    case 56: CauseADivisionCrash(); return true;  // for trying the crash reporter
-    case 60: return post_back(1260);
-    case 61: return post_back(1130);
-    case 62: return post_back(1230);
-    case 63: return post_back(1600);
-    case 64: return post_back(1790);
-    case 65: return post_back(1460);
-    case 66:
+    case menu::Ruler: return true;  // no grid to draw a ruler on
+    case menu::CauseACrash: CauseADivisionCrash(); return true;  // for trying the crash reporter
+    case menu::Colours: return post_back(cmd::ColoursPage);
+    case menu::Font: return post_back(cmd::FontPage);
+    case menu::Language: return post_back(cmd::LanguagePage);
+    case menu::Folders: return post_back(cmd::FoldersPage);
+    case menu::Tags: return post_back(cmd::TagsPage);
+    case menu::StopLemmaMatchLists: return post_back(cmd::ListsPage);
+    case menu::ToolSettings:
       if (!uilink::ControllerPresent() && ctx.OnToolSettings) {
         ctx.OnToolSettings();
         return true;
       }
-      return post_back(66);
-    case 69: return post_back(1240);
-    case 71: return post_back(4440);
-    case 72:
+      return post_back(cmd::ToolSettings);
+    case menu::ChooseTexts: return post_back(cmd::ChooseTextsPage);
+    case menu::Customise: return post_back(cmd::CustomisePage);
+    case menu::IndexSettings:
       if (!uilink::ControllerPresent() && ctx.OnIndexSettings) {
         ctx.OnIndexSettings();
         return true;
       }
-      return post_back(72);
-    case 80: case 81:
+      return post_back(cmd::IndexSettings);
+    case menu::StatusBar: case menu::MainToolbar:
       if (ctx.OnStatusBarToggled) ctx.OnStatusBarToggled();
       return true;
-    case 84: return true;
-    case 110: case 111: return post_back(static_cast<std::uint16_t>(Tag));
-    case 144: if (ctx.OnHelp) ctx.OnHelp(); return true;
-    case 145: return post_back(951);
-    case 219: case 220: case 221: case 223:
+    case menu::PageSetup: return true;
+    case menu::TileVertically: return post_back(cmd::TileVertically);
+    case menu::TileHorizontally: return post_back(cmd::TileHorizontally);
+    case menu::Help: if (ctx.OnHelp) ctx.OnHelp(); return true;
+    case menu::AboutAndMemory: return post_back(cmd::AboutAndMemory);
+    case menu::TagsHidden: case menu::TagsAsPrefix: case menu::TagsAsSuffix: case menu::WordsHidden:
       if (ctx.has_holder) uiset::SetMenuItemChecked(Tag, true);
       return true;
-    case 222: case 701: return true;
+    case menu::TagDisplayUnchanged: case menu::NoMenuAction: return true;
     default: return false;
   }
 }

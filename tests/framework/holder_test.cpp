@@ -12,6 +12,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "shell/vendra_minimal.h"
 #include "support/test_support.h"
 
 using namespace vx;
@@ -205,7 +206,7 @@ TEST(Holder, SettingsRefreshAndMenuChecks) {
   TTagPreferences p = DefaultTagPreferences();
   p.replace_tags_with_descriptions = 1;
   SetTagPreferences(p);
-  h->UpdateSettingsFromDuvovar(233);
+  h->UpdateSettingsFromDuvovar(cmd::SettingsChanged);
   EXPECT_TRUE(h->ReplaceTagsWithDescriptions);
   EXPECT_FALSE(h->fTagsCurrent);
 }

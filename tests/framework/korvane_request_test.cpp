@@ -259,7 +259,7 @@ TEST_F(RequestFixture, SavedRequestPostsCommand50ToTheController) {
   list.inclusions.include_jumps = 1;
   list.Add(MakeItem(list, "w", {}, {{0, 1}}));
   EXPECT_TRUE(list.SendToKorvane());
-  const std::string word = " " + std::to_string(MakeCommandWord(50, kToolBraidlet)) + " ";
+  const std::string word = " " + std::to_string(MakeCommandWord(cmd::ConcordanceRequest, kToolBraidlet)) + " ";
   EXPECT_TRUE(WaitFor([&] {
     for (const auto& l : Lines(record))
       if (l.find(word) != std::string::npos) return true;

@@ -94,7 +94,7 @@ class ControllerLink : public ::testing::Test {
 };
 
 TEST(CommandWord, PacksCodeAndToolWithAZeroHighByte) {
-  EXPECT_EQ(MakeCommandWord(4601, 4), 0x000411F9u);
+  EXPECT_EQ(MakeCommandWord(cmd::WindowUp, 4), 0x000411F9u);
   EXPECT_EQ(MakeCommandWord(0xFFFF, 0xFF), 0x00FFFFFFu);
   for (std::uint16_t code : {50, 233, 4600, 6107, 6122})
     for (TToolNumber tool : {1, 4, 16}) {
@@ -157,7 +157,7 @@ TEST_F(ControllerLink, FakeControllerHearsTheToolAndItsCommandReachesTheHandler)
   ASSERT_TRUE(WaitFor([&] { return Lines(record).size() >= 3; }));
   auto lines = Lines(record);
   EXPECT_EQ(lines[1], "msg " + std::to_string(kMsgAnnounce) + " 4 " + own);
-  EXPECT_EQ(lines[2], "msg " + std::to_string(kMsgCommand) + " " + std::to_string(MakeCommandWord(4601, 4)) + " " + own);
+  EXPECT_EQ(lines[2], "msg " + std::to_string(kMsgCommand) + " " + std::to_string(MakeCommandWord(cmd::WindowUp, 4)) + " " + own);
 
   StopController();
   EXPECT_EQ(GetShellWnd(), 0u);

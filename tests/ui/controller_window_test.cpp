@@ -81,7 +81,7 @@ TEST(ControllerWindowTest, OpenCommandFromTheControllerShowsTheFile) {
     EXPECT_TRUE(messages.empty());
     bool announced = false;
     for (const auto& l : Lines(record))
-      if (l.rfind("msg 1025 ", 0) == 0 && std::stoul(l.substr(9)) % 65536 == 4601) announced = true;
+      if (l.rfind("msg 1025 ", 0) == 0 && std::stoul(l.substr(9)) % 65536 == cmd::WindowUp) announced = true;
     EXPECT_TRUE(announced);
     // With a controller, Settings > Index and Settings > Specific to this Tool ask it for its
     // settings windows; the window shows none of its own.

@@ -251,7 +251,7 @@ TEST_F(WindowTest, CommandsDuringAPhaseAreRefused) {
     win->DispatchMenuCommand(dm->FindByTag(26));   // Close
     win->DispatchMenuCommand(dm->FindByTag(3));    // Open
     uiset::SetMyTempFilename(pairs());
-    win->WMControllerCommand(613);
+    win->WMControllerCommand(cmd::OpenHandedOverFile);
     win->WMDropFiles({tokens()});
     if (win->LastOutcome == TPhaseOutcome::kRefusedBusy) ++refused;
     EXPECT_LE(ix.alive, 2);  // the running document and at most the one being checked
@@ -274,7 +274,7 @@ TEST_F(WindowTest, APhaseAskedForDuringASettingsRefreshWaitsForIt) {
   ix.refresh_yields = 5;
   // The controller's datagrams for phase 2 and, at once, "settings changed".
   win->HandleSuiteMessage(kMsgWizardPhase, 0, 2);
-  win->HandleSuiteMessage(kMsgCommand, MakeCommandWord(233, kToolController), 0);
+  win->HandleSuiteMessage(kMsgCommand, MakeCommandWord(cmd::SettingsChanged, kToolController), 0);
   ASSERT_TRUE(Pump([&] { return win->PhasesRun == runs + 1 && !win->Busy(); }));
   EXPECT_FALSE(ix.freed_while_in_use);
   EXPECT_NE(win->fData.get(), shown);  // the phase ran, after the refresh
@@ -427,7 +427,7 @@ TEST_F(WindowTest, CommandLineStyleOpenRunsPhaseTwoOrTellsTheUser) {
   EXPECT_EQ(Rows(), 4);
   messages.clear();
   uiset::SetMyTempFilename(dir.file("gone.base_pairs"));
-  win->WMControllerCommand(613);
+  win->WMControllerCommand(cmd::OpenHandedOverFile);
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_EQ(Rows(), 4);
 }
@@ -472,11 +472,11 @@ TEST_F(WindowTest, Screenshots) {
   EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result.png").string())));
   // The same result in another of the suite's styles.
   SetCurrentTMSStyle(8);
-  win->WMControllerCommand(233);
+  win->WMControllerCommand(cmd::SettingsChanged);
   QCoreApplication::processEvents();
   EXPECT_TRUE(win->grab().save(QString::fromStdString((out / "result_dark_grey_style.png").string())));
   SetCurrentTMSStyle(0);
-  win->WMControllerCommand(233);
+  win->WMControllerCommand(cmd::SettingsChanged);
 }
 
 }  // namespace
@@ -583,7 +583,7 @@ TEST_F(WindowTest, StylesFollowTheSettingsOnActivationAndOnChange) {
 
   // The user picks another style; the controller says the settings changed.
   SetCurrentTMSStyle(8);
-  win->WMControllerCommand(233);
+  win->WMControllerCommand(cmd::SettingsChanged);
   EXPECT_EQ(Global_TMSStyle, 8);
   EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Style(), 8);
   EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Bar(0).colour0, GetABaseTMSGradientBackgroundLightColour(8));
@@ -644,7 +644,7 @@ TEST_F(WindowTest, ContextHelpPopUpNamesThePlaceClicked) {
   dm->PopupActionBar1Popup(win->ElMemoNotes);
   dm->WhatsThis1()->trigger();
   // A help request message names its context; the two pop-ups' "Context Help" items theirs.
-  win->HandleSuiteMessage(WM_USER + 144, 5170, 0);
+  win->HandleSuiteMessage(kMsgHelpRequest, 5170, 0);
   win->ContextHelpDetailedClick(true);
   win->ContextHelpDetailedClick(false);
   OnHelpShownForTests = nullptr;

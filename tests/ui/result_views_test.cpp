@@ -723,7 +723,7 @@ TEST_F(ResultViewsTest, ConcordanceCommandReachesTheController) {
   Braidlets(false);
   SelectNodes({NodeWith("gamma-beta")});
   views->ConcordanceClick();
-  const std::string word = " " + std::to_string(MakeCommandWord(50, kToolBraidlet)) + " ";
+  const std::string word = " " + std::to_string(MakeCommandWord(cmd::ConcordanceRequest, kToolBraidlet)) + " ";
   EXPECT_TRUE(Pump([&] {
     for (const auto& l : lines())
       if (l.find(word) != std::string::npos) return true;
