@@ -49,6 +49,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_stream.h"
+#include "shell/tool_options.h"
 #include "shell/vendra_minimal_progress.h"
 #include "ui/braidlet_document.h"
 
@@ -78,22 +79,17 @@ struct TStepOptions {
 
 TStepOptions parse_options(const std::vector<std::string>& args) {
   TStepOptions o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= args.size()) usage();
-      return args[++i].c_str();
-    };
-    if (a == "--span") o.span = std::atoi(value());
-    else if (a == "--min-joint") o.min_joint = std::atoi(value());
-    else if (a == "--no-yield") o.yield = false;
-    else if (a == "--words") o.words = std::atoi(value());
-    else if (a == "--from") o.from = std::max(0, std::atoi(value()));
-    else if (a == "--memory-limit-mb") o.memory_limit_mb = std::atol(value());
-    else if (a == "--dump") o.dump = value();
-    else o.rest.push_back(a);
+  vx::TToolArgs a(args);
+  while (a.Next()) {
+    if (a.Is("--span")) o.span = a.Whole<int>(1, vx::kMaxSpan);
+    else if (a.Is("--min-joint")) o.min_joint = a.Whole<int>(0, INT32_MAX);
+    else if (a.Is("--no-yield")) o.yield = false;
+    else if (a.Is("--words")) o.words = a.Whole<int>(0, INT32_MAX);
+    else if (a.Is("--from")) o.from = a.Whole<int>(0, INT32_MAX);
+    else if (a.Is("--memory-limit-mb")) o.memory_limit_mb = a.Whole<long>(0, std::int64_t(1) << 30);
+    else if (a.Is("--dump")) o.dump = a.Value();
+    else o.rest.push_back(a.Arg());
   }
-  if (o.span < 1 || o.span > 101) usage();
   return o;
 }
 
@@ -433,11 +429,14 @@ void write_plain(const std::string& name, std::int64_t bytes, bool sync) {
   std::filesystem::remove(name);
 }
 
+// The most a timed write may write (1 TB).
+constexpr std::int64_t kLargestWrite = std::int64_t(1) << 40;
+
 // Writes as many bytes as phase 0 wrote: the least time that writing its files takes on this
 // machine.
 int run_write(const std::vector<std::string>& args) {
   if (args.size() != 2) usage();
-  const std::int64_t bytes = std::strtoll(args[0].c_str(), nullptr, 10);
+  const std::int64_t bytes = vx::ParseWholeOption("BYTES", args[0], 0, kLargestWrite);
   vxbench::ResetPeakRss();
   vxbench::TStopwatch sw;
   write_plain(args[1], bytes, false);
@@ -451,8 +450,8 @@ int run_write(const std::vector<std::string>& args) {
 // into another, synced as phase 1 syncs the group index before it takes the place of the old one.
 int run_write1(const std::vector<std::string>& args) {
   if (args.size() != 3) usage();
-  const std::int64_t groups = std::strtoll(args[0].c_str(), nullptr, 10);
-  const std::int64_t index = std::strtoll(args[1].c_str(), nullptr, 10);
+  const std::int64_t groups = vx::ParseWholeOption("GROUP_BYTES", args[0], 0, kLargestWrite);
+  const std::int64_t index = vx::ParseWholeOption("INDEX_BYTES", args[1], 0, kLargestWrite);
   vxbench::ResetPeakRss();
   vxbench::TStopwatch sw;
   write_plain(args[2] + ".groups", groups, false);
@@ -505,6 +504,9 @@ int main(int argc, char** argv) {
     if (cmd == "show") return run_show(args);
     if (cmd == "write") return run_write(args);
     if (cmd == "write1") return run_write1(args);
+  } catch (const vx::EToolUsageError& e) {
+    std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
+    usage();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     return 1;

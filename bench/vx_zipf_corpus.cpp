@@ -10,36 +10,33 @@
 #include <string>
 
 #include "lib/zipf_corpus.h"
+#include "shell/tool_options.h"
+
+namespace {
+const char kUsage[] =
+    "usage: vx_zipf_corpus FOLDER [--tokens N] [--types N] [--seed N] [--exponent X] [--text-tokens N] [--force]\n";
+}  // namespace
 
 int main(int argc, char** argv) {
   vxbench::TZipfCorpusParams p;
   std::string folder;
   bool force = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s needs a value\n", a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    if (a == "--tokens") p.tokens = std::strtoull(value(), nullptr, 10);
-    else if (a == "--types") p.types = std::uint32_t(std::strtoul(value(), nullptr, 10));
-    else if (a == "--seed") p.seed = std::strtoull(value(), nullptr, 10);
-    else if (a == "--exponent") p.exponent = std::strtod(value(), nullptr);
-    else if (a == "--text-tokens") p.text_tokens = std::uint32_t(std::strtoul(value(), nullptr, 10));
-    else if (a == "--force") force = true;
-    else if (!a.empty() && a[0] != '-' && folder.empty()) folder = a;
-    else {
-      std::fprintf(stderr, "usage: vx_zipf_corpus FOLDER [--tokens N] [--types N] [--seed N] [--exponent X] "
-                           "[--text-tokens N] [--force]\n");
-      return 2;
+  try {
+    vx::TToolArgs args(argc, argv);
+    while (args.Next()) {
+      // A word index holds fewer than 2^31 tokens and type numbers of 28 bits.
+      if (args.Is("--tokens")) p.tokens = std::uint64_t(args.Whole<std::int64_t>(1, 2147483646));
+      else if (args.Is("--types")) p.types = args.Whole<std::uint32_t>(1, 1 << 28);
+      else if (args.Is("--seed")) p.seed = args.Unsigned(UINT64_MAX);
+      else if (args.Is("--exponent")) p.exponent = args.Real(0.0, 10.0);
+      else if (args.Is("--text-tokens")) p.text_tokens = args.Whole<std::uint32_t>(1, 100'000'000);
+      else if (args.Is("--force")) force = true;
+      else if (!args.Arg().empty() && args.Arg()[0] != '-' && folder.empty()) folder = args.Arg();
+      else throw vx::EToolUsageError("unknown argument " + args.Arg());
     }
-  }
-  if (folder.empty() || p.tokens == 0 || p.types == 0 || p.text_tokens == 0) {
-    std::fprintf(stderr, "usage: vx_zipf_corpus FOLDER [options]\n");
-    return 2;
+    if (folder.empty()) throw vx::EToolUsageError("no folder named");
+  } catch (const vx::EToolUsageError& e) {
+    return vx::ReportUsageError("vx_zipf_corpus", e, kUsage);
   }
   try {
     if (!force && vxbench::CorpusIsCurrent(p, folder)) {

@@ -8,33 +8,37 @@
 
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
+#include "shell/tool_options.h"
 
 using namespace vx;
+
+namespace {
+const char kUsage[] = "usage: vx_index_pairs [--span N] [--right-only] [--stop-at K] [--places] INDEX_BASE\n";
+}  // namespace
 
 int main(int argc, char** argv) {
   int span = 5, stop_at = 0;
   bool both = true, places = false;
   std::string base;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--span" && i + 1 < argc)
-      span = std::stoi(argv[++i]);
-    else if (a == "--stop-at" && i + 1 < argc)
-      stop_at = std::stoi(argv[++i]);
-    else if (a == "--right-only")
-      both = false;
-    else if (a == "--places")
-      places = true;
-    else if (!a.empty() && a[0] != '-')
-      base = a;
-    else {
-      std::cerr << "usage: vx_index_pairs [--span N] [--right-only] [--stop-at K] [--places] INDEX_BASE\n";
-      return 2;
+  try {
+    TToolArgs args(argc, argv);
+    while (args.Next()) {
+      if (args.Is("--span"))
+        span = args.Whole<int>(1, kMaxSpan);
+      else if (args.Is("--stop-at"))
+        stop_at = args.Whole<int>(0, 6);
+      else if (args.Is("--right-only"))
+        both = false;
+      else if (args.Is("--places"))
+        places = true;
+      else if (!args.Arg().empty() && args.Arg()[0] != '-' && base.empty())
+        base = args.Arg();
+      else
+        throw EToolUsageError("unknown argument " + args.Arg());
     }
-  }
-  if (base.empty()) {
-    std::cerr << "usage: vx_index_pairs [--span N] [--right-only] [--stop-at K] [--places] INDEX_BASE\n";
-    return 2;
+    if (base.empty()) throw EToolUsageError("no index named");
+  } catch (const EToolUsageError& e) {
+    return ReportUsageError("vx_index_pairs", e, kUsage);
   }
   try {
     TVXBaseHolder holder;
