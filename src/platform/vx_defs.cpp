@@ -170,7 +170,7 @@ void TCheckSignature::SetListSignature(std::string_view s) {
   std::size_t n = std::min<std::size_t>(s.size(), 40);
   std::fill(bytes.begin() + 16, bytes.end(), 0);
   bytes[16] = std::uint8_t(n);
-  std::memcpy(&bytes[17], s.data(), n);
+  if (n > 0) std::memcpy(&bytes[17], s.data(), n);  // an empty view may hold no pointer
 }
 
 std::uint32_t CurrentSignature(TToolNumber) { return kSuiteSignature; }
