@@ -348,7 +348,9 @@ void InstallCrashHandler() {
 
 bool ReportCrash(int signal, const char* text) { return run_report(signal, text, false); }
 
-void CauseADivisionCrash() {
+// The division is the fault asked for: the undefined-behaviour sanitizer lets it reach the
+// processor, which raises SIGFPE for the reporter.
+__attribute__((no_sanitize("undefined"))) void CauseADivisionCrash() {
   volatile int zero = 0;
   volatile int one = 1;
   volatile int r = one / zero;
