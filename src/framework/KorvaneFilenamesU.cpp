@@ -32,10 +32,6 @@ void split_filename(const std::string& full, std::string& folder, std::string& n
   name = p == std::string::npos ? full : full.substr(p + 1);
 }
 
-bool is_network_path(const std::string& name) {
-  return name.size() >= 2 && ((name[0] == '/' && name[1] == '/') || (name[0] == '\\' && name[1] == '\\'));
-}
-
 // The first occurrence of what in text, ignoring case under the locale; npos when none (or
 // when upper-casing changes the text's length, so that places would not match).
 std::size_t find_ignoring_case(const std::u16string& text, const std::u16string& what, TLCID lcid) {
@@ -208,7 +204,7 @@ int TKorvaneFilenamelist::FilesStillExisting(bool checkUNC_files) {
       e->SetFileStatus(fs_missing);
       continue;
     }
-    if (is_network_path(folder) && !checkUNC_files) continue;  // left untested
+    if (IsNetworkPath(folder) && !checkUNC_files) continue;  // left untested
     if (!DriveAndFolderExist(folder)) {
       e->SetFileStatus(fs_missing);
       missing_folders.insert(folder);
@@ -270,6 +266,26 @@ float TKorvaneFilenamelist::NumericalData(int true_column, int row) const {
     case 4: return float(e->fData.additional.hits_this_file);
     default: return kNoValueMark;
   }
+}
+
+TDrawgridDataRec TKorvaneFilenamelist::DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) {
+  TDrawgridDataRec cell = TVXBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, ARow, aGridKind);
+  if (!cell.to_fill || cell.filled) return cell;
+  const TKorvaneFilenameEntry* e = Entry(ARow);
+  const float value = ACurrentCol == 0 ? kNoValueMark : NumericalData(ACurrentCol, ARow);
+  if (ACurrentCol == 1) {
+    cell.text = Utf8ToUtf16(e->FullFilename());
+    cell.file_status = GetFileStatusOfAFile(e->FullFilename(), GetUNCNetworkFilesChecking());
+  } else if (value != kNoValueMark) {
+    cell.numeric = true;
+    cell.pending = pf_number;
+    cell.numerical.value = cell.number.value = value;
+    cell.not_applicable = ACurrentCol == 3 && e->fData.old.words_in_source_file < 0;
+  } else {
+    cell.numeric = false;
+    cell.text = Utf8ToUtf16(std::to_string(ARow + 1));
+  }
+  return cell;
 }
 
 }  // namespace vx

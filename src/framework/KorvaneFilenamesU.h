@@ -16,6 +16,7 @@
 
 #include "framework/chosenfilesbase_types.h"
 #include "framework/work_base.h"
+#include "platform/vx_filetests.h"
 
 namespace vx {
 
@@ -25,8 +26,6 @@ inline constexpr std::int32_t kKorvaneFilenameListVersion = 22;
 inline constexpr std::int32_t kKorvaneVersionWithStringName = 11;
 inline constexpr std::int32_t kKorvaneVersionWithAdditional = 12;
 
-// A text's state on disk.
-enum TVXFilestatus : std::uint8_t { fs_not_tested = 0, fs_present = 1, fs_missing = 2 };
 // Whether the texts of a list were found: 0 undecided, 1 none found, 2 some found.
 inline constexpr std::uint8_t kTextsUndecided = 0;
 inline constexpr std::uint8_t kNoTextFound = 1;
@@ -88,7 +87,8 @@ class TKorvaneFilenameEntry : public TVXBaseListObject {
   void ZeroTheDataRec() override { fData = TKorvaneFilenameEntryRecPlus{}; }
   // The owning list's value of that column for this entry's row.
   float GetAValueAsSingle(int column) const override;
-  // The full file name, whatever the column.
+  // The full file name, whatever the column; so the list's position search (Find_PosWord)
+  // and match words look in the full file names.
   std::u16string GetAWordAsString(int column) const override;
   // Sets the full file name, whatever the column.
   void SetAWordAsString(int column, const std::u16string& s);
@@ -147,6 +147,11 @@ class TKorvaneFilenamelist : public TVXBaseLemmaMatchCapableList {
   int HeaderColumnToSortNeeded(int /*true_column*/) const { return 1; }
   // Grid columns: 0 the row number + 1, 2 size, 3 words, 4 hits; the others have no value.
   float NumericalData(int true_column, int row) const;
+  // A cell of the file-name grid: column 1 the full file name with the text's state on disk
+  // (texts on network paths looked for only when the shared setting asks); the columns
+  // NumericalData gives a number for (size, words, hits; words not counted show none); any
+  // other column the row number + 1 as text.
+  TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) override;
 
   TKorvaneFilenameEntry* Entry(int i) const { return static_cast<TKorvaneFilenameEntry*>(At(i)); }
 

@@ -2,6 +2,7 @@
 #include "framework/chosenfilesbaseU_new.h"
 #include "framework/stats_unit.h"
 #include "framework/work_derived.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_filetests.h"
 #include "platform/vx_strings.h"
 
@@ -25,7 +26,7 @@ TGrid_data_rec TVendraxilholder::AStatsFilenameDataRec(const TVXBaseLemmaMatchCa
     cell.true_column = TheCol;
     cell.text = Utf8ToUtf16(r.filename);
     cell.date = r.date;
-    cell.file_status = DriveAndFileExist(r.filename) ? 1 : 2;
+    cell.file_status = GetFileStatusOfAFile(r.filename, GetUNCNetworkFilesChecking());
   } else if (TheRow == 0 && TheCol >= 0) {
     // The heading row: the row numbers' and the file names' columns are named here.
     cell.true_column = TheCol;

@@ -796,5 +796,6 @@ bool GetRestrictTo3LetterExtensions() { return TarnbufGetInt("restrict_3_letter_
 bool GetDisplayWordsPerMillion() { return TarnbufGetInt("display_words_per_million", 0, 0, 0) != 0; }
 bool GetShouldColourPercentages() { return TarnbufGetInt("colour_percentages", 0, 0, 0) != 0; }
 bool GetLemmaHeadWordFreqOnly() { return TarnbufGetInt("lemma_headword_freq_only", 0, 0, 0) != 0; }
+bool GetUNCNetworkFilesChecking() { return TarnbufGetInt("unc_network_files_checking", 0, 0, 0) != 0; }
 
 }  // namespace vx

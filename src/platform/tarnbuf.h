@@ -166,6 +166,8 @@ bool GetRestrictTo3LetterExtensions();
 bool GetDisplayWordsPerMillion();
 bool GetShouldColourPercentages();
 bool GetLemmaHeadWordFreqOnly();
+// Whether texts on network paths are looked for when their state on disk is shown.
+bool GetUNCNetworkFilesChecking();
 
 // ---- general access (for settings no named call covers) --------------------------------------
 // Values are keyed by a kind name, a tool number and an item number.

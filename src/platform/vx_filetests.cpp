@@ -63,6 +63,15 @@ bool DriveAndFolderExist(const std::string& folder) {
   return !folder.empty() && std::filesystem::is_directory(folder, ec);
 }
 
+bool IsNetworkPath(const std::string& name) {
+  return name.size() >= 2 && ((name[0] == '/' && name[1] == '/') || (name[0] == '\\' && name[1] == '\\'));
+}
+
+TVXFilestatus GetFileStatusOfAFile(const std::string& filename, bool check_network_files) {
+  if (IsNetworkPath(filename) && !check_network_files) return fs_not_tested;
+  return DriveAndFileExist(filename) ? fs_present : fs_missing;
+}
+
 bool ReadSignatureBlock(const std::string& filename, TCheckSignature& block) {
   block.Clear();
   if (read_start(filename, block.bytes.data(), block.bytes.size()) != block.bytes.size()) {

@@ -2,6 +2,7 @@
 // archives by their comment. None of these raise: a file that cannot be read is no suite file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,14 @@ namespace vx {
 // True when the name is a regular file (or a folder) that exists.
 bool DriveAndFileExist(const std::string& filename);
 bool DriveAndFolderExist(const std::string& folder);
+
+// A text's state on disk.
+enum TVXFilestatus : std::uint8_t { fs_not_tested = 0, fs_present = 1, fs_missing = 2 };
+// True for a network path ("//server/..." or "\\server\...").
+bool IsNetworkPath(const std::string& name);
+// Present or missing; a network path is tested only with check_network_files (else it is
+// left not tested, as looking may wait long on a server that does not answer).
+TVXFilestatus GetFileStatusOfAFile(const std::string& filename, bool check_network_files);
 
 // Reads the signature block at the start of a file. False when the file cannot be opened or
 // is shorter than the block.

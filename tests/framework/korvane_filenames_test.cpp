@@ -8,6 +8,7 @@
 #include "framework/communicate_with_korvane.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
 #include "support/byte_builder.h"
 #include "support/test_support.h"
 
@@ -186,6 +187,86 @@ TEST_F(KorvaneFilenames, FindingTextsByNameAndOriginalNumber) {
   EXPECT_EQ(l->FullFilenameOf(0), "/corpus/alpha.txt");
   EXPECT_EQ(l->DoAFilenameSearchAndReplace("TXT", "text", false), 3);
   EXPECT_EQ(l->FullFilenameOf(1), "/corpus/Beta.text");
+}
+
+// The file-name grid's cells: the name with its state on disk, the numbers, the row number.
+TEST_F(KorvaneFilenames, GridCellsOfTheTexts) {
+  vxtest::TempDir dir;
+  vxtest::WriteText(dir.file("here.txt"), "x");
+  auto l = NewList();
+  AddText(*l, dir.file("here.txt"));
+  AddText(*l, dir.file("gone.txt"));
+  AddText(*l, "//server/share/net.txt");
+  l->Entry(0)->fData.additional.file_size = 1234;
+  l->Entry(0)->fData.old.words_in_source_file = 250;
+  l->Entry(0)->SetHits(7);
+  struct Case {
+    int row, col;
+    std::u16string text;
+    std::uint8_t status;
+    float number;  // kNoValueMark: a text cell
+    bool not_applicable;
+  };
+  const std::u16string net = u"//server/share/net.txt";
+  const Case cases[] = {
+      {0, 0, u"1", 0, kNoValueMark, false},
+      {0, 1, Utf8ToUtf16(dir.file("here.txt")), fs_present, kNoValueMark, false},
+      {0, 2, u"", 0, 1234, false},
+      {0, 3, u"", 0, 250, false},
+      {0, 4, u"", 0, 7, false},
+      {1, 1, Utf8ToUtf16(dir.file("gone.txt")), fs_missing, kNoValueMark, false},
+      {1, 3, u"", 0, -1, true},  // words not counted
+      {2, 0, u"3", 0, kNoValueMark, false},
+      {2, 1, net, fs_not_tested, kNoValueMark, false},  // network texts not looked for
+      {2, 7, u"3", 0, kNoValueMark, false},
+  };
+  for (const Case& c : cases) {
+    int row = c.row;
+    const TDrawgridDataRec cell = l->DrawgridDataRec(c.col, row, kGridConcordanceFiles);
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " column " << c.col);
+    ASSERT_TRUE(cell.to_fill);
+    EXPECT_EQ(cell.text, c.text);
+    EXPECT_EQ(cell.file_status, c.status);
+    EXPECT_EQ(cell.numeric, c.number != kNoValueMark);
+    if (c.number != kNoValueMark) {
+      EXPECT_EQ(cell.number.value, c.number);
+    }
+    EXPECT_EQ(cell.not_applicable, c.not_applicable);
+  }
+  int past = 3;
+  EXPECT_FALSE(l->DrawgridDataRec(1, past, kGridConcordanceFiles).to_fill);
+  TarnbufSetInt("unc_network_files_checking", 0, 0, 1);
+  int row = 2;
+  EXPECT_EQ(l->DrawgridDataRec(1, row, kGridConcordanceFiles).file_status, fs_missing);
+  TarnbufSetInt("unc_network_files_checking", 0, 0, 0);
+}
+
+// The position search looks in the full file names, anchored or not, with or without case.
+TEST_F(KorvaneFilenames, PositionSearchInTheNames) {
+  auto l = NewList();
+  AddText(*l, "/corpus/News/2019 report.txt");
+  AddText(*l, "/corpus/news/letters.TXT");
+  AddText(*l, "/other/fiction.txt");
+  struct Case {
+    std::u16string pattern;
+    int case_sensitivity;
+    bool at_start, at_end, number;
+    int from_row, found;
+  };
+  const Case cases[] = {
+      {u"news/", 0, false, false, false, 0, 0},
+      {u"news/", 1, false, false, false, 0, 1},  // case counts
+      {u"news/", 0, false, false, false, 1, 1},  // from the row given
+      {u".txt", 1, false, true, false, 0, 0},
+      {u".txt", 1, false, true, false, 1, 2},
+      {u"/other", 0, true, false, false, 0, 2},
+      {u"fiction", 0, true, false, false, 0, -1},  // not at the name's start
+      {u" report.txt", 0, false, true, true, 0, 0},  // after a number
+      {u"letters", 0, false, false, false, 2, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(l->Find_PosWord(c.pattern, c.case_sensitivity, c.at_start, c.at_end, c.number, c.from_row), c.found)
+        << Utf16ToUtf8(c.pattern) << " from " << c.from_row;
 }
 
 TEST_F(KorvaneFilenames, RequestFromTheConcordanceToolCarriesItsTextList) {
