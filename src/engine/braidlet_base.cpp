@@ -852,6 +852,13 @@ bool T_WholeBraidletHolder::ReadGroupAt(std::int64_t position, TPlaceAndLongintL
   return pairs_reader().ReadGroupAt(position, g);
 }
 
+std::int32_t T_WholeBraidletHolder::PairsSpan() {
+  if (!base_pairs_index && !pairs_reader_) open_base_pairs_index();
+  const std::int32_t recorded = base_pairs_index ? base_pairs_index->RecordedSpan() : -1;
+  if (recorded >= 0) return recorded;
+  return IndexHandler ? IndexHandler->StoredSpan : 0;
+}
+
 TTokensFileRec T_WholeBraidletHolder::TokenAtPlace(std::int32_t place) {
   TTokensFileRec r{};
   if (!IndexHandler || !IndexHandler->TokenFile()) throw EStreamError(kIndexSeekProblem);

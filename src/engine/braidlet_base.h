@@ -606,6 +606,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool ReadGroupAt(std::int64_t position, TPlaceAndLongintList& g);
   // The token at a corpus place, text-feature bits removed; raises "Index Seek problem".
   TTokensFileRec TokenAtPlace(std::int32_t place);
+  // The span the pairs of the open braidlet files were counted with: the one their header
+  // keeps, else (files of earlier builds, or no files open) the span the index stores. Opens
+  // the files first when no reader is open.
+  std::int32_t PairsSpan();
   // The word's text from the index, cached; "" for a word the index does not hold.
   const std::string& CachedWordText(std::uint32_t w);
   // The type record's number, frequency and number of texts of a word, cached; all 0 when

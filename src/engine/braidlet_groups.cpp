@@ -1298,8 +1298,7 @@ void T_WholeBraidletHolder::deliver_groups(const std::int32_t* records, std::siz
 void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   // The span the pairs were counted with; files of earlier builds keep none, and were counted
   // with the span the index stores.
-  const std::int32_t recorded = base_pairs_index->RecordedSpan();
-  span_ = recorded >= 0 ? recorded : IndexHandler->IndexSettings.relation.span;
+  span_ = PairsSpan();
   chunks_swept_beside = 0;
   // The walk goes from one base word's records to the next in word-number order, far from
   // file order. A word's records lie together as phase 0 writes them and are then read in one

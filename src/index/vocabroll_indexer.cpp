@@ -553,6 +553,7 @@ void TIndexHandler::read_token_file() {
     f.ReadBuffer(&IndexSettings.relation, sizeof(TRelation_settings32));
     f.ReadBuffer(reinterpret_cast<std::uint8_t*>(&IndexSettings) + 3212, 140);
     if (IndexSettings.relation.span < 0 || IndexSettings.relation.span > kMaxSpan) failed();
+    StoredSpan = IndexSettings.relation.span;
     least_frequent_entry_showing = kMaxInt;
     if (IndexSettings.relation.min_joint_freq == 0) IndexSettings.relation.min_joint_freq = shared.relation.min_joint_freq;
     if (IndexSettings.cluster.min_freq == 0) IndexSettings.cluster.min_freq = shared.cluster.min_freq;

@@ -270,6 +270,9 @@ class TIndexHandler {
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
   TVocabroll_index_settings_rec IndexSettings{};
+  // The span the index file stores, as read when it was opened; IndexSettings.relation may
+  // take the shared settings' since (a phase run, a settings refresh).
+  std::int32_t StoredSpan = 0;
   // Loading hands the index's stored settings block to the shared settings (the user opening
   // an index); a caller that opens the index as a step of its own work clears it first.
   bool HandStoredSettingsOn = true;

@@ -52,6 +52,7 @@ class IBraidletResults {
   // number (less one); false when the index has no such token.
   virtual bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number,
                            std::int64_t& byte_position) = 0;
+  // The span the pairs of the shown result were counted with.
   virtual int Span() const = 0;
 
   // The index's per-text statistics (for the request file), and the running-word total.

@@ -91,7 +91,7 @@ class TEngineBraidletResults : public IBraidletResults {
       return false;
     }
   }
-  int Span() const override { return h_->IndexHandler ? h_->IndexHandler->Relation().span : 0; }
+  int Span() const override { return h_->PairsSpan(); }
 
   TVXStatsList* Stats() override { return h_->IndexHandler ? h_->IndexHandler->Stats() : h_->BraidletStats; }
   std::int64_t TokensUsed() override {

@@ -270,13 +270,24 @@ TEST_F(GroupsTest, PhaseOneTakesTheSpanOfThePairs) {
     ASSERT_TRUE(h->ConstructReferences());
   }
   EXPECT_EQ(ReadAll(base + ".base_pairs"), groups3);
-  // No span kept: the index's own (5, as it was built).
+  {
+    auto h = OpenHolder(base);
+    h->IndexHandler->ResetTheSettingsFromDuvovar();
+    EXPECT_EQ(h->PairsSpan(), 3);  // what a concordance request of the result steps back
+  }
+  // No span kept: the index's own (5, as it was built), also after a settings refresh.
   RecordSpan(kPairsSpanMark | 5);
   ASSERT_TRUE(Phase1(base));
   const auto groups5 = ReadAll(base + ".base_pairs");
   ASSERT_NE(groups5, groups3);
   RecordSpan(0);
-  ASSERT_TRUE(Phase1(base));
+  {
+    auto h = OpenHolder(base);
+    h->IndexHandler->ResetTheSettingsFromDuvovar();
+    EXPECT_EQ(h->PairsSpan(), 5);
+    ASSERT_TRUE(h->BuildTheTriads());
+    ASSERT_TRUE(h->ConstructReferences());
+  }
   auto got = ReadAll(base + ".base_pairs");
   field = kPairsSpanMark | 5;
   std::memcpy(got.data() + 4, &field, 4);  // the header's span field aside, the same file

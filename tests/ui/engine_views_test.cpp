@@ -338,6 +338,68 @@ TEST_F(EngineViewsTest, ConcordanceRequestPointsIntoTheTexts) {
   }
 }
 
+// Where each word (run of letters) of text starts.
+std::vector<std::int64_t> WordStarts(const std::string& text) {
+  std::vector<std::int64_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (std::isalpha(static_cast<unsigned char>(text[i])) && (i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]))))
+      starts.push_back(std::int64_t(i));
+  return starts;
+}
+
+// A result built at span 3 is requested after the settings changed to span 6 and the window
+// took them: every jump still starts 3 words before its place (at the first word of the corpus
+// at most, and at the place itself when that would be in the text before), as the pairs of the
+// result were counted.
+TEST_F(EngineViewsTest, ConcordanceRequestStepsBackTheSpanOfTheResult) {
+  TVocabroll_index_settings_rec s = GetVocabrollIndexSettings();
+  s.relation.span = 3;
+  SetVocabrollIndexSettings(s);
+  EngineViews e(base);
+  ASSERT_GE(e.MainRow("boat"), 0);
+  e.Pick({"boat"});
+  e.Braidlets(false, 1);
+  ASSERT_GT(e.M()->NodeCount(), 2);
+  s = GetVocabrollIndexSettings();
+  s.relation.span = 6;
+  SetVocabrollIndexSettings(s);
+  e.win->RefreshFromSettings(233);
+  ASSERT_EQ(e.H().IndexHandler->Relation().span, 6);
+  int node = 0;
+  for (int n : e.M()->ShownChildren(0))
+    if (node == 0 || e.M()->PlacesOf(n) > e.M()->PlacesOf(node)) node = n;
+  std::string posted;
+  e.views->PostRequest = [&](const std::string& f) {
+    posted = f;
+    return true;
+  };
+  e.win->ElXTreeDetail->selectionModel()->select(e.M()->IndexOfNode(node),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  e.views->ConcordanceClick();
+  ASSERT_FALSE(posted.empty());
+  TTellKorvaneList back(kToolBraidlet, kToolConcordance);
+  ASSERT_TRUE(back.ReadFromFile(posted));
+  ASSERT_EQ(back.Count(), 1);
+  std::vector<std::pair<std::int32_t, std::int64_t>> got, want;
+  const TKorvaneJumpToList& jumps = *back.Item(0)->data.jumplist;
+  for (int j = 0; j < jumps.Count(); ++j) got.emplace_back(jumps.At(j).file_number, jumps.At(j).byte_position);
+  TVXStatsList* stats = e.H().IndexHandler->Stats();
+  int full_steps = 0;
+  for (int j = 0; j < e.M()->PlacesOf(node); ++j) {
+    const TBraidletPlace p = e.M()->Results()->PlaceOf(e.M()->ClusterOf(node), j);
+    std::ifstream in(stats->FullFilenameOf(p.text_number), std::ios::binary);
+    const std::vector<std::int64_t> starts = WordStarts(std::string((std::istreambuf_iterator<char>(in)), {}));
+    const auto k = std::find(starts.begin(), starts.end(), p.byte_position) - starts.begin();
+    ASSERT_LT(std::size_t(k), starts.size()) << "a place starts a word";
+    full_steps += k >= 3;
+    want.emplace_back(p.text_number, k >= 3 ? starts[std::size_t(k - 3)] : p.text_number == 0 ? starts[0] : p.byte_position);
+  }
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+  EXPECT_GT(full_steps, 0);
+}
+
 std::string BrownIndex() {
   const char* p = std::getenv("VX_BROWN_INDEX");
   if (!p || !*p) return {};
