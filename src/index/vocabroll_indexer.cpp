@@ -12,6 +12,7 @@
 #include "index/index_stats_glue.h"
 #include "index/relationships_list.h"
 #include "index/vocabroll_indexer_pass_state.h"
+#include "index/vocabroll_indexer_words.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_filetests.h"
 #include "platform/vx_messages.h"

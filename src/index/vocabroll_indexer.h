@@ -26,6 +26,8 @@ extern std::function<bool(const void* word, bool unicode)> DefaultStopListFound;
 class TIndexHandler;
 class TIndexTypeList;
 class TRelationshipsList;
+class TBuildWordTable;
+struct TTextToken;
 struct TMutualInfo_recFeb2016;
 
 // ---- trees ------------------------------------------------------------------------------------
@@ -221,6 +223,12 @@ class TIndexHandler {
   // Adds one running word given as UTF-16 text (made into the holder's form).
   bool HandleAWord(int& valid_type_token_ratio_types, std::u16string_view w, int file_number, int byte_position,
                    int overall_running_word_count, std::uint8_t Textfeature);
+  // Adds the n running words of one text in their order, as HandleAWord adds each: word k
+  // gets the running-word count first_running_word_count + k. The look-ups are prepared a few
+  // words ahead, so that their memory is at hand by their turn. Answers how many were added:
+  // all of them, unless one was refused as HandleAWord refuses it (the rest are not tried).
+  std::size_t HandleWords(int& valid_type_token_ratio_types, const TTextToken* words, std::size_t n, int file_number,
+                          int first_running_word_count);
   bool ProcessAfterWordHandling(const std::string& NotesToAdd);
   bool Save(const TMyStreamableStringlist& ANotes, const TMyStreamableStringlist& AHeadings);
   bool SavedStatsAndMarkup();
@@ -321,12 +329,20 @@ class TIndexHandler {
   std::uint64_t type_by_number_generation_ = 0;
   bool type_table_current();
   bool converted_to_unicode_ = false;
-  // Building: links from a token to the next of its type, kept until the save writes them
-  // (entry i belongs to token build_first_token_ + i), and whether a token write failed.
-  std::vector<std::int32_t> pending_next_;
+  // Building: the first token written by this build (its links to the next token of the same
+  // type are written by the save, in one pass over the tokens from the last), whether a token
+  // write failed, and the look-up of the running words (made from the token tree when the
+  // tree has changed in other ways since).
   std::int64_t build_first_token_ = -1;
   bool build_failed_ = false;
-  bool apply_pending_links();
+  bool write_build_links();
+  std::unique_ptr<TBuildWordTable> build_words_;
+  std::uint64_t build_words_generation_ = 0;
+  TBuildWordTable* build_word_table();
+  TIndexTypeRec* find_build_word(std::u16string_view w, const std::uint64_t* hash, TIndexTypeRec& key);
+  bool handle_word(int& valid_type_token_ratio_types, std::u16string_view w, const std::uint64_t* hash,
+                   int file_number, int byte_position, int overall_running_word_count, std::uint8_t Textfeature);
+  void add_build_word(TIndexTypeRec* rec);
 };
 
 }  // namespace vx

@@ -250,25 +250,39 @@ std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t
   std::vector<std::size_t> start(n + 1, 0);
   keys.reserve(n * 16);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto* u = reinterpret_cast<const UChar*>(words[i]);
-    const std::size_t at = keys.size();
-    keys.resize(at + 64);
-    int32_t len = ucol_getSortKey(c, u, -1, keys.data() + at, 64);
-    if (len > 64) {
-      keys.resize(at + std::size_t(len));
-      len = ucol_getSortKey(c, u, -1, keys.data() + at, len);
-    }
-    keys.resize(at + std::size_t(std::max<int32_t>(len, 0)));
+    AppendCollationKeyW(lcid, words[i], keys);
     start[i + 1] = keys.size();
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const std::size_t la = start[a + 1] - start[a], lb = start[b + 1] - start[b];
-    int r = std::memcmp(keys.data() + start[a], keys.data() + start[b], std::min(la, lb));
-    if (r == 0 && la != lb) r = la < lb ? -1 : 1;
+    const int r = CompareCollationKeys(keys.data() + start[a], start[a + 1] - start[a], keys.data() + start[b],
+                                       start[b + 1] - start[b]);
     if (r != 0) return r < 0;
     return binary_compare(words[a], words[b]) < 0;
   });
   return order;
+}
+
+std::size_t AppendCollationKeyW(TLCID lcid, const char16_t* word, std::vector<std::uint8_t>& keys) {
+  UCollator* c = collator_for(lcid);
+  if (!c) return 0;
+  static const char16_t kEmpty[1] = {0};
+  const auto* u = reinterpret_cast<const UChar*>(word ? word : kEmpty);
+  const std::size_t at = keys.size();
+  keys.resize(at + 64);
+  int32_t len = ucol_getSortKey(c, u, -1, keys.data() + at, 64);
+  if (len > 64) {
+    keys.resize(at + std::size_t(len));
+    len = ucol_getSortKey(c, u, -1, keys.data() + at, len);
+  }
+  keys.resize(at + std::size_t(std::max<int32_t>(len, 0)));
+  return keys.size() - at;
+}
+
+int CompareCollationKeys(const std::uint8_t* a, std::size_t a_len, const std::uint8_t* b, std::size_t b_len) {
+  const std::size_t n = std::min(a_len, b_len);
+  const int r = n ? std::memcmp(a, b, n) : 0;
+  if (r != 0) return r < 0 ? -1 : 1;
+  return a_len < b_len ? -1 : (b_len < a_len ? 1 : 0);
 }
 
 int CompareWordsA(TLCID lcid, std::uint16_t codepage, const char* a, const char* b) {

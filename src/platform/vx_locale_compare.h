@@ -34,6 +34,15 @@ int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b);
 // The order of zero-terminated UTF-16 words under CompareWordsW, as a permutation of their
 // indices (equal words keep their order); sorted through collation keys, made once a word.
 std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words);
+// Appends the collation key of a zero-terminated UTF-16 word (nil: the empty word) under the
+// locale to `keys` and answers its length: two words' keys compared by CompareCollationKeys
+// order them as CompareWordsW's collation does, before its code-unit tie-break. Nothing is
+// appended when the locale's collator cannot be opened (CompareWordsW then compares code
+// units only).
+std::size_t AppendCollationKeyW(TLCID lcid, const char16_t* word, std::vector<std::uint8_t>& keys);
+// Two collation keys compared as bytes, the shorter first when one begins the other:
+// negative, 0 or positive.
+int CompareCollationKeys(const std::uint8_t* a, std::size_t a_len, const std::uint8_t* b, std::size_t b_len);
 // The same for zero-terminated 8-bit words in an ANSI code page (0: the locale's own).
 int CompareWordsA(TLCID lcid, std::uint16_t codepage, const char* a, const char* b);
 
