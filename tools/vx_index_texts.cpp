@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "framework/vx_base_holder.h"
 #include "index/text_tokeniser.h"
 #include "index/vocabroll_indexer.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 
@@ -49,6 +50,100 @@ std::vector<fs::path> texts_of(const fs::path& folder) {
 std::string read_file(const fs::path& p) {
   TMappedFile m(p.string());
   return std::string(reinterpret_cast<const char*>(m.data()), m.size());
+}
+
+
+// A text read and split into its running words, ahead of its turn.
+struct TReadText {
+  std::string bytes;
+  TTokenisedText tt;
+};
+
+// Adds one text's running words and markup sections to the index and its statistics to the
+// list (and to the total). Answers the exit code: 0, or 1 after a message.
+int index_one_text(TIndexHandler& h, TVXStatsList& stats, const fs::path& file, int file_number, TReadText& text,
+                   std::int64_t& overall, TOne_text_stats_rec& total) {
+  const TTokenisedText& tt = text.tt;
+  if (overall + std::int64_t(tt.tokens.size()) >= 0x7FFFFFFF) {
+    std::cerr << "vx_index_texts: more than 2147483646 tokens: the index cannot hold them\n";
+    return 1;
+  }
+  h.SetRunningWordsAtFileStart(std::uint32_t(overall));
+  int types = 0;
+  if (h.HandleWords(types, tt.tokens.data(), tt.tokens.size(), file_number, int(overall + 1)) != tt.tokens.size()) {
+    std::cerr << "vx_index_texts: cannot write a token of " << file.string() << "\n";
+    return 1;
+  }
+  overall += std::int64_t(tt.tokens.size());
+  if (!tt.tokens.empty() && !h.TokenFile()->MakeLastEntryEOT()) {
+    std::cerr << "vx_index_texts: cannot mark the end of " << file.string() << "\n";
+    return 1;
+  }
+  TSectionStartsList sections;
+  for (std::size_t p = 0; p < tt.paragraph_starts.size(); ++p)
+    sections.items.push_back({file_number, tt.paragraph_starts[p],
+                              std::int32_t(overall - std::int64_t(tt.tokens.size())) + tt.paragraph_first_token[p], 0});
+  h.UpdatedMarkupSections(sections);
+
+  TOne_text_stats_rec rec{};
+  for (const TTextToken& t : tt.tokens) ++rec.word_lengths[t.length];
+  rec.filename = fs::absolute(file).string();
+  rec.tokens = std::int32_t(tt.tokens.size());
+  rec.tokens_used.count = rec.tokens;
+  rec.running_words_in_list = rec.tokens;
+  // The types met in this text: each type's first token in the text counts it once.
+  rec.types = std::int32_t(h.this_files_index_entries);
+  rec.sentences.count = tt.sentences;
+  rec.paragraphs.count = std::int32_t(tt.paragraph_starts.size());
+  rec.text_size = std::uint32_t(text.bytes.size());
+  rec.still_exists = 1;
+  rec.folder_index = -1;
+  stats.Add(std::make_unique<TStatsEntry>(rec, &stats, false));
+  total.tokens += rec.tokens;
+  total.tokens_used.count += rec.tokens;
+  total.running_words_in_list += rec.tokens;
+  total.sentences.count += rec.sentences.count;
+  total.paragraphs.count += rec.paragraphs.count;
+  total.text_size += rec.text_size;
+  for (int l = 0; l < 51; ++l) total.word_lengths[l] += rec.word_lengths[l];
+  return 0;
+}
+
+// Indexes the texts in order. Threads beside this one read and split the next few texts while
+// this one adds a text's words (which must go in order). Answers the exit code.
+int index_texts(TIndexHandler& h, TVXStatsList& stats, const std::vector<fs::path>& files,
+                const TTokeniserOptions& topt, bool quiet, TOne_text_stats_rec& total) {
+  constexpr std::size_t kAhead = 8, kReaders = 2;
+  std::vector<std::unique_ptr<TReadText>> read(files.size());
+  TReadyAhead ahead(files.size(), kAhead, [&](std::size_t f) {
+    auto text = std::make_unique<TReadText>();
+    text->bytes = read_file(files[f]);
+    text->tt = TokeniseText(text->bytes, topt);
+    read[f] = std::move(text);
+  });
+  int result = 0;
+  RunInParts(1 + kReaders, [&](std::size_t part) {
+    if (part > 0) return ahead.Help();
+    struct TFinish {
+      TReadyAhead& ahead;
+      ~TFinish() { ahead.Finish(); }
+    } finish{ahead};
+    std::int64_t overall = 0;
+    int last_percent = -1;
+    for (std::size_t f = 0; f < files.size() && result == 0; ++f) {
+      ahead.Take(f, false);
+      std::unique_ptr<TReadText> text = std::move(read[f]);
+      result = index_one_text(h, stats, files[f], int(f) + 1, *text, overall, total);
+      const int percent = int((f + 1) * 100 / files.size());
+      if (!quiet && percent != last_percent) {
+        last_percent = percent;
+        std::fprintf(stderr, "\rindexing %zu/%zu texts (%d%%), %lld tokens", f + 1, files.size(), percent,
+                     static_cast<long long>(overall));
+        std::fflush(stderr);
+      }
+    }
+  });
+  return result;
 }
 
 }  // namespace
@@ -113,68 +208,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     h.ConvertTokenTreeToUnicode();
-    int types = 0;
-    std::int64_t overall = 0;
     TOne_text_stats_rec total{};
     auto started = std::chrono::steady_clock::now();
-    int last_percent = -1;
-    for (std::size_t f = 0; f < files.size(); ++f) {
-      const std::string text = read_file(files[f]);
-      TTokenisedText tt = TokeniseText(text, topt);
-      if (overall + std::int64_t(tt.tokens.size()) >= 0x7FFFFFFF) {
-        std::cerr << "vx_index_texts: more than 2147483646 tokens: the index cannot hold them\n";
-        return 1;
-      }
-      const int file_number = int(f) + 1;
-      h.SetRunningWordsAtFileStart(std::uint32_t(overall));
-      std::set<std::u16string> text_types;
-      TOne_text_stats_rec rec{};
-      for (const TTextToken& t : tt.tokens) {
-        ++overall;
-        if (!h.HandleAWord(types, t.word, file_number, t.byte_position, int(overall), t.flags)) {
-          std::cerr << "vx_index_texts: cannot write a token of " << files[f].string() << "\n";
-          return 1;
-        }
-        text_types.insert(t.word);
-        ++rec.word_lengths[t.length];
-      }
-      if (!tt.tokens.empty() && !h.TokenFile()->MakeLastEntryEOT()) {
-        std::cerr << "vx_index_texts: cannot mark the end of " << files[f].string() << "\n";
-        return 1;
-      }
-      TSectionStartsList sections;
-      for (std::size_t p = 0; p < tt.paragraph_starts.size(); ++p)
-        sections.items.push_back({file_number, tt.paragraph_starts[p],
-                                  std::int32_t(overall - std::int64_t(tt.tokens.size())) + tt.paragraph_first_token[p], 0});
-      h.UpdatedMarkupSections(sections);
-
-      rec.filename = fs::absolute(files[f]).string();
-      rec.tokens = std::int32_t(tt.tokens.size());
-      rec.tokens_used.count = rec.tokens;
-      rec.running_words_in_list = rec.tokens;
-      rec.types = std::int32_t(text_types.size());
-      rec.sentences.count = tt.sentences;
-      rec.paragraphs.count = std::int32_t(tt.paragraph_starts.size());
-      rec.text_size = std::uint32_t(text.size());
-      rec.still_exists = 1;
-      rec.folder_index = -1;
-      stats.Add(std::make_unique<TStatsEntry>(rec, &stats, false));
-      total.tokens += rec.tokens;
-      total.tokens_used.count += rec.tokens;
-      total.running_words_in_list += rec.tokens;
-      total.sentences.count += rec.sentences.count;
-      total.paragraphs.count += rec.paragraphs.count;
-      total.text_size += rec.text_size;
-      for (int l = 0; l < 51; ++l) total.word_lengths[l] += rec.word_lengths[l];
-
-      int percent = int((f + 1) * 100 / files.size());
-      if (!quiet && percent != last_percent) {
-        last_percent = percent;
-        std::fprintf(stderr, "\rindexing %zu/%zu texts (%d%%), %lld tokens", f + 1, files.size(), percent,
-                     static_cast<long long>(overall));
-        std::fflush(stderr);
-      }
-    }
+    if (const int failed = index_texts(h, stats, files, topt, quiet, total)) return failed;
     total.types = h.overall_index_types;
     total.filename = stats.Overall_stats.filename;
     stats.Overall_stats = total;
@@ -185,8 +221,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!quiet) {
-      double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      std::fprintf(stderr, "%lld tokens, %d types, %zu texts in %.1f s\n", static_cast<long long>(overall),
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::fprintf(stderr, "%lld tokens, %d types, %zu texts in %.1f s\n", static_cast<long long>(total.tokens),
                    h.overall_index_types, files.size(), secs);
     }
   } catch (const std::exception& e) {
