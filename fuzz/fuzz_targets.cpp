@@ -8,6 +8,7 @@
 
 #include "engine/braidlet_base.h"
 #include "engine_test_util.h"
+#include "framework/chosenfilesbaseU_new.h"
 #include "framework/my_TagSwapLists.h"
 #include "framework/stats_unit.h"
 #include "framework/vx_base_holder.h"
@@ -17,6 +18,7 @@
 #include "platform/suite_link.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_lemmatiser.h"
+#include "shell/LinguasNoSistemaU.h"
 #include "shell/vendra_minimal.h"
 #include "support/test_support.h"
 
@@ -250,6 +252,53 @@ void run_result_file(const std::uint8_t* d, std::size_t n) {
   }
 }
 
+// A chosen-texts set file naming two texts (the index's own files), with a note.
+Bytes seed_chosen_texts() {
+  TVXFileDetails set(false, kToolBraidlet, nullptr);
+  set.ToolAddAFile(fixture().file(".tokens"));
+  set.ToolAddAFile(fixture().file(".types"));
+  set.Notes().Add("a note");
+  const std::string name = fixture().file(".chosen-seed");
+  set.SaveAllChosenToFile(name);
+  Bytes b = fs::exists(name) ? vxtest::ReadAll(name) : Bytes();
+  fs::remove(name);
+  return b;
+}
+void run_chosen_texts(const std::uint8_t* d, std::size_t n) {
+  const std::string name = fixture().file(".chosen");
+  write_file(name, d, n);
+  try {
+    TVXFileDetails set(false, kToolBraidlet, nullptr);
+    set.ReadChosenFromFile(name);
+  } catch (const std::exception&) {
+  }
+}
+
+// A text-language file of two languages.
+Bytes seed_languages() {
+  TLinguaVendra l;
+  for (const char16_t* name : {u"English", u"Welsh"}) {
+    Tfixed_lang_details32 e{};
+    SetFixedText16(e.name, 51, name, 50);
+    e.win_codepage = 1252;
+    l.AddALanguage(e);
+  }
+  const std::string name = fixture().file(".lng-seed");
+  l.SavedToFile(name);
+  Bytes b = fs::exists(name) ? vxtest::ReadAll(name) : Bytes();
+  fs::remove(name);
+  return b;
+}
+void run_languages(const std::uint8_t* d, std::size_t n) {
+  const std::string name = fixture().file(".lng");
+  write_file(name, d, n);
+  try {
+    TLinguaVendra l;
+    l.LoadedFromFile(name);
+  } catch (const std::exception&) {
+  }
+}
+
 // ---- datagrams ----
 
 // The input as datagrams, each a length byte (0..31) and that many bytes, sent to the
@@ -298,6 +347,8 @@ const TFuzzTarget kTargets[] = {
     {"tag_swap", seed_tag_swap, run_tag_swap},
     {"word_list", seed_word_list, run_word_list},
     {"result_file", seed_result_file, run_result_file},
+    {"chosen_texts", seed_chosen_texts, run_chosen_texts},
+    {"languages", seed_languages, run_languages},
     {"datagram", seed_datagram, run_datagram},
 };
 
