@@ -64,7 +64,6 @@ TFormBraidlet* FormBraidlet = nullptr;
 
 namespace {
 
-QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 QString ResF(const char* name, std::initializer_list<FormatArg> args) {
   return QString::fromStdString(Format(ResStr(name), args));
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -484,7 +485,7 @@ void TFormBraidlet::ShowPhaseResult(std::unique_ptr<IBraidletDocument> doc, cons
   FillMainTree();
   if (LastOutcome != TPhaseOutcome::kStopped) {
     LastOutcome = TPhaseOutcome::kShown;
-    ProgressLong(ResF("_VXShownNMainWords", {fData->MainWordCount()}));
+    ProgressLong(ResF("_VXShownNMainWords", {QLocale().toString(fData->MainWordCount()).toStdString()}));
   }
 }
 
