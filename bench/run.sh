@@ -6,18 +6,20 @@
 # prints one table. Plain writes of as many bytes as phases 0 and 1 wrote (phase 1's group index
 # synced, as the phase syncs it) show what the file formats alone cost on the machine.
 #
-#   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf50m]... [--repeat N]
+#   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf20m|zipf50m]... [--repeat N]
 #                [--min-joint N] [--memory-limit-mb N] [--no-yield-check] [--reuse-index] [--clean]
 #
-# Defaults: span 5, the corpora brown, brown8 and zipf50m (zipf1m: the same Zipf generator at
-# one million tokens, for the growth of cost within one distribution). --span and --corpus may
-# be repeated. Phases 0 and 1 also run with the yield off, to show what the yield costs
+# Defaults: span 5, the corpora brown, brown8, zipf20m and zipf50m (zipf1m: the same Zipf
+# generator at one million tokens, for the growth of cost within one distribution; zipf20m: 20
+# million tokens with every pair kept). --span and --corpus may be repeated. Every step reports
+# its processor time (all threads) beside its wall time. Phases 0 and 1 also run with the yield off, to show what the yield costs
 # (--no-yield-check skips that). Each timed step of phases 0 and 1 and the floor runs N times
-# and the fastest run counts (default 3, and 1 on zipf50m): the machine is shared. With the
-# yield check, phases 0 and 1 run 5 times each way (2 on zipf50m; N with --repeat), on and
+# and the fastest run counts (default 3, and 1 on zipf20m and zipf50m): the machine is shared.
+# With the yield check, phases 0 and 1 run 5 times each way (2 on zipf20m and zipf50m; N with
+# --repeat), on and
 # off in turn, since a difference of a few percent is smaller than what the disk moves
 # between two runs. --min-joint sets the minimum joint frequency of a pair (default 1, and 10
-# on the Zipf corpora). The detailed cluster lists run under a data-size limit
+# on zipf1m and zipf50m). The detailed cluster lists run under a data-size limit
 # (--memory-limit-mb, default 8192), so that a list too large for the shared machine fails
 # alone. --reuse-index keeps an index built by an earlier run; --clean removes the generated
 # corpora and indexes afterwards. Everything generated lives in .cache/bench/ (never
@@ -50,7 +52,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#spans[@]} -gt 0 ] || spans=(5)
-[ ${#corpora[@]} -gt 0 ] || corpora=(brown brown8 zipf50m)
+[ ${#corpora[@]} -gt 0 ] || corpora=(brown brown8 zipf20m zipf50m)
 for s in "${spans[@]}"; do
   case "$s" in 3|5|8) ;; *) echo "span must be 3, 5 or 8" >&2; exit 2 ;; esac
 done
@@ -97,6 +99,9 @@ corpus_texts() {
     zipf1m)
       "$build/bench/vx_zipf_corpus" "$cache/zipf1m" --tokens 1000000 >&2
       echo "$cache/zipf1m/texts" ;;
+    zipf20m)
+      "$build/bench/vx_zipf_corpus" "$cache/zipf20m" --tokens 20000000 >&2
+      echo "$cache/zipf20m/texts" ;;
   esac
 }
 
@@ -105,25 +110,28 @@ for corpus in "${corpora[@]}"; do
   idx="$cache/$corpus/index/$corpus"
   mkdir -p "$(dirname "$idx")"
   if [ "$reuse_index" = 1 ] && [ -f "$idx.tokens" ]; then
-    line="step=index seconds=0 peak_kb=0 reused=1"
+    line="step=index seconds=0 cpu_seconds=0 peak_kb=0 reused=1"
   else
     rm -f "$idx".*
     echo "== $corpus: indexing $texts" >&2
     line="$("$bench" measure -- "$indexer" --force --quiet "$texts" "$idx" | grep '^step=' | tail -n 1)"
     line="${line/step=measure/step=index}"
   fi
-  # The minimum joint frequency of a pair: as given, else 1 (the default setting), but 10 on the
-  # Zipf corpora: at 50 million tokens the pairs of joint frequency 1 would fill a 6.9 GB
-  # .base_pairs and several times that after phase 1 (and the million-token Zipf corpus, which
-  # the growth of cost is measured against, keeps the same minimum).
+  # The minimum joint frequency of a pair: as given, else 1 (the default setting), but 10 on
+  # zipf50m: at 50 million tokens the pairs of joint frequency 1 would fill a 6.9 GB .base_pairs
+  # and several times that after phase 1 (and the million-token Zipf corpus, which the growth of
+  # cost is measured against, keeps the same minimum). zipf20m keeps every pair.
   # Always given, since the runs share one settings store and a minimum set once would stay.
   mj=("${min_joint[@]}")
-  if [ ${#mj[@]} -eq 0 ]; then case "$corpus" in zipf*) mj=(--min-joint 10) ;; *) mj=(--min-joint 1) ;; esac; fi
-  line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types")"
+  if [ ${#mj[@]} -eq 0 ]; then case "$corpus" in zipf1m|zipf50m) mj=(--min-joint 10) ;; *) mj=(--min-joint 1) ;; esac; fi
+  index_bytes=$(( $(stat -c %s "$idx.tokens") + $(stat -c %s "$idx.types") + $(stat -c %s "$idx.stats") + $(stat -c %s "$idx.markup") ))
+  line="$line tokens_bytes=$(stat -c %s "$idx.tokens") types_bytes=$(stat -c %s "$idx.types") index_bytes=$index_bytes"
   line="$line min_joint=${mj[1]}"
   echo "corpus=$corpus span=- $line" >>"$results"
   n="$repeat"
-  [ -n "$n" ] || { [ "$corpus" = zipf50m ] && n=1 || n=3; }
+  big=0
+  case "$corpus" in zipf20m|zipf50m) big=1 ;; esac
+  [ -n "$n" ] || { [ "$big" = 1 ] && n=1 || n=3; }
   for span in "${spans[@]}"; do
     echo "== $corpus: span $span" >&2
     # One run of a step: its result lines, led by the corpus and the span.
@@ -145,7 +153,7 @@ for corpus in "${corpora[@]}"; do
       if [ "$yield_check" = 1 ]; then
         on="" off=""
         pairs="$n"
-        if [ -z "$repeat" ]; then [ "$corpus" = zipf50m ] && pairs=2 || pairs=5; fi
+        if [ -z "$repeat" ]; then [ "$big" = 1 ] && pairs=2 || pairs=5; fi
         for ((k = 0; k < pairs; k++)); do
           l="$(once "$phase" "$idx" --span "$span" "${mj[@]}" --no-yield | tail -n 1)"
           if [ -z "$off" ] || awk "BEGIN{exit !($(field "$l" seconds) < $(field "$off" seconds))}"; then off="$l"; fi
@@ -171,6 +179,7 @@ for corpus in "${corpora[@]}"; do
     # list that ran up to the memory limit leaves a heap that slows the lists after it in the same
     # process. A list that fails (at the memory limit) is a result too: the table reports it.
     total=0
+    total_cpu=0
     words=0
     for ((k = 0; k < 10; k++)); do
       lines="$({ once show "$idx" --span "$span" "${mj[@]}" --from "$k" --words $((k + 1)) \
@@ -180,12 +189,13 @@ for corpus in "${corpora[@]}"; do
       [ -n "$line" ] || break  # fewer than k + 1 main words
       echo "$line" | tee -a "$results" >&2
       total="$(awk -v a="$total" -v b="$(field "$line" seconds)" 'BEGIN { printf "%.3f", a + b }')"
+      total_cpu="$(awk -v a="$total_cpu" -v b="$(field "$line" cpu_seconds)" 'BEGIN { printf "%.3f", a + b }')"
       words=$((k + 1))
     done
-    echo "corpus=$corpus span=$span step=clusters10 seconds=$total words=$words" | tee -a "$results" >&2
+    echo "corpus=$corpus span=$span step=clusters10 seconds=$total cpu_seconds=$total_cpu words=$words" | tee -a "$results" >&2
   done
 done
 
 "$bench" table "$results"
 echo "cores: $(nproc)"
-if [ "$clean" = 1 ]; then rm -rf "$cache/zipf50m" "$cache/brown8" "$cache"/*/index; fi
+if [ "$clean" = 1 ]; then rm -rf "$cache/zipf20m" "$cache/zipf50m" "$cache/brown8" "$cache"/*/index; fi

@@ -161,10 +161,10 @@ int run_floor(const std::vector<std::string>& args) {
   vxbench::TStopwatch sw;
   auto r = vxbench::CountPairsFloorInFile(base + ".tokens", rules);
   double s = sw.Seconds();
-  std::printf("step=floor seconds=%.3f peak_kb=%lld tokens=%llu types=%llu span=%d base_words=%llu "
+  std::printf("step=floor seconds=%.3f cpu_seconds=%.3f peak_kb=%lld tokens=%llu types=%llu span=%d base_words=%llu "
               "pair_occurrences=%llu distinct_pairs=%llu kept_pairs=%llu kept_places=%llu max_base_places=%llu "
               "max_base_places_word=%u\n",
-              s, static_cast<long long>(vxbench::PeakRssKb()), static_cast<unsigned long long>(r.tokens),
+              s, sw.CpuSeconds(), static_cast<long long>(vxbench::PeakRssKb()), static_cast<unsigned long long>(r.tokens),
               static_cast<unsigned long long>(r.types), rules.span, static_cast<unsigned long long>(r.base_words),
               static_cast<unsigned long long>(r.pair_occurrences), static_cast<unsigned long long>(r.distinct_pairs),
               static_cast<unsigned long long>(r.kept_pairs), static_cast<unsigned long long>(r.kept_places),
@@ -197,6 +197,13 @@ std::int64_t file_size(const std::string& name) {
   std::error_code ec;
   auto n = std::filesystem::file_size(name, ec);
   return ec ? -1 : std::int64_t(n);
+}
+
+// A file phase 0 wrote: phase 0 leaves its pairs staged (X.base_pairs.staged and
+// X.base_index.staged) until phase 1 puts the complete set in place.
+std::int64_t phase0_file_size(const std::string& name) {
+  const std::int64_t staged = file_size(name + ".staged");
+  return staged >= 0 ? staged : file_size(name);
 }
 
 struct TPhaseRun {
@@ -316,8 +323,8 @@ int run_phase0(const std::vector<std::string>& args) {
   const double secs = sw.Seconds();
   print_common("phase0", o, secs, ok, sw.CpuSeconds());
   std::printf(" load_seconds=%.3f pairs=%d base_pairs_bytes=%lld base_index_bytes=%lld\n", run.load_seconds,
-              run.doc->BasePairsCount(), static_cast<long long>(file_size(run.base + ".base_pairs")),
-              static_cast<long long>(file_size(run.base + ".base_index")));
+              run.doc->BasePairsCount(), static_cast<long long>(phase0_file_size(run.base + ".base_pairs")),
+              static_cast<long long>(phase0_file_size(run.base + ".base_index")));
   return ok ? 0 : 1;
 }
 
@@ -368,7 +375,7 @@ int run_show(const std::vector<std::string>& args) {
     run.doc->BuildMainWords();
     run.doc->SortMainWords(vx::TMainWordSort::bl_frequency);
   }
-  print_common("phase2", o, sw.Seconds(), ok);
+  print_common("phase2", o, sw.Seconds(), ok, sw.CpuSeconds());
   const int n = run.doc->MainWordCount();
   std::printf(" main_words=%d\n", n);
   if (!ok) return 1;
@@ -400,7 +407,7 @@ int run_show(const std::vector<std::string>& args) {
       found = build_cluster_list(*run.doc, i, clusters);
     } catch (const std::bad_alloc&) {
       // This list fails alone: the next word's list is made afresh.
-      print_common("clusters", o, sw.Seconds(), false);
+      print_common("clusters", o, sw.Seconds(), false, sw.CpuSeconds());
       std::printf(" rank=%d word=%s groups=%d clusters=0 error=memory_limit_%ldMB\n", i + 1, word.c_str(), e.groups,
                   o.memory_limit_mb);
       std::fflush(stdout);
@@ -408,11 +415,11 @@ int run_show(const std::vector<std::string>& args) {
       continue;
     }
     const double secs = sw.Seconds();
-    print_common("clusters", o, secs, found);
+    print_common("clusters", o, secs, found, sw.CpuSeconds());
     std::printf(" rank=%d word=%s groups=%d clusters=%d\n", i + 1, word.c_str(), e.groups, clusters);
     if (dump) dump_cluster_list(*run.doc, dump.get());
   }
-  std::printf("step=clusters10 seconds=%.3f words=%d\n", all.Seconds(), words);
+  std::printf("step=clusters10 seconds=%.3f cpu_seconds=%.3f words=%d\n", all.Seconds(), all.CpuSeconds(), words);
   return failed_any ? 1 : 0;
 }
 
@@ -441,7 +448,8 @@ int run_write(const std::vector<std::string>& args) {
   vxbench::TStopwatch sw;
   write_plain(args[1], bytes, false);
   const double secs = sw.Seconds();
-  std::printf("step=write seconds=%.3f peak_kb=%lld bytes=%lld\n", secs, static_cast<long long>(vxbench::PeakRssKb()),
+  std::printf("step=write seconds=%.3f cpu_seconds=%.3f peak_kb=%lld bytes=%lld\n", secs, sw.CpuSeconds(),
+              static_cast<long long>(vxbench::PeakRssKb()),
               static_cast<long long>(bytes));
   return 0;
 }
@@ -457,7 +465,8 @@ int run_write1(const std::vector<std::string>& args) {
   write_plain(args[2] + ".groups", groups, false);
   write_plain(args[2] + ".index", index, true);
   const double secs = sw.Seconds();
-  std::printf("step=write1 seconds=%.3f peak_kb=%lld bytes=%lld synced_bytes=%lld\n", secs,
+  std::printf("step=write1 seconds=%.3f cpu_seconds=%.3f peak_kb=%lld bytes=%lld synced_bytes=%lld\n", secs,
+              sw.CpuSeconds(),
               static_cast<long long>(vxbench::PeakRssKb()), static_cast<long long>(groups + index),
               static_cast<long long>(index));
   return 0;
@@ -468,8 +477,8 @@ int run_measure(const std::vector<std::string>& args) {
   if (!cmd.empty() && cmd[0] == "--") cmd.erase(cmd.begin());
   if (cmd.empty()) usage();
   auto r = vxbench::RunChild(cmd);
-  std::printf("step=measure seconds=%.3f peak_kb=%lld exit=%d\n", r.seconds, static_cast<long long>(r.peak_kb),
-              r.exit_code);
+  std::printf("step=measure seconds=%.3f cpu_seconds=%.3f peak_kb=%lld exit=%d\n", r.seconds, r.cpu_seconds,
+              static_cast<long long>(r.peak_kb), r.exit_code);
   return r.exit_code;
 }
 

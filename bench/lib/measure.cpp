@@ -64,6 +64,8 @@ TChildRun RunChild(const std::vector<std::string>& argv) {
   TChildRun r;
   r.seconds = sw.Seconds();
   r.peak_kb = ru.ru_maxrss;
+  r.cpu_seconds = double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) / 1e6 + double(ru.ru_stime.tv_sec) +
+                  double(ru.ru_stime.tv_usec) / 1e6;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }

@@ -111,4 +111,8 @@ TEST(Measure, ChildExitCodeTimeAndPeak) {
   EXPECT_GT(r.peak_kb, 0);
   EXPECT_GE(r.seconds, 0.0);
   EXPECT_EQ(RunChild({"/nonexistent/program"}).exit_code, 127);
+  // The child's processor time, not this process's: a child busy counting.
+  r = RunChild({"/bin/sh", "-c", "i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done"});
+  EXPECT_GT(r.cpu_seconds, 0.03);
+  EXPECT_LE(r.cpu_seconds, r.seconds * 1.5 + 0.05);
 }
