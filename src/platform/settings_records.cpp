@@ -134,4 +134,11 @@ TTagPreferences DefaultTagPreferences() {
   return r;
 }
 
+TMovingWindowSettings DefaultMovingWindowSettings() {
+  TMovingWindowSettings r;
+  std::memset(&r, 0, sizeof r);
+  r.min_item_freq = 1;  // every type a window meets is kept
+  return r;
+}
+
 }  // namespace vx

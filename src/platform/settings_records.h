@@ -201,6 +201,16 @@ struct TBraidletMutualChecks {
   std::uint8_t reserved92[164];        // 92
 };
 
+// ---- moving-window settings -------------------------------------------------------------------
+
+// Settings of the moving-window analysis (64 bytes); only the minimum count of a window item
+// is read by this tool.
+struct TMovingWindowSettings {
+  std::uint8_t reserved0[12];          // 0
+  std::int32_t min_item_freq;          // 12 a window keeps the types met at least this often
+  std::uint8_t reserved16[48];         // 16
+};
+
 // ---- smaller shared records -----------------------------------------------------------------
 
 // Tag preferences (64 bytes): only byte 0 has a meaning for the tools.
@@ -312,6 +322,8 @@ static_assert(offsetof(TSelectWithinContextW, text3) == 324);
 static_assert(offsetof(TSelectWithinContextW, value) == 488);
 static_assert(offsetof(TSelectWithinContextW, second_is_pattern) == 493);
 static_assert(sizeof(TTagPreferences) == 64);
+static_assert(sizeof(TMovingWindowSettings) == 64);
+static_assert(offsetof(TMovingWindowSettings, min_item_freq) == 12);
 static_assert(sizeof(TCollocHorizons) == 4);
 
 static_assert(sizeof(tProgressParams) == 832);
@@ -327,7 +339,7 @@ template <typename T>
 inline constexpr bool kIsSettingsRecord = std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>;
 static_assert(kIsSettingsRecord<Tfixed_lang_details32> && kIsSettingsRecord<TTextsett_rec32> && kIsSettingsRecord<TVocabroll_index_settings_rec> &&
               kIsSettingsRecord<TBraidletSettings> && kIsSettingsRecord<TBraidletMutualChecks> &&
-              kIsSettingsRecord<tProgressParams>);
+              kIsSettingsRecord<tProgressParams> && kIsSettingsRecord<TMovingWindowSettings>);
 
 // ---- defaults -------------------------------------------------------------------------------
 // The values a fresh store answers (what the controller's "all defaults" gives): English text,
@@ -338,5 +350,6 @@ TVocabroll_index_settings_rec DefaultVocabrollIndexSettings();
 TBraidletSettings DefaultBraidletSettings();
 TBraidletMutualChecks DefaultBraidletMutualChecks();
 TTagPreferences DefaultTagPreferences();
+TMovingWindowSettings DefaultMovingWindowSettings();
 
 }  // namespace vx

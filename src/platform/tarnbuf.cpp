@@ -36,6 +36,7 @@ constexpr const char* kKindIndexSettings = "index_settings";
 constexpr const char* kKindBraidletSettings = "braidlet_settings";
 constexpr const char* kKindBraidletChecks = "braidlet_mutual_checks";
 constexpr const char* kKindTagPreferences = "tag_preferences";
+constexpr const char* kKindMovingWindow = "moving_window_settings";
 constexpr const char* kKindSelectContext = "select_within_context";
 constexpr const char* kKindWnd = "wnd";
 constexpr const char* kKindWndMain = "wnd_main";
@@ -648,6 +649,9 @@ void SetBraidletMutualChecks(const TBraidletMutualChecks& rec) { TarnbufSetRecor
 
 TTagPreferences GetTagPreferences() { return get_record(kKindTagPreferences, 0, 0, &DefaultTagPreferences); }
 void SetTagPreferences(const TTagPreferences& rec) { TarnbufSetRecord(kKindTagPreferences, 0, 0, rec); }
+
+TMovingWindowSettings GetMovingWindowSettings() { return get_record(kKindMovingWindow, 0, 0, &DefaultMovingWindowSettings); }
+void SetMovingWindowSettings(const TMovingWindowSettings& rec) { TarnbufSetRecord(kKindMovingWindow, 0, 0, rec); }
 
 // ---- markup settings --------------------------------------------------------------------------
 

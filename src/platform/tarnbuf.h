@@ -85,6 +85,8 @@ TBraidletMutualChecks GetBraidletMutualChecks();
 void SetBraidletMutualChecks(const TBraidletMutualChecks& rec);
 TTagPreferences GetTagPreferences();
 void SetTagPreferences(const TTagPreferences& rec);
+TMovingWindowSettings GetMovingWindowSettings();
+void SetMovingWindowSettings(const TMovingWindowSettings& rec);
 
 // ---- markup settings --------------------------------------------------------------------------
 enum class TTagSwapKind : int { Keep = 0, Exclude = 1, Translate = 2 };

@@ -139,4 +139,71 @@ class TShuffledNumbers {
   std::vector<std::int32_t> numbers_;
 };
 
+// A type number with a count.
+struct TCardinalAndFreq {
+  std::uint32_t num = 0;
+  std::int32_t freq = 0;
+};
+
+// A list of numbers with counts. It starts sorted on the numbers and stays so while entries are
+// added; a sort by the counts leaves it in that order (additions then go to the end).
+class TCardinalAndFreqList {
+ public:
+  int Count() const { return int(items_.size()); }
+  const TCardinalAndFreq& operator[](int i) const { return items_.at(std::size_t(i)); }
+  const std::vector<TCardinalAndFreq>& Items() const { return items_; }
+  bool SortedOnCardinals() const { return on_cardinals_; }
+
+  // Counts one more of num: a new entry {num, 1}, or the entry's count + 1.
+  void AddOneOrIncFreq(std::uint32_t num) {
+    if (on_cardinals_) {
+      auto it = std::lower_bound(items_.begin(), items_.end(), num,
+                                 [](const TCardinalAndFreq& e, std::uint32_t n) { return e.num < n; });
+      if (it != items_.end() && it->num == num)
+        ++it->freq;
+      else
+        items_.insert(it, TCardinalAndFreq{num, 1});
+      return;
+    }
+    int i = IndexOf(num);
+    if (i >= 0)
+      ++items_[std::size_t(i)].freq;
+    else
+      items_.push_back(TCardinalAndFreq{num, 1});
+  }
+  // The position of num, or -1.
+  int IndexOf(std::uint32_t num) const {
+    if (on_cardinals_) {
+      auto it = std::lower_bound(items_.begin(), items_.end(), num,
+                                 [](const TCardinalAndFreq& e, std::uint32_t n) { return e.num < n; });
+      return it != items_.end() && it->num == num ? int(it - items_.begin()) : -1;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].num == num) return int(i);
+    return -1;
+  }
+  // Removes every entry for which drop(entry) holds; the others keep their order.
+  template <class Pred>
+  void RemoveIf(Pred drop) {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), drop), items_.end());
+  }
+  void SortOnCardinals() {
+    std::sort(items_.begin(), items_.end(), [](const TCardinalAndFreq& a, const TCardinalAndFreq& b) { return a.num < b.num; });
+    on_cardinals_ = true;
+  }
+  // By count (the largest first when descending), equal counts by ascending number.
+  void SortOnFrequencies(bool descending) {
+    std::sort(items_.begin(), items_.end(), [descending](const TCardinalAndFreq& a, const TCardinalAndFreq& b) {
+      if (a.freq != b.freq) return descending ? a.freq > b.freq : a.freq < b.freq;
+      return a.num < b.num;
+    });
+    on_cardinals_ = false;
+  }
+  void Clear() { items_.clear(); }
+
+ private:
+  std::vector<TCardinalAndFreq> items_;
+  bool on_cardinals_ = true;
+};
+
 }  // namespace vx

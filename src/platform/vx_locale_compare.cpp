@@ -321,13 +321,16 @@ std::string Utf16ToAnsi(std::u16string_view s, std::uint16_t codepage) {
   return out;
 }
 
-std::u16string UpperCaseW(std::u16string_view s, TLCID lcid) {
-  std::string loc = IcuLocaleOfLCID(lcid);
+namespace {
+
+// Runs an ICU case mapping into a buffer that grows once when the mapped text is longer.
+template <typename Map>
+std::u16string case_mapped(std::u16string_view s, Map map) {
   std::u16string out(s.size() + 8, u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode err = U_ZERO_ERROR;
-    int32_t n = u_strToUpper(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                             reinterpret_cast<const UChar*>(s.data()), int32_t(s.size()), loc.c_str(), &err);
+    int32_t n = map(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), reinterpret_cast<const UChar*>(s.data()),
+                    int32_t(s.size()), &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(std::size_t(n) + 1, u'\0');
       continue;
@@ -337,6 +340,28 @@ std::u16string UpperCaseW(std::u16string_view s, TLCID lcid) {
     return out;
   }
   return std::u16string(s);
+}
+
+}  // namespace
+
+std::u16string UpperCaseW(std::u16string_view s, TLCID lcid) {
+  const std::string loc = IcuLocaleOfLCID(lcid);
+  return case_mapped(s, [&](UChar* d, int32_t cap, const UChar* src, int32_t n, UErrorCode* e) {
+    return u_strToUpper(d, cap, src, n, loc.c_str(), e);
+  });
+}
+
+std::u16string LowerCaseW(std::u16string_view s, TLCID lcid) {
+  const std::string loc = IcuLocaleOfLCID(lcid);
+  return case_mapped(s, [&](UChar* d, int32_t cap, const UChar* src, int32_t n, UErrorCode* e) {
+    return u_strToLower(d, cap, src, n, loc.c_str(), e);
+  });
+}
+
+std::u16string FoldCaseW(std::u16string_view s) {
+  return case_mapped(s, [](UChar* d, int32_t cap, const UChar* src, int32_t n, UErrorCode* e) {
+    return u_strFoldCase(d, cap, src, n, U_FOLD_CASE_DEFAULT, e);
+  });
 }
 
 std::u16string LanguageNameOfLCID(TLCID lcid) {

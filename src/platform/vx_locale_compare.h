@@ -53,6 +53,11 @@ std::string Utf16ToAnsi(std::u16string_view s, std::uint16_t codepage);
 
 // Upper-cases a word under the locale's rules (Turkish dotted I and the like).
 std::u16string UpperCaseW(std::u16string_view s, TLCID lcid);
+// Lower-cases a word under the locale's rules.
+std::u16string LowerCaseW(std::u16string_view s, TLCID lcid);
+// The full Unicode case folding of a text: two texts that differ only in letter case fold to
+// the same text (ß and "ss" too).
+std::u16string FoldCaseW(std::u16string_view s);
 
 // The name of the language of a Windows locale number as the system names it, in English
 // ("English (United States)"); "" when no locale has that number.

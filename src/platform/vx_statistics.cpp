@@ -191,4 +191,17 @@ double Dice_Coefficient(const std::vector<std::uint32_t>& a, const std::vector<s
   return Dice_Coefficient(SharedDistinctCount(a, b), DistinctCount(a), DistinctCount(b));
 }
 
+void MeanAndStdDev(const std::vector<float>& values, float& mean, float& sd) {
+  mean = sd = 0.0f;
+  if (values.empty()) return;
+  double sum = 0;
+  for (float v : values) sum += double(v);
+  const double m = sum / double(values.size());
+  mean = float(m);
+  if (values.size() < 2) return;
+  double squares = 0;
+  for (float v : values) squares += (double(v) - m) * (double(v) - m);
+  sd = float(std::sqrt(squares / double(values.size() - 1)));
+}
+
 }  // namespace vx

@@ -111,4 +111,9 @@ double Dice_Coefficient(int shared, int size_a, int size_b);
 int SharedDistinctCount(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 int DistinctCount(const std::vector<std::uint32_t>& a);
 
+// ---- mean and standard deviation ---------------------------------------------------------------
+// The mean and the sample standard deviation (divisor n - 1) of the values, in single
+// precision. The mean of no values is 0; the deviation of fewer than two values is 0.
+void MeanAndStdDev(const std::vector<float>& values, float& mean, float& sd);
+
 }  // namespace vx

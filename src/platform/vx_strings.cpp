@@ -249,4 +249,40 @@ bool WildcardMatch(std::u16string_view p, std::u16string_view w) {
   return pi == p.size();
 }
 
+void AddToListWithSeparatorIfNeeded(std::string& list, std::string_view item, std::string_view separator) {
+  if (!list.empty()) list += separator;
+  list += item;
+}
+
+std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char,
+                                     int n) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
+  const std::int32_t length = u.countChar32();
+  if (n < 1 || length <= n) return std::string(text);
+  std::vector<UChar32> cps;
+  cps.reserve(std::size_t(length));
+  for (std::int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) cps.push_back(u.char32At(i));
+  std::string out;
+  std::size_t at = 0;
+  while (at < cps.size()) {
+    std::size_t end = std::min(cps.size(), at + std::size_t(n));
+    if (end < cps.size()) {
+      for (std::size_t k = end; k > at; --k)
+        if (char32_t(cps[k - 1]) == break_char) {
+          end = k;
+          break;
+        }
+    }
+    if (at > 0) {
+      out += "\r\n";
+      out += continuation;
+    }
+    icu::UnicodeString piece;
+    for (std::size_t k = at; k < end; ++k) piece.append(cps[k]);
+    piece.toUTF8String(out);
+    at = end;
+  }
+  return out;
+}
+
 }  // namespace vx

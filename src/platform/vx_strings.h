@@ -72,4 +72,14 @@ std::string LowerAscii(std::string_view s);
 // for any run of characters (none included); every other character matches only itself.
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view word);
 
+// Appends item to list, with separator between them when list is not empty.
+void AddToListWithSeparatorIfNeeded(std::string& list, std::string_view item, std::string_view separator);
+
+// Cuts a text into lines of at most n characters (code points): each line ends just after the
+// last break_char within its n characters, or after n characters when there is none. The lines
+// are joined by CR LF followed by continuation (so that the lines after the first begin with
+// it). A text of at most n characters, or n below 1, comes back as it is.
+std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char,
+                                     int n);
+
 }  // namespace vx
