@@ -104,6 +104,7 @@ void TTypeIndexTree::BuildSortedWords() {
     SortedWords = std::make_unique<TIndexTypeList>(IndexPai);
   Traverse([this](anything_ptr& i) { DoInOrderBuildingWordSearchArray(i); });
   SortedWords->Sort();
+  sorted_words_generation_ = Generation();
 }
 
 int TTypeIndexTree::FindInSortedWords(const std::string& s) { return SortedWords ? SortedWords->Find(s) : -1; }
@@ -440,13 +441,13 @@ std::u16string TIndexHandler::WordText16(const void* P) const {
 std::string TIndexHandler::WidestringFromPointer(const void* P) const { return Utf16ToUtf8(WordText16(P)); }
 
 std::uint32_t TIndexHandler::WordNumberFromWord(const std::string& w) {
-  if (!TypeIndexTree->SortedWords) SetupSortedWords();
+  if (!TypeIndexTree->SortedWordsCurrent()) SetupSortedWords();
   int i = TypeIndexTree->FindInSortedWords(w);
   return i < 0 ? 0xFFFFFFFFu : TypeIndexTree->SortedWords->Item(i)->data.word_type_num;
 }
 
 int TIndexHandler::AddHeadWordToExtras(bool hw_in_Unicode, const void* head_word, int) {
-  if (!TypeIndexTree->SortedWords) SetupSortedWords();
+  if (!TypeIndexTree->SortedWordsCurrent()) SetupSortedWords();
   std::u16string t = hw_in_Unicode ? std::u16string(static_cast<const char16_t*>(head_word))
                                    : AnsiToUtf16(static_cast<const char*>(head_word), fMae->CodePage());
   int i = TypeIndexTree->FindInSortedWords(Utf16ToUtf8(t));
@@ -454,7 +455,7 @@ int TIndexHandler::AddHeadWordToExtras(bool hw_in_Unicode, const void* head_word
 }
 
 int TIndexHandler::AddVariantToExtras(bool variant_in_Unicode, const void* lemma_variant, int, int) {
-  if (!TypeIndexTree->SortedWords) SetupSortedWords();
+  if (!TypeIndexTree->SortedWordsCurrent()) SetupSortedWords();
   std::u16string t = variant_in_Unicode ? std::u16string(static_cast<const char16_t*>(lemma_variant))
                                         : AnsiToUtf16(static_cast<const char*>(lemma_variant), fMae->CodePage());
   return TypeIndexTree->FindInSortedWords(Utf16ToUtf8(t));

@@ -62,12 +62,18 @@ class TTypeIndexTree : public TBaseIndexTree {
   std::string WordOfNumber(int i) const;  // UTF-8 text, "" out of range
   void BuildSortedWords();
   int FindInSortedWords(const std::string& s);
+  // SortedWords holds the tree's present records: the tree has not changed since it was made
+  // (its copies share the records' words, which a reload of the types frees).
+  bool SortedWordsCurrent() const { return SortedWords && !Busy() && Generation() == sorted_words_generation_; }
 
   std::vector<std::uint32_t> grammar_word_numbers;
   std::vector<std::string> WordsInNumberOrder;  // UTF-8 text of each word
   std::unique_ptr<TIndexTypeList> SortedWords;
   TTypeFileStream* TypeStream = nullptr;
   std::vector<std::string> GrammarVocabroll;
+
+ private:
+  std::uint64_t sorted_words_generation_ = 0;
 };
 
 class TTokenIndexTree : public TBaseIndexTree {

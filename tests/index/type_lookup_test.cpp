@@ -52,3 +52,18 @@ TEST(TypeLookup, FollowsTheTypeTreeThroughChanges) {
   h.TypeIndexTree->Clear();
   EXPECT_EQ(h.PointerFromWordType(0), nullptr);
 }
+
+// The look-up by word keeps no copy of records a reload of the types has freed.
+TEST(TypeLookup, ByWordAfterTheTypesAreReadAgain) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  const std::string base = dir.file("t");
+  vxtest::BuildIndex(base, {ParseText("a b a c")}, holder);
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  ASSERT_TRUE(h.LoadedTheFiles());
+  const std::uint32_t b = h.WordNumberFromWord("b");
+  ASSERT_NE(b, 0xFFFFFFFFu);
+  ASSERT_TRUE(h.ReloadAllTypes());
+  EXPECT_EQ(h.WordNumberFromWord("b"), b);
+  EXPECT_EQ(h.WordNumberFromWord("c"), TypeRecWithoutTextMarker(h.PointerFromWordType(2)->word_type_num));
+}
