@@ -536,14 +536,17 @@ void TIndexHandler::read_token_file() {
     TVocabroll_index_settings_rec shared{};
     GetVocabrollIndexSettings(shared);
     f.JumpToIndexSettings();
-    if (f.Read(&IndexSettings, kBlock) == std::size_t(kBlock)) {
-      if (HandStoredSettingsOn) SetVocabrollIndexSettings(IndexSettings);
-      fMae->SetUnicode(IndexSettings.unicode != 0);
+    if (f.Read(&IndexSettings, kBlock) != std::size_t(kBlock)) failed();
+    // Only the current layout can be read: the older ones placed their fields elsewhere.
+    const int layout = StoredSettingsLayout(IndexSettings.running_word_base, f.CheckSaveWidth());
+    if (layout != kCurrentSettingsLayout) {
+      fOk = false;
+      throw EIndexError(Format(ResStr("_VXSettingsOlderLayout"), {TokenOrderFilename, layout}));
     }
+    if (HandStoredSettingsOn) SetVocabrollIndexSettings(IndexSettings);
+    fMae->SetUnicode(IndexSettings.unicode != 0);
     f.JumpToIndexSettings();
-    std::int32_t v = f.ReadI32();
-    int layout = v < 0 ? (f.CheckSaveWidth() < 0 ? 7 : 5) : 0;
-    (void)layout;  // every layout this suite writes is the current one
+    f.ReadI32();
     f.ReadBuffer(&IndexSettings.text_settings, sizeof(TTextsett_rec32));
     if (IndexSettings.text_settings.language_name[0] == 0) {
       GetTextSettings(IndexSettings.text_settings);

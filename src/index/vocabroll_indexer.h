@@ -351,4 +351,18 @@ class TIndexHandler {
   void add_build_word(TIndexTypeRec* rec);
 };
 
+// ---- the stored settings block ---------------------------------------------------------------
+
+// The layout of an index's stored settings block, from its first i32 (the running-word base,
+// stored negated in the newer layouts) and the token file header's settings-layout flag (the
+// i32 at offset 12): 7 the current layout (both negative), 5 (the first negative, the flag
+// not), 0 (the first 0 or more). Only the current layout is read; the older ones were written
+// by earlier builds of the suite, and an index keeping one is refused with a message asking
+// for it to be built again.
+inline constexpr int kCurrentSettingsLayout = 7;
+inline int StoredSettingsLayout(std::int32_t stored_base, std::int32_t header_layout_flag) {
+  if (stored_base >= 0) return 0;
+  return header_layout_flag < 0 ? kCurrentSettingsLayout : 5;
+}
+
 }  // namespace vx
