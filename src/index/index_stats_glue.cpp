@@ -1,5 +1,7 @@
 #include "index/index_stats_glue.h"
 
+#include <filesystem>
+
 #include "framework/stats_unit.h"
 
 namespace vx {
@@ -12,5 +14,10 @@ bool StatsReadFromFile(TVXStatsList* list, const std::string& filename) { return
 bool StatsReadFromStream(TVXStatsList* list, TStream& s) { return list && list->ReadFromStream(s); }
 bool StatsSaveToFile(TVXStatsList* list, const std::string& filename) { return list && list->SaveToFile(filename); }
 std::int64_t StatsOverallTokens(const TVXStatsList* list) { return list ? list->Overall_stats.tokens : 2147483647; }
+int StatsTextCount(const TVXStatsList* list) { return list ? list->Count() : 0; }
+std::string StatsTextName(const TVXStatsList* list, int index) {
+  if (!list || index < 0 || index >= list->Count()) return {};
+  return std::filesystem::path(list->FullFilenameOf(index)).filename().string();
+}
 
 }  // namespace vx

@@ -29,6 +29,7 @@ class TRelationshipsList;
 class TBuildWordTable;
 struct TTextToken;
 struct TMutualInfo_recFeb2016;
+class TMovingWindow;
 
 // ---- trees ------------------------------------------------------------------------------------
 
@@ -223,6 +224,13 @@ class TIndexHandler {
   }
   bool ComputeAndTestScores(TMutualInfo_recFeb2016& d);
   TRelationshipsList* RelationshipsList() const { return fRelationshipsList.get(); }
+
+  // The moving-window analysis over the whole token sequence: windows of aWindowSize tokens in
+  // aPlannedRuns staggered runs, items counted fewer than the shared minimum (or the given
+  // one) left out, the type tree's GrammarVocabroll words filtered out. Sizes below 1 raise
+  // EIndexError; a failed reload of the types gives the analysis with no window.
+  std::unique_ptr<TMovingWindow> ComputeMovingWindow(int aWindowSize, int aPlannedRuns);
+  std::unique_ptr<TMovingWindow> ComputeMovingWindow(int aWindowSize, int aPlannedRuns, int min_item_freq);
 
   // Building and saving.
   void SetRunningWordsAtFileStart(std::uint32_t n);

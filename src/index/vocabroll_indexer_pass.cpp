@@ -779,6 +779,22 @@ void TTokenIndexTree::DoInOrderMI(anything_ptr& item) {
   h.pass_base_word(*r);
 }
 
+void TTokenScan::load(std::int64_t i) {
+  constexpr std::int64_t kChunk = 1 << 16;
+  MyYieldProcess();
+  const std::int64_t n = std::min(kChunk, count_ - i);
+  if (i < 0 || n <= 0) file_lies(name_);
+  buf_.resize(std::size_t(n));
+  first_ = i;
+  try {
+    f_.SetPosition(TokenRecordOffset(i));
+    if (f_.Read(buf_.data(), std::size_t(n) * sizeof(TTokensFileRec)) == std::size_t(n) * sizeof(TTokensFileRec)) return;
+  } catch (const EStreamError&) {
+  }
+  buf_.clear();
+  file_lies(name_);
+}
+
 void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified) {
   if (!fTokenFileStream || !fTypeFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   check_pass_settings();

@@ -105,4 +105,26 @@ struct TIndexHandler::PassState {
   }
 };
 
+// Reads the token records of a token file in order, a chunk at a time, yielding at each chunk.
+// A chunk that cannot be read whole raises EIndexError naming the token file.
+class TTokenScan {
+ public:
+  TTokenScan(TTokenFileStream& f, std::string token_file_name)
+      : f_(f), name_(std::move(token_file_name)), count_(f.fTokenEntries) {}
+  std::int64_t Count() const { return count_; }
+  // Record i; i must lie below Count(), and the records are best asked for in ascending order.
+  const TTokensFileRec& At(std::int64_t i) {
+    if (i < first_ || i >= first_ + std::int64_t(buf_.size())) load(i);
+    return buf_[std::size_t(i - first_)];
+  }
+
+ private:
+  void load(std::int64_t i);
+  TTokenFileStream& f_;
+  std::string name_;
+  std::int64_t count_;
+  std::int64_t first_ = 0;
+  std::vector<TTokensFileRec> buf_;
+};
+
 }  // namespace vx

@@ -29,6 +29,16 @@ struct Env {
 } g_env;
 }  // namespace
 
+TOpenedIndex::TOpenedIndex(const std::vector<Text>& texts) : base((dir.path() / "idx").string()) {
+  BuildIndex(base, texts, holder);
+  Open();
+}
+
+void TOpenedIndex::Open() {
+  h = std::make_unique<vx::TIndexHandler>(&holder, nullptr, base, vx::ifomReadOnly);
+  if (!h->LoadedTheFiles()) throw std::runtime_error("cannot open index " + base);
+}
+
 Text ParseText(const std::string& s) {
   Text t;
   std::istringstream in(s);

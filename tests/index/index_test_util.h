@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ Text ParseText(const std::string& s);
 // Builds an index at base (no extension) through the handler's building operations.
 // The holder is in Unicode. Returns the number of tokens written.
 int BuildIndex(const std::string& base, const std::vector<Text>& texts, vx::TVXBaseHolder& holder);
+
+// An index of the given texts built in a fresh folder and opened read-only; Open() opens it
+// again (after a test has changed its files).
+struct TOpenedIndex {
+  explicit TOpenedIndex(const std::vector<Text>& texts);
+  void Open();
+  TempDir dir;
+  vx::TVXBaseHolder holder;
+  std::string base;
+  std::unique_ptr<vx::TIndexHandler> h;
+};
 
 // An isolated settings store for the test program (set once, before the first settings call).
 void UseScratchSettings();
