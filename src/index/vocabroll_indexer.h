@@ -136,6 +136,26 @@ class TIndexTypeList {
   std::vector<std::unique_ptr<TIndexTypeHolder>> items_;
 };
 
+// ---- clusters ------------------------------------------------------------------------------------
+
+// One kept cluster, handed on by the cluster computation: the base word's record, its share of
+// all tokens in percent, the cluster, the base word's place among the base words walked
+// (number of out_of), the cluster tree it came from and the number of trees (one per text
+// with the per-text setting, else 0 of 1). The cluster is valid during the call only.
+using TOnClusterAddToVocabroll =
+    std::function<void(TIndexHandler* Sender, TIndexTypeRec* base, float percent, const TNeighbourRec& WordInfo,
+                       int number, int out_of, int file_number, int n_files)>;
+using TOnTypeWordDetails = std::function<void(TIndexHandler* Sender, const TIndexTypeRec& WordInfo, int number)>;
+
+using TTypeRecArray = std::vector<std::uint32_t>;
+// The number that stands for any word in a cluster's type numbers.
+inline constexpr std::uint32_t kAnyWordTypeNumber = 0x0FFFFFFF;
+
+struct TStringAndBooleanRec {
+  std::string text;
+  bool ok = false;
+};
+
 // ---- the handler ------------------------------------------------------------------------------
 
 // Where an index reports progress and messages; the tool's progress reporter plugs in here.
@@ -224,6 +244,26 @@ class TIndexHandler {
   }
   bool ComputeAndTestScores(TMutualInfo_recFeb2016& d);
   TRelationshipsList* RelationshipsList() const { return fRelationshipsList.get(); }
+
+  // Clusters: for every base word (the word-pair pass's base-word filter), the sequences of
+  // the cluster sizes that start at its occurrences (with a selection: that hold them),
+  // counted per corpus or per text; each cluster frequent enough and in enough texts goes to
+  // fOnClusterAddToVocabroll. False when the types cannot be read again or the computation
+  // is stopped. Sizes outside 1 .. 102 raise EIndexError; so does a text the statistics do
+  // not list when clusters are counted per text.
+  bool ComputeClusters();
+  // The settings lines of result notes: the cluster settings, or (not Clustering) those of
+  // the relationships list.
+  std::vector<std::string> DetailsOfCurrentSettings(bool Clustering);
+  // The words of a cluster's type numbers joined by blanks ("*" for kAnyWordTypeNumber);
+  // ok is False, with the text so far, at the first number the type tree does not hold.
+  TStringAndBooleanRec TypeRecArrayToString(const TTypeRecArray& nr);
+  TOnClusterAddToVocabroll fOnClusterAddToVocabroll;
+  std::function<void(TIndexHandler* Sender)> fOnClustersDoneFindPhrases;
+  TOnTypeWordDetails fOnTypeWordDetails;  // held for the word-list tool
+  int fMost_frequent_cluster = 0;
+  // The holder reports the clustering's progress to a script.
+  bool ReportProgressToScript = false;
 
   // The moving-window analysis over the whole token sequence: windows of aWindowSize tokens in
   // aPlannedRuns staggered runs, items counted fewer than the shared minimum (or the given

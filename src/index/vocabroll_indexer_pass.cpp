@@ -795,6 +795,31 @@ void TTokenScan::load(std::int64_t i) {
   file_lies(name_);
 }
 
+std::unique_ptr<TIndexHandler::PassState> NewPassState() { return std::make_unique<TIndexHandler::PassState>(); }
+
+void AddBaseWordsInWordOrder(TIndexHandler& h) {
+  std::vector<void*>& words = h.pass_->base_words;
+  TTokenIndexTree& tree = *h.TokenIndexTree;
+  // The records stay the type tree's: the token tree only borrows them, and must not free them
+  // however the pass ends (the type tree does).
+  tree.DoDeletingFunction() = [](anything_ptr&) {};
+  if (h.fMae->Unicode()) {
+    // The tree compares the words as CompareWordsW does: sorted through collation keys.
+    std::vector<const char16_t*> texts(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+      texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(words[i])->w);
+    std::vector<void*> sorted(words.size());
+    const std::vector<std::size_t> order = WordOrderW(tree.fLCID, texts);
+    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = words[order[i]];
+    words.swap(sorted);
+  } else {
+    const TCompare2FunctOfObject& compare = tree.CompareFunctionOfObject();
+    std::stable_sort(words.begin(), words.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+  }
+  tree.AddAscending(words);
+  std::vector<void*>().swap(words);
+}
+
 void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified) {
   if (!fTokenFileStream || !fTypeFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   check_pass_settings();
@@ -852,28 +877,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
   try {
     TTypeIndexTree* ty = TypeIndexTree.get();
     ty->Traverse([ty](anything_ptr& i) { ty->DoInOrderFirstFilter(i); });
-    // The base words into the token tree, in its order (equal words keep the order met). Their
-    // records stay the type tree's: the token tree only borrows them, and must not free them
-    // however the pass ends (the type tree does).
-    TokenIndexTree->DoDeletingFunction() = [](anything_ptr&) {};
-    {
-      std::vector<void*>& words = pass_->base_words;
-      if (fMae->Unicode()) {
-        // The tree compares the words as CompareWordsW does: sorted through collation keys.
-        std::vector<const char16_t*> texts(words.size());
-        for (std::size_t i = 0; i < words.size(); ++i)
-          texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(words[i])->w);
-        std::vector<void*> sorted(words.size());
-        const std::vector<std::size_t> order = WordOrderW(TokenIndexTree->fLCID, texts);
-        for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = words[order[i]];
-        words.swap(sorted);
-      } else {
-        const TCompare2FunctOfObject& compare = TokenIndexTree->CompareFunctionOfObject();
-        std::stable_sort(words.begin(), words.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
-      }
-      TokenIndexTree->AddAscending(words);
-      std::vector<void*>().swap(words);
-    }
+    AddBaseWordsInWordOrder(*this);
     // When the base words cover much of the corpus, the token file is read once, in order,
     // into a compact form; a few words walk their chains instead.
     if (global_panic_state == 0 && pass_->base_occurrences > 0 && pass_->base_occurrences * 8 >= pass_->token_count)

@@ -127,4 +127,12 @@ class TTokenScan {
   std::vector<TTokensFileRec> buf_;
 };
 
+// A new, empty pass state (made where the pass's parts are complete types).
+std::unique_ptr<TIndexHandler::PassState> NewPassState();
+
+// The base words the base-word filter gathered in the pass state, into the token tree in its
+// word order (equal words keep the order met), borrowed: the token tree's deleting action
+// becomes the do-nothing one. The gathered list is emptied.
+void AddBaseWordsInWordOrder(TIndexHandler& h);
+
 }  // namespace vx

@@ -12,18 +12,8 @@
 
 using namespace vx;
 
-namespace {
-
-std::string brown_base() {
-  const char* e = std::getenv("VX_BROWN_INDEX");
-  if (!e || !*e || !std::filesystem::exists(std::string(e) + ".tokens")) return {};
-  return e;
-}
-
-}  // namespace
-
 TEST(BrownIndex, TypeFrequenciesEqualAnIndependentCount) {
-  std::string base = brown_base();
+  std::string base = vxtest::BrownIndexBase();
   if (base.empty()) GTEST_SKIP() << "no Brown index (run scripts/brown_index.sh)";
   TVXBaseHolder holder;
   TIndexHandler h(&holder, nullptr, base, ifomReadOnly);

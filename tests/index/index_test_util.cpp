@@ -39,6 +39,12 @@ void TOpenedIndex::Open() {
   if (!h->LoadedTheFiles()) throw std::runtime_error("cannot open index " + base);
 }
 
+std::string BrownIndexBase() {
+  const char* e = std::getenv("VX_BROWN_INDEX");
+  if (!e || !*e || !std::filesystem::exists(std::string(e) + ".tokens")) return {};
+  return e;
+}
+
 Text ParseText(const std::string& s) {
   Text t;
   std::istringstream in(s);

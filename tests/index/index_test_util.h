@@ -36,6 +36,10 @@ struct TOpenedIndex {
   std::unique_ptr<vx::TIndexHandler> h;
 };
 
+// The Brown corpus index named by VX_BROWN_INDEX (path without extension), or "" when it is
+// not built.
+std::string BrownIndexBase();
+
 // An isolated settings store for the test program (set once, before the first settings call).
 void UseScratchSettings();
 
