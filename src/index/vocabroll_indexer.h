@@ -29,6 +29,7 @@ class TRelationshipsList;
 class TBuildWordTable;
 struct TTextToken;
 struct TMutualInfo_recFeb2016;
+class TKorvaneJumpToList;
 class TMovingWindow;
 
 // ---- trees ------------------------------------------------------------------------------------
@@ -136,7 +137,7 @@ class TIndexTypeList {
   std::vector<std::unique_ptr<TIndexTypeHolder>> items_;
 };
 
-// ---- clusters ------------------------------------------------------------------------------------
+// ---- clusters and the contexts of a word ---------------------------------------------------------
 
 // One kept cluster, handed on by the cluster computation: the base word's record, its share of
 // all tokens in percent, the cluster, the base word's place among the base words walked
@@ -155,6 +156,12 @@ struct TStringAndBooleanRec {
   std::string text;
   bool ok = false;
 };
+
+// The tokens of one word in text order, each with its record index.
+using TTokenRecAndPlaceList = std::vector<TTokenAndPlaceRecHolder>;
+
+// What the position export lists besides the texts' lengths: 1 adds the sentences' lengths.
+enum text_stats_type : int { tstTextLengths = 0, tstWithSentences = 1 };
 
 // ---- the handler ------------------------------------------------------------------------------
 
@@ -264,6 +271,17 @@ class TIndexHandler {
   int fMost_frequent_cluster = 0;
   // The holder reports the clustering's progress to a script.
   bool ReportProgressToScript = false;
+
+  // Contexts of a word (UTF-8 text, as the index holds it) and the position export. A word
+  // not in the index gives empty lists; a damaged chain of occurrences raises EIndexError.
+  TTokenRecAndPlaceList ListOfAllContextsToAWord(const std::string& w);
+  void AddListOfAllContextsTo(const std::string& w, TKorvaneJumpToList& AList);
+  // A jump to each place where the blank-separated words of w follow one another within one
+  // text, at the byte position of the first.
+  std::unique_ptr<TKorvaneJumpToList> AllContextsOf(const std::string& w);
+  // Writes the lengths of the texts (and sentences) in words and the byte positions of aWord
+  // (letter case ignored) to aFilename. Failures raise EIndexError or EStreamError.
+  bool ExportData(const std::string& aFilename, text_stats_type stats, const std::string& aWord);
 
   // The moving-window analysis over the whole token sequence: windows of aWindowSize tokens in
   // aPlannedRuns staggered runs, items counted fewer than the shared minimum (or the given
