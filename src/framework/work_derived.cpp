@@ -3,12 +3,12 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <ctime>
 
 #include "framework/TagHandlingGeneral.h"
 #include "framework/batch_procs.h"
 #include "framework/framework_settings.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_dates.h"
 #include "platform/vx_log.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
@@ -62,14 +62,7 @@ TGeneralPlotSettings GetPlotSettings() {
   return p;
 }
 
-std::string NowText() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
+std::string NowText() { return LocalTimeText("%Y-%m-%d %H:%M:%S"); }
 
 const char* BooleanToStr(bool b) { return b ? "True" : "False"; }
 
@@ -397,12 +390,7 @@ std::string TVendraxilholder::CopyFilenamesInfoToNotepad(const std::vector<std::
     all.push_back(Format(ResStr("_VXXNotFound"), {int(no.size())}));
     all.insert(all.end(), no.begin(), no.end());
   }
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char hhnn[16];
-  std::strftime(hhnn, sizeof hhnn, "(%H%M)", &tm);
-  const std::string suffix = std::string(hhnn) + "_FileInfo.txt";
+  const std::string suffix = LocalTimeText("(%H%M)") + "_FileInfo.txt";
   auto replace_ext = [&suffix](const std::string& name) {
     std::filesystem::path p(name);
     return (p.parent_path() / (p.stem().string() + suffix)).string();

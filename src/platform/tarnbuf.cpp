@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -16,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/vx_dates.h"
 #include "platform/vx_paths.h"
 #include "platform/vx_strings.h"
 
@@ -119,15 +119,6 @@ class Store {
 Store& S() {
   static Store* s = new Store;  // never destroyed: usable from any finalisation
   return *s;
-}
-
-std::string timestamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
 }
 
 bool exec(sqlite3* db, const char* sql, std::string* err) {
@@ -285,7 +276,7 @@ bool Store::bind_file(const std::string& file) {
   make_own_file(file);
   OpenResult r = open_checked(file, &h, why);
   if (r == OpenResult::Unusable) {
-    std::string aside = file + ".damaged-" + timestamp() + "-" + std::to_string(::getpid());
+    std::string aside = file + ".damaged-" + LocalTimeText("%Y%m%d-%H%M%S") + "-" + std::to_string(::getpid());
     if (std::rename(file.c_str(), aside.c_str()) == 0) {
       for (const char* suffix : {"-wal", "-shm"})
         if (::access((file + suffix).c_str(), F_OK) == 0) std::rename((file + suffix).c_str(), (aside + suffix).c_str());

@@ -49,6 +49,15 @@ double local_datetime(std::time_t t, long nanoseconds) {
 
 }  // namespace
 
+std::string LocalTimeText(const char* format) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[64];
+  const std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
 double EncodeDateTime(int year, int month, int day, int hour, int minute, double second) {
   double days = double(days_from_civil(year, unsigned(month), unsigned(day)) + kDaysTo1970);
   return days + (hour * 3600.0 + minute * 60.0 + second) / 86400.0;

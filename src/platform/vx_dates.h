@@ -22,6 +22,11 @@ void DecodeDate(double datetime, int& year, int& month, int& day);
 double FileDateTime(const std::string& filename);
 // The current local time as a date-time.
 double NowDateTime();
+// The current local time as text in the strftime form given ("%Y-%m-%d %H:%M:%S"); at most 63
+// characters.
+std::string LocalTimeText(const char* format);
+// The time of day as the logs and the messages show it: "hh:mm:ss".
+inline std::string TimeToStr() { return LocalTimeText("%H:%M:%S"); }
 // A time in seconds since 1970-01-01 UTC as a local date-time.
 double DateTimeFromUnixTime(long long seconds);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "platform/vx_dates.h"
 #include "platform/vx_paths.h"
 
 namespace vx {
@@ -37,15 +38,6 @@ void append_line(const std::string& text) {
   ::close(fd);
 }
 
-std::string time_of_day() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-  return buf;
-}
-
 void put2(char* p, long v) {
   p[0] = char('0' + (v / 10) % 10);
   p[1] = char('0' + v % 10);
@@ -73,7 +65,7 @@ void AddToLogFile(std::string_view line, bool flag) {
     if (flag)
       append_line(std::string(line));
     else
-      append_line(time_of_day() + " " + std::string(line));
+      append_line(TimeToStr() + " " + std::string(line));
   } catch (...) {
   }
 }

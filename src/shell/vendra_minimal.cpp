@@ -1,7 +1,6 @@
 #include "shell/vendra_minimal.h"
 
 #include <chrono>
-#include <ctime>
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/tarnbuf.h"
+#include "platform/vx_dates.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
@@ -29,15 +29,6 @@ TSuiteEndpoint& own_endpoint() {
   return *e;
 }
 }  // namespace
-
-std::string TimeToStr() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-  return buf;
-}
 
 TDecodedMessage MessageFromCallingProgram(const TSuiteMessage& msg) {
   TDecodedMessage d;

@@ -142,7 +142,4 @@ bool StartSuiteProgram(TToolNumber tool, const std::string& file, const std::str
 // The suite's fixed start number that AppendStartNumber adds.
 inline constexpr int kSuiteStartNumber = 7;
 
-// The time of day as the log shows it ("HH:MM:SS").
-std::string TimeToStr();
-
 }  // namespace vx

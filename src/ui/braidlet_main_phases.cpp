@@ -23,6 +23,7 @@
 #include "framework/TagHandlingGeneral.h"
 #include "framework/my_TagSwapLists.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_dates.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
@@ -45,7 +46,6 @@ QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 QString ResF(const char* name, std::initializer_list<FormatArg> args) {
   return QString::fromStdString(Format(ResStr(name), args));
 }
-std::string NowText() { return QTime::currentTime().toString("HH:mm:ss").toStdString(); }
 
 class TWaitCursor {
  public:
@@ -394,7 +394,7 @@ bool TFormBraidlet::RunBuildPhase(int Phase, IBraidletDocument& doc, const std::
       Tell(text);
     } else if (stopped) {
       LastOutcome = TPhaseOutcome::kStopped;
-      text = ResF("_VXPhaseStopped", {NowText(), step});
+      text = ResF("_VXPhaseStopped", {TimeToStr(), step});
       ProgressLong(text);
     } else {
       LastOutcome = TPhaseOutcome::kFailed;
@@ -463,7 +463,7 @@ void TFormBraidlet::ShowPhaseResult(std::unique_ptr<IBraidletDocument> doc, cons
   }
   if (global_panic_state != 0) {
     LastOutcome = TPhaseOutcome::kStopped;
-    text = ResF("_VXPhaseStopped", {NowText(), 3});
+    text = ResF("_VXPhaseStopped", {TimeToStr(), 3});
     ProgressLong(text);
     TellWizard(text);
     return;
@@ -521,7 +521,7 @@ void TFormBraidlet::FillMainTree() {
   ElListBoxSelected->addItem(Res("_VXToSeeBraidletDetailsDoubleClick"));
   if (global_panic_state != 0) {
     LastOutcome = TPhaseOutcome::kStopped;
-    ProgressLong(ResF("_VXPhaseStopped", {NowText(), 3}));
+    ProgressLong(ResF("_VXPhaseStopped", {TimeToStr(), 3}));
   }
   global_panic_state = 0;
   SetTreesUpdating(false);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
-#include <QTime>
 #include <QGuiApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -12,6 +11,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "platform/vx_dates.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
@@ -112,12 +112,11 @@ void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
   (void)Form;
   if (closing_flag) return;
   ApplyLoggingFromSettings();
-  const auto now = [] { return QTime::currentTime().toString("HH:mm:ss").toStdString(); };
-  if (global_keeping_log) AddToLogFile(now() + ": activating main form", true);
+  if (global_keeping_log) AddToLogFile(TimeToStr() + ": activating main form", true);
   ToolWindowList().SetAllGridsToStyle(Global_TMSStyle);
   if (OnSettingsRefresh) OnSettingsRefresh(-1);
   if (dm && dm->AdvMenuOfficeStylerTDM.Style() != Global_TMSStyle) {
-    if (global_keeping_log) AddToLogFile(now() + " : menu style to " + TMSStyleName(Global_TMSStyle), true);
+    if (global_keeping_log) AddToLogFile(TimeToStr() + " : menu style to " + TMSStyleName(Global_TMSStyle), true);
     dm->SetMenuAndAppStylerToGLobalStyle();
   }
 }

@@ -2,7 +2,9 @@
 // suite's date forms.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "platform/vx_dates.h"
@@ -156,4 +158,20 @@ TEST(SuiteDates, JulianFormsAndParsing) {
   }
   EXPECT_LT(CompareJulianDates(1, 2), 0);
   EXPECT_EQ(CompareJulianDates(2, 2), 0);
+}
+
+TEST(SuiteDates, LocalTimeAsText) {
+  // The date of now, read back from its text, is today's (the test may straddle midnight).
+  int y, m, d;
+  DecodeDate(NowDateTime(), y, m, d);
+  const std::string today = LocalTimeText("%Y-%m-%d");
+  int y2, m2, d2;
+  DecodeDate(NowDateTime(), y2, m2, d2);
+  char a[16], b[16];
+  std::snprintf(a, sizeof a, "%04d-%02d-%02d", y, m, d);
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y2, m2, d2);
+  EXPECT_TRUE(today == a || today == b) << today;
+  EXPECT_TRUE(std::regex_match(TimeToStr(), std::regex(R"([0-2]\d:[0-5]\d:[0-6]\d)"))) << TimeToStr();
+  EXPECT_EQ(LocalTimeText(""), "");
+  EXPECT_EQ(LocalTimeText(std::string(70, 'x').c_str()), "");  // longer than the form allows
 }
