@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "framework/list_export_cells.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
 
 namespace vx {
 
@@ -57,27 +59,15 @@ std::vector<TBraidletExportList::Line> TBraidletExportList::Lines() const {
   return out;
 }
 
-namespace {
-
-void Put(std::vector<std::uint8_t>& b, char16_t c) {
-  b.push_back(std::uint8_t(c & 0xFF));
-  b.push_back(std::uint8_t(c >> 8));
-}
-
-void PutAscii(std::vector<std::uint8_t>& b, const std::string& s) {
-  for (char c : s) Put(b, char16_t(static_cast<unsigned char>(c)));
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> TBraidletExportList::FileBytes(std::int64_t total_tokens) const {
   std::vector<std::uint8_t> b;
   b.reserve(64 + entries_.size() * 48);
-  Put(b, 0xFEFF);
-  PutAscii(b, "\\TOTAL\\\t" + std::to_string(total_tokens) + "\r\n");
+  b.push_back(0xFF);
+  b.push_back(0xFE);
+  AppendUtf16LE(b, Utf8ToUtf16("\\TOTAL\\\t" + std::to_string(total_tokens) + "\r\n"));
   for (const auto& [key, line] : entries_) {
-    for (char16_t c : ExportedText(line.text)) Put(b, c);
-    PutAscii(b, "\t" + std::to_string(line.places) + "\r\n");
+    AppendUtf16LE(b, ExportedText(line.text));
+    AppendUtf16LE(b, Utf8ToUtf16("\t" + std::to_string(line.places) + "\r\n"));
   }
   return b;
 }

@@ -249,11 +249,7 @@ std::string convert_one(const std::string& full, std::uint16_t codepage) {
   const std::u16string text =
       DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), codepage, full);
   std::vector<std::uint8_t> out{0xFF, 0xFE};
-  out.reserve(2 + 2 * text.size());
-  for (char16_t c : text) {
-    out.push_back(std::uint8_t(c));
-    out.push_back(std::uint8_t(c >> 8));
-  }
+  AppendUtf16LE(out, text);
   struct stat st {};
   if (::stat(full.c_str(), &st) != 0) throw EStreamError("Cannot read \"" + full + "\". " + errno_reason());
   const std::string backup = keep_backup(full, bytes, st.st_mode);

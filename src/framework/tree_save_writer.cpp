@@ -6,6 +6,7 @@
 #include "framework/holder_list_export.h"
 #include "framework/list_export_cells.h"
 #include "platform/vx_excel.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 #include "shell/html_utils.h"
@@ -114,20 +115,7 @@ std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table,
 }
 
 void SaveLinesUtf16(const std::string& filename, const std::vector<std::u16string>& lines) {
-  std::vector<std::uint8_t> b;
-  std::size_t size = 2;
-  for (const auto& l : lines) size += (l.size() + 2) * 2;
-  b.reserve(size);
-  auto put = [&](char16_t c) {
-    b.push_back(std::uint8_t(c & 0xFF));
-    b.push_back(std::uint8_t(c >> 8));
-  };
-  put(0xFEFF);
-  for (const auto& l : lines) {
-    for (char16_t c : l) put(c);
-    put(u'\r');
-    put(u'\n');
-  }
+  const std::vector<std::uint8_t> b = Utf16LETextFileBytes(lines);
   WriteFileAtomically(filename, b.data(), b.size());
 }
 

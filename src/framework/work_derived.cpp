@@ -9,6 +9,7 @@
 #include "framework/framework_settings.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_dates.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
@@ -405,13 +406,9 @@ std::string TVendraxilholder::CopyFilenamesInfoToNotepad(const std::vector<std::
     std::string base = SuggestedFilename.empty() ? std::string("texts") : SuggestedFilename;
     fname = (std::filesystem::path(folder) / std::filesystem::path(replace_ext(base)).filename()).string();
   }
-  std::u16string text;
-  for (const auto& l : all) text += Utf8ToUtf16(l) + u"\r\n";
-  std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-  for (char16_t c : text) {
-    bytes.push_back(std::uint8_t(c));
-    bytes.push_back(std::uint8_t(c >> 8));
-  }
+  std::vector<std::u16string> lines;
+  for (const auto& l : all) lines.push_back(Utf8ToUtf16(l));
+  const std::vector<std::uint8_t> bytes = Utf16LETextFileBytes(lines);
   try {
     WriteFileAtomically(fname, bytes.data(), bytes.size());
   } catch (const EStreamError& e) {

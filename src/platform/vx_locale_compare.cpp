@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -415,16 +416,23 @@ std::u16string DecodeTextFileBytes(std::string_view bytes, std::uint16_t codepag
   return out;
 }
 
+void AppendUtf16LE(std::vector<std::uint8_t>& out, std::u16string_view text) {
+  static_assert(std::endian::native == std::endian::little);
+  const std::size_t at = out.size();
+  out.resize(at + 2 * text.size());
+  if (!text.empty()) std::memcpy(out.data() + at, text.data(), 2 * text.size());
+}
+
 std::vector<std::uint8_t> Utf16LETextFileBytes(const std::vector<std::u16string>& lines) {
-  std::vector<std::uint8_t> b{0xFF, 0xFE};
-  auto put = [&b](char16_t c) {
-    b.push_back(std::uint8_t(c & 0xFF));
-    b.push_back(std::uint8_t(c >> 8));
-  };
+  std::size_t size = 2;
+  for (const auto& line : lines) size += 2 * (line.size() + 2);
+  std::vector<std::uint8_t> b;
+  b.reserve(size);
+  b.push_back(0xFF);
+  b.push_back(0xFE);
   for (const auto& line : lines) {
-    for (char16_t c : line) put(c);
-    put(u'\r');
-    put(u'\n');
+    AppendUtf16LE(b, line);
+    AppendUtf16LE(b, u"\r\n");
   }
   return b;
 }

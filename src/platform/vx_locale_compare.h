@@ -69,5 +69,7 @@ std::u16string LanguageNameOfLCID(TLCID lcid);
 std::u16string DecodeTextFileBytes(std::string_view bytes, std::uint16_t codepage, const std::string& name);
 // The bytes of a UTF-16LE text file: the byte-order mark, then every line followed by CR LF.
 std::vector<std::uint8_t> Utf16LETextFileBytes(const std::vector<std::u16string>& lines);
+// Appends text to out as UTF-16LE (no byte-order mark, no line end).
+void AppendUtf16LE(std::vector<std::uint8_t>& out, std::u16string_view text);
 
 }  // namespace vx
