@@ -37,6 +37,11 @@ void SetVocabrollSettings(const TVocabrollSettingsRec& rec) { TarnbufSetRecord("
 
 bool GetLemmaOmitHeadWordInVocabroll() { return TarnbufGetInt("lemma_omit_headword_in_vocabroll", 0, 0, 0) != 0; }
 
+std::int32_t GetConcCharactersForTextOnly() {
+  return std::int32_t(TarnbufGetInt("conc_characters_for_text_only", 0, 0, 0));
+}
+std::int32_t GetConcSaveRecDisplayOptions() { return std::int32_t(TarnbufGetInt("conc_display_options", 0, 0, 0)); }
+
 std::int32_t GetAPercentageColour(int percent) {
   const int p = std::clamp(percent, 0, 100);
   const int fade = 230 - p * 2;  // 230 (pale) .. 30 (deep)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/settings_records.h"
+#include "platform/vx_defs.h"
 
 namespace vx {
 
@@ -49,6 +50,13 @@ TVocabrollSettingsRec GetVocabrollSettings();
 void SetVocabrollSettings(const TVocabrollSettingsRec& rec);
 // The word list's lemma cells leave the head word out ("lemma_omit_headword_in_vocabroll").
 bool GetLemmaOmitHeadWordInVocabroll();
+// Characters of a concordance line that a saved text keeps, centre and contexts together (0:
+// the whole line) ("conc_characters_for_text_only").
+std::int32_t GetConcCharactersForTextOnly();
+// The concordance display options; the bit of value 8: only the sentence of each line is
+// saved ("conc_display_options").
+std::int32_t GetConcSaveRecDisplayOptions();
+inline constexpr std::int32_t kConcSentenceOnly = 8;
 // The colour that shows a percentage (0..100, clamped): from pale to deep blue, red in the
 // low byte.
 std::int32_t GetAPercentageColour(int percent);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "framework/framework_settings.h"
 #include "framework/list_export_cells.h"
 #include "framework/tree_save_writer.h"
 #include "platform/vx_defs.h"
@@ -55,6 +56,9 @@ void SaveUtf8WithMark(const std::string& fname, const std::string& text) {
 }
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+// The suite's concordance list, whose spreadsheets say how much of each line they keep.
+constexpr int kConcordanceListKind = 10;
 
 }  // namespace
 
@@ -149,6 +153,14 @@ void StartAndDefineHeaderExcelFile(TListExportSource& aList, const TVXExportSett
   if (!opened.empty()) title += " (" + std::filesystem::path(opened).filename().string() + ")";
   MergeCells(1, 1, 3, 7, -1);
   SetACellStringWithFormat(1, 1, title, aList.excel_header_format);
+  if (aList.ExportListKind() == kConcordanceListKind) {
+    // How much of each concordance line the list keeps.
+    const std::string kept = (GetConcSaveRecDisplayOptions() & kConcSentenceOnly) != 0
+                                 ? ResStr("_VXSentenceOnly")
+                                 : Format(ResStr("_VXNmanyCharactersSavedPerEntry"),
+                                          {double(GetConcCharactersForTextOnly())});
+    SetACellString(3, 8, "(" + kept + ")");
+  }
   for (int t = 1; t <= aList.ColumnTotalRows(); ++t) {
     int counter = -1;
     const int n = std::min(16383, aList.HeadingCount() - 1);

@@ -84,7 +84,7 @@ struct TColRowAndSheet {
   std::int32_t col = 0, row = 0, sheet = 1;
 };
 
-// A list as the exports see it.
+// A list as the exports see it. Every result list is one (work_base.h); tests give their own.
 class TListExportSource {
  public:
   virtual ~TListExportSource() = default;
@@ -92,8 +92,11 @@ class TListExportSource {
   virtual TGridHead Heading(int i) const = 0;
   // Rows 0 (the heading row) to TotalRowCount() inclusive.
   virtual int TotalRowCount() const = 0;
-  virtual std::vector<TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const = 0;
+  // The cells of a row, one per column (none for a row without cells).
+  virtual std::vector<TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) = 0;
   virtual std::u16string KindDisplayName() const = 0;
+  // The list kind (-1 for a source that is no list of the suite).
+  virtual int ExportListKind() const { return -1; }
   virtual std::string OpenedFilename() const { return {}; }
   virtual int ColumnTotalRows() const { return 0; }
   virtual TGrid_data_rec ColumnTotalData(int column, int total_row) const { return {}; }

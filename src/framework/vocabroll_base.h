@@ -206,6 +206,7 @@ class TVXVocabroll : public TVXBaseLemmaMatchCapableList {
   // The lemma's relative entropy: the entropy of its forms' frequencies (head and joined) as
   // a percentage of the largest entropy so many forms can have; 0 for fewer than two forms.
   float LemmasRelativeEntropy(int row) const;
+  std::u16string KindDisplayName() const override;
   // The standard column headings of the word list (extra columns stay).
   void ResetGridHeadings();
   // True when no entry has joined entries, or their texts were recounted.

@@ -354,12 +354,7 @@ TDrawgridDataRec TVXVocabroll::DrawgridDataRec(int ACurrentCol, int& ARow, grid_
   const int col = ACurrentCol;
   if (cell.numeric) {
     FillNumericCell(cell, col, ARow, row);
-    cell.pending = pf_number;
-    cell.number.display_kind = cell.numerical.display_kind;
-    cell.number.value = cell.numerical.value;
-    if (cell.numerical.value == kNothingToShow) cell.not_applicable = true;
-    if (cell.coloured_percentages && GetShouldColourPercentages() && !cell.not_applicable)
-      cell.colour = GetAPercentageColour(int(std::lround(cell.numerical.value)));
+    FillNumberCell(cell, cell.numerical);
   } else {
     const grid_alternatives kept = GridKind();
     SetGridKind(kGridVocabroll);
@@ -410,6 +405,8 @@ std::vector<std::string> TVXVocabroll::DetailsOfCurrentSettings() {
   lines.push_back(ResStr("_VXCaseSensitive") + Format(": %s", {BooleanToStr(v.case_sensitive != 0)}));
   return lines;
 }
+
+std::u16string TVXVocabroll::KindDisplayName() const { return Utf8ToUtf16(ResStr("_VXVocabroll")); }
 
 void TVXVocabroll::ResetGridHeadings() {
   struct Std {

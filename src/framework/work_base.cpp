@@ -1,12 +1,15 @@
 #include "framework/work_base.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "framework/framework_settings.h"
 #include "framework/progress_link.h"
+#include "framework/work_derived.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
@@ -475,6 +478,61 @@ TDrawgridDataRec TVXBaseLemmaMatchCapableList::DrawgridDataRec(int ACurrentCol, 
   }
   return cell;
 }
+
+void TVXBaseLemmaMatchCapableList::FillNumberCell(TDrawgridDataRec& cell, const TNumericalDataRec& n) {
+  cell.numerical = n;
+  cell.pending = pf_number;
+  cell.number.display_kind = n.display_kind;
+  cell.number.value = n.value;
+  if (n.value == kNothingToShow) cell.not_applicable = true;
+  if (n.display_kind != nd_whole && cell.number.decimals == 0) cell.number.decimals = 2;
+  if (cell.coloured_percentages && !cell.not_applicable && GetShouldColourPercentages())
+    cell.colour = GetAPercentageColour(int(std::lround(n.value)));
+}
+
+std::vector<TGrid_data_rec> TVXBaseLemmaMatchCapableList::EntryDetailsAsGridDataRecs(int row) {
+  std::vector<TGrid_data_rec> cells;
+  if (row < 0 || row > TotalRowCount()) return cells;
+  const int n = HeadingCount();
+  cells.reserve(std::size_t(n));
+  for (int c = 0; c < n; ++c) {
+    if (row == 0) {
+      const TGridHead h = GridHeading(c);
+      TGrid_data_rec& cell = cells.emplace_back();
+      cell.text = cell.column_title = h.title;
+      cell.true_column = c;
+      cell.shown = h.shown;
+      continue;
+    }
+    int grid_row = row - 1;  // DrawgridDataRec may move it to the entry it shows
+    TDrawgridDataRec d = DrawgridDataRec(c, grid_row, GridKind());
+    if (d.not_applicable) {
+      d.pending = pf_none;
+      d.text.clear();
+      d.prefix.clear();
+      d.suffix.clear();
+    } else if (d.pending != pf_none && !d.text_final) {
+      // The display text of a number or date, for the forms that take the text as it stands;
+      // the pending value stays for the spreadsheet's number cells.
+      TGrid_data_rec shown = d;
+      FormatCellValueAsText(shown, false);
+      d.text = shown.text;
+    }
+    cells.push_back(std::move(static_cast<TGrid_data_rec&>(d)));
+  }
+  return cells;
+}
+
+std::u16string TVXBaseLemmaMatchCapableList::KindDisplayName() const {
+  return Utf8ToUtf16(list_type_as_string(ListKind()));
+}
+
+std::string TVXBaseLemmaMatchCapableList::OpenedFilename() const {
+  const auto* doc = dynamic_cast<const TVendraxilholder*>(Holder());
+  return doc ? doc->OpenedFilename : std::string();
+}
+
+int TVXBaseLemmaMatchCapableList::ConcCharactersForText() const { return GetConcCharactersForTextOnly(); }
 
 void TVXBaseLemmaMatchCapableList::CheckLemmas(bool) {
   ReportPercent(0);

@@ -106,7 +106,10 @@ std::string StreamLabel(const TStream& s);
 // Number of standard columns (the row number included) of a list kind; extra columns follow.
 int OfficialStandardNOfHeaders(TVendraxilList kind);
 
-class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
+// A result list. It is also the source the holder's list exports read (list_export_cells.h):
+// its headings are fGridHeadings, export row 0 is the heading row and export row r >= 1 is
+// grid row r - 1, each cell made by DrawgridDataRec.
+class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass, public TListExportSource {
  public:
   TVXBaseLemmaMatchCapableList(TVXBaseHolder* APatrao, TEntriesClass TheEntriesClass, std::uint32_t ASignature,
                                TVendraxilList AlistType, grid_alternatives AbaseGridKind);
@@ -226,6 +229,27 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
   // Slot 29: the base's part of a cell: the heading's facts, and to_fill when the row has an
   // entry (the list maps the row first).
   virtual TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind);
+  // Makes the cell a number cell showing n: the no-value mark shows nothing (not_applicable),
+  // a figure with decimals gets two when its heading gives none, and a share in a column of
+  // coloured shares takes the percentage colour when the shared settings colour them.
+  static void FillNumberCell(TDrawgridDataRec& cell, const TNumericalDataRec& n);
+
+  // ---- the export source ----
+  int HeadingCount() const override { return int(fGridHeadings.size()); }
+  TGridHead Heading(int i) const override { return GridHeading(i); }
+  // The grid's rows: the overall row (when shown) and the entries.
+  int TotalRowCount() const override { return OverallCount() + Count(); }
+  // Row 0: each heading's title; a grid row: DrawgridDataRec of each column in the list's
+  // grid kind, a cell with nothing to show as an empty text. None outside the rows.
+  std::vector<TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) override;
+  // The list kind's name ("" for a kind without one).
+  std::u16string KindDisplayName() const override;
+  int ExportListKind() const override { return ListKind(); }
+  // The result file the holder read or wrote last ("" without a document holder).
+  std::string OpenedFilename() const override;
+  int MainWordColumn() const override { return 0; }
+  // The shared setting of the characters a concordance line keeps (0: all).
+  int ConcCharactersForText() const override;
   // The last error a stream read or write met ("" after a clean one).
   const std::string& LastStreamError() const { return fLastStreamError; }
   std::uint8_t fDisplayMode = 0;     // 3: every data field is shown
@@ -243,12 +267,6 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass {
   std::int32_t fmatch_words_found = 0;
   bool typed_search = false;
   double base_compare_textDate = 0;
-  std::vector<std::int32_t> excel_column_formats;
-  std::int32_t excel_standard_2DecPLaces_format = 0;
-  std::int32_t excel_header_format = 0;
-  std::int32_t excel_header_int_format = 0;
-  std::string excel_header_format_str = "excelheader";
-  std::int32_t ExcelHeaderRows = 0;
   std::int32_t grid_number = 0;
   std::int32_t parse_compute_sort_column = 0;
   std::int32_t current_entry_loading = 0;

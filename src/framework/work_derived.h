@@ -12,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "framework/holder_list_export.h"
 #include "framework/list_export_cells.h"
 #include "framework/vx_base_holder.h"
+#include "framework/vx_export_settings.h"
 #include "framework/work_base.h"
 #include "platform/settings_records.h"
 #include "platform/vx_defs.h"
@@ -64,7 +66,6 @@ inline constexpr std::size_t kProminexOldSize = 2256;  // 0 False, 1 True, 2 not
 using TGeneralPlotSettings = std::array<std::uint8_t, 60>;
 using TColoursBlock = std::array<std::uint8_t, 192>;
 using TListKindSet = std::array<std::uint8_t, 6>;  // a set of list kinds, 48 bits
-enum TExcel_job_task : std::uint8_t { exc_saveas, exc_in_px_batch, exc_other };
 
 // ---- the result file --------------------------------------------------------------------------
 // A result file: the 57-byte signature block (byte 56 is 9 when the extra block follows), the
@@ -162,8 +163,12 @@ class TVendraxilholder : public TVXBaseHolder {
   virtual void ClearListOfLists() { fVXBaseLists.Clear(); }              // 7
   virtual void CheckMenuItemsAfterLoadFromFile();                        // 8
   virtual void ChangeAllToUnicode() {}                                   // 9
-  virtual void DoCloseAnExcelfile(const std::string& /*aFilename*/, int /*aprocedure_signal*/) {}  // 10
-  virtual void DoStartAnExcelFile(TExcel_job_task /*disambiguator*/, TVXBaseLemmaMatchCapableList* /*aList*/) {}
+  // Saves the open workbook under aFilename and closes it when the name has a file-name part;
+  // a failure shows the failed-to-save message naming the file and goes no further.
+  virtual void DoCloseAnExcelfile(const std::string& aFilename, int aprocedure_signal);  // 10
+  // Starts a workbook; with a list, the list's cell formats are defined in it (for the
+  // columns ExportSettings selects).
+  virtual void DoStartAnExcelFile(TExcel_job_task disambiguator, TVXBaseLemmaMatchCapableList* aList);  // 11
   virtual bool MergeWith(TVendraxilholder& Another, const std::string& AnothersFilename);  // 12
   // Reads what follows the signature block: the extra block when byte 56 says it follows. A
   // tool's holder calls this first, then reads its own data (clearing HasAllDataFields when it
@@ -176,10 +181,14 @@ class TVendraxilholder : public TVXBaseHolder {
   // cannot be opened raises EStreamError. On (False, False) the frame's parts of the holder
   // are as they were and LastReadError says why.
   virtual std::pair<bool, bool> ReadWholeFromFile(const std::string& fname, TToolNumber as_tool);  // 15
-  virtual bool SaveListAsExcel(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }  // 16
-  virtual bool SaveListAsRTF(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 17
-  virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 18
-  virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList*, const std::string&) { return false; }    // 19
+  // The list exports (holder_list_export.h) of the rows and columns ExportSettings selects.
+  // False for no list. Errors of the file system and of the workbook pass to the caller.
+  // The spreadsheet is saved and left open (DoCloseAnExcelfile closes it).
+  virtual bool SaveListAsExcel(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);  // 16
+  virtual bool SaveListAsRTF(TVXBaseLemmaMatchCapableList* aList, const std::string& fname,
+                             TRichEditDoc& RTFEdit);                                            // 17
+  virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);    // 18
+  virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);    // 19
   // Writes a whole result file (through a temporary name, renamed when complete); a name
   // without extension gets the one of MainFile's list kind. False, with nothing written, when
   // the frame could not be made or the file not written.
@@ -346,6 +355,13 @@ class TVendraxilholder : public TVXBaseHolder {
   bool NewTabsheetMade = false;
   bool Using_Stoplist = false;
   bool Using_Lemmalist = false;
+  // The save-as settings the list exports follow (every row and column until the save-as
+  // dialog chooses).
+  TVXExportSettings ExportSettings = [] {
+    TVXExportSettings s;
+    s.rows_to_end = s.columns_to_end = true;
+    return s;
+  }();
   // What the document's result lists read of it: its statistics list and open word index
   // (neither owned), the shortest word a list keeps, and whether grids show affixes.
   TVXStatsList* StatsList = nullptr;

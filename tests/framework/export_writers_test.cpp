@@ -6,38 +6,19 @@
 #include "framework/holder_list_export.h"
 #include "framework/list_export_cells.h"
 #include "framework/tree_save_writer.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_excel.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
 #include "support/test_support.h"
+#include "support/utf16_lines.h"
 #include "support/xlsx_reader.h"
 
 namespace {
 
 using vx::Utf16ToUtf8;
 
-// Decodes a UTF-16LE file with a byte-order mark into its lines; fails on a bare LF or a
-// last line without CR LF.
-std::vector<std::string> Utf16Lines(const std::string& file) {
-  const auto b = vxtest::ReadAll(file);
-  EXPECT_GE(b.size(), 2u);
-  EXPECT_EQ(b[0], 0xFF);
-  EXPECT_EQ(b[1], 0xFE);
-  std::u16string text;
-  for (std::size_t i = 2; i + 1 < b.size(); i += 2) text.push_back(char16_t(b[i] | (b[i + 1] << 8)));
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t cr = text.find(u"\r\n", start);
-    EXPECT_NE(cr, std::u16string::npos) << "last line lacks CR LF";
-    if (cr == std::u16string::npos) break;
-    const std::u16string line = text.substr(start, cr - start);
-    EXPECT_EQ(line.find(u'\n'), std::u16string::npos);
-    lines.push_back(Utf16ToUtf8(line));
-    start = cr + 2;
-  }
-  return lines;
-}
+using vxtest::Utf16Lines;
 
 using V = std::vector<std::string>;
 
@@ -257,7 +238,7 @@ class FakeList : public vx::TListExportSource {
     return h;
   }
   int TotalRowCount() const override { return 0; }
-  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) const override { return {}; }
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) override { return {}; }
   std::u16string KindDisplayName() const override { return u"Fake"; }
 };
 
@@ -300,7 +281,7 @@ class RowsList : public vx::TListExportSource {
     return h;
   }
   int TotalRowCount() const override { return 3; }
-  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) override {
     if (row == 3) return {};
     std::vector<vx::TGrid_data_rec> cells(3);
     for (int c = 0; c < 3; ++c) {
@@ -368,6 +349,29 @@ TEST(HolderListExport, SpreadsheetKeepsColumnsOfHiddenCells) {
   EXPECT_EQ(c.count("B6"), 0u);   // hidden: its column stays empty
   EXPECT_EQ(c.at("C6"), "a<b");
   EXPECT_EQ(vx::TitleCasedString(u"word FREQUENCY (per text)"), u"Word Frequency (Per Text)");
+}
+
+TEST(HolderListExport, ConcordanceSpreadsheetSaysHowMuchOfEachLineItKeeps) {
+  struct Concordance : RowsList {
+    int ExportListKind() const override { return 10; }
+  };
+  vxtest::TempDir dir;
+  vx::TVXExportSettings s;
+  s.rows_to_end = s.columns_to_end = true;
+  const struct { int options, chars; const char* want; } cases[] = {
+      {8 | 1, 120, "(sentence only)"}, {1, 120, "(120 characters saved per entry)"}};
+  for (const auto& c : cases) {
+    vx::TarnbufSetInt("conc_display_options", 0, 0, c.options);
+    vx::TarnbufSetInt("conc_characters_for_text_only", 0, 0, c.chars);
+    Concordance l;
+    ASSERT_TRUE(vx::SaveListAsExcel(l, dir.file("c.xlsx"), s));
+    vx::CloseAnExcelFile();
+    const auto x = vxtest::ReadXlsx(dir.file("c.xlsx"));
+    ASSERT_TRUE(x.ok);
+    EXPECT_EQ(x.sheets[0].cells.at("H3"), c.want);
+  }
+  vx::TarnbufDelete("conc_display_options", 0, 0);
+  vx::TarnbufDelete("conc_characters_for_text_only", 0, 0);
 }
 
 }  // namespace
@@ -460,7 +464,7 @@ TEST(ListExportCells, ConcordanceLineIntoRtfColoursItsCentre) {
     int HeadingCount() const override { return 1; }
     vx::TGridHead Heading(int) const override { return {}; }
     int TotalRowCount() const override { return 0; }
-    std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) const override { return {}; }
+    std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int) override { return {}; }
     std::u16string KindDisplayName() const override { return u"c"; }
   } l;
   vx::TGrid_data_rec c;
@@ -501,7 +505,7 @@ class TimeLineList : public vx::TListExportSource {
   int HeadingCount() const override { return 2; }
   vx::TGridHead Heading(int) const override { return {}; }
   int TotalRowCount() const override { return 2; }
-  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) override {
     std::vector<vx::TGrid_data_rec> cells(2);
     cells[0].text = row == 0 ? u"word" : row == 1 ? u"fast" : u"car";
     cells[1].column_title = u"plot";
@@ -567,7 +571,7 @@ class OddWordsList : public vx::TListExportSource {
   int HeadingCount() const override { return 1; }
   vx::TGridHead Heading(int) const override { return {u"word"}; }
   int TotalRowCount() const override { return 4; }
-  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) const override {
+  std::vector<vx::TGrid_data_rec> EntryDetailsAsGridDataRecs(int row) override {
     std::vector<vx::TGrid_data_rec> cells(1);
     cells[0].column_title = u"word";
     cells[0].text = row == 0 ? u"word" : kOddWords[row - 1];
