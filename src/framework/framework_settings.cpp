@@ -42,6 +42,17 @@ std::int32_t GetConcCharactersForTextOnly() {
 }
 std::int32_t GetConcSaveRecDisplayOptions() { return std::int32_t(TarnbufGetInt("conc_display_options", 0, 0, 0)); }
 
+bool GetDefaultColumnVisible(TVendraxilList kind, int column) {
+  return TarnbufGetInt("default_column_visible", kind, column, 1) != 0;
+}
+void SetDefaultColumnVisible(TVendraxilList kind, int column, bool shown) {
+  TarnbufSetInt("default_column_visible", kind, column, shown ? 1 : 0);
+}
+
+std::int32_t GetBaseHeadingsWidth(TToolNumber tool) {
+  return std::int32_t(TarnbufGetInt("base_headings_width", tool, 0, 0));
+}
+
 std::int32_t GetAPercentageColour(int percent) {
   const int p = std::clamp(percent, 0, 100);
   const int fade = 230 - p * 2;  // 230 (pale) .. 30 (deep)

@@ -57,6 +57,13 @@ std::int32_t GetConcCharactersForTextOnly();
 // saved ("conc_display_options").
 std::int32_t GetConcSaveRecDisplayOptions();
 inline constexpr std::int32_t kConcSentenceOnly = 8;
+// Whether column c of a list kind's grid is shown by default ("default_column_visible", tool
+// the list kind, item the column; shown when nothing is stored).
+bool GetDefaultColumnVisible(TVendraxilList kind, int column);
+void SetDefaultColumnVisible(TVendraxilList kind, int column, bool shown);
+// The width in characters of a tool's main list column (0: the column keeps its standard
+// width) ("base_headings_width").
+std::int32_t GetBaseHeadingsWidth(TToolNumber tool);
 // The colour that shows a percentage (0..100, clamped): from pale to deep blue, red in the
 // low byte.
 std::int32_t GetAPercentageColour(int percent);

@@ -31,6 +31,9 @@ struct TGridHead {
   std::int8_t extra_type = -1;
   bool set_column = false;
   bool percentage = false;
+  // The suite's output-case kind of the column's text (0 unchanged; a list whose setting asks
+  // for it gives every heading kind 3 when its headings are reset).
+  std::uint8_t output_case = 0;
 };
 
 // True when the column shows numbers: a data kind other than the text kinds 0, 4 and 6, or a

@@ -207,6 +207,8 @@ class TVXVocabroll : public TVXBaseLemmaMatchCapableList {
   // a percentage of the largest entropy so many forms can have; 0 for fewer than two forms.
   float LemmasRelativeEntropy(int row) const;
   std::u16string KindDisplayName() const override;
+  // The word list's nine standard columns.
+  std::vector<TGridHead> BaseHeadings(TVendraxilList kind) const override;
   // The standard column headings of the word list (extra columns stay).
   void ResetGridHeadings();
   // True when no entry has joined entries, or their texts were recounted.

@@ -408,7 +408,7 @@ std::vector<std::string> TVXVocabroll::DetailsOfCurrentSettings() {
 
 std::u16string TVXVocabroll::KindDisplayName() const { return Utf8ToUtf16(ResStr("_VXVocabroll")); }
 
-void TVXVocabroll::ResetGridHeadings() {
+std::vector<TGridHead> TVXVocabroll::BaseHeadings(TVendraxilList) const {
   struct Std {
     const char* title;
     std::uint8_t kind;  // 0 text, 1 number
@@ -420,19 +420,24 @@ void TVXVocabroll::ResetGridHeadings() {
                              {"_VXTextsHeading", 1, 0, false}, {"_VXShareHeading", 1, 2, true},
                              {"_VXDispersionHeading", 1, 2, false}, {"_VXLemmasHeading", 4, 0, false},
                              {"_VXSetHeading", 4, 0, false}};
-  std::vector<TGridHead> extra(fGridHeadings.begin() + std::min<std::ptrdiff_t>(9, std::ssize(fGridHeadings)),
-                               fGridHeadings.end());
-  fGridHeadings.clear();
+  std::vector<TGridHead> heads;
   for (const Std& s : kStd) {
-    TGridHead h;
+    TGridHead& h = heads.emplace_back();
     h.title = Utf8ToUtf16(ResStr(s.title));
     h.data_kind = s.kind;
     h.decimals = s.decimals;
     h.percentage = s.percentage;
-    fGridHeadings.push_back(h);
   }
-  fGridHeadings[vc_set].set_column = true;
-  fGridHeadings.insert(fGridHeadings.end(), extra.begin(), extra.end());
+  heads[vc_set].set_column = true;
+  return heads;
+}
+
+void TVXVocabroll::ResetGridHeadings() {
+  std::vector<TGridHead> heads = BaseHeadings(ListKind());
+  const std::ptrdiff_t standard = std::ssize(heads);
+  heads.insert(heads.end(), fGridHeadings.begin() + std::min(standard, std::ssize(fGridHeadings)),
+               fGridHeadings.end());
+  fGridHeadings = std::move(heads);
 }
 
 }  // namespace vx

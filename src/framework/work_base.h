@@ -233,6 +233,12 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass, public TListExport
   // a figure with decimals gets two when its heading gives none, and a share in a column of
   // coloured shares takes the percentage colour when the shared settings colour them.
   static void FillNumberCell(TDrawgridDataRec& cell, const TNumericalDataRec& n);
+  // The standard column headings of a list kind (none in the base); extra columns follow them.
+  virtual std::vector<TGridHead> BaseHeadings(TVendraxilList /*kind*/) const { return {}; }
+  // The user has laid out the headings: resets leave their widths and visibility alone.
+  bool fHeadingsLaidOutByUser = false;
+  // 1: a reset of the headings gives each the output case 3.
+  std::uint8_t fHeadingsOutputCaseSetting = 0;
 
   // ---- the export source ----
   int HeadingCount() const override { return int(fGridHeadings.size()); }

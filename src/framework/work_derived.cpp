@@ -26,6 +26,7 @@ namespace vx {
 bool Global_Busy_Dont_Show_Data = false;
 bool Global_batch_mode = false;
 std::array<bool, 4> Global_stopLemmaMatchLoaded{};
+std::function<void(int how)> RedoMenuItemsCheckStatesHook;
 
 // ---- TVXBaseListList -------------------------------------------------------------------------------
 
@@ -185,6 +186,34 @@ void TVendraxilholder::CheckMenuItemsAfterLoadFromFile() {
   // The menu tags of the four tag treatments.
   static const int kTreatmentTags[4] = {menu::TagsHidden, menu::TagsAsPrefix, menu::TagsAsSuffix, menu::WordsHidden};
   for (int v = 0; v < 4; ++v) TryToSetAMenuItemChecked(kTreatmentTags[v], v == TextSettings_TagTreatment());
+  if (RedoMenuItemsCheckStatesHook) RedoMenuItemsCheckStatesHook(0);
+}
+
+// ---- grid headings ---------------------------------------------------------------------------
+
+void TVendraxilholder::ResetAllGridHeadings() {
+  for (int i = 0; i < fVXBaseLists.Count(); ++i)
+    if (auto* l = fVXBaseLists.ListAt(i)) ResetListGridHeadings(l, l->ListKind());
+}
+
+void TVendraxilholder::ResetListGridHeadings(TVXBaseLemmaMatchCapableList* aList, TVendraxilList aListType) {
+  if (!aList) return;
+  aList->fGridHeadings = aList->BaseHeadings(aListType);
+  if (aList->fHeadingsOutputCaseSetting == 1)
+    for (TGridHead& h : aList->fGridHeadings) h.output_case = 3;
+  const std::int32_t width = GetBaseHeadingsWidth(current_tool_var);
+  if (!aList->fHeadingsLaidOutByUser && width > 0 && aList->fGridHeadings.size() > 1)
+    aList->fGridHeadings[1].width_chars = std::int16_t(std::min<std::int32_t>(width, INT16_MAX));
+  ApplyDefaultColumnVisibility(aList, aListType);
+}
+
+void TVendraxilholder::ApplyDefaultColumnVisibility(TVXBaseLemmaMatchCapableList* aList, TVendraxilList aListType) {
+  if (aList && !aList->fHeadingsLaidOutByUser) SetDefaultColumnsVisible(aList->fGridHeadings, aListType);
+}
+
+void TVendraxilholder::SetDefaultColumnsVisible(std::vector<TGridHead>& headings, TVendraxilList aListType) {
+  const int last = std::min(20, int(headings.size()) - 1);
+  for (int c = 2; c <= last; ++c) headings[std::size_t(c)].shown = GetDefaultColumnVisible(aListType, c);
 }
 
 bool TVendraxilholder::ToolParsesSourceText() {
@@ -209,8 +238,10 @@ void TVendraxilholder::UpdateSettingsFromDuvovar(int aTag) {
   }
 }
 
-void TVendraxilholder::UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList*, TVendraxilList) {
+void TVendraxilholder::UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList* aList,
+                                                 TVendraxilList aListType) {
   UpdateSettingsFromDuvovar(aTag);
+  if (aTag == cmd::SettingsChanged) ApplyDefaultColumnVisibility(aList, aListType);
 }
 
 void TVendraxilholder::ReCheckTags() {

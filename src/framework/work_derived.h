@@ -38,6 +38,9 @@ extern bool Global_Busy_Dont_Show_Data;
 extern bool Global_batch_mode;
 // Which of the word lists (0 lemma, 1 match, 2 stop, 3 relationship stop list) are loaded.
 extern std::array<bool, 4> Global_stopLemmaMatchLoaded;
+// Installed by the window layer's menus: brings the menus' check marks and the shared
+// settings' record of them into line (how 0: the menus take the stored marks). Empty: nothing.
+extern std::function<void(int how)> RedoMenuItemsCheckStatesHook;
 
 // How the first text of a run was handled (56 bytes).
 struct TFileHandledRec {
@@ -159,8 +162,11 @@ class TVendraxilholder : public TVXBaseHolder {
   virtual void MergeDataWith(TVendraxilholder& /*Another*/) {}           // 3
   virtual TListKindSet GetModifiedLists() { return {}; }                 // 4
   virtual void ClearModifiedLists(bool RememberFile);                    // 5
-  virtual void ResetAllGridHeadings() {}                                 // 6
+  // Gives every list of the list of lists the standard headings of its kind.
+  virtual void ResetAllGridHeadings();                                   // 6
   virtual void ClearListOfLists() { fVXBaseLists.Clear(); }              // 7
+  // Checks the menu item of the text settings' tag treatment (and no other of the four), then
+  // has the menus take the stored check marks.
   virtual void CheckMenuItemsAfterLoadFromFile();                        // 8
   virtual void ChangeAllToUnicode() {}                                   // 9
   // Saves the open workbook under aFilename and closes it when the name has a file-name part;
@@ -196,6 +202,8 @@ class TVendraxilholder : public TVXBaseHolder {
   virtual bool AddToZipFile(const std::string& /*fname*/) { return false; }  // 21
   virtual void UpdateSearchReplaceFilenames(const std::string&, const std::string&) {}  // 22
   virtual void UpdateSettingsFromDuvovar(int aTag);                      // 23
+  // The refresh above; for the tags-changed command the list's columns also take their
+  // default visibility.
   virtual void UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList* aList,
                                          TVendraxilList aListType);      // 24
   virtual void WriteSettingsToLog(bool /*AResult*/, const std::string& /*aProcedure*/) {}  // 25
@@ -251,6 +259,16 @@ class TVendraxilholder : public TVXBaseHolder {
   // Brings the log settings and the tag handlers up to date with the shared settings.
   void ReCheckTags();
   static void TryToSetAMenuItemChecked(int n, bool Value);
+  // The list's headings become the standard ones of the list kind; each takes output case 3
+  // when the list's setting asks for it; unless the user has laid them out, heading 1 takes
+  // the tool's base heading width (when one is set) and the columns their default visibility.
+  static void ResetListGridHeadings(TVXBaseLemmaMatchCapableList* aList, TVendraxilList aListType);
+  // Unless the user has laid out the list's headings, the columns take their default
+  // visibility. Nothing for no list.
+  static void ApplyDefaultColumnVisibility(TVXBaseLemmaMatchCapableList* aList, TVendraxilList aListType);
+  // Columns 2 to 20 (as far as there are headings) take the shared settings' default
+  // visibility for the list kind.
+  static void SetDefaultColumnsVisible(std::vector<TGridHead>& headings, TVendraxilList aListType);
   static bool ToolParsesSourceText();
   void UpdateVShell(int aTag);
   void StartProcessUsingTextTagHandler();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "framework/work_derived.h"
 #include "platform/vx_strings.h"
 #include "shell/menu_tags.h"
 #include "ui/UtilitiesBaseF.h"
@@ -31,6 +32,7 @@ int Global_MessageHelpCtx = 0;
 
 TDataModuleVendraxil::TDataModuleVendraxil() {
   DataModuleVendraxil = this;
+  RedoMenuItemsCheckStatesHook = [this](int how) { RedoMenuItemsCheckStates(how); };
   if (qApp) uishell::SetApplicationFont();
   // The menu from its description.
   TMenuItem* parents[3] = {nullptr, nullptr, nullptr};
@@ -76,7 +78,10 @@ TDataModuleVendraxil::TDataModuleVendraxil() {
 }
 
 TDataModuleVendraxil::~TDataModuleVendraxil() {
-  if (DataModuleVendraxil == this) DataModuleVendraxil = nullptr;
+  if (DataModuleVendraxil == this) {
+    DataModuleVendraxil = nullptr;
+    RedoMenuItemsCheckStatesHook = nullptr;
+  }
 }
 
 QMenu* TDataModuleVendraxil::PopupActionBar1() {

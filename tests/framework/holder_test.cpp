@@ -8,10 +8,13 @@
 #include <filesystem>
 
 #include "framework/TagHandlingGeneral.h"
+#include "framework/framework_settings.h"
+#include "framework/vocabroll_base.h"
 #include "framework/work_derived.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "shell/menu_tags.h"
 #include "shell/vendra_minimal.h"
 #include "support/test_support.h"
 
@@ -209,6 +212,68 @@ TEST(Holder, SettingsRefreshAndMenuChecks) {
   h->UpdateSettingsFromDuvovar(cmd::SettingsChanged);
   EXPECT_TRUE(h->ReplaceTagsWithDescriptions);
   EXPECT_FALSE(h->fTagsCurrent);
+}
+
+TEST(Holder, MenuChecksAfterLoadingTakeTheTreatmentThenTheStoredMarks) {
+  auto h = MakeHolder(DefaultTextSettings());
+  std::vector<int> redone;
+  RedoMenuItemsCheckStatesHook = [&](int how) {
+    EXPECT_TRUE(GetMenuItemChecked(menu::TagsAsSuffix));  // the marks are stored first
+    redone.push_back(how);
+  };
+  TTextsett_rec32 ts = DefaultTextSettings();
+  ts.tag_treatment = 2;
+  h->CopyTextSettings(ts);
+  h->CheckMenuItemsAfterLoadFromFile();
+  RedoMenuItemsCheckStatesHook = nullptr;
+  EXPECT_EQ(redone, std::vector<int>{0});
+  EXPECT_FALSE(GetMenuItemChecked(menu::TagsHidden));
+  EXPECT_FALSE(GetMenuItemChecked(menu::WordsHidden));
+}
+
+TEST(Holder, GridHeadingResetsAndDefaultColumnVisibility) {
+  auto h = MakeHolder(DefaultTextSettings());
+  TVXVocabroll list(h.get(), &MakeBlankVocabrollEntry, 0, 0);
+  h->VXBaseLists().Add(&list, nullptr);
+  const std::vector<TGridHead> standard = list.fGridHeadings;
+  ASSERT_EQ(standard.size(), 9u);
+  list.fGridHeadings.push_back(TGridHead{});  // an extra column
+  list.fGridHeadings[1].title = u"renamed";
+  list.fGridHeadings[2].shown = false;
+  SetDefaultColumnVisible(0, 3, false);
+  SetDefaultColumnVisible(0, 8, false);
+  TarnbufSetInt("base_headings_width", current_tool_var, 0, 30);
+
+  h->ResetAllGridHeadings();
+  ASSERT_EQ(list.fGridHeadings.size(), 9u);
+  EXPECT_EQ(list.fGridHeadings[1].title, standard[1].title);
+  EXPECT_EQ(list.fGridHeadings[1].width_chars, 30);
+  std::vector<bool> shown;
+  for (const TGridHead& g : list.fGridHeadings) shown.push_back(g.shown);
+  EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, true, true, true, true, false}));
+  EXPECT_EQ(list.fGridHeadings[0].output_case, 0);
+  list.fHeadingsOutputCaseSetting = 1;
+  TVendraxilholder::ResetListGridHeadings(&list, 0);
+  for (const TGridHead& g : list.fGridHeadings) EXPECT_EQ(g.output_case, 3);
+
+  // Headings the user laid out keep their width and visibility through resets and refreshes.
+  list.fHeadingsLaidOutByUser = true;
+  TVendraxilholder::ResetListGridHeadings(&list, 0);
+  EXPECT_EQ(list.fGridHeadings[1].width_chars, standard[1].width_chars);
+  EXPECT_TRUE(list.fGridHeadings[3].shown);
+  h->UpdateSettingsFromDuvovar(cmd::SettingsChanged, &list, 0);
+  EXPECT_TRUE(list.fGridHeadings[3].shown);
+  // Otherwise only the tags-changed refresh applies the default visibility.
+  list.fHeadingsLaidOutByUser = false;
+  h->UpdateSettingsFromDuvovar(5, &list, 0);
+  EXPECT_TRUE(list.fGridHeadings[3].shown);
+  h->UpdateSettingsFromDuvovar(cmd::SettingsChanged, &list, 0);
+  EXPECT_FALSE(list.fGridHeadings[3].shown);
+  h->UpdateSettingsFromDuvovar(cmd::SettingsChanged, nullptr, 0);  // no list: nothing
+
+  TarnbufDelete("default_column_visible", 0, 3);
+  TarnbufDelete("default_column_visible", 0, 8);
+  TarnbufDelete("base_headings_width", current_tool_var, 0);
 }
 
 TEST(Holder, FileHandledInfoMarksMixedFormats) {
