@@ -23,6 +23,10 @@ TEST(SignatureBlock, LayoutAndListKind) {
   EXPECT_EQ(b.bytes[16], 40);
   EXPECT_EQ(b.ListSignature(), std::string(40, 'x'));
   EXPECT_EQ(DiskFileType(b), kListNone);
+  // An empty signature (found by the result-file fuzzer: a view without data).
+  b.SetListSignature(std::string_view());
+  EXPECT_EQ(b.bytes[16], 0);
+  EXPECT_EQ(b.ListSignature(), "");
 }
 
 TEST(SignatureBlock, EveryListSignatureFitsWithRoom) {
