@@ -12,6 +12,7 @@
 #include "framework/vx_base_holder.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_strings.h"
+#include "support/index_builder.h"
 
 namespace vxtest {
 
@@ -88,27 +89,9 @@ Text Words(const std::string& s) {
 }
 
 int BuildIndex(const std::string& base, const std::vector<Text>& texts) {
-  using namespace vx;
   set_shared_span(5, 0);
-  TVXBaseHolder holder;
-  holder.SetUnicode(true);
-  TIndexHandler h(&holder, nullptr, base, ifomCreateNew);
-  if (!h.LoadedTheFiles()) throw std::runtime_error("cannot create index " + base);
-  h.ConvertTokenTreeToUnicode();
-  h.ReadyToStartComputing();
-  int types = 0, overall = 0;
-  for (std::size_t t = 0; t < texts.size(); ++t) {
-    h.SetRunningWordsAtFileStart(std::uint32_t(overall));
-    int byte = 0;
-    for (const std::string& w : texts[t]) {
-      ++overall;
-      if (!h.HandleAWord(types, Utf8ToUtf16(w), int(t) + 1, byte, overall, 0)) throw std::runtime_error("word not added");
-      byte += int(w.size()) + 1;
-    }
-    if (!texts[t].empty()) h.TokenFile()->MakeLastEntryEOT();
-  }
-  h.ProcessAfterWordHandling("built by the engine tests");
-  return overall;
+  vx::TVXBaseHolder holder;
+  return vxtest::BuildIndex(base, texts, holder);
 }
 
 std::unique_ptr<vx::T_WholeBraidletHolder> OpenHolder(const std::string& base) {

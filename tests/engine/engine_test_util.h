@@ -21,8 +21,8 @@ std::vector<Text> SmallCorpus();
 // words make most groups), from a fixed seed.
 std::vector<Text> SeededSyntheticCorpus();
 
-// Builds an index at base (no extension) through the index's building operations; returns the
-// number of tokens. Byte positions advance by each word's length plus one.
+// Builds an index at base (no extension) of plain words (support/index_builder.h), the shared
+// span set to 5 on both sides first; returns the number of tokens.
 int BuildIndex(const std::string& base, const std::vector<Text>& texts);
 
 // A holder on the index at base, loaded read-only, with its braidlet file name set.

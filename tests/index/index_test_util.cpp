@@ -62,27 +62,4 @@ Text ParseText(const std::string& s) {
   return t;
 }
 
-int BuildIndex(const std::string& base, const std::vector<Text>& texts, vx::TVXBaseHolder& holder) {
-  using namespace vx;
-  holder.SetUnicode(true);
-  TIndexHandler h(&holder, nullptr, base, ifomCreateNew);
-  if (!h.LoadedTheFiles()) throw std::runtime_error("cannot create index " + base);
-  h.ConvertTokenTreeToUnicode();
-  h.ReadyToStartComputing();
-  int types = 0, overall = 0;
-  for (std::size_t t = 0; t < texts.size(); ++t) {
-    h.SetRunningWordsAtFileStart(std::uint32_t(overall));
-    int byte = 0;
-    for (const Tok& k : texts[t]) {
-      ++overall;
-      if (!h.HandleAWord(types, Utf8ToUtf16(k.word), int(t) + 1, byte, overall, k.flags))
-        throw std::runtime_error("word not added");
-      byte += int(k.word.size()) + 1;
-    }
-    if (!texts[t].empty()) h.TokenFile()->MakeLastEntryEOT();
-  }
-  h.ProcessAfterWordHandling("built by the tests");
-  return overall;
-}
-
 }  // namespace vxtest

@@ -8,22 +8,15 @@
 
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
+#include "support/index_builder.h"
 #include "support/test_support.h"
 
 namespace vxtest {
 
-struct Tok {
-  std::string word;
-  std::uint8_t flags = 0;  // text-feature bits 1, 2, 4 (8 is set on each text's last token)
-};
-using Text = std::vector<Tok>;
+using Text = TokText;
 
 // Texts from whitespace-separated words; a word may end in "/N" to carry flags N.
 Text ParseText(const std::string& s);
-
-// Builds an index at base (no extension) through the handler's building operations.
-// The holder is in Unicode. Returns the number of tokens written.
-int BuildIndex(const std::string& base, const std::vector<Text>& texts, vx::TVXBaseHolder& holder);
 
 // An index of the given texts built in a fresh folder and opened read-only; Open() opens it
 // again (after a test has changed its files).

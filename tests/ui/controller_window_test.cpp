@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_document.h"
-#include "ui_test_app.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "shell/vendra_minimal.h"
+#include "support/main_window.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "ui/ToolPagesU.h"
@@ -37,14 +37,11 @@ std::vector<std::string> Lines(const std::string& file) {
 
 template <class F>
 bool PumpUntil(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
+  return vxtest::PumpUntil(done, 20000);
 }
 
 TEST(ControllerWindowTest, OpenCommandFromTheControllerShowsTheFile) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   vxtest::FakeIndex ix;
@@ -63,18 +60,11 @@ TEST(ControllerWindowTest, OpenCommandFromTheControllerShowsTheFile) {
   ASSERT_TRUE(PumpUntil([&] { return !Lines(record).empty(); })) << "no fake controller";
   ASSERT_TRUE(uilink::ControllerPresent());
 
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
   {
-    TDataModuleVendraxil dm;
-    TFormBraidlet win(dm, nullptr, vxtest::FakeFactory(ix));
-    TFormBraidletWizard wizard;
-    win.SetWizard(&wizard);
-    std::vector<std::string> messages;
-    win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
-    win.ExecWizard = [] { return false; };
-    win.show();
+    vxtest::TMainWindow w(vxtest::FakeFactory(ix));
+    TDataModuleVendraxil& dm = *w.dm;
+    TFormBraidlet& win = *w.win;
+    const std::vector<std::string>& messages = w.messages;
     // The window announced itself (4601); the controller answered with "open the handed-over
     // file" (613), which ran phase 2 on it.
     EXPECT_TRUE(PumpUntil([&] { return win.MainWordModel->rowCount() == 4; }));

@@ -28,10 +28,11 @@
 #include "platform/vx_messages.h"
 #include "platform/vx_statistics.h"
 #include "platform/vx_strings.h"
+#include "support/index_builder.h"
+#include "support/main_window.h"
 #include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
-#include "engine_window.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
@@ -56,41 +57,9 @@ std::string Hyphens(std::string s) {
 class EngineViews {
  public:
   explicit EngineViews(const std::string& base) {
-    vxtest::QtApp();
-    TVocabroll_index_settings_rec is = GetVocabrollIndexSettings();
-    is.min_freq_at_load = 0;
-    SetVocabrollIndexSettings(is);
-    ToolWindowList() = TOneToolWindowList();
-    uishell::CurrentStoredFile().Clear();
-    global_panic_state = 0;
-    dm = std::make_unique<TDataModuleVendraxil>();
-    win = std::make_unique<TFormBraidlet>(*dm, nullptr, DefaultBraidletDocumentFactory());
-    wizard = std::make_unique<TFormBraidletWizard>();
-    win->SetWizard(wizard.get());
-    win->ShowMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
-    wizard->ShowMessage = win->ShowMessage;
-    win->TerminateApplication = [] {};
-    views = win->ResultViews;
+    vxtest::ListEveryGroupedWord();
     views->TryToShow = [](const std::string&) { return true; };
-    win->show();
-    QCoreApplication::processEvents();
-    std::deque<QPushButton*> script = {wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2,
-                                       wizard->ElPopupButtonShow};
-    win->ExecWizard = [this, script]() mutable {
-      if (script.empty()) return false;
-      QPushButton* b = script.front();
-      script.pop_front();
-      wizard->show();
-      b->click();
-      wizard->hide();
-      return true;
-    };
-    uiset::SetLastUsedFile(kListWordIndex, base + ".tokens");
-    win->NNewFile();
-    QElapsedTimer t;
-    t.start();
-    while (win->MainWordModel->rowCount() == 0 && win->PhasesRun < 4 && t.elapsed() < 600000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    w.BuildAndShow(base + ".tokens");
   }
   T_WholeBraidletHolder& H() { return *win->fData->Holder(); }
   TDetailTreeModel* M() { return views->DetailModel; }
@@ -140,11 +109,10 @@ class EngineViews {
     }
   }
 
-  std::unique_ptr<TDataModuleVendraxil> dm;
-  std::unique_ptr<TFormBraidlet> win;
-  std::unique_ptr<TFormBraidletWizard> wizard;
-  TBraidletResultViews* views = nullptr;
-  std::vector<std::string> messages;
+  vxtest::TMainWindow w;
+  TFormBraidlet* win = w.win.get();
+  TBraidletResultViews* views = win->ResultViews;
+  std::vector<std::string>& messages = w.messages;
 };
 
 class EngineViewsTest : public ::testing::Test {
@@ -153,10 +121,7 @@ class EngineViewsTest : public ::testing::Test {
   vxtest::TempDir dir;
   std::string base = dir.file("sea");
   void SetUp() override {
-    vxtest::WriteSeaCorpus(dir.path() / "texts");
-    const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
-    const std::string cmd = "'" + tool + "' --quiet '" + (dir.path() / "texts").string() + "' '" + base + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    ASSERT_EQ(vxtest::BuildSeaIndex(dir.path()), base);
     ShowMessageHook = [this](TMessageKind, const std::string&, const std::string& t) { said.push_back(t); };
     AskQuestionHook = [](TMessageKind, const std::string&, const std::string&, TQuestionButtons, int) { return mrYes; };
   }

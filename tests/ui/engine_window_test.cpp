@@ -3,65 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 
 #include "platform/vx_defs.h"
 #include "platform/tarnbuf.h"
+#include "support/index_builder.h"
+#include "support/main_window.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
-#include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/main_word_model.h"
-#include "ui/tool_data_module.h"
 #include "ui/ui_settings.h"
-#include "ui/ui_shell.h"
-#include "engine_window.h"
-#include "ui_test_app.h"
 
 namespace vx {
 namespace {
 
 TEST(EngineWindowTest, WizardBuildsAndShowsARealIndex) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   const std::string base = vxtest::BuildSeaIndex(dir.path());
   ASSERT_FALSE(base.empty());
   ASSERT_TRUE(std::filesystem::exists(base + ".tokens"));
-  vxtest::EngineWindow e;
-  TFormBraidlet& win = e.win;
-  TFormBraidletWizard& wizard = e.wizard;
+  vxtest::ListEveryGroupedWord();
+  vxtest::TMainWindow e;
+  TFormBraidlet& win = *e.win;
+  TFormBraidletWizard& wizard = *e.wizard;
   std::vector<std::string>& messages = e.messages;
 
-  std::deque<QPushButton*> script = {wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2,
-                                     wizard.ElPopupButtonShow};
-  int shown = 0;
-  win.ExecWizard = [&] {
-    ++shown;
-    if (script.empty()) return false;
-    QPushButton* b = script.front();
-    script.pop_front();
-    wizard.show();
-    EXPECT_TRUE(b->isEnabled());
-    b->click();
-    wizard.hide();
-    return true;
-  };
+  e.ScriptWizard({wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2, wizard.ElPopupButtonShow});
   uiset::SetLastUsedFile(kListWordIndex, base + ".tokens");
   win.NNewFile();
-  QElapsedTimer t;
-  t.start();
-  while (win.MainWordModel->rowCount() == 0 && messages.empty() && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vxtest::PumpUntil([&] { return win.MainWordModel->rowCount() > 0 || !messages.empty(); }, 60000);
   for (const auto& m : messages) ADD_FAILURE() << m;
-  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(e.wizard_shown, 3);
   EXPECT_TRUE(std::filesystem::exists(base + ".base_pairs"));
   EXPECT_TRUE(std::filesystem::exists(base + ".base_index_bl"));
   ASSERT_GT(win.MainWordModel->rowCount(), 0);
@@ -94,19 +75,17 @@ void YieldPressingStop() {
 }
 
 TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   const std::string base = vxtest::BuildSeaIndex(dir.path());
   ASSERT_FALSE(base.empty());
-  vxtest::EngineWindow e;
-  TFormBraidlet& win = e.win;
-  TFormBraidletWizard& wizard = e.wizard;
+  vxtest::ListEveryGroupedWord();
+  vxtest::TMainWindow e;  // shown: from now on the stop panel raises the level without asking
+  TFormBraidlet& win = *e.win;
+  TFormBraidletWizard& wizard = *e.wizard;
   std::vector<std::string>& messages = e.messages;
-  int wizard_shown = 0;
-  win.ExecWizard = [&] { ++wizard_shown; return false; };
-  win.show();  // from now on the stop panel raises the level without asking
-  QCoreApplication::processEvents();
+  const int& wizard_shown = e.wizard_shown;
 
   uishell::CurrentStoredFile().filename = base + ".tokens";
   wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));
@@ -151,7 +130,7 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
 // A new phase 0 stages its pairs: "Show" goes on showing the complete set until phase 1 has
 // put the new one in its place, and with no complete set yet it asks for phase 1.
 TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   const std::string base = vxtest::BuildSeaIndex(dir.path());
@@ -163,9 +142,9 @@ TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
     SetVocabrollIndexSettings(is);
   };
   set_span(5);
-  vxtest::EngineWindow e;
-  TFormBraidlet& win = e.win;
-  TFormBraidletWizard& wizard = e.wizard;
+  vxtest::TMainWindow e;
+  TFormBraidlet& win = *e.win;
+  TFormBraidletWizard& wizard = *e.wizard;
   std::vector<std::string>& messages = e.messages;
   uishell::CurrentStoredFile().filename = base + ".tokens";
   wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));

@@ -14,10 +14,11 @@
 #include <filesystem>
 
 #include "fake_document.h"
-#include "ui_test_app.h"
 #include "platform/suite_link.h"
 #include "platform/vx_defs.h"
 #include "shell/vendra_minimal.h"
+#include "support/main_window.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "shell/multi_tool_base.h"
 #include "support/test_support.h"
@@ -37,65 +38,24 @@
 namespace vx {
 namespace {
 
-QApplication* App() { return vxtest::UiTestApp(); }
-
-// Lets events through until `done` holds; the limit only keeps a broken run from hanging.
-template <class F>
-bool Pump(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+QApplication* App() { return vxtest::QtApp(); }
 
 class WindowTest : public ::testing::Test {
  protected:
   vxtest::ScopedSuiteHome home;
   void SetUp() override {
-    App();
-    uishell::ResetClosingForTests();
-    uishell::CurrentStoredFile().Clear();
-    global_panic_state = 0;
-    ToolWindowList() = TOneToolWindowList();  // each test makes its own menus to fit
     vxtest::WriteText(tokens(), "ok");
-    dm = std::make_unique<TDataModuleVendraxil>();
-    win = std::make_unique<TFormBraidlet>(*dm, nullptr, vxtest::FakeFactory(ix));
-    wizard = std::make_unique<TFormBraidletWizard>();
-    win->SetWizard(wizard.get());
-    win->ShowMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
-    wizard->ShowMessage = win->ShowMessage;
-    win->TerminateApplication = [this] { ++terminated; };
-    win->show();
-    Pump([&] { return win->isVisible(); });
-    QCoreApplication::processEvents();  // the first idle moment
+    w.Open(vxtest::FakeFactory(ix));
   }
   void TearDown() override {
-    win.reset();
-    wizard.reset();
-    dm.reset();
+    w.Close();
     EXPECT_EQ(ix.alive, 0);
-    global_panic_state = 0;
   }
   std::string tokens() const { return dir.file("corpus.tokens"); }
   std::string pairs() const { return dir.file("corpus.base_pairs"); }
   std::string groups() const { return dir.file("corpus.base_index_bl"); }
 
-  // Replaces the modal wizard: counts the showings and presses the queued buttons.
-  void ScriptWizard(std::deque<QPushButton*> presses) {
-    script = std::move(presses);
-    wizard_shown = 0;
-    win->ExecWizard = [this] {
-      ++wizard_shown;
-      if (script.empty()) return false;
-      QPushButton* b = script.front();
-      script.pop_front();
-      wizard->show();  // the wizard reads the last index when it shows
-      EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-      if (b->isEnabled()) b->click();
-      wizard->hide();
-      return wizard->result() == QDialog::Accepted;
-    };
-  }
+  void ScriptWizard(std::deque<QPushButton*> presses) { w.ScriptWizard(std::move(presses)); }
   int StopPanel() const { return win->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop); }
   int Rows() const { return win->MainWordModel->rowCount(); }
   QString Cell(int row, int col) const {
@@ -105,18 +65,18 @@ class WindowTest : public ::testing::Test {
     uiset::SetLastUsedFile(kListWordIndex, tokens());
     ScriptWizard({wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2, wizard->ElPopupButtonShow});
     win->NNewFile();
-    ASSERT_TRUE(Pump([&] { return Rows() > 0; }));
+    ASSERT_TRUE(vxtest::PumpUntil([&] { return Rows() > 0; }));
   }
 
   vxtest::TempDir dir;
   vxtest::FakeIndex ix;
-  std::unique_ptr<TDataModuleVendraxil> dm;
-  std::unique_ptr<TFormBraidlet> win;
-  std::unique_ptr<TFormBraidletWizard> wizard;
-  std::vector<std::string> messages;
-  std::deque<QPushButton*> script;
-  int wizard_shown = 0;
-  int terminated = 0;
+  vxtest::TMainWindow w{vxtest::TMainWindow::Later{}};
+  std::unique_ptr<TDataModuleVendraxil>& dm = w.dm;
+  std::unique_ptr<TFormBraidlet>& win = w.win;
+  std::unique_ptr<TFormBraidletWizard>& wizard = w.wizard;
+  std::vector<std::string>& messages = w.messages;
+  int& wizard_shown = w.wizard_shown;
+  int& terminated = w.terminated;
 };
 
 TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
@@ -149,7 +109,7 @@ TEST_F(WindowTest, WizardWalksThroughTheThreePhasesAndFillsTheMainTree) {
   EXPECT_EQ(win->fData.get(), before);
   ScriptWizard({wizard->ElPopupButtonShow});
   win->NNewFile();
-  ASSERT_TRUE(Pump([&] { return win->fData.get() != before; }));
+  ASSERT_TRUE(vxtest::PumpUntil([&] { return win->fData.get() != before; }));
   EXPECT_EQ(Rows(), 4);
 }
 
@@ -275,7 +235,7 @@ TEST_F(WindowTest, APhaseAskedForDuringASettingsRefreshWaitsForIt) {
   // The controller's datagrams for phase 2 and, at once, "settings changed".
   win->HandleSuiteMessage(kMsgWizardPhase, 0, 2);
   win->HandleSuiteMessage(kMsgCommand, MakeCommandWord(cmd::SettingsChanged, kToolController), 0);
-  ASSERT_TRUE(Pump([&] { return win->PhasesRun == runs + 1 && !win->Busy(); }));
+  ASSERT_TRUE(vxtest::PumpUntil([&] { return win->PhasesRun == runs + 1 && !win->Busy(); }));
   EXPECT_FALSE(ix.freed_while_in_use);
   EXPECT_NE(win->fData.get(), shown);  // the phase ran, after the refresh
   EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kShown);
@@ -289,7 +249,7 @@ TEST_F(WindowTest, ClosingDuringAPhaseStopsItAndClosesAfterwards) {
   uishell::CurrentStoredFile().filename = pairs();
   win->RunBraidletPhase(1);
   EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kStopped);
-  ASSERT_TRUE(Pump([&] { return !win->isVisible(); }));
+  ASSERT_TRUE(vxtest::PumpUntil([&] { return !win->isVisible(); }));
   win.reset();  // destruction with a document in place frees it first
   EXPECT_EQ(ix.alive, 0);
 }
@@ -403,7 +363,7 @@ TEST_F(WindowTest, PhaseZeroWithNoPairSaysSo) {
   uiset::SetLastUsedFile(kListWordIndex, tokens());
   ScriptWizard({wizard->ElPopupButtonBuild1});
   win->NNewFile();
-  ASSERT_TRUE(Pump([&] { return win->LastOutcome == TPhaseOutcome::kNoPairs; }));
+  ASSERT_TRUE(vxtest::PumpUntil([&] { return win->LastOutcome == TPhaseOutcome::kNoPairs; }));
   EXPECT_EQ(wizard_shown, 2);  // opened again, saying why there is no next step
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("No pair"), std::string::npos);

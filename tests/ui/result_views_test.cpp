@@ -32,6 +32,7 @@
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
+#include "support/main_window.h"
 #include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
@@ -54,14 +55,6 @@ namespace {
 
 using V = std::vector<std::string>;
 
-template <class F>
-bool Pump(F done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
 TBraidletPlace P(int text, int byte, int place) { return {text, byte, place}; }
 
 std::vector<std::string> Utf16Lines(const std::string& file) {
@@ -79,11 +72,6 @@ class ResultViewsTest : public ::testing::Test {
  protected:
   vxtest::ScopedSuiteHome home;
   void SetUp() override {
-    vxtest::QtApp();
-    uishell::ResetClosingForTests();
-    uishell::CurrentStoredFile().Clear();
-    global_panic_state = 0;
-    ToolWindowList() = TOneToolWindowList();
     vxtest::WriteText(dir.file("corpus.tokens"), "ok");
     // delta: a flat list with a child; gamma: one cluster
     data.by_word["delta"] = {
@@ -95,13 +83,7 @@ class ResultViewsTest : public ::testing::Test {
     data.by_word["gamma"] = {{"gamma beta", {P(0, 5, 1)}, false, {}}};
     data.tokens = {{48, {0, 90}}, {68, {0, 290}}, {1, {0, 999}}, {7, {1, 30}}, {10, {1, 70}},
                    {0, {0, 0}}, {2, {1, 0}}, {69, {0, 295}}};
-    dm = std::make_unique<TDataModuleVendraxil>();
-    win = std::make_unique<TFormBraidlet>(*dm, nullptr, vxtest::FakeFactory(ix));
-    wizard = std::make_unique<TFormBraidletWizard>();
-    win->SetWizard(wizard.get());
-    win->ShowMessage = [this](const QString& m) { messages.push_back(m.toStdString()); };
-    wizard->ShowMessage = win->ShowMessage;
-    win->TerminateApplication = [] {};
+    w.Open(vxtest::FakeFactory(ix));
     views = win->ResultViews;
     views->ResultsFactory = [this](IBraidletDocument* doc) {
       return std::make_unique<vxtest::FakeResults>(data, doc, dir.path().string());
@@ -115,35 +97,14 @@ class ResultViewsTest : public ::testing::Test {
       questions.push_back(t);
       return answer;
     };
-    win->show();
-    Pump([&] { return win->isVisible(); });
-    QCoreApplication::processEvents();
     Show();
   }
   void TearDown() override {
     ShowMessageHook = nullptr;
     AskQuestionHook = nullptr;
-    win.reset();
-    wizard.reset();
-    dm.reset();
-    global_panic_state = 0;
+    w.Close();
   }
-  void Show() {
-    uiset::SetLastUsedFile(kListWordIndex, dir.file("corpus.tokens"));
-    std::deque<QPushButton*> script{wizard->ElPopupButtonBuild1, wizard->ElPopupButtonBuild2,
-                                    wizard->ElPopupButtonShow};
-    win->ExecWizard = [this, script]() mutable {
-      if (script.empty()) return false;
-      QPushButton* b = script.front();
-      script.pop_front();
-      wizard->show();
-      if (b->isEnabled()) b->click();
-      wizard->hide();
-      return wizard->result() == QDialog::Accepted;
-    };
-    win->NNewFile();
-    ASSERT_TRUE(Pump([&] { return win->MainWordModel->rowCount() > 0; }));
-  }
+  void Show() { ASSERT_TRUE(w.BuildAndShow(dir.file("corpus.tokens"), 10000)); }
   int MainRowOf(const std::string& word) {
     for (int r = 0; r < win->MainWordModel->rowCount(); ++r)
       if (win->fData->MainWord(r).word == word) return r;
@@ -188,11 +149,13 @@ class ResultViewsTest : public ::testing::Test {
   vxtest::TempDir dir;
   vxtest::FakeIndex ix;
   vxtest::FakeResultData data;
-  std::unique_ptr<TDataModuleVendraxil> dm;
-  std::unique_ptr<TFormBraidlet> win;
-  std::unique_ptr<TFormBraidletWizard> wizard;
+  vxtest::TMainWindow w{vxtest::TMainWindow::Later{}};
+  std::unique_ptr<TDataModuleVendraxil>& dm = w.dm;
+  std::unique_ptr<TFormBraidlet>& win = w.win;
+  std::unique_ptr<TFormBraidletWizard>& wizard = w.wizard;
   TBraidletResultViews* views = nullptr;
-  std::vector<std::string> messages, questions, shown;
+  std::vector<std::string>& messages = w.messages;
+  std::vector<std::string> questions, shown;
   int answer = mrYes;
   bool opens = true;  // whether a program opens the files shown
 };
@@ -657,7 +620,7 @@ TEST_F(ResultViewsTest, ExportShowsItsProgressAndStopsOrExitsWhenAsked) {
     // After a stop the box's braidlets show again; after Exit nothing more is built.
     EXPECT_EQ(M()->NodeCount(), std::string(how) == "stop" ? 4 : 0);
   }
-  EXPECT_TRUE(Pump([&] { return terminated == 1; }));
+  EXPECT_TRUE(vxtest::PumpUntil([&] { return terminated == 1; }));
 }
 
 TEST_F(ResultViewsTest, ConcordanceRequestReadBack) {
@@ -718,13 +681,13 @@ TEST_F(ResultViewsTest, ConcordanceCommandReachesTheController) {
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
   };
-  ASSERT_TRUE(Pump([&] { return !lines().empty(); }));
+  ASSERT_TRUE(vxtest::PumpUntil([&] { return !lines().empty(); }));
   Pick("gamma");
   Braidlets(false);
   SelectNodes({NodeWith("gamma-beta")});
   views->ConcordanceClick();
   const std::string word = " " + std::to_string(MakeCommandWord(cmd::ConcordanceRequest, kToolBraidlet)) + " ";
-  EXPECT_TRUE(Pump([&] {
+  EXPECT_TRUE(vxtest::PumpUntil([&] {
     for (const auto& l : lines())
       if (l.find(word) != std::string::npos) return true;
     return false;
@@ -890,7 +853,7 @@ TEST_F(ResultViewsTest, Screenshots) {
   QTimer::singleShot(0, win.get(), [&] {
     auto* d = win->findChild<QDialog*>("FormExport");
     ASSERT_NE(d, nullptr);
-    Pump([&] { return d->isVisible(); });
+    vxtest::PumpUntil([&] { return d->isVisible(); });
     auto* edit = d->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_NE(edit->text().toStdString().find(".braidlets.txt"), std::string::npos);

@@ -5,11 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <deque>
 #include <filesystem>
 #include <random>
 
@@ -18,6 +16,8 @@
 #include "index/vocabroll_indexer.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_statistics.h"
+#include "support/index_builder.h"
+#include "support/main_window.h"
 #include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
@@ -54,12 +54,6 @@ void WriteTexts(const fs::path& folder) {
   }
 }
 
-void IndexTexts(const fs::path& folder, const std::string& base) {
-  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/vx_index_texts";
-  const std::string cmd = "'" + tool + "' --quiet '" + folder.string() + "' '" + base + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
 std::vector<std::uint8_t> Head(const std::vector<std::uint8_t>& b, std::size_t n) {
   return {b.begin(), b.begin() + std::ptrdiff_t(std::min(n, b.size()))};
 }
@@ -83,27 +77,20 @@ TEST(SettingsWindowTest, ChosenSpanSidesAndChecksAreThoseOfTheResult) {
   shared.min_freq_at_load = 0;
   SetVocabrollIndexSettings(shared);
   const std::string a = dir.file("a"), b = dir.file("b");
-  IndexTexts(dir.path() / "texts", a);
+  ASSERT_TRUE(vxtest::IndexTextsWithTool(dir.path() / "texts", a));
   TVocabroll_index_settings_rec narrow = shared;
   narrow.relation.span = 3;
   narrow.relation.both_sides = 0;
   SetVocabrollIndexSettings(narrow);
-  IndexTexts(dir.path() / "texts", b);
+  ASSERT_TRUE(vxtest::IndexTextsWithTool(dir.path() / "texts", b));
   SetVocabrollIndexSettings(shared);
 
-  ToolWindowList() = TOneToolWindowList();
-  uishell::CurrentStoredFile().Clear();
-  global_panic_state = 0;
-  TDataModuleVendraxil dm;
-  TFormBraidlet win(dm, nullptr, DefaultBraidletDocumentFactory());
-  TFormBraidletWizard wizard;
-  win.SetWizard(&wizard);
-  std::vector<std::string> messages;
-  win.ShowMessage = [&](const QString& m) { messages.push_back(m.toStdString()); };
-  wizard.ShowMessage = win.ShowMessage;
+  vxtest::TMainWindow w;
+  TDataModuleVendraxil& dm = *w.dm;
+  TFormBraidlet& win = *w.win;
+  TFormBraidletWizard& wizard = *w.wizard;
+  std::vector<std::string>& messages = w.messages;
   win.ResultViews->TryToShow = [](const std::string&) { return true; };
-  win.show();
-  QCoreApplication::processEvents();
 
   // Settings > Index: span 3, to the right only.
   int windows = 0;
@@ -126,23 +113,10 @@ TEST(SettingsWindowTest, ChosenSpanSidesAndChecksAreThoseOfTheResult) {
   EXPECT_EQ(GetVocabrollIndexSettings().relation.both_sides, 0);
 
   // The three phases on A, through the wizard.
-  std::deque<QPushButton*> script = {wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2,
-                                     wizard.ElPopupButtonShow};
-  win.ExecWizard = [&] {
-    if (script.empty()) return false;
-    QPushButton* button = script.front();
-    script.pop_front();
-    wizard.show();
-    button->click();
-    wizard.hide();
-    return true;
-  };
+  w.ScriptWizard({wizard.ElPopupButtonBuild1, wizard.ElPopupButtonBuild2, wizard.ElPopupButtonShow});
   uiset::SetLastUsedFile(kListWordIndex, a + ".tokens");
   win.NNewFile();
-  QElapsedTimer t;
-  t.start();
-  while (win.MainWordModel->rowCount() == 0 && messages.empty() && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  vxtest::PumpUntil([&] { return win.MainWordModel->rowCount() > 0 || !messages.empty(); }, 60000);
   for (const auto& m : messages) ADD_FAILURE() << m;
   ASSERT_GT(win.MainWordModel->rowCount(), 0);
   const std::vector<std::string> notes = win.fData->Notes();

@@ -13,7 +13,7 @@
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
 #include "ui/vx_statusbar.h"
-#include "ui_test_app.h"
+#include "support/qt_app.h"
 
 namespace vx {
 namespace {
@@ -86,7 +86,7 @@ TEST(ShellServicesTest, FileDialogsArePreparedOnlyWhenSomethingChanged) {
 }
 
 TEST(ShellServicesTest, HeadingsEntryCountAndSpinRanges) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   std::vector<uishell::THeading> h{{"x", 5}, {"y", 6}};
   uishell::SingleColumnHeadings("Word", h);
   ASSERT_EQ(h.size(), 1u);
@@ -130,7 +130,7 @@ namespace vx {
 namespace {
 
 TEST(StatusBarTest, PanelsReportClicksDoubleClicksAndRightClicksByIndex) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   TVXStatusBar bar;
   std::vector<std::pair<char, int>> got;
   bar.OnPanelClick = [&](int i) { got.push_back({'c', i}); };

@@ -32,7 +32,7 @@
 #include "ui/print_strings.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_startup.h"
-#include "ui_test_app.h"
+#include "support/qt_app.h"
 
 namespace vx {
 namespace {
@@ -51,7 +51,7 @@ void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 class ShellSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vxtest::UiTestApp();
+    vxtest::QtApp();
     uishell::ResetFormControlsSetupForTests();
   }
   void TearDown() override { uishell::ResetFormControlsSetupForTests(); }

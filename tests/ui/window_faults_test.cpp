@@ -10,18 +10,17 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_defs.h"
+#include "support/index_builder.h"
+#include "support/main_window.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
-#include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/main_word_model.h"
-#include "ui/tool_data_module.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
-#include "engine_window.h"
-#include "ui_test_app.h"
 
 namespace vx {
 namespace {
@@ -41,13 +40,14 @@ void Resize(const std::string& name, double part) {
 }
 
 TEST(WindowFaults, DamagedBraidletFilesEndInAMessageAndKeepTheResultShown) {
-  vxtest::UiTestApp();
+  vxtest::QtApp();
   vxtest::ScopedSuiteHome home;
   vxtest::TempDir dir;
   const std::string good = BuildIndex(dir.path() / "good");
-  vxtest::EngineWindow e;
-  TFormBraidlet& win = e.win;
-  TFormBraidletWizard& wizard = e.wizard;
+  vxtest::ListEveryGroupedWord();
+  vxtest::TMainWindow e;
+  TFormBraidlet& win = *e.win;
+  TFormBraidletWizard& wizard = *e.wizard;
   std::vector<std::string>& messages = e.messages;
   uishell::CurrentStoredFile().filename = good + ".base_pairs";
   win.OpenStoredFile();
