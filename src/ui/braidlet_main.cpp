@@ -38,6 +38,7 @@
 
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "engine/braidlet_base.h"
 #include "framework/TagHandlingGeneral.h"
 #include "framework/my_TagSwapLists.h"
 #include "platform/tarnbuf.h"
@@ -537,7 +538,7 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   ctx.OnNeedsController = [this](const std::string& caption) {
     ProgressLong(ResF("_VXNeedsController", {caption}));
   };
-  ctx.has_holder = fData != nullptr;
+  ctx.holder = fData ? fData->Holder() : nullptr;
   if ((tag == menu::Open || tag == menu::Close) && Busy()) return Refuse(tag == menu::Open ? "open" : "close");
   if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;
   DispatchTag(tag);

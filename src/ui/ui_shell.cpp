@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "framework/work_derived.h"
 #include "platform/vx_dates.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
@@ -34,7 +35,12 @@ namespace vx::uishell {
 
 namespace {
 bool closing_flag = false;
+
+// The holder's tag display that a View > Tag display item sets (219-221 give 0-2, 223 gives 3).
+std::uint8_t TagDisplayOfMenuTag(int Tag) {
+  return Tag == menu::WordsHidden ? 3 : static_cast<std::uint8_t>(Tag - menu::TagsHidden);
 }
+}  // namespace
 
 TVXStored_File_rec& CurrentStoredFile() { return vx::CurrentStoredFile; }
 
@@ -254,9 +260,13 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
     case menu::Help: if (ctx.OnHelp) ctx.OnHelp(); return true;
     case menu::AboutAndMemory: return post_back(cmd::AboutAndMemory);
     case menu::TagsHidden: case menu::TagsAsPrefix: case menu::TagsAsSuffix: case menu::WordsHidden:
-      if (ctx.has_holder) uiset::SetMenuItemChecked(Tag, true);
-      return true;
-    case menu::TagDisplayUnchanged: case menu::NoMenuAction: return true;
+    case menu::TagDisplayUnchanged:
+      if (ctx.holder) {
+        uiset::SetMenuItemChecked(Tag, true);
+        if (Tag != menu::TagDisplayUnchanged) ctx.holder->SetTextSettingsTagDisplay(TagDisplayOfMenuTag(Tag));
+      }
+      return true;  // no grid to redraw
+    case menu::NoMenuAction: return true;
     default: return false;
   }
 }

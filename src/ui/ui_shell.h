@@ -17,6 +17,7 @@ namespace vx {
 class TMenuItem;
 class TDataModuleVendraxil;
 class TVXStatusBar;
+class TVendraxilholder;
 
 namespace uishell {
 
@@ -105,7 +106,9 @@ struct TSharedCommandContext {
   std::function<void()> OnToolSettings;
   // A command that only the controller carries out found none running (its caption).
   std::function<void(const std::string& caption)> OnNeedsController;
-  bool has_holder = false;
+  // The document holder the window shows (nullptr without one): the tag-display commands set
+  // its tag display.
+  TVendraxilholder* holder = nullptr;
 };
 // The commands common to the suite's tools; True when the tag was handled.
 bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandContext& ctx);

@@ -175,6 +175,9 @@ TEST(SettingsWindowTest, ChosenSpanSidesAndChecksAreThoseOfTheResult) {
   }
   EXPECT_GT(hidden, 0);
   EXPECT_GT(linked, 0);
+  // View > Tag display reaches the shown holder.
+  win.DispatchMenuCommand(dm.FindByTag(221));
+  EXPECT_EQ(h.TextSettings_TagDisplay(), 2);
   win.resize(900, 600);
   QCoreApplication::processEvents();
   win.grab().save(QString::fromStdString(ScreenshotFolder() + "/settings_filtered_result.png"));

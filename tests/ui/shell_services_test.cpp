@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "framework/work_derived.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
@@ -106,6 +108,35 @@ TEST(ShellServicesTest, HeadingsEntryCountAndSpinRanges) {
   EXPECT_DOUBLE_EQ(direct->minimum(), 0.5);
   EXPECT_DOUBLE_EQ(direct->maximum(), 7.25);
   EXPECT_DOUBLE_EQ(nested->maximum(), nested_max);  // only direct children
+}
+
+// The View > Tag display items check their item and set the holder's tag display; without a
+// holder they do nothing, and 222 checks its item without changing the display.
+TEST(ShellServicesTest, TagDisplayItemsSetTheHoldersDisplay) {
+  vxtest::ScopedSuiteHome home;
+  TVendraxilholder holder(nullptr, nullptr, nullptr, DefaultTextSettings(), false, false, nullptr, nullptr);
+  uishell::TSharedCommandContext none, with;
+  with.holder = &holder;
+  struct Case {
+    int tag, display;
+  };
+  for (const Case c : {Case{219, 0}, Case{220, 1}, Case{221, 2}, Case{223, 3}}) {
+    SCOPED_TRACE(c.tag);
+    uiset::SetMenuItemChecked(c.tag, false);
+    holder.SetTextSettingsTagDisplay(9);
+    EXPECT_TRUE(uishell::HandleSharedMenuCommand(nullptr, c.tag, none));
+    EXPECT_FALSE(uiset::GetMenuItemChecked(c.tag));
+    EXPECT_EQ(holder.TextSettings_TagDisplay(), 9);
+    EXPECT_TRUE(uishell::HandleSharedMenuCommand(nullptr, c.tag, with));
+    EXPECT_TRUE(uiset::GetMenuItemChecked(c.tag));
+    EXPECT_EQ(holder.TextSettings_TagDisplay(), c.display);
+  }
+  uiset::SetMenuItemChecked(222, false);
+  EXPECT_TRUE(uishell::HandleSharedMenuCommand(nullptr, 222, none));
+  EXPECT_FALSE(uiset::GetMenuItemChecked(222));
+  EXPECT_TRUE(uishell::HandleSharedMenuCommand(nullptr, 222, with));
+  EXPECT_TRUE(uiset::GetMenuItemChecked(222));
+  EXPECT_EQ(holder.TextSettings_TagDisplay(), 3);
 }
 
 }  // namespace
