@@ -38,6 +38,14 @@ std::uint8_t TOneToolWindowList::ListTypeOfHolder(int i) const {
   return i < 0 || i >= Count() ? std::uint8_t{25} : pages_[i].ListType;
 }
 
+void* TOneToolWindowList::VXListOfHolder(int i) const {
+  return i < 0 || i >= Count() ? nullptr : pages_[i].VXList;
+}
+
+void TOneToolWindowList::ClearBaseList(int n) {
+  if (n > 0 && n < Count()) pages_[n].VXList = nullptr;
+}
+
 TTool_window_type TOneToolWindowList::SetCurrentGridToTab(int n) {
   CurrentToolWindowHolder = -1;
   for (int i = 0; i < Count(); ++i)

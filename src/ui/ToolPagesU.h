@@ -38,6 +38,10 @@ class TOneToolWindowList {
   void Add(const TOneToolWindowDataRec& r) { pages_.push_back(r); }
   int PageIndexOfHolder(int i) const;
   std::uint8_t ListTypeOfHolder(int i) const;
+  // The result list behind page i (nullptr out of range).
+  void* VXListOfHolder(int i) const;
+  // Page n lets go of its result list (for 0 < n < Count; page 0 and other numbers are left).
+  void ClearBaseList(int n);
   TTool_window_type SetCurrentGridToTab(int n);
   void* CurrentGrid() const { return nullptr; }  // no grid pages in this program
   // Every grid page takes the style (a page's object is its widget).

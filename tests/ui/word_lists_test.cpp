@@ -52,5 +52,21 @@ TEST(WordListsTest, LoadProgressNeverDividesByLessThanOne) {
   EXPECT_EQ(pages.PageIndexOfHolder(0), -2);
 }
 
+TEST(WordListsTest, ClearBaseListLeavesPageZeroAndIgnoresOtherNumbers) {
+  TOneToolWindowList pages;
+  int lists[3];
+  for (int& l : lists) {
+    TOneToolWindowDataRec r;
+    r.VXList = &l;
+    pages.Add(r);
+  }
+  for (int n : {-1, 0, 3}) pages.ClearBaseList(n);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pages.VXListOfHolder(i), &lists[i]);
+  pages.ClearBaseList(2);
+  EXPECT_EQ(pages.VXListOfHolder(2), nullptr);
+  EXPECT_EQ(pages.VXListOfHolder(1), &lists[1]);
+  EXPECT_EQ(pages.VXListOfHolder(3), nullptr);
+}
+
 }  // namespace
 }  // namespace vx
