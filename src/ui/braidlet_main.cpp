@@ -1,6 +1,7 @@
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -674,7 +675,13 @@ void TFormBraidlet::FirstIdle() {
     }
   }
   RefreshFromSettings(-1);
+  // From now on every idle moment resets the last action: the moment the event loop is about
+  // to wait for the next event.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TFormBraidlet::ResetLastActionOnIdle);
 }
+
+void TFormBraidlet::ResetLastActionOnIdle() { flast_action = 0; }
 
 void TFormBraidlet::StatusPanelClick(int PanelIndex) {
   switch (AdvOfficeStatusBar1->PanelIndexToPanelFunction(PanelIndex)) {

@@ -75,7 +75,10 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void Lastfile1Click();
   bool ShowWizardModally();
   bool OpenStoredFile();
+  // The first idle moment: opens the file the command line names, refreshes from the
+  // settings, and hands the idle moments on to ResetLastActionOnIdle.
   void FirstIdle();
+  void ResetLastActionOnIdle();
   void WMControllerCommand(int code);
   void WMDropFiles(const std::vector<std::string>& files);
   // Runs a phase; FromWizard: the wizard asked for it and opens again when it fails or stops.
@@ -206,7 +209,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
   QTreeView* SelectedTree = nullptr;
   int flevel_value = 1;
   bool InLookup = false;
-  std::uint8_t flast_action = 0;
+  std::uint8_t flast_action = 0;  // the suite's code of the last action; 0 at every idle moment
 
   TPhaseOutcome LastOutcome = TPhaseOutcome::kNone;
   int PhasesRun = 0;  // phase runs that got past the busy guard

@@ -484,6 +484,16 @@ TEST_F(WindowTest, CommandLineFileIsCheckedLikeTheOtherRoutes) {
 namespace vx {
 namespace {
 
+// After the first idle moment (run by SetUp) the last action goes back to 0 whenever the
+// event loop waits.
+TEST_F(WindowTest, EveryIdleMomentResetsTheLastAction) {
+  win->flast_action = 7;
+  QEventLoop wait;
+  QTimer::singleShot(20, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_EQ(win->flast_action, 0);
+}
+
 TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
   std::vector<std::pair<std::string, int>> shown;
   OnHelpShownForTests = [&](const std::string& url, int ctx) { shown.push_back({url, ctx}); };
