@@ -34,6 +34,7 @@
 #include "framework/braidlets_export_file.h"
 #include "framework/communicate_with_korvane.h"
 #include "framework/holder_list_export.h"
+#include "framework/list_export_cells.h"
 #include "framework/tree_save_writer.h"
 #include "platform/settings_records.h"
 #include "platform/tarnbuf.h"
@@ -655,7 +656,10 @@ QString TBraidletResultViews::CopyText(QTreeView* tree, char16_t separator) {
       for (int j = first_col; j < cols; ++j) {
         if (j == first_col) w += sep.repeated(std::max(0, level - 1));
         else w += sep;
-        w += m->data(it.index.siblingAtColumn(j), Qt::DisplayRole).toString();
+        // A TAB, CR or LF inside a word would shift a cell or split a row: written as the
+        // exports write it.
+        w += QString::fromStdU16String(
+            ExportedText(m->data(it.index.siblingAtColumn(j), Qt::DisplayRole).toString().toStdU16String()));
       }
     }
     if (tree->isExpanded(it.index))

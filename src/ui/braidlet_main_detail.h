@@ -80,6 +80,8 @@ class TBraidletResultViews : public QObject {
   TDetailTreeModel* DetailModel = nullptr;
 
   // ---- copy, save-as, export
+  // The copied rows of the tree (selected, or shown under a selected row): cells joined by the
+  // separator, rows by CR LF, each cell's control characters as the exports write them.
   QString CopyText(QTreeView* tree, char16_t separator);
   void CopyTreeSelection();
   void SaveTreeAs(int tag);

@@ -404,6 +404,22 @@ TEST_F(ResultViewsTest, CopyUsesTheSeparatorAndFollowsExpansion) {
   EXPECT_EQ(QApplication::clipboard()->text(), "gamma;4");
 }
 
+// Main words holding a TAB, CR or LF: the copy keeps its cells and rows as they are.
+class ControlCharacterWordsTest : public ResultViewsTest {
+ protected:
+  ControlCharacterWordsTest() { ix.words = {"ga\tm\nma", "be\rta"}; }
+};
+
+TEST_F(ControlCharacterWordsTest, CopyWritesControlCharactersAsTheExportsDo) {
+  win->SelectedTree = win->ElXTreeMain;
+  win->ElXTreeMain->selectAll();
+  views->CopyTreeSelection();
+  const QString tab(QChar(0x2409)), lf(QChar(0x240A)), cr(QChar(0x240D));
+  QStringList rows = QApplication::clipboard()->text().split("\r\n");
+  rows.sort();
+  EXPECT_EQ(rows, (QStringList{"be" + cr + "ta\t3", "ga" + tab + "m" + lf + "ma\t2"}));
+}
+
 TEST_F(ResultViewsTest, SaveAsWritesEveryRowAndColumnInEachForm) {
   Pick("delta");
   Braidlets(true, 1);
