@@ -41,6 +41,9 @@ constexpr const char* kKindSelectContext = "select_within_context";
 constexpr const char* kKindWnd = "wnd";
 constexpr const char* kKindWndMain = "wnd_main";
 constexpr const char* kKindWndChild = "wnd_child";
+// How the messages that say settings are not being kept begin (see TarnbufMessageLosesSettings).
+constexpr std::string_view kDatabaseMessage = "the settings database ";
+constexpr std::string_view kWriteFailedMessage = "a setting could not be stored: ";
 
 class Store {
  public:
@@ -107,7 +110,7 @@ class Store {
     }
     if (writes_failing) return;
     writes_failing = true;
-    report(std::string("a setting could not be stored: ") + sqlite3_errmsg(db) +
+    report(std::string(kWriteFailedMessage) + sqlite3_errmsg(db) +
            " (further settings that cannot be stored are not reported until one can)");
   }
 
@@ -264,7 +267,7 @@ bool Store::bind_file(const std::string& file) {
   owner = ::getpid();
   std::string why;
   if (!place_is_ours(file, why)) {
-    report("the settings database " + file + " is refused (" + why + "); settings are kept for this program only");
+    report(std::string(kDatabaseMessage) + file + " is refused (" + why + "); settings are kept for this program only");
     bind_memory();
     return false;
   }
@@ -280,12 +283,12 @@ bool Store::bind_file(const std::string& file) {
     if (std::rename(file.c_str(), aside.c_str()) == 0) {
       for (const char* suffix : {"-wal", "-shm"})
         if (::access((file + suffix).c_str(), F_OK) == 0) std::rename((file + suffix).c_str(), (aside + suffix).c_str());
-      report("the settings database " + file + " could not be used: " + why + "; it was renamed to " + aside +
+      report(std::string(kDatabaseMessage) + file + " could not be used: " + why + "; it was renamed to " + aside +
              " and a fresh store was made");
       make_own_file(file);
       r = open_checked(file, &h, why);
     } else {
-      report("the settings database " + file + " could not be used: " + why + "; renaming it failed: " +
+      report(std::string(kDatabaseMessage) + file + " could not be used: " + why + "; renaming it failed: " +
              std::strerror(errno));
       r = OpenResult::CannotOpen;
     }
@@ -295,7 +298,7 @@ bool Store::bind_file(const std::string& file) {
     ::close(lock_fd);
   }
   if (r != OpenResult::Ok) {
-    report("the settings database " + file + " cannot be opened (" + why +
+    report(std::string(kDatabaseMessage) + file + " cannot be opened (" + why +
            "); settings are kept for this program only");
     bind_memory();
     return false;
@@ -516,6 +519,10 @@ void SetTarnbufErrorHook(TTarnbufErrorHook hook) {
   Store& s = S();
   std::lock_guard lock(s.mu);
   s.hook = std::move(hook);
+}
+
+bool TarnbufMessageLosesSettings(std::string_view message) {
+  return message.starts_with(kDatabaseMessage) || message.starts_with(kWriteFailedMessage);
 }
 
 std::string TarnbufLastError() {

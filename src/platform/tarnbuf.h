@@ -36,6 +36,10 @@ std::string TarnbufDatabasePath();
 using TTarnbufErrorHook = std::function<void(const std::string& message)>;
 // Installs the hook that hears every problem of the store; an empty hook restores stderr.
 void SetTarnbufErrorHook(TTarnbufErrorHook hook);
+// True for a message of the store that says settings are not being kept (the database refused,
+// unusable or renamed aside; a write that failed); False for one about a single value (a read
+// that failed, a stored record of the wrong size).
+bool TarnbufMessageLosesSettings(std::string_view message);
 std::string TarnbufLastError();
 void ClearTarnbufLastError();
 

@@ -58,6 +58,7 @@
 #include "ui/menu_qt_binding.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
+#include "ui/store_messages.h"
 #include "ui/ui_shell.h"
 
 namespace vx {
@@ -120,6 +121,7 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   };
   TerminateApplication = [] { QCoreApplication::quit(); };
   ExecWizard = [this] { return Wizard && Wizard->exec() == QDialog::Accepted; };
+  SendStoreMessagesTo(this, [this](const std::string& m, bool loses) { ShowStoreMessage(m, loses); });
   SetWizard(Wizard);
 
   AdvOfficeStatusBar1->OnPanelClick = [this](int index) {
@@ -190,6 +192,7 @@ TFormBraidlet::~TFormBraidlet() {
   // The document goes first: nothing may ask it for anything once the window is going, and no
   // events are processed from here on.
   Global_YieldProcessProc = nullptr;
+  StopStoreMessages(this);
   if (link_notifier_) link_notifier_->setEnabled(false);
   ControllerCommandHooks = TControllerCommandHooks{};
   if (Progress().ProgressStatusBar == AdvOfficeStatusBar1) Progress().SetProgressStatusBar(nullptr);

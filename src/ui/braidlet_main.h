@@ -141,6 +141,10 @@ class TFormBraidlet : public TFormUtilitiesBase {
   void WhenNotBusy(std::function<void()> fn);
   // A message for the user: the long message panel and a message box.
   void Tell(const QString& text);
+  // A message of the settings store: told (with a message box) when settings are not being
+  // kept, else put in the long message panel; a panel message equal to the last one is not
+  // put there again.
+  void ShowStoreMessage(const std::string& message, bool loses_settings);
 
   void StatusPanelClick(int PanelIndex) override;
   void RefreshFromSettings(int ATag) override;
@@ -264,6 +268,7 @@ class TFormBraidlet : public TFormUtilitiesBase {
   bool quit_requested_ = false;
   bool shown_once_ = false;
   bool first_idle_done_ = false;
+  std::string last_store_message_;  // the last panel message of the settings store
 };
 
 // The main window made by the start-up (nullptr before and after).

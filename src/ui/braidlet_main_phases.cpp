@@ -223,6 +223,15 @@ void TFormBraidlet::Tell(const QString& text) {
   if (ShowMessage) ShowMessage(text);
 }
 
+void TFormBraidlet::ShowStoreMessage(const std::string& message, bool loses_settings) {
+  if (!loses_settings && message == last_store_message_) return;
+  if (!loses_settings) last_store_message_ = message;
+  if (global_keeping_log) AddToLogFile("settings store: " + message);
+  const QString text = ResF("_VXSettingsStoreSays", {message});
+  if (loses_settings) Tell(text);
+  else ProgressLong(text);
+}
+
 void TFormBraidlet::TellWizard(const QString& text) {
   if (Wizard) Wizard->SetStatus(text);
 }

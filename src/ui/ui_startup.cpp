@@ -32,6 +32,7 @@
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
 #include "ui/ui_link.h"
+#include "ui/store_messages.h"
 #include "ui/ui_shell.h"
 
 namespace vx {
@@ -73,6 +74,7 @@ bool DisplayAvailable(std::string* why) {
 void InitialiseUnits() {
   InitExceptionHandlingUnit();          // crash reports and their hooks first
   current_tool_var = kToolBraidlet;     // the settings binding
+  KeepStoreMessages();                  // until the main window shows them
   SetupTarnbufSharing();
   SetLogFilename(GetLogFilename());
   (void)Progress();                     // the progress reporter: shown, at the controller

@@ -12,6 +12,8 @@
 #include <QTreeView>
 #include <deque>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 
 #include "fake_document.h"
 #include "platform/suite_link.h"
@@ -33,6 +35,7 @@
 #include "platform/vx_strings.h"
 #include "platform/tarnbuf.h"
 #include "ui/ui_settings.h"
+#include "ui/store_messages.h"
 #include "ui/ui_shell.h"
 
 namespace vx {
@@ -483,6 +486,48 @@ TEST_F(WindowTest, CommandLineFileIsCheckedLikeTheOtherRoutes) {
 
 namespace vx {
 namespace {
+
+// What the settings store reports reaches the user once: a refused database at start-up (kept
+// until the window is up) and a failing write (from a worker thread) in a message box, a record
+// of the wrong size in the status bar only.
+TEST_F(WindowTest, SettingsStoreMessagesReachTheUserOnce) {
+  KeepStoreMessages();
+  const std::string shared = dir.file("shared.db");
+  vxtest::WriteText(shared, "");
+  ::chmod(shared.c_str(), 0666);
+  EXPECT_FALSE(SetupTarnbufSharingAt(shared));  // writable by others: refused
+  ToolWindowList() = TOneToolWindowList();
+  TDataModuleVendraxil dm2;
+  TFormBraidlet other(dm2, nullptr, vxtest::FakeFactory(ix));
+  other.ShowMessage = win->ShowMessage;
+  messages.clear();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("is refused"), std::string::npos) << messages[0];
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.size(), 1u);
+
+  ASSERT_TRUE(SetupTarnbufSharing());  // the suite home's store again
+  messages.clear();
+  {
+    vxtest::FileSizeLimit full(1);  // a full disk: files may not grow
+    std::thread worker([] {
+      for (int k = 0; k < 300; ++k) TarnbufSetInt("counter", 0, k, k);
+    });
+    worker.join();
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("could not be stored"), std::string::npos) << messages[0];
+  EXPECT_NE(other.AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("could not be stored"), -1);
+
+  const std::vector<std::uint8_t> wrong(100, 1);
+  TarnbufSetBlob("braidlet_settings", 0, 0, wrong.data(), wrong.size());
+  (void)GetBraidletSettings();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_NE(other.AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("100 bytes"), -1);
+}
 
 // After the first idle moment (run by SetUp) the last action goes back to 0 whenever the
 // event loop waits.
