@@ -16,10 +16,7 @@
 #include <QTreeView>
 #include <filesystem>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "engine/braidlet_files.h"
 #include "framework/TagHandlingGeneral.h"
 #include "framework/my_TagSwapLists.h"
 #include "platform/tarnbuf.h"
@@ -78,40 +75,6 @@ class TMessageCapture {
   TShowMessageProc saved_;
   std::string text_;
 };
-
-// Which file a name names, and when it was last written (nothing when there is none).
-struct TFileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::int64_t mtime_ns = -1;
-  bool operator==(const TFileId&) const = default;
-};
-
-TFileId IdOf(const std::string& name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-std::pair<TFileId, TFileId> StagedPairsOf(const TBraidletNames& n) {
-  return {IdOf(n.staged_pairs), IdOf(n.staged_index)};
-}
-
-// A stopped first step stages the pairs it found before the stop, which are not the corpus's:
-// they go, so that the second step is neither offered nor run on them. Only the files this
-// step staged, and under the index's write lock, so that no other run's files are touched.
-void DropStagedPairsOfStoppedStep(const TBraidletNames& n, const std::pair<TFileId, TFileId>& before) {
-  const auto now = StagedPairsOf(n);
-  if (now.first == before.first || now.first == TFileId{}) return;
-  try {
-    const auto lock = TBraidletWriteLock::TryTake(n);
-    if (!lock || StagedPairsOf(n) != now) return;
-    ::unlink(n.staged_pairs.c_str());
-    if (now.second != before.second) ::unlink(n.staged_index.c_str());
-  } catch (const std::exception&) {
-    // The lock could not be had: the files stay, and the wizard's hint says the step stopped.
-  }
-}
 
 // Outcomes after which the wizard opens again, with its message, when it asked for the phase.
 bool WizardOpensAgainAfter(TPhaseOutcome o) {
@@ -380,8 +343,6 @@ bool TFormBraidlet::RunBuildPhase(int Phase, IBraidletDocument& doc, const std::
   // The result shown stays: a phase builds its files beside the set it reads and puts the
   // new set in place only when complete.
   const int step = Phase + 1;
-  const TBraidletNames names = BraidletNamesOf(doc.BasePairsFilename());
-  const auto staged_before = StagedPairsOf(names);
   bool ok = false;
   std::string error;
   {
@@ -396,7 +357,6 @@ bool TFormBraidlet::RunBuildPhase(int Phase, IBraidletDocument& doc, const std::
   const bool stopped = global_panic_state != 0;
   QString text;
   if (!error.empty() || !ok || stopped) {
-    if (Phase == 0 && stopped) DropStagedPairsOfStoppedStep(names, staged_before);
     if (!error.empty()) {
       LastOutcome = TPhaseOutcome::kFailed;
       text = ResF("_VXPhaseFailedBecause", {step, error});

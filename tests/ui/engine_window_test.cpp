@@ -176,8 +176,29 @@ TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
   EXPECT_EQ(shown_words(), span5);
   EXPECT_EQ(run(1), TPhaseOutcome::kDone);
   EXPECT_EQ(run(2), TPhaseOutcome::kShown);
-  EXPECT_NE(shown_words(), span5);
+  const std::vector<std::string> span1 = shown_words();
+  EXPECT_NE(span1, span5);
   EXPECT_FALSE(std::filesystem::exists(base + ".base_pairs.staged"));
+
+  // A stopped first step stages nothing of its own: the pairs the step before staged and the
+  // complete set stay as they were, and the complete set is still shown.
+  EXPECT_EQ(run(0), TPhaseOutcome::kDone);
+  const auto staged = vxtest::ReadAll(base + ".base_pairs.staged");
+  const auto complete = vxtest::ReadAll(base + ".base_pairs");
+  win.show();  // the stop panel raises the level without asking
+  QCoreApplication::processEvents();
+  g_stop_window = &win;
+  g_yields = 0;
+  g_press_at = 3;
+  SetYieldInterval(0);
+  Global_YieldProcessProc = &YieldPressingStop;
+  EXPECT_EQ(run(0), TPhaseOutcome::kStopped);
+  SetYieldInterval(30);
+  g_stop_window = nullptr;
+  EXPECT_EQ(vxtest::ReadAll(base + ".base_pairs.staged"), staged);
+  EXPECT_EQ(vxtest::ReadAll(base + ".base_pairs"), complete);
+  EXPECT_EQ(run(2), TPhaseOutcome::kShown);
+  EXPECT_EQ(shown_words(), span1);
   for (const auto& m : messages) ADD_FAILURE() << m;
 }
 
