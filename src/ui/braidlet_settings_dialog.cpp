@@ -60,9 +60,19 @@ TFormBraidletSettings::TFormBraidletSettings(QWidget* parent) : QDialog(parent) 
   auto* grid = new QGridLayout;
   auto* thresholds = new QWidget(checks);
   thresholds->setLayout(grid);
-  StatisticThreshold = AddThresholdBoxes(thresholds, grid, [this, thresholds](int s) {
-    return StatisticChecked[std::size_t(s)] = new QCheckBox(tr(ThresholdLabel(s)), thresholds);
-  });
+  StatisticThreshold = AddThresholdBoxes(
+      thresholds, grid,
+      [this, thresholds](int s) {
+        return StatisticChecked[std::size_t(s)] = new QCheckBox(tr(ThresholdLabel(s)), thresholds);
+      },
+      [this, thresholds](int s) {
+        auto* rule = new QComboBox(thresholds);
+        rule->addItem(tr("required"), int(rcrRequired));
+        rule->addItem(tr("sufficient"), int(rcrSufficient));
+        rule->setToolTip(tr("required: a word passes only if this statistic reaches its threshold; "
+                            "sufficient: reaching one sufficient threshold is enough"));
+        return StatisticRule[std::size_t(s)] = rule;
+      });
   cv->addWidget(thresholds);
   outer->addWidget(checks);
 
@@ -100,6 +110,7 @@ void TFormBraidletSettings::ShowRecords(const TBraidletSettings& s, const TBraid
     const TRelationCheckParts e = GetRelationCheckEntry(&c, k);
     StatisticChecked[std::size_t(k)]->setChecked(e.enabled);
     StatisticThreshold[std::size_t(k)]->setValue(std::isfinite(e.threshold) ? double(e.threshold) : 0.0);
+    StatisticRule[std::size_t(k)]->setCurrentIndex(e.rule == rcrSufficient ? 1 : 0);
   }
 }
 
@@ -114,10 +125,12 @@ void TFormBraidletSettings::ReadRecords(TBraidletSettings& s, TBraidletMutualChe
     TRelationCheckParts e = GetRelationCheckEntry(&c, k);
     const bool enabled = StatisticChecked[std::size_t(k)]->isChecked();
     const float threshold = float(StatisticThreshold[std::size_t(k)]->value());
+    const auto rule = TRelationCheckRule(StatisticRule[std::size_t(k)]->currentData().toInt());
     // An entry the window does not change keeps its bytes.
-    if (e.enabled == enabled && e.threshold == threshold) continue;
+    if (e.enabled == enabled && e.threshold == threshold && e.rule == rule) continue;
     e.enabled = enabled;
     e.threshold = threshold;
+    e.rule = rule;
     SetRelationCheckEntry(&c, k, e);
   }
 }

@@ -1,8 +1,8 @@
 // The braidlet tool's own settings window, shown for Settings > Specific to this Tool when no
 // controller runs to show its settings windows: the display settings (as tree, main words by
 // frequency, the copy separator) and the relation checks (search-word filter, hide on
-// failure, list all passing words, and for each statistic whether it is checked and its
-// threshold). It reads both records from the shared settings when shown and writes them back
+// failure, list all passing words, and for each statistic whether it is checked, its
+// threshold and whether reaching it is required or sufficient). It reads both records from the shared settings when shown and writes them back
 // on OK, every byte it does not show carried unchanged.
 #pragma once
 
@@ -38,6 +38,8 @@ class TFormBraidletSettings : public QDialog {
   QCheckBox* CheckBoxListAllPassing = nullptr;
   std::array<QCheckBox*, 11> StatisticChecked{};
   std::array<QDoubleSpinBox*, 11> StatisticThreshold{};
+  // Item 0 "required", item 1 "sufficient" (the entry's rule byte).
+  std::array<QComboBox*, 11> StatisticRule{};
   QPushButton* ButtonHelp = nullptr;
   QPushButton* ButtonOK = nullptr;
 

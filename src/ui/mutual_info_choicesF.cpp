@@ -251,16 +251,20 @@ QWidget* TFormMIChoices::make_constraints_page() {
 }
 
 std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayout* grid,
-                                                  const std::function<QWidget*(int)>& label_of) {
+                                                  const std::function<QWidget*(int)>& label_of,
+                                                  const std::function<QWidget*(int)>& after_box) {
   std::array<QDoubleSpinBox*, 11> boxes{};
+  const int columns = after_box ? 3 : 2;
   for (int s = 0; s < 11; ++s) {
     auto* box = new QDoubleSpinBox(container);
     box->setDecimals(3);
     box->setSingleStep(0.1);
     box->setFixedWidth(96);
     boxes[std::size_t(s)] = box;
-    grid->addWidget(label_of(s), s % 6, (s / 6) * 2);
-    grid->addWidget(box, s % 6, (s / 6) * 2 + 1);
+    const int row = s % 6, column = (s / 6) * columns;
+    grid->addWidget(label_of(s), row, column);
+    grid->addWidget(box, row, column + 1);
+    if (after_box) grid->addWidget(after_box(s), row, column + 2);
   }
   // Every box of the container from -999.999 to the largest single, Dice alone from -0.1 to 1.
   uishell::SetSpinEditsFloatRange(container, -999.999f, 3.4e38f);

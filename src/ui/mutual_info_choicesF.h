@@ -119,9 +119,11 @@ class TFormMIChoices : public TTMSStylableReadIniForm {
 
 // The eleven threshold boxes of the statistics in container, each with its label (label_of(s),
 // a widget of container) in two columns of grid: 3 decimals, from -999.999 to the largest
-// single (Dice from -0.1 to 1).
+// single (Dice from -0.1 to 1). With after_box each statistic also gets that widget to the
+// right of its box (three grid columns a statistic instead of two).
 std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayout* grid,
-                                                  const std::function<QWidget*(int)>& label_of);
+                                                  const std::function<QWidget*(int)>& label_of,
+                                                  const std::function<QWidget*(int)>& after_box = {});
 
 // The reload marks of the four word lists, as the dialogs that load or clear a list set them
 // (1 loaded from its file, 2 cleared); for the suite's list loading.

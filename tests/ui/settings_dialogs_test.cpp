@@ -430,6 +430,7 @@ TEST_F(DialogsTest, BraidletSettingsRoundTrip) {
     TRelationCheckParts e = GetRelationCheckEntry(&c, k);
     e.threshold = k == 0 ? 0.5f : float(k) - 2.25f;
     e.enabled = k % 3 == 0;
+    e.rule = k % 2 ? rcrSufficient : rcrRequired;
     SetRelationCheckEntry(&c, k, e);
   }
   SetBraidletSettings(s);
@@ -443,6 +444,8 @@ TEST_F(DialogsTest, BraidletSettingsRoundTrip) {
     f.show();
     EXPECT_TRUE(f.CheckBoxAsTree->isChecked());
     EXPECT_EQ(f.ComboBoxCopySeparator->currentText(), "semicolon");
+    EXPECT_EQ(f.StatisticRule[rsMI]->currentText(), "sufficient");
+    EXPECT_EQ(f.StatisticRule[rsDice]->currentText(), "required");
     f.ButtonOKClick();
     EXPECT_EQ(f.result(), QDialog::Accepted);
   }
@@ -459,6 +462,7 @@ TEST_F(DialogsTest, BraidletSettingsRoundTrip) {
   f.StatisticChecked[rsMI]->setChecked(true);
   f.StatisticThreshold[rsMI]->setValue(2.5);
   f.StatisticChecked[rsDice]->setChecked(false);
+  f.StatisticRule[rsMI]->setCurrentIndex(0);
   f.ButtonOKClick();
   const TBraidletSettings s2 = GetBraidletSettings();
   const TBraidletMutualChecks c2 = GetBraidletMutualChecks();
@@ -470,6 +474,7 @@ TEST_F(DialogsTest, BraidletSettingsRoundTrip) {
   EXPECT_EQ(c2.list_all_passing, 1);
   EXPECT_TRUE(GetRelationCheckEntry(&c2, rsMI).enabled);
   EXPECT_EQ(GetRelationCheckEntry(&c2, rsMI).threshold, 2.5f);
+  EXPECT_EQ(GetRelationCheckEntry(&c2, rsMI).rule, rcrRequired);
   EXPECT_FALSE(GetRelationCheckEntry(&c2, rsDice).enabled);
   const std::vector<std::uint8_t> sb = bytes(s), sa = bytes(s2), cb = bytes(c), ca = bytes(c2);
   for (std::size_t o = 0; o < sb.size(); ++o)
