@@ -8,6 +8,8 @@
 #include <set>
 
 #include "framework/framework_settings.h"
+#include "platform/tarnbuf.h"
+#include "platform/vx_filetests.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_streamforms.h"
 #include "platform/vx_strings.h"
@@ -162,6 +164,7 @@ TVXStatsList::TVXStatsList(TVXBaseHolder* APatrao, TEntriesClass TheEntriesClass
     : TVXBaseLemmaMatchCapableList(APatrao, TheEntriesClass ? TheEntriesClass : &MakeBlankEntry<TStatsEntry>,
                                    ASignature, kListStats, kGridStats) {
   Overall_stats.filename = ResStr("_VXOverall");
+  fGridHeadings = BaseHeadings(kListStats);
   SetSort(stats_filename);
 }
 
@@ -343,7 +346,7 @@ bool TVXStatsList::MergeWith(TVXStatsList& another, std::int32_t EntriesCount, s
 bool TVXStatsList::IsEmptyDataColumn(int true_column) const {
   if (true_column <= 1) return false;
   for (int row = 0; row < Count(); ++row)
-    if (NumericalData(true_column, row) > 0) return false;
+    if (NumericalData(true_column, row).value > 0) return false;
   return true;
 }
 
@@ -370,46 +373,119 @@ const TOne_text_stats_rec& TVXStatsList::RowRecord(int row) const {
   return e ? e->fdata : kEmpty;
 }
 
-float TVXStatsList::NumericalData(int true_column, int row) const {
+TNumericalDataRec TVXStatsList::NumericalData(int true_column, int row) const {
   const TOne_text_stats_rec& r = RowRecord(row);
-  auto per_cent = [](double part, double whole) { return whole > 0 ? float(part * 100.0 / whole) : kNoValueMark; };
+  TNumericalDataRec n;
+  // A share of a number of tokens, labelled as one.
+  auto share_of = [&n](double part, double whole) {
+    n.display_kind = SharePerMillionOrPercent();
+    n.heading = Utf8ToUtf16(ResStr("_VXTokens"));
+    n.second = float(part);
+    n.total = float(whole);
+    return AsPercentOrPPMOfTotal(part, whole, n.display_kind);
+  };
+  auto with_decimals = [&n](double v) {
+    n.display_kind = nd_decimals;
+    return float(v);
+  };
   switch (true_column) {
-    case 0: return float(row + 1);
-    case 1: return kNoValueMark;
-    case 2: return float(r.text_size);
-    case 3: return float(r.tokens);
-    case 4: return float(r.tokens_used.count);
-    case 5: return float(r.running_words_in_list);
-    case 6: return float(r.types);
-    case 7: return r.tokens_used.count == 0 ? kNoValueMark : per_cent(r.types, r.tokens_used.count);
-    case 8: return r.sttr_basis > 0 ? per_cent(r.sttr.mean, r.sttr_basis) : kNoValueMark;
-    case 9: return r.sttr_basis > 0 ? float(double(r.sttr.sd) * 100.0 / r.sttr_basis) : kNoValueMark;
-    case 10: return float(r.sttr_basis);
+    case 0: n.value = float(row + 1); break;
+    case 1: n.value = kNoValueMark; break;
+    case 2: n.value = float(r.text_size); break;
+    case 3: n.value = float(r.tokens); break;
+    case 4: n.value = float(r.tokens_used.count); break;
+    case 5: n.value = float(r.running_words_in_list); break;
+    case 6: n.value = float(r.types); break;
+    case 7: n.value = share_of(r.types, r.tokens_used.count); break;
+    case 8: n.value = share_of(r.sttr.mean, r.sttr_basis); break;
+    case 9:
+      n.value = r.sttr_basis > 0 ? with_decimals(double(r.sttr.sd) * 100.0 / r.sttr_basis) : kNoValueMark;
+      break;
+    case 10: n.value = float(r.sttr_basis); break;
     case 11:
     case 12: {
       double mean, sd;
       MeanAndSDWordLength(r, mean, sd);
-      return float(true_column == 11 ? mean : sd);
+      n.value = with_decimals(true_column == 11 ? mean : sd);
+      break;
     }
-    case 13: return float(r.sentences.count);
-    case 14: return r.sentences.mean;
-    case 15: return r.sentences.sd;
-    case 16: return float(r.paragraphs.count);
-    case 17: return r.paragraphs.mean;
-    case 18: return r.paragraphs.sd;
-    case 19: return float(r.headings.count);
-    case 20: return r.headings.mean;
-    case 21: return r.headings.sd;
-    case 22: return float(r.sections.count);
-    case 23: return r.sections.mean;
-    case 24: return r.sections.sd;
-    case 25: return float(r.numbers_removed);
-    case 26: return float(r.stoplist_tokens_removed);
-    case 27: return float(r.stoplist_types_removed);
+    case 13: n.value = float(r.sentences.count); break;
+    case 14: n.value = with_decimals(r.sentences.mean); break;
+    case 15: n.value = with_decimals(r.sentences.sd); break;
+    case 16: n.value = float(r.paragraphs.count); break;
+    case 17: n.value = with_decimals(r.paragraphs.mean); break;
+    case 18: n.value = with_decimals(r.paragraphs.sd); break;
+    case 19: n.value = float(r.headings.count); break;
+    case 20: n.value = with_decimals(r.headings.mean); break;
+    case 21: n.value = with_decimals(r.headings.sd); break;
+    case 22: n.value = float(r.sections.count); break;
+    case 23: n.value = with_decimals(r.sections.mean); break;
+    case 24: n.value = with_decimals(r.sections.sd); break;
+    case 25: n.value = float(r.numbers_removed); break;
+    case 26: n.value = float(r.stoplist_tokens_removed); break;
+    case 27: n.value = float(r.stoplist_types_removed); break;
     default:
-      if (true_column >= 28 && true_column <= 77) return float(r.word_lengths[true_column - 27]);
-      return kNoValueMark;
+      n.value = true_column >= 28 && true_column <= 77 ? float(r.word_lengths[true_column - 27]) : kNoValueMark;
+      break;
   }
+  return n;
+}
+
+TDrawgridDataRec TVXStatsList::DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) {
+  const bool file_grid = aGridKind == kGridConcordanceFiles;
+  const bool overall_row = !file_grid && ARow == 0 && OverallCount() == 1;
+  int entry = file_grid ? ARow : ARow - OverallCount();
+  TDrawgridDataRec cell = TVXBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, entry, aGridKind);
+  if (cell.filled || !(cell.to_fill || overall_row)) return cell;
+  if (file_grid) {
+    if (ACurrentCol == 0) {
+      cell.text = Utf8ToUtf16(std::to_string(ARow + 1));
+    } else if (ACurrentCol == 1) {
+      const std::string name = FullFilenameOf(entry);
+      cell.text = Utf8ToUtf16(name);
+      cell.file_status = GetFileStatusOfAFile(name, GetUNCNetworkFilesChecking());
+    }
+    return cell;
+  }
+  cell.number = TNumberDisplayAndSinglesRec{};
+  if (ACurrentCol == 1) {
+    cell.text = Utf8ToUtf16(overall_row ? Overall_stats.filename : Entry(entry)->fdata.filename);
+  } else if (ACurrentCol == 0) {
+    cell.pending = pf_none;
+    if (ARow != 0) cell.text = Utf8ToUtf16(std::to_string(ARow));
+  } else {
+    FillNumberCell(cell, NumericalData(ACurrentCol, ARow));
+  }
+  return cell;
+}
+
+std::vector<TGridHead> TVXStatsList::BaseHeadings(TVendraxilList) const {
+  // Titles of columns 2 to 27, and whether each shows decimals.
+  static const std::pair<const char*, bool> kFigures[] = {
+      {"_VXStatsTextSize", false},      {"_VXStatsTokens", false},         {"_VXStatsTokensUsed", false},
+      {"_VXStatsWordsInList", false},   {"_VXStatsTypes", false},          {"_VXStatsTypeTokenRatio", true},
+      {"_VXStatsSTTR", true},           {"_VXStatsSTTRDeviation", true},   {"_VXStatsSTTRBasis", false},
+      {"_VXStatsMeanWordLength", true}, {"_VXStatsWordLengthDeviation", true},
+      {"_VXStatsSentences", false},     {"_VXStatsSentenceMean", true},    {"_VXStatsSentenceDeviation", true},
+      {"_VXStatsParagraphs", false},    {"_VXStatsParagraphMean", true},   {"_VXStatsParagraphDeviation", true},
+      {"_VXStatsHeadings", false},      {"_VXStatsHeadingMean", true},     {"_VXStatsHeadingDeviation", true},
+      {"_VXStatsSections", false},      {"_VXStatsSectionMean", true},     {"_VXStatsSectionDeviation", true},
+      {"_VXStatsNumbersRemoved", false}, {"_VXStatsStoplistTokens", false}, {"_VXStatsStoplistTypes", false}};
+  auto number_column = [](const std::string& title, bool decimals) {
+    TGridHead h;
+    h.title = Utf8ToUtf16(title);
+    h.data_kind = 1;
+    h.decimals = decimals ? 2 : 0;
+    return h;
+  };
+  std::vector<TGridHead> heads{number_column(ResStr("_VXN"), false)};
+  TGridHead& name = heads.emplace_back();
+  name.title = Utf8ToUtf16(ResStr("_VXFilename"));
+  name.width_chars = 30;
+  for (const auto& [title, decimals] : kFigures) heads.push_back(number_column(ResStr(title), decimals));
+  for (int length = 1; length <= 50; ++length)
+    heads.push_back(number_column(Format(ResStr("_VXStatsNLetterWords"), {length}), false));
+  return heads;
 }
 
 }  // namespace vx

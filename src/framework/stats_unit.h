@@ -162,12 +162,22 @@ class TVXStatsList : public TVXBaseLemmaMatchCapableList {
   int DoAFilenameSearchAndReplace(const std::string& search, const std::string& replace, bool within_path_only);
   bool MergeWith(TVXStatsList& another, std::int32_t EntriesCount, std::int32_t tokenlimit,
                  std::int32_t another_tokenlimit);
-  // The value of a grid column for a row (row 0 the overall row when the list shows one).
-  float NumericalData(int true_column, int row) const;
+  // The number of a grid column for a row (row 0 the overall row when the list shows one):
+  // the type/token ratios as shares (percent or per million, as the shared setting says) of
+  // the tokens, the means and deviations with decimals, kNoValueMark where there is none.
+  TNumericalDataRec NumericalData(int true_column, int row) const;
   // 0 for the file-name column (true column 1), 1 for the numeric ones.
   int HeaderColumnToSortNeeded(int true_column) const { return true_column == 1 ? 0 : 1; }
   // A numeric column is empty when no row has a value above 0 there.
-  bool IsEmptyDataColumn(int true_column) const;
+  bool IsEmptyDataColumn(int true_column) const override;
+  // A cell of a statistics grid. In the text-file grid of the concordance tool's kind (grid
+  // kind 9, one row per text): column 0 the row number, column 1 the full file name with the
+  // text's state on disk. In any other grid (the overall row first when the list shows one):
+  // column 0 the row number as text (none for row 0), column 1 the file name (the overall
+  // row's name in the overall row), any other column its number.
+  TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) override;
+  // The 78 columns: the row number, the file name, then the figures in column order.
+  std::vector<TGridHead> BaseHeadings(TVendraxilList kind) const override;
   static void MeanAndSDWordLength(const TOneTextStatsBytes& rec, double& mean, double& sd);
 
   // The index of a folder in the folder list, added when missing.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "framework/stats_unit.h"
+#include "platform/vx_filetests.h"
+#include "platform/vx_strings.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_streamforms.h"
 #include "support/test_support.h"
@@ -170,9 +172,9 @@ TEST_F(StatsFixture, OverallRowAndNumbers) {
   list->Add(std::make_unique<TStatsEntry>(Text("b", 1, 0), list.get(), false));
   EXPECT_EQ(list->OverallCount(), 1);
   list->Entry(0)->fdata.tokens_used.count = 0;
-  EXPECT_EQ(list->NumericalData(7, 1), kNoValueMark);  // types per tokens used, none used
+  EXPECT_EQ(list->NumericalData(7, 1).value, kNoValueMark);  // types per tokens used, none used
   list->Entry(0)->fdata.word_lengths[3] = 7;
-  EXPECT_EQ(list->NumericalData(30, 1), 7.0f);  // column 28 is length 1
+  EXPECT_EQ(list->NumericalData(30, 1).value, 7.0f);  // column 28 is length 1
 
   EXPECT_FALSE(list->IsEmptyDataColumn(1));
   EXPECT_FALSE(list->IsEmptyDataColumn(30));
@@ -200,4 +202,64 @@ TEST(StatsHelpers, FinishDeviations) {
   EXPECT_NEAR(r.sentences.sd, 2.828427f, 1e-5);
   EXPECT_EQ(r.paragraphs.sd, 0.0f);
   EXPECT_EQ(r.sttr.sd, 2.0f);
+}
+
+namespace {
+
+// A text with clean figures: tokens, tokens used and types.
+TOne_text_stats_rec Counted(const std::string& name, std::int32_t tokens, std::int32_t used, std::int32_t types) {
+  TOne_text_stats_rec r;
+  r.filename = name;
+  r.tokens = tokens;
+  r.tokens_used.count = used;
+  r.types = types;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(StatsFixture, GridCellsOfTheStatisticsAndTheTextFileGrids) {
+  const std::string present = dir.file("a.txt");
+  vxtest::WriteText(present, "text");
+  list->Add(std::make_unique<TStatsEntry>(Counted(present, 100, 80, 40), list.get(), false));
+  list->Add(std::make_unique<TStatsEntry>(Counted(dir.file("gone.txt"), 50, 0, 5), list.get(), false));
+  list->Overall_stats = Counted(ResStr("_VXOverall"), 150, 80, 42);
+  auto cell = [&](int col, int row, grid_alternatives kind = kGridStats) {
+    int r = row;
+    TDrawgridDataRec c = list->DrawgridDataRec(col, r, kind);
+    EXPECT_EQ(r, row);
+    return c;
+  };
+  // The statistics grid: the overall row first.
+  EXPECT_EQ(cell(0, 0).text, u"");
+  EXPECT_EQ(cell(0, 2).text, u"2");
+  EXPECT_EQ(cell(0, 2).pending, pf_none);
+  EXPECT_EQ(cell(1, 0).text, Utf8ToUtf16(ResStr("_VXOverall")));
+  EXPECT_EQ(cell(1, 1).text, u"a.txt");
+  const TDrawgridDataRec tokens = cell(3, 0);
+  EXPECT_EQ(tokens.pending, pf_number);
+  EXPECT_EQ(tokens.number.value, 150.0f);
+  const TDrawgridDataRec ratio = cell(7, 1);  // 40 types in 80 tokens used
+  EXPECT_EQ(ratio.number.display_kind, nd_percent);
+  EXPECT_EQ(ratio.number.value, 50.0f);
+  EXPECT_EQ(ratio.number.decimals, 2);
+  EXPECT_FALSE(ratio.not_applicable);
+  EXPECT_TRUE(cell(7, 2).not_applicable);  // no tokens used
+  EXPECT_FALSE(cell(3, 3).to_fill);        // past the texts
+  // The text-file grid: one row per text, full names with their state on disk.
+  EXPECT_EQ(cell(0, 0, kGridConcordanceFiles).text, u"1");
+  const TDrawgridDataRec name = cell(1, 0, kGridConcordanceFiles);
+  EXPECT_EQ(name.text, Utf8ToUtf16(present));
+  EXPECT_EQ(name.file_status, fs_present);
+  EXPECT_EQ(cell(1, 1, kGridConcordanceFiles).file_status, fs_missing);
+}
+
+TEST_F(StatsFixture, PositionSearchLooksInTheFullFileNames) {
+  Fill();
+  const struct { std::u16string pattern; int case_sensitivity; bool at_start, at_end; int from, want; } cases[] = {
+      {u"corpus/b", 0, false, false, 0, 2}, {u"CORPUS", 0, false, false, 1, 2}, {u"CORPUS", 1, false, false, 0, -1},
+      {u"two.txt", 0, true, true, 0, 1},    {u"/corpus", 0, true, false, 1, 2}, {u"one", 0, false, true, 0, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(list->Find_PosWord(c.pattern, c.case_sensitivity, c.at_start, c.at_end, false, c.from), c.want)
+        << Utf16ToUtf8(c.pattern);
 }
