@@ -71,12 +71,14 @@ bool SaveListAsTXT(TListExportSource& aList, const std::string& fname, const TVX
     const std::vector<TGrid_data_rec> cells = aList.EntryDetailsAsGridDataRecs(r);
     if (cells.empty()) continue;
     std::u16string line;
+    bool first = true;
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (!settings.ColumnSelected(int(c)) || !cells[c].shown) continue;
       MyYieldProcess();
-      const std::u16string t = DoExportaCellToTXT(cells[c], r, int(c), aList, thousands);
-      if (!line.empty()) line += u'\t';
-      line += t;
+      // A tab before every cell but the first, so an empty cell keeps its column.
+      if (!first) line += u'\t';
+      first = false;
+      line += DoExportaCellToTXT(cells[c], r, int(c), aList, thousands);
     }
     lines.push_back(line);
   }

@@ -68,6 +68,20 @@ TEST(HolderListExportOfAList, PlainTextHasHeadingsNumbersAndBlankCellsForNoValue
   EXPECT_FALSE(std::filesystem::exists(dir.file("n.txt")));
 }
 
+TEST(HolderListExportOfAList, StatisticsListGivesItsOverallRowFirst) {
+  vxtest::TempDir dir;
+  WordListDoc d;
+  TOne_text_stats_rec text;
+  text.filename = "/corpus/b.txt";
+  text.tokens = 4;
+  d.stats.Add(std::make_unique<TStatsEntry>(text, &d.stats, false));
+  d.stats.Entry(0)->fdata.tokens = 6;
+  d.holder.ExportSettings.columns_to_save = {0, 1, 3};
+  ASSERT_TRUE(d.holder.SaveListAsTXT(&d.stats, dir.file("s.txt")));
+  EXPECT_EQ(Utf16Lines(dir.file("s.txt")),
+            (V{"N\tFilename\ttokens in text", "\tOverall\t10", "1\ta.txt\t6", "2\tb.txt\t4"}));
+}
+
 TEST(HolderListExportOfAList, XmlElementsCarryTheNumbersAsShown) {
   vxtest::TempDir dir;
   WordListDoc d;
