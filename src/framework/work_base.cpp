@@ -484,7 +484,7 @@ void TVXBaseLemmaMatchCapableList::FillNumberCell(TDrawgridDataRec& cell, const 
   cell.pending = pf_number;
   cell.number.display_kind = n.display_kind;
   cell.number.value = n.value;
-  if (n.value == kNothingToShow) cell.not_applicable = true;
+  if (n.value == kNothingToShow || std::isnan(n.value)) cell.not_applicable = true;
   if (n.display_kind != nd_whole && cell.number.decimals == 0) cell.number.decimals = 2;
   if (cell.coloured_percentages && !cell.not_applicable && GetShouldColourPercentages())
     cell.colour = GetAPercentageColour(int(std::lround(n.value)));

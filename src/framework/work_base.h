@@ -229,9 +229,10 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass, public TListExport
   // Slot 29: the base's part of a cell: the heading's facts, and to_fill when the row has an
   // entry (the list maps the row first).
   virtual TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind);
-  // Makes the cell a number cell showing n: the no-value mark shows nothing (not_applicable),
-  // a figure with decimals gets two when its heading gives none, and a share in a column of
-  // coloured shares takes the percentage colour when the shared settings colour them.
+  // Makes the cell a number cell showing n: the no-value mark and a value that is not a
+  // number show nothing (not_applicable), a figure with decimals gets two when its heading
+  // gives none, and a share in a column of coloured shares takes the percentage colour when
+  // the shared settings colour them.
   static void FillNumberCell(TDrawgridDataRec& cell, const TNumericalDataRec& n);
   // The standard column headings of a list kind (none in the base); extra columns follow them.
   virtual std::vector<TGridHead> BaseHeadings(TVendraxilList /*kind*/) const { return {}; }

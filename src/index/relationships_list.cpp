@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
@@ -36,9 +35,12 @@ bool is_score_key(TRelationshipSort_system k, int& stat) {
   }
 }
 
-// Grid column of each statistic (columns 8 to 18).
-constexpr int kScoreOfColumn[11] = {rsMI, rsZ, rsMI3, rsLogL, rsT, rsDice, rsLogRatio,
-                                    rsCondProbA, rsCondProbB, rsDeltaPA, rsDeltaPB};
+// The statistic of each score column, from column 8 on.
+constexpr int kFirstScoreColumn = 8;
+constexpr int kScoreOfColumn[kRelationshipStatCount] = {rsMI, rsZ, rsMI3, rsLogL, rsT, rsDice, rsLogRatio,
+                                                        rsCondProbA, rsCondProbB, rsDeltaPA, rsDeltaPB};
+// The column of the pairs' sets; computed columns follow it.
+constexpr int kRelationshipsSetColumn = 19;
 
 }  // namespace
 
@@ -67,7 +69,7 @@ void TRelationshipEntry::ZeroTheDataRec() {
 float TRelationshipEntry::GetAValueAsSingle(int ColNum) const {
   auto* l = static_cast<TRelationshipsList*>(Parent());
   for (int i = 0; l && i < l->Count(); ++i)
-    if (l->At(i) == this) return l->NumericalData(ColNum, i);
+    if (l->At(i) == this) return l->NumericalData(ColNum, i).value;
   return 0.0f;
 }
 
@@ -144,6 +146,7 @@ TRelationshipsList::TRelationshipsList(TVXBaseHolder* APatrao, TIndexHandler* an
       TheIndexHandler(anIndexHandler),
       fSourceIndexFilename(aSourceIndexFilename),
       fSettings(aSettings) {
+  fGridHeadings = BaseHeadings(ListType);
   SetSortSettingsToDefault(true);
 }
 
@@ -152,22 +155,63 @@ TMutualInfo_recFeb2016 TRelationshipsList::MIData(int index) const {
   return e ? e->data : TMutualInfo_recFeb2016{};
 }
 
-float TRelationshipsList::NumericalData(int ACol, int ARow) const {
-  TRelationshipEntry* e = Entry(ARow);
-  if (!e) return 0.0f;
+TNumericalDataRec TRelationshipsList::NumericalData(int ACol, int ARow) const {
+  TNumericalDataRec n;
+  if (ACol > kRelationshipsSetColumn) {
+    n.value = GetParsedValue(ACol - kRelationshipsSetColumn, ARow);
+    return n;
+  }
+  const TRelationshipEntry* e = Entry(ARow);
+  if (!e) return n;
   const auto& d = e->data;
   switch (ACol) {
-    case 0: return float(ARow + 1);
-    case 2: return float(d.freq1);
-    case 4: return float(d.freq2);
-    case 5: return float(d.n_files);
-    case 6: return float(d.gap);
-    case 7: return float(d.joint_freq);
-    default: break;
+    case 0: n.value = float(ARow + 1); break;
+    case 2: n.value = float(d.freq1); break;
+    case 4: n.value = float(d.freq2); break;
+    case 5: n.value = float(d.n_files); break;
+    case 6: n.value = float(d.gap); break;
+    case 7: n.value = float(d.joint_freq); break;
+    default:
+      if (ACol >= kFirstScoreColumn && ACol < kFirstScoreColumn + kRelationshipStatCount) {
+        n.display_kind = nd_decimals;
+        n.value = d.scores[kScoreOfColumn[ACol - kFirstScoreColumn]];
+      }
+      break;
   }
-  if (ACol >= 8 && ACol <= 18) return d.scores[kScoreOfColumn[ACol - 8]];
-  return std::numeric_limits<float>::quiet_NaN();
+  return n;
 }
+
+TDrawgridDataRec TRelationshipsList::DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) {
+  TDrawgridDataRec cell = TVXBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, ARow, aGridKind);
+  if (!cell.to_fill || cell.filled) return cell;
+  if (cell.numeric)
+    FillNumberCell(cell, NumericalData(ACurrentCol, ARow));
+  else if (ACurrentCol == 1 || ACurrentCol == 3)
+    cell.text = Entry(ARow)->GetAWordAsString(ACurrentCol);
+  else if (IsASetColumnColumn(ACurrentCol))
+    cell.text = Entry(ARow)->GetAWordAsString(kRelationshipsSetColumn);
+  return cell;
+}
+
+std::vector<TGridHead> TRelationshipsList::BaseHeadings(TVendraxilList) const {
+  auto column = [](const std::string& title, std::uint8_t data_kind, std::uint8_t decimals = 0) {
+    TGridHead h;
+    h.title = Utf8ToUtf16(title);
+    h.data_kind = data_kind;
+    h.decimals = decimals;
+    return h;
+  };
+  std::vector<TGridHead> heads{column(ResStr("_VXN"), 1),           column(ResStr("_VXWord1Heading"), 0),
+                               column(ResStr("_VXFreq1Heading"), 1), column(ResStr("_VXWord2Heading"), 0),
+                               column(ResStr("_VXFreq2Heading"), 1), column(ResStr("_VXTextsHeading"), 1),
+                               column(ResStr("_VXGapHeading"), 1),   column(ResStr("_VXJoint"), 1)};
+  for (int stat : kScoreOfColumn) heads.push_back(column(RelationshipAsString(stat), 1, 3));
+  heads.push_back(column(ResStr("_VXSetHeading"), 0));
+  heads.back().set_column = true;
+  return heads;
+}
+
+std::u16string TRelationshipsList::KindDisplayName() const { return Utf8ToUtf16(ResStr("_VXRelationships")); }
 
 TRelationshipSort_system TRelationshipsList::TrueColumnToMISort(int c) {
   switch (c) {

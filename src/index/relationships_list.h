@@ -71,8 +71,17 @@ class TRelationshipsList : public TVXBaseLemmaMatchCapableList {
 
   TMutualInfo_recFeb2016 MIData(int index) const;
   TRelationshipEntry* Entry(int index) const { return static_cast<TRelationshipEntry*>(At(index)); }
-  // The value of a cell: row number, whole numbers and scores; NaN for text columns.
-  float NumericalData(int ACol, int ARow) const;
+  // The number of a cell: the row number, the whole numbers, the scores (with decimals) and,
+  // from column 20 on, the computed columns; kNothingToShow for the text columns.
+  TNumericalDataRec NumericalData(int ACol, int ARow) const;
+  // A cell of the grid: the numbers above, the words in columns 1 and 3, the pair's set in
+  // column 19 and any other set column.
+  TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) override;
+  // The 20 standard columns: the row number, the two words with their frequencies, the texts,
+  // the gap, the joint frequency, the eleven scores and the set.
+  std::vector<TGridHead> BaseHeadings(TVendraxilList kind) const override;
+  int PredefinedSetColumnNumber() const override { return 19; }
+  std::u16string KindDisplayName() const override;
   static TRelationshipSort_system TrueColumnToMISort(int aTrueColumn);
   int HeaderColumnToSortNeeded(int level, int ATrueCol) const { return TrueColumnToMISort(ATrueCol); }
   void Set1Sort(int level, TRelationshipSort_system key);

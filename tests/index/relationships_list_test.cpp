@@ -155,3 +155,38 @@ TEST_F(Relations, CompleteResortTakesTheLocaleAndSortsByTheColumn) {
   EXPECT_EQ(list().SortOfLevel(0), RelatSort_by_T_score);
   for (int i = 1; i < list().Count(); ++i) EXPECT_GE(list().MIData(i - 1).scores[rsT], list().MIData(i).scores[rsT]);
 }
+
+TEST_F(Relations, GridCellsShowNumbersScoresWordsAndSets) {
+  h->ComputeMIAssociation(h->OwnPairCallback());
+  ASSERT_GT(list().Count(), 1);
+  ASSERT_EQ(list().fGridHeadings.size(), 20u);
+  EXPECT_EQ(Utf16ToUtf8(list().Heading(8).title), RelationshipAsString(rsMI));
+  const TMutualInfo_recFeb2016 d = list().MIData(1);
+  list().Entry(1)->SetAWordAsString(19, u"animals");
+  list().Entry(1)->data.scores[rsZ] = std::nanf("");
+  TGridHead computed;
+  computed.title = u"computed";
+  computed.extra_type = 0;
+  list().fGridHeadings.push_back(computed);  // column 20
+  list().fOnParsedValue = [](int extra, int row) { return float(100 * extra + row); };
+  auto cell = [&](int col) {
+    int row = 1;
+    return list().DrawgridDataRec(col, row, list().GridKind());
+  };
+  const struct { int col; float value; std::uint8_t display; } numbers[] = {
+      {0, 2.0f, nd_whole},           {2, float(d.freq1), nd_whole},      {7, float(d.joint_freq), nd_whole},
+      {8, d.scores[rsMI], nd_decimals}, {13, d.scores[rsDice], nd_decimals}, {20, 101.0f, nd_whole}};
+  for (const auto& n : numbers) {
+    const TDrawgridDataRec c = cell(n.col);
+    EXPECT_EQ(c.pending, pf_number) << n.col;
+    EXPECT_EQ(c.number.value, n.value) << n.col;
+    EXPECT_EQ(c.number.display_kind, n.display) << n.col;
+    EXPECT_FALSE(c.not_applicable) << n.col;
+  }
+  EXPECT_EQ(cell(8).number.decimals, 3);
+  EXPECT_TRUE(cell(9).not_applicable);  // a Z score that is not a number shows nothing
+  EXPECT_EQ(cell(1).text, list().Entry(1)->GetAWordAsString(1));
+  EXPECT_EQ(cell(3).text, list().Entry(1)->GetAWordAsString(3));
+  EXPECT_EQ(cell(19).text, u"animals");
+  EXPECT_EQ(cell(1).pending, pf_none);
+}
