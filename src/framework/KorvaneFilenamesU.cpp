@@ -278,9 +278,10 @@ TDrawgridDataRec TKorvaneFilenamelist::DrawgridDataRec(int ACurrentCol, int& ARo
     cell.file_status = GetFileStatusOfAFile(e->FullFilename(), GetUNCNetworkFilesChecking());
   } else if (value != kNoValueMark) {
     cell.numeric = true;
-    cell.pending = pf_number;
-    cell.numerical.value = cell.number.value = value;
-    cell.not_applicable = ACurrentCol == 3 && e->fData.old.words_in_source_file < 0;
+    TNumericalDataRec n;
+    n.value = value;
+    FillNumberCell(cell, n);
+    if (ACurrentCol == 3 && e->fData.old.words_in_source_file < 0) cell.not_applicable = true;
   } else {
     cell.numeric = false;
     cell.text = Utf8ToUtf16(std::to_string(ARow + 1));
