@@ -124,6 +124,7 @@ TKorvaneFilenamelist::TKorvaneFilenamelist(TVXBaseHolder* APatrao, TEntriesClass
                                            std::uint32_t ASignature, TVendraxilList AlistType)
     : TVXBaseLemmaMatchCapableList(APatrao, TheEntriesClass ? TheEntriesClass : &MakeBlankEntry<TKorvaneFilenameEntry>,
                                    ASignature, AlistType, kGridConcordanceFiles) {
+  fGridHeadings = BaseHeadings(AlistType);
   SetSortSettingsToDefault(true);
 }
 
@@ -287,6 +288,21 @@ TDrawgridDataRec TKorvaneFilenamelist::DrawgridDataRec(int ACurrentCol, int& ARo
     cell.text = Utf8ToUtf16(std::to_string(ARow + 1));
   }
   return cell;
+}
+
+std::vector<TGridHead> TKorvaneFilenamelist::BaseHeadings(TVendraxilList) const {
+  auto number_column = [](const char* title) {
+    TGridHead h;
+    h.title = Utf8ToUtf16(ResStr(title));
+    h.data_kind = 1;
+    return h;
+  };
+  std::vector<TGridHead> heads{number_column("_VXN")};
+  TGridHead& name = heads.emplace_back();
+  name.title = Utf8ToUtf16(ResStr("_VXFilename"));
+  name.width_chars = 40;  // full file names
+  for (const char* title : {"_VXSize", "_VXWords", "_VXHits"}) heads.push_back(number_column(title));
+  return heads;
 }
 
 }  // namespace vx

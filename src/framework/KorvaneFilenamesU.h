@@ -152,6 +152,9 @@ class TKorvaneFilenamelist : public TVXBaseLemmaMatchCapableList {
   // NumericalData gives a number for (size, words, hits; words not counted show none); any
   // other column the row number + 1 as text.
   TDrawgridDataRec DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) override;
+  // The columns the grid cells fill: the row number, the full file name, then size, words and
+  // hits as numbers.
+  std::vector<TGridHead> BaseHeadings(TVendraxilList kind) const override;
 
   TKorvaneFilenameEntry* Entry(int i) const { return static_cast<TKorvaneFilenameEntry*>(At(i)); }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "framework/KorvaneFilenamesU.h"
 #include "framework/stats_unit.h"
 #include "framework/vocabroll_base.h"
 #include "framework/work_derived.h"
@@ -80,6 +81,25 @@ TEST(HolderListExportOfAList, StatisticsListGivesItsOverallRowFirst) {
   ASSERT_TRUE(d.holder.SaveListAsTXT(&d.stats, dir.file("s.txt")));
   EXPECT_EQ(Utf16Lines(dir.file("s.txt")),
             (V{"N\tFilename\ttokens in text", "\tOverall\t10", "1\ta.txt\t6", "2\tb.txt\t4"}));
+}
+
+// The concordance tool's text-file list exports its five columns; a word count of -1 (not
+// counted) leaves its cell empty.
+TEST(HolderListExportOfAList, TextFileListGivesItsColumns) {
+  vxtest::TempDir dir;
+  WordListDoc d;
+  TKorvaneFilenamelist texts{&d.holder, nullptr, 0};
+  for (auto [name, words] : std::vector<std::pair<std::string, int>>{{"/corpus/b.txt", -1}, {"/corpus/a.txt", 250}}) {
+    TKorvaneFilenameEntryRecPlus r;
+    r.full_filename = name;
+    r.old.words_in_source_file = words;
+    r.additional.file_size = 4000;
+    r.additional.hits_this_file = 7;
+    texts.Add(std::make_unique<TKorvaneFilenameEntry>(&texts, r));
+  }
+  ASSERT_TRUE(d.holder.SaveListAsTXT(&texts, dir.file("t.txt")));
+  EXPECT_EQ(Utf16Lines(dir.file("t.txt")), (V{"N\tFilename\tSize\tWords\tHits", "1\t/corpus/b.txt\t4000\t\t7",
+                                               "2\t/corpus/a.txt\t4000\t250\t7"}));
 }
 
 TEST(HolderListExportOfAList, XmlElementsCarryTheNumbersAsShown) {
