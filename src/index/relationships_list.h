@@ -81,6 +81,9 @@ class TRelationshipsList : public TVXBaseLemmaMatchCapableList {
   // the gap, the joint frequency, the eleven scores and the set.
   std::vector<TGridHead> BaseHeadings(TVendraxilList kind) const override;
   int PredefinedSetColumnNumber() const override { return 19; }
+  // Word 1: the word searches, duplicate marks and the alphabetical sort of the list base
+  // compare it.
+  int MainWordColumn() const override { return 1; }
   std::u16string KindDisplayName() const override;
   static TRelationshipSort_system TrueColumnToMISort(int aTrueColumn);
   int HeaderColumnToSortNeeded(int level, int ATrueCol) const { return TrueColumnToMISort(ATrueCol); }

@@ -190,3 +190,37 @@ TEST_F(Relations, GridCellsShowNumbersScoresWordsAndSets) {
   EXPECT_EQ(cell(19).text, u"animals");
   EXPECT_EQ(cell(1).pending, pf_none);
 }
+
+// The list base's word searches and alphabetical sort compare word 1, never word 2.
+TEST(RelationshipsSearch, WordAndPositionSearchesLookAtWord1) {
+  TVXBaseHolder holder;
+  TRelationshipsList list(&holder, nullptr, "rel", TRelation_settings32{}, 0);
+  for (auto [w1, w2] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"cat", u"dog"}, {u"Cattle", u"dog"}, {u"dog", u"cat"}, {u"bird", u"cat"}}) {
+    TMutualInfo_recFeb2016 d{};
+    d.word1 = holder.MakeWord(w1);
+    d.word2 = holder.MakeWord(w2);
+    list.Add(std::make_unique<TRelationshipEntry>(&list, d));
+  }
+  struct Case {
+    std::u16string word;
+    int case_sensitivity;
+    bool at_start, at_end;
+    int word_found, pos_found;  // Find_WordStr, Find_PosWord from row 0
+  };
+  const Case cases[] = {
+      {u"dog", 0, true, true, 2, 2},      {u"DOG", 0, true, true, 2, 2},    {u"DOG", 1, true, true, -1, -1},
+      {u"cat", 0, true, false, 0, 0},     {u"tle", 0, false, true, -1, 1},  {u"ir", 0, false, false, -1, 3},
+      {u"Cattle", 1, true, true, 1, 1},   {u"fish", 0, false, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.word));
+    EXPECT_EQ(list.Find_WordStr(c.word, c.case_sensitivity), c.word_found);
+    EXPECT_EQ(list.Find_PosWord(c.word, c.case_sensitivity, c.at_start, c.at_end, false, 0), c.pos_found);
+  }
+  EXPECT_EQ(list.Find_PosWord(u"cat", 0, true, false, false, 1), 1);  // from row 1 on
+  list.DoAlphabeticalAscendingSort();
+  std::vector<std::u16string> order;
+  for (int i = 0; i < list.Count(); ++i) order.push_back(list.Entry(i)->GetAWordAsString(1));
+  EXPECT_EQ(order, (std::vector<std::u16string>{u"bird", u"cat", u"Cattle", u"dog"}));
+}
