@@ -3,6 +3,7 @@
 
 #include "index/index_test_util.h"
 #include "index/moving_window.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_strings.h"
 
 using namespace vx;
@@ -108,6 +109,17 @@ TEST(MovingWindowDriver, SectionsWordsAndGrammarWords) {
   mw = f.h->ComputeMovingWindow(100, 1, 20);  // each word of text 2 occurs 25 times in 100
   EXPECT_EQ(mw->PlotDataHolder->Windows[0][1].wordnums.Count(), 0);  // 50 + 50 tokens: none 20 times
   EXPECT_EQ(mw->PlotDataHolder->Windows[0][0].wordnums.Count(), 0);  // 14 or 15 of each
+
+  // Without a minimum given, the shared moving-window settings give it.
+  const TMovingWindowSettings saved = GetMovingWindowSettings();
+  TMovingWindowSettings shared = saved;
+  for (int min_freq : {1, 20}) {
+    shared.min_item_freq = min_freq;
+    SetMovingWindowSettings(shared);
+    mw = f.h->ComputeMovingWindow(100, 1);
+    EXPECT_EQ(mw->PlotDataHolder->Windows[0][0].wordnums.Count() > 0, min_freq == 1) << min_freq;
+  }
+  SetMovingWindowSettings(saved);
 }
 
 TEST(MovingWindowDriver, SizesBelowOneAreRefused) {
