@@ -386,7 +386,7 @@ class TIndexHandler {
   // along their chain, and the delivery of its collocates.
   void pass_base_word(TIndexTypeRec& rec);
   void compact_token_file();
-  void walk_compact(std::uint32_t type);
+  std::int64_t walk_compact(std::uint32_t type);  // answers the occurrences walked
   void walk_chain(TIndexTypeRec& rec);
   bool window_tick(std::int32_t freq, std::int64_t k);
   bool compact_serves(const TIndexTypeRec& rec) const;

@@ -5,8 +5,11 @@
 // type of the index, cleared for the next base word) and delivered in ascending type number at
 // the end of the word, exactly as a collector tree keyed by type number delivers them; the
 // table keeps the cost of an occurrence independent of how many collocates the word already
-// has. The places and gaps met are kept in the order met and gathered by collocate at the end
-// (a counting sort), so the work per token allocates nothing once the lists have grown.
+// has. From the compact token file (below) the occurrences are walked twice: the first walk
+// counts, the second puts each delivered collocate's places and gaps straight into its stretch
+// of the word's block, in the order met (a counting sort without a list of the hits). Walking
+// a chain, the places and gaps met are kept in the order met and gathered by collocate at the
+// end. Either way the work per token allocates nothing once the lists have grown.
 //
 // When the base words cover much of the corpus, the token file is read once, in order, into a
 // compact form (the words, the places of each type, the runs of each text), and each base
@@ -53,8 +56,10 @@ void TIndexHandler::check_pass_settings() const {
 // The collocate at one gap of one occurrence: counted in its type's row, its place kept.
 // The settings are copied out of the pass state, so that the counting keeps them in registers.
 struct TCollocateCounter {
+  // keep_hits: the places and gaps met are kept in the order met (and their types with
+  // typed_hits), for gather_collocates; without, only the rows count.
   TCollocateCounter(const TIndexHandler::PassState& s, TPairCountScratch& scratch, std::uint32_t base_type,
-                    std::int64_t hash_number)
+                    std::int64_t hash_number, bool keep_hits_met)
       : ps(s),
         c(scratch),
         rows(scratch.counts.data()),
@@ -63,7 +68,8 @@ struct TCollocateCounter {
         base(base_type),
         span(s.span),
         omit_self(s.omit_self),
-        omit_hash(s.omit_hash) {}
+        omit_hash(s.omit_hash),
+        keep_hits(keep_hits_met) {}
 
   [[gnu::always_inline]] inline void add(std::uint32_t type, std::int32_t text, int gap, std::int32_t place,
                                          bool typed_hits) {
@@ -82,9 +88,14 @@ struct TCollocateCounter {
       ++row[1];
       row[2] = text;
     }
+    if (!keep_hits) return;
     c.hits.push_back(place);
     c.hit_gaps.push_back(std::uint8_t(gap));
     if (typed_hits) c.hit_types.push_back(type);
+  }
+  // Whether a collocate of this type is one the rows count (the others are left out).
+  [[gnu::always_inline]] inline bool counted(std::uint32_t type) const {
+    return !(omit_self && type == base) && !(omit_hash && std::int64_t(type) == hash);
   }
 
   const TIndexHandler::PassState& ps;
@@ -94,7 +105,7 @@ struct TCollocateCounter {
   const std::int64_t hash;
   const std::uint32_t base;
   const int span;
-  const bool omit_self, omit_hash;
+  const bool omit_self, omit_hash, keep_hits;
 };
 
 // Token records read in place, field by field (in the map they need not be aligned).
@@ -178,20 +189,22 @@ void TIndexHandler::compact_token_file() {
 
 namespace {
 
-// The occurrences of one base word from the compact token file, in corpus order. tick(k) is
-// called before every 64th occurrence k and answers false to stop.
-template <typename Tick>
-void count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type,
-                   std::int64_t hash, Tick&& tick) {
+// The occurrences of one base word from the compact token file, in corpus order, up to `limit`
+// of them: visit(type, text, gap, place) for every collocate met (its text only with_texts,
+// else 0), the left side first. tick(k) is called before every 64th occurrence k and answers
+// false to stop. Answers the number of occurrences walked.
+template <typename Tick, typename Visit>
+std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::uint32_t type, std::int64_t limit,
+                                      bool with_texts, Tick&& tick, Visit&& visit) {
   const std::uint32_t* w = ps.words.data();
   const std::int32_t* at = ps.places.data() + ps.type_start[type];
-  const std::int64_t count = std::int64_t(ps.type_start[type + 1]) - ps.type_start[type];
+  const std::int64_t count =
+      std::min<std::int64_t>(limit, std::int64_t(ps.type_start[type + 1]) - ps.type_start[type]);
   const std::int64_t n = ps.token_count;
   const std::int64_t* rs = ps.run_start.data();
   const std::int32_t* rt = ps.run_text.data();
   const std::int64_t runs = std::int64_t(ps.run_text.size());
   const int span = ps.span;
-  TCollocateCounter counter(ps, c, type, hash);
   std::int64_t r = 0;  // the run of the occurrence
   // The text of token q, near run r.
   auto text_at = [&](std::int64_t q) -> std::int32_t {
@@ -201,7 +214,8 @@ void count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std
     return rt[k];
   };
   constexpr std::int64_t kAhead = 16;
-  for (std::int64_t k = 0; k < count; ++k) {
+  std::int64_t k = 0;
+  for (; k < count; ++k) {
     if ((k & 63) == 0 && !tick(k)) break;
     if (k + kAhead < count) {
       const std::int64_t ahead = at[k + kAhead];
@@ -209,24 +223,40 @@ void count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std
       __builtin_prefetch(w + std::min<std::int64_t>(n - 1, ahead + span));
     }
     const std::int64_t place = at[k];
-    if (place < rs[r] || place >= rs[r + 1])
-      r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
-    const bool one_text = place - span >= rs[r] && place + span < rs[r + 1];
-    const std::int32_t own_text = rt[r];
+    std::int32_t own_text = 0;
+    bool one_text = true;
+    if (with_texts) {
+      if (place < rs[r] || place >= rs[r + 1])
+        r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
+      one_text = place - span >= rs[r] && place + span < rs[r + 1];
+      own_text = rt[r];
+    }
     if (ps.both_sides) {
       for (int g = 1; g <= span && place - g >= 0; ++g) {
         const std::uint32_t word = w[place - g];
         if (ps.stops(word)) break;
-        counter.add(TypeRecWithoutTextMarker(word), one_text ? own_text : text_at(place - g), g,
-                    std::int32_t(place - g), false);
+        visit(TypeRecWithoutTextMarker(word), one_text ? own_text : text_at(place - g), g, std::int32_t(place - g));
       }
     }
     for (int g = 1; g <= span && place + g < n; ++g) {
       if (ps.stops(w[place + g - 1])) break;
-      counter.add(TypeRecWithoutTextMarker(w[place + g]), one_text ? own_text : text_at(place + g), g,
-                  std::int32_t(place + g), false);
+      visit(TypeRecWithoutTextMarker(w[place + g]), one_text ? own_text : text_at(place + g), g,
+            std::int32_t(place + g));
     }
   }
+  return k;
+}
+
+// Counts the collocates of one base word from the compact token file into the rows (the
+// first of the two walks over its occurrences; see gather_compact). Answers the occurrences
+// walked.
+template <typename Tick>
+std::int64_t count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type,
+                           std::int64_t hash, Tick&& tick) {
+  TCollocateCounter counter(ps, c, type, hash, false);
+  return walk_compact_occurrences(ps, type, INT64_MAX, true, tick,
+                                  [&](std::uint32_t t, std::int32_t text, int g, std::int32_t place)
+                                      __attribute__((always_inline)) { counter.add(t, text, g, place, false); });
 }
 
 // The most hits a word of freq occurrences can have.
@@ -260,12 +290,24 @@ void clear_scratch(TPairCountScratch& c) {
   c.hit_types.clear();
 }
 
-// The collocates counted for one base word, gathered into a block at the end of out (in
-// ascending type number, each with its places in the order met; see pair_block): those below
-// the minimum joint frequency, or all when nothing is delivered, are passed over. Every row is
-// cleared for the next word. The block starts with its own length.
-void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
-                       std::vector<std::int32_t>& out) {
+// Where the block of one base word's collocates lies in its vector, and how many hits its
+// pairs place.
+struct TBlockPlan {
+  std::size_t start = 0;        // the block's first number
+  std::size_t places_from = 0;  // where the places begin
+  std::uint32_t hits = 0;       // of the pairs delivered
+  std::size_t pairs = 0;
+};
+
+constexpr std::uint32_t kPassedOver = UINT32_MAX;
+
+// The first step of gathering a base word's collocates into a block at the end of out (in
+// ascending type number, each with its places in the order met; see pair_block): the types
+// touched in ascending order, and where the hits of each delivered collocate go (c.fill; those
+// below the minimum joint frequency, or all when nothing is delivered, are passed over). The
+// block is sized and its length and pair count written.
+TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
+                      std::vector<std::int32_t>& out) {
   std::vector<std::uint32_t>& touched = c.touched;
   constexpr std::size_t stride = TPairCountScratch::kRowSize;
   // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
@@ -284,36 +326,38 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
     std::sort(touched.begin(), touched.end());
     for (std::uint32_t type : touched) c.touched_bits[type >> 6] = 0;
   }
-  // Where the hits of each delivered collocate go, gathered by collocate in the order met.
-  constexpr std::uint32_t kPassedOver = UINT32_MAX;
-  std::uint32_t at = 0;
-  std::size_t pairs = 0;
+  TBlockPlan plan;
   for (std::uint32_t type : touched) {
     const std::int32_t count = c.counts[type * stride];
     if (delivering && count >= ps.min_joint) {
-      c.fill[type] = at;
-      at += std::uint32_t(count);
-      ++pairs;
+      c.fill[type] = plan.hits;
+      plan.hits += std::uint32_t(count);
+      ++plan.pairs;
     } else {
       c.fill[type] = kPassedOver;
     }
   }
-  const int span = ps.span;
-  const std::size_t head = pair_block::HeadSize(span);
-  const std::size_t start = out.size();
-  const std::size_t places_from = start + 2 + pairs * head;
-  const std::size_t end = places_from + (ps.keep_places ? std::size_t(at) : 0);
+  plan.start = out.size();
+  plan.places_from = plan.start + 2 + plan.pairs * pair_block::HeadSize(ps.span);
+  const std::size_t end = plan.places_from + (ps.keep_places ? std::size_t(plan.hits) : 0);
   out.resize(end);
-  out[start] = std::int32_t(end - start);
-  out[start + 1] = std::int32_t(pairs);
-  if (c.sorted_gaps.size() < at) c.sorted_gaps.resize(at);
+  out[plan.start] = std::int32_t(end - plan.start);
+  out[plan.start + 1] = std::int32_t(plan.pairs);
+  if (c.sorted_gaps.size() < plan.hits) c.sorted_gaps.resize(plan.hits);
+  return plan;
+}
+
+// The second step, for hits kept in the order met: each delivered one's gap, and place when
+// places are kept, into its collocate's stretch.
+void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan,
+                     std::vector<std::int32_t>& out) {
   const std::size_t n_hits = c.hits.size();
   const bool typed = !c.hit_types.empty();
   const bool keep_places = ps.keep_places;
   const std::int32_t* hit = c.hits.data();
   const std::uint8_t* hit_gap = c.hit_gaps.data();
   std::uint8_t* gaps_out = c.sorted_gaps.data();
-  std::int32_t* places_out = out.data() + places_from;
+  std::int32_t* places_out = out.data() + plan.places_from;
   for (std::size_t i = 0; i < n_hits; ++i) {
     const std::int32_t place = hit[i];
     const std::uint32_t type = typed ? c.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
@@ -323,8 +367,19 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
     gaps_out[k] = hit_gap[i];
     if (keep_places) places_out[k] = place;
   }
-  std::int32_t* h = out.data() + start + 2;
-  for (std::uint32_t type : touched) {
+}
+
+// The last step: every delivered pair's head, its joint frequency at each gap, its places in
+// order when they are delivered as views; every row cleared for the next word.
+void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan,
+                  std::vector<std::int32_t>& out) {
+  constexpr std::size_t stride = TPairCountScratch::kRowSize;
+  const int span = ps.span;
+  const std::size_t head = pair_block::HeadSize(span);
+  const std::uint8_t* gaps_out = c.sorted_gaps.data();
+  std::int32_t* places_out = out.data() + plan.places_from;
+  std::int32_t* h = out.data() + plan.start + 2;
+  for (std::uint32_t type : c.touched) {
     std::int32_t* row = c.counts.data() + type * stride;
     const std::int32_t count = row[0];
     const std::int32_t n_files = row[1], file_number = row[2];
@@ -341,10 +396,49 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
     if (ps.sorted_views) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
     h += head;
   }
-  touched.clear();
+  c.touched.clear();
   c.hits.clear();
   c.hit_gaps.clear();
   c.hit_types.clear();
+}
+
+// The collocates counted for one base word with their hits kept (walk_chain), gathered into a
+// block at the end of out. The block starts with its own length.
+void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
+                       std::vector<std::int32_t>& out) {
+  const TBlockPlan plan = plan_block(ps, c, delivering, out);
+  place_kept_hits(ps, c, plan, out);
+  finish_block(ps, c, plan, out);
+}
+
+// The collocates of one base word counted by count_compact over `walked` occurrences, gathered
+// into a block at the end of out: the same occurrences are walked again, and each delivered
+// hit goes straight to its collocate's stretch, in the order met (so nothing is kept per hit
+// between the two walks). With yield, the shared yield is called every 64th occurrence.
+void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type, std::int64_t hash,
+                    bool delivering, std::int64_t walked, bool yield, std::vector<std::int32_t>& out) {
+  const TBlockPlan plan = plan_block(ps, c, delivering, out);
+  if (plan.hits > 0) {
+    const TCollocateCounter filter(ps, c, type, hash, false);
+    const bool keep_places = ps.keep_places;
+    std::uint32_t* fill = c.fill.data();
+    std::uint8_t* gaps_out = c.sorted_gaps.data();
+    std::int32_t* places_out = out.data() + plan.places_from;
+    auto tick = [yield](std::int64_t) {
+      if (yield) MyYieldProcess();
+      return true;
+    };
+    walk_compact_occurrences(ps, type, walked, false, tick,
+                             [&](std::uint32_t t, std::int32_t, int g, std::int32_t place) __attribute__((always_inline)) {
+                               if (!filter.counted(t)) return;
+                               const std::uint32_t k = fill[t];
+                               if (k == kPassedOver) return;
+                               fill[t] = k + 1;
+                               gaps_out[k] = std::uint8_t(g);
+                               if (keep_places) places_out[k] = place;
+                             });
+  }
+  finish_block(ps, c, plan, out);
 }
 
 }  // namespace
@@ -417,9 +511,9 @@ struct TPairPipeline {
     try {
       for (; i < ch.end; ++i) {
         const TIndexTypeRec& rec = *words[i].rec;
-        reserve_hits(ps, c, rec.freq);
+        const std::uint32_t type = TypeRecWithoutTextMarker(rec.word_type_num);
         bool stopped = false;
-        count_compact(ps, c, TypeRecWithoutTextMarker(rec.word_type_num), hash, [&](std::int64_t k) {
+        const std::int64_t walked = count_compact(ps, c, type, hash, [&](std::int64_t k) {
           if (tick(rec, k)) return true;
           stopped = true;
           return false;
@@ -428,7 +522,7 @@ struct TPairPipeline {
           clear_scratch(c);
           return;
         }
-        gather_collocates(ps, c, delivering, ch.blocks);
+        gather_compact(ps, c, type, hash, delivering, walked, false, ch.blocks);
       }
     } catch (...) {
       clear_scratch(c);
@@ -495,7 +589,7 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   TTokenFileStream& f = *fTokenFileStream;
   TTokenIndexTree& tt = *TokenIndexTree;
   const int span = ps.span;
-  TCollocateCounter counter(ps, ps.own, ps.base_type, HashNumber);
+  TCollocateCounter counter(ps, ps.own, ps.base_type, HashNumber, true);
   if (!f.Mapped()) {
     try {
       f.MapRecords();
@@ -566,14 +660,19 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
       return;
     }
   }
-  reserve_hits(ps, ps.own, rec.freq);
-  if (compact_serves(rec))
-    walk_compact(ps.base_type);
-  else
-    walk_chain(rec);
-  if (Progress.this_percent) Progress.this_percent(0);
   ps.block.clear();
-  gather_collocates(ps, ps.own, bool(OnIndexCollocatesIdentified), ps.block);
+  const bool delivering = bool(OnIndexCollocatesIdentified);
+  if (compact_serves(rec)) {
+    // A stop part way still delivers what the occurrences walked so far gave.
+    const std::int64_t walked = walk_compact(ps.base_type);
+    if (Progress.this_percent) Progress.this_percent(0);
+    gather_compact(ps, ps.own, ps.base_type, HashNumber, delivering, walked, true, ps.block);
+  } else {
+    reserve_hits(ps, ps.own, rec.freq);
+    walk_chain(rec);
+    if (Progress.this_percent) Progress.this_percent(0);
+    gather_collocates(ps, ps.own, delivering, ps.block);
+  }
   deliver_block(ps.block.data());
 }
 
@@ -713,9 +812,9 @@ bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& b
 }
 
 // The occurrences of one base word from the compact token file, counted by the window's thread.
-void TIndexHandler::walk_compact(std::uint32_t type) {
+std::int64_t TIndexHandler::walk_compact(std::uint32_t type) {
   PassState& ps = *pass_;
-  count_compact(ps, ps.own, type, HashNumber, [&](std::int64_t k) { return window_tick(ps.base_freq, k); });
+  return count_compact(ps, ps.own, type, HashNumber, [&](std::int64_t k) { return window_tick(ps.base_freq, k); });
 }
 
 // The window's thread, every 64th occurrence k of a base word of freq occurrences: the yield,
