@@ -1318,7 +1318,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   // and taking new ones), and the file is cut after the last, when the walk ends. They are
   // written beside the walk.
   bp.Seek(saveMultis_pos, SeekOrigin::Begin);
-  bp.SetWriteBehind(true);
+  bp.SetWriteBehind(true, true);  // sent on to the disk as it goes: it is synced when complete
   TGroupSweeper sweeper(*this, pairs, window, nullptr);
   const auto hand_on = [&] {
     deliver_groups(sweeper.out.data(), sweeper.out.size());

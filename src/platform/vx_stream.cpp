@@ -99,11 +99,29 @@ struct TWriterBeside::TState {
   bool quit = false;
   std::exception_ptr failed;
   std::thread thread;
+  // Sending on: the stretch written and not yet sent (from < 0: none).
+  bool send_on = false;
+  std::int64_t unsent_from = -1, unsent_to = -1;
+
+  void send_unsent() {
+    if (unsent_from >= 0) ::sync_file_range(fd, unsent_from, unsent_to - unsent_from, SYNC_FILE_RANGE_WRITE);
+    unsent_from = -1;
+  }
+  // After a write of count bytes at `from`: a stretch of 32 MB is sent on, and so is one that
+  // a write elsewhere ends.
+  void written(std::int64_t from, std::size_t count) {
+    if (!send_on) return;
+    if (unsent_from >= 0 && unsent_to != from) send_unsent();
+    if (unsent_from < 0) unsent_from = from;
+    unsent_to = from + std::int64_t(count);
+    if (unsent_to - unsent_from >= (std::int64_t(32) << 20)) send_unsent();
+  }
 };
 
-TWriterBeside::TWriterBeside(int fd, std::string name) : s_(std::make_unique<TState>()) {
+TWriterBeside::TWriterBeside(int fd, std::string name, bool send_on) : s_(std::make_unique<TState>()) {
   s_->fd = fd;
   s_->name = std::move(name);
+  s_->send_on = send_on;
   TState* st = s_.get();
   s_->thread = std::thread([st] {
     std::unique_lock<std::mutex> l(st->m);
@@ -114,6 +132,7 @@ TWriterBeside::TWriterBeside(int fd, std::string name) : s_(std::make_unique<TSt
       std::exception_ptr failed;
       try {
         WriteAllAt(st->fd, st->name, st->buf.data(), st->len, st->at);
+        st->written(st->at, st->len);
       } catch (...) {
         failed = std::current_exception();
       }
@@ -184,11 +203,11 @@ void TFileStream::drop_read_buffer() {
   if (!writing_) buf_len_ = 0;
 }
 
-void TFileStream::SetWriteBehind(bool on) {
+void TFileStream::SetWriteBehind(bool on, bool send_on) {
   if (on == bool(behind_)) return;
   if (on) {
     try {
-      behind_ = std::make_unique<TWriterBeside>(fd_, filename_);
+      behind_ = std::make_unique<TWriterBeside>(fd_, filename_, send_on);
     } catch (const std::system_error&) {
       // No thread to be had: the writes stay with the caller.
     }

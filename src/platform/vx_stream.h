@@ -95,7 +95,10 @@ enum FileMode : unsigned {
 // caller makes the next. A failed write is raised by the next hand-over or by Wait.
 class TWriterBeside {
  public:
-  TWriterBeside(int fd, std::string name);  // std::system_error when no thread can be started
+  // With send_on, what has been written is sent on to the disk every few tens of megabytes
+  // (the writing is started, not waited for), so that a sync at the end has little left to
+  // wait for. std::system_error when no thread can be started.
+  TWriterBeside(int fd, std::string name, bool send_on = false);
   ~TWriterBeside();  // waits for the write on hand (a failure of it is then lost)
   TWriterBeside(const TWriterBeside&) = delete;
   TWriterBeside& operator=(const TWriterBeside&) = delete;
@@ -152,8 +155,9 @@ class TFileStream : public TStream {
   // caller fills the next one: for a writer that makes its bytes as fast as the system takes
   // them. A failed write is raised by the next write, flush, read, size or sync (a Write then
   // answers 0); Flush still returns with every byte written. Without a thread to be had, the
-  // writes stay with the caller.
-  void SetWriteBehind(bool on);
+  // writes stay with the caller. With send_on, the bytes written are also sent on to the disk
+  // as they go (see TWriterBeside), for a file that is synced when complete.
+  void SetWriteBehind(bool on, bool send_on = false);
   // The file's handle, every byte written.
   int Handle();
 
