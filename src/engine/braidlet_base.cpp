@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -999,29 +1001,228 @@ void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
 
 }  // namespace
 
-void T_WholeBraidletHolder::read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text,
-                                                   int& count, int groups) {
-  ++count;
-  if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
-  MyYieldProcess();
-  TPlaceAndLongintList& group = group_[slot];
-  std::string& text = cluster_text_[slot];
-  if (!ReadGroupAt(position, group)) throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
-  // A node of the word's chain points at a group that holds the word.
-  const std::uint32_t word = DetailedClusterList->fBasedOnRec.WordnumAndFreq.word;
-  const std::vector<std::int32_t>& others = group.data.PairedWords.Values();
-  if (group.data.wordnumber != word && std::find(others.begin(), others.end(), std::int32_t(word)) == others.end())
-    throw EBraidletFileError(BraidletFaultMessage("GetACluster"));
-  text = CachedWordText(group.data.wordnumber);
-  count_joint(group.data.wordnumber);
-  for (std::int32_t w : group.data.PairedWords) {
-    text += ' ';
-    text += CachedWordText(std::uint32_t(w));
-    count_joint(std::uint32_t(w));
+namespace {
+
+// A stretch of a word's chain of groups, read ahead of the walk that merges them: per group its
+// position, its place, its words (base word first) and, where every word's text was at hand,
+// its text and the text's hash. A damaged node or group ends the chain after the groups before
+// it, with the routine whose fault it is.
+struct TGroupBatch {
+  std::vector<std::int64_t> position;
+  std::vector<std::int32_t> place;
+  std::vector<std::uint32_t> word_start{0};
+  std::vector<std::uint32_t> words;
+  std::vector<std::uint32_t> text_start{0};
+  std::string text;
+  std::vector<std::uint64_t> hash;
+  std::vector<char> has_text;
+  const char* fault = nullptr;
+  bool last = false;
+
+  std::size_t size() const { return position.size(); }
+  std::span<const std::uint32_t> words_of(std::size_t i) const {
+    return {words.data() + word_start[i], std::size_t(word_start[i + 1] - word_start[i])};
   }
-  cluster_hash_[slot] = std::hash<std::string_view>()(std::string_view(text));
-  by_text.Prefetch(cluster_hash_[slot]);
-}
+  std::string_view text_of(std::size_t i) const {
+    return std::string_view(text).substr(text_start[i], text_start[i + 1] - text_start[i]);
+  }
+  void clear() {
+    position.clear();
+    place.clear();
+    word_start.resize(1);
+    words.clear();
+    text_start.resize(1);
+    text.clear();
+    hash.clear();
+    has_text.clear();
+    fault = nullptr;
+    last = false;
+  }
+};
+
+// Follows a word's chain in .base_index_bl and reads its groups from .base_pairs, checking as
+// the walk checks: nodes only ever point forward to a node, and every group holds the word.
+// texts holds the word texts by number, read only; a group with a word beyond them gets no
+// text here.
+struct TWordTexts {
+  std::string chars;                // every text, one after another
+  std::vector<std::uint32_t> start;  // text w is chars[start[w] .. start[w + 1])
+  std::size_t size() const { return start.empty() ? 0 : start.size() - 1; }
+  std::string_view operator[](std::size_t w) const {
+    return std::string_view(chars).substr(start[w], start[w + 1] - start[w]);
+  }
+};
+
+class TGroupChainReader {
+ public:
+  TGroupChainReader(TBraidletFileReader& bl, TBraidletFileReader& pairs, std::uint32_t word, TPlaceInBPI first,
+                    std::int64_t first_at, std::int64_t nodes_start, const TWordTexts& texts)
+      : bl_(bl), pairs_(pairs), word_(word), node_(first), node_at_(first_at), nodes_start_(nodes_start),
+        texts_(texts) {}
+
+  // Reads the next groups, up to max, into b (cleared first).
+  void Read(TGroupBatch& b, std::size_t max) {
+    b.clear();
+    while (!done_ && b.size() < max) read_one(b);
+    b.last = done_;
+  }
+
+ private:
+  void fail(TGroupBatch& b, const char* routine) {
+    b.fault = routine;
+    done_ = true;
+  }
+  void read_one(TGroupBatch& b) {
+    // The next node's group record and the node after it are fetched while this group is read.
+    if (bl_.Mapped() && node_.next != kNoBPIPosition) {
+      TPlaceInBPI ahead;
+      if (bl_.ReadAt(node_.next, &ahead, kBLNodeSize)) {
+        pairs_.Prefetch(ahead.details_at);
+        pairs_.Prefetch(ahead.details_at, 64);
+        bl_.Prefetch(ahead.next);
+      }
+    }
+    if (node_.details_at < kIndexHeaderSize || !pairs_.ReadGroupAt(node_.details_at, group_))
+      return fail(b, "GetACluster");
+    const std::vector<std::int32_t>& others = group_.data.PairedWords.Values();
+    if (group_.data.wordnumber != word_ && std::find(others.begin(), others.end(), std::int32_t(word_)) == others.end())
+      return fail(b, "GetACluster");
+    b.position.push_back(node_.details_at);
+    b.place.push_back(group_.data.place_in_main_index);
+    b.words.push_back(group_.data.wordnumber);
+    for (std::int32_t w : others) b.words.push_back(std::uint32_t(w));
+    b.word_start.push_back(std::uint32_t(b.words.size()));
+    const std::span<const std::uint32_t> words = b.words_of(b.size() - 1);
+    bool at_hand = true;
+    for (std::uint32_t w : words) at_hand = at_hand && w < texts_.size();
+    const std::size_t from = b.text.size();
+    if (at_hand) {
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        if (k) b.text += ' ';
+        b.text += texts_[words[k]];
+      }
+    }
+    b.text_start.push_back(std::uint32_t(b.text.size()));
+    b.hash.push_back(at_hand ? std::hash<std::string_view>()(std::string_view(b.text).substr(from)) : 0);
+    b.has_text.push_back(at_hand);
+    if ((++read_ & 1023) == 0) {
+      bl_.DropBefore(node_at_);
+      pairs_.DropBefore(node_.details_at);
+    }
+    if (node_.next == kNoBPIPosition) {
+      done_ = true;
+      return;
+    }
+    if (node_.next <= node_at_ || (node_.next - nodes_start_) % kBLNodeSize != 0)
+      return fail(b, "CollectClustersOfBaseWord");
+    node_at_ = node_.next;
+    if (!bl_.ReadAt(node_at_, &node_, kBLNodeSize)) return fail(b, "CollectClustersOfBaseWord");
+  }
+
+  TBraidletFileReader& bl_;
+  TBraidletFileReader& pairs_;
+  const std::uint32_t word_;
+  TPlaceInBPI node_;
+  std::int64_t node_at_;
+  const std::int64_t nodes_start_;
+  const TWordTexts& texts_;
+  TPlaceAndLongintList group_;
+  std::size_t read_ = 0;
+  bool done_ = false;
+};
+
+// The batches of a chain, read by a thread beside the walk a few batches ahead (or, when no
+// thread can be started, by the walk itself as it needs them). The reader only reads the two
+// files, which nothing else reads meanwhile, and the word texts, which nothing writes.
+class TGroupsAhead {
+ public:
+  static constexpr std::size_t kAhead = 4;
+
+  TGroupsAhead(TGroupChainReader& reader, std::size_t batch, bool beside)
+      : reader_(reader), batch_(std::max<std::size_t>(1, batch)), ring_(kAhead) {
+    if (!beside) return;
+    try {
+      thread_ = std::thread([this] { read_beside(); });
+    } catch (const std::system_error&) {
+      // read by the walk
+    }
+  }
+  ~TGroupsAhead() {
+    {
+      std::lock_guard<std::mutex> l(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  TGroupsAhead(const TGroupsAhead&) = delete;
+  TGroupsAhead& operator=(const TGroupsAhead&) = delete;
+
+  // The next batch, valid until the next call; null after the batch that ended the chain.
+  // What the reader beside threw is thrown here, in its batch's turn.
+  const TGroupBatch* Next() {
+    if (ended_) return nullptr;
+    TGroupBatch& b = ring_[taken_ % kAhead];
+    if (!thread_.joinable()) {
+      reader_.Read(b, batch_);
+    } else {
+      std::unique_lock<std::mutex> l(m_);
+      ++taken_seen_;  // the batch before this one is free again
+      cv_.notify_all();
+      cv_.wait(l, [&] { return made_ > taken_ || failed_; });
+      if (made_ <= taken_) {
+        ended_ = true;
+        std::rethrow_exception(failed_);
+      }
+    }
+    ++taken_;
+    ended_ = b.last;
+    return &b;
+  }
+
+ private:
+  void read_beside() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> l(m_);
+        // A batch's slot is free once the walk has asked for the one after it.
+        cv_.wait(l, [&] { return quit_ || made_ < taken_seen_ + kAhead - 1; });
+        if (quit_) return;
+      }
+      TGroupBatch& b = ring_[made_ % kAhead];
+      std::exception_ptr failed;
+      try {
+        reader_.Read(b, batch_);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> l(m_);
+        if (failed)
+          failed_ = failed;
+        else
+          ++made_;
+      }
+      cv_.notify_all();
+      if (failed || b.last) return;
+    }
+  }
+
+  TGroupChainReader& reader_;
+  const std::size_t batch_;  // groups a batch
+  std::vector<TGroupBatch> ring_;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::size_t made_ = 0;        // batches read (guarded)
+  std::size_t taken_seen_ = 0;  // batches asked for by the walk (guarded)
+  std::size_t taken_ = 0;       // the walk's own count
+  std::exception_ptr failed_;   // what the reader beside threw (guarded)
+  bool quit_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
 
 const std::string& T_WholeBraidletHolder::walk_text(const TWalkWordLists& words, std::size_t k, std::string& out) {
   out.clear();
@@ -1032,22 +1233,21 @@ const std::string& T_WholeBraidletHolder::walk_text(const TWalkWordLists& words,
   return out;
 }
 
-void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
+void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, std::int32_t place,
+                                                 std::span<const std::uint32_t> group_words, std::string_view text,
+                                                 std::uint64_t hash, TClusterTextTable& by_text,
                                                  std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
-  const TPlaceAndLongintList& group = group_[slot];
-  const std::string& text = cluster_text_[slot];
   // A made cluster with the group's very words has its text; one with other words may still
   // have it (another word number of the same text) and is compared by text.
   const auto same_words = [&](int k) {
     const std::uint32_t at = words.start[std::size_t(k)];
     const std::size_t len = words.start[std::size_t(k) + 1] - at;
-    const std::vector<std::int32_t>& paired = group.data.PairedWords.Values();
-    if (len != paired.size() + 1 || words.words[at] != group.data.wordnumber) return false;
-    for (std::size_t q = 0; q < paired.size(); ++q)
-      if (words.words[at + 1 + q] != std::uint32_t(paired[q])) return false;
+    if (len != group_words.size()) return false;
+    for (std::size_t q = 0; q < len; ++q)
+      if (words.words[at + q] != group_words[q]) return false;
     return true;
   };
-  const int found = by_text.FindOrAdd(std::string_view(text), cluster_hash_[slot], int(made.size()), same_words, [&](int k) {
+  const int found = by_text.FindOrAdd(text, hash, int(made.size()), same_words, [&](int k) {
     return std::string_view(walk_text(words, std::size_t(k), walk_text_));
   });
   if (found >= 0) {
@@ -1059,10 +1259,9 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, int slot
   places.Add(position);
   // The group just read is kept as the cluster's group 0: its words (base word first) serve as
   // the cluster's word texts and details.
-  words.words.push_back(group.data.wordnumber);
-  for (std::int32_t w : group.data.PairedWords) words.words.push_back(std::uint32_t(w));
+  words.words.insert(words.words.end(), group_words.begin(), group_words.end());
   words.start.push_back(std::uint32_t(words.words.size()));
-  places.KeepFirstPlace(group.data.place_in_main_index);
+  places.KeepFirstPlace(place);
   made.push_back(std::move(h));
 }
 
@@ -1100,7 +1299,6 @@ void T_WholeBraidletHolder::drop_joint() noexcept {
 }
 
 void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry) {
-  static const char* const kRoutine = "CollectClustersOfBaseWord";
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   L.fBasedOnRec = GetSlotWordRec(entry.based_on);
   TWordAndPlaceInBPI first = GetIndexABLFileWordAndPlaceInBPI(entry.based_on);
@@ -1124,8 +1322,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   std::vector<TClusterHolderPtr> made;
   made.reserve(std::size_t(std::max(groups, 0)));
   int count = 0;
-  TPlaceInBPI node = first.PlaceInBPI;
-  std::int64_t node_pos = first.word_start_and_freq.start;
+  const TPlaceInBPI node = first.PlaceInBPI;
+  const std::int64_t node_pos = first.word_start_and_freq.start;
   // The joint frequencies are counted in a table by word number during the walk and go to the
   // list's map when it ends, however it ends, in the order the words were first met. When the
   // walk ends in an exception, a failing flush (out of memory) lets the counts go rather than
@@ -1142,40 +1340,55 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       }
     }
   } joint_flush{*this};
-  TBraidletFileReader& pairs = pairs_reader();
-  bool pending = false;  // a group read but not yet merged (the count's slot)
-  std::int64_t pending_at = 0;
-  // Every group of the chain is added, the last one included. Nodes are appended as they are
-  // made, so a sound chain only ever points forward: anything else is a damaged file (and a
-  // loop could never end).
-  for (;;) {
-    if (global_panic_state > 0) break;
-    MyYieldProcess();
-    // The chain jumps about both files: while this group is added, the next node's group record
-    // and the node after it are fetched (the next node itself was fetched the time before).
-    if (rd.Mapped() && node.next != kNoBPIPosition) {
-      TPlaceInBPI ahead;
-      if (rd.ReadAt(node.next, &ahead, kBLNodeSize)) {
-        pairs.Prefetch(ahead.details_at);
-        pairs.Prefetch(ahead.details_at, 64);
-        rd.Prefetch(ahead.next);
-      }
+  // The groups are read a few thousand ahead, on a thread beside when the list is large, with
+  // a copy of every type's text of its own, packed (it makes the groups' texts).
+  const bool beside = groups >= cluster_walk.beside_from && IndexHandler && IndexHandler->overall_index_types > 0 &&
+                      std::uint32_t(IndexHandler->overall_index_types) <= kWordTableLimit;
+  TWordTexts texts;
+  if (beside) {
+    const std::uint32_t types = std::uint32_t(IndexHandler->overall_index_types);
+    texts.start.reserve(std::size_t(types) + 1);
+    texts.start.push_back(0);
+    for (std::uint32_t w = 0; w < types; ++w) {
+      texts.chars += CachedWordText(w);
+      texts.start.push_back(std::uint32_t(texts.chars.size()));
     }
-    // This group is read and hashed, then the one before is merged (its slot fetched meanwhile).
-    read_group_for_cluster(node.details_at, count & 1, by_text, count, groups);
-    if (pending) add_group_as_cluster(pending_at, count & 1, by_text, made, walk_words);
-    pending = true;
-    pending_at = node.details_at;
-    if ((count & 1023) == 0) {
-      rd.DropBefore(node_pos);
-      pairs_reader().DropBefore(node.details_at);
-    }
-    if (node.next == kNoBPIPosition) break;
-    if (node.next <= node_pos || (node.next - nodes_start) % kBLNodeSize != 0) RaiseBraidletFault(kRoutine);
-    node_pos = node.next;
-    if (!rd.ReadAt(node_pos, &node, kBLNodeSize)) RaiseBraidletFault(kRoutine);
   }
-  if (pending) add_group_as_cluster(pending_at, (count + 1) & 1, by_text, made, walk_words);
+  TGroupChainReader chain(rd, pairs_reader(), L.fBasedOnRec.WordnumAndFreq.word, node, node_pos, nodes_start,
+                          texts);
+  TGroupsAhead ahead(chain, cluster_walk.batch, beside);
+  std::string text;
+  // Every group of the chain is added, the last one included, until a stop.
+  bool stopped = false;
+  while (const TGroupBatch* b = ahead.Next()) {
+    const std::size_t n = b->size();
+    for (std::size_t i = 0; i < n && !stopped; ++i) {
+      if (global_panic_state > 0) {
+        stopped = true;
+        break;
+      }
+      MyYieldProcess();
+      ++count;
+      if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
+      if (i + 8 < n && b->has_text[i + 8]) by_text.Prefetch(b->hash[i + 8]);
+      const std::span<const std::uint32_t> words = b->words_of(i);
+      for (std::uint32_t w : words) count_joint(w);
+      std::string_view t = b->text_of(i);
+      std::uint64_t hash = b->hash[i];
+      if (!b->has_text[i]) {
+        text.clear();
+        for (std::size_t k = 0; k < words.size(); ++k) {
+          if (k) text += ' ';
+          text += CachedWordText(words[k]);
+        }
+        t = text;
+        hash = std::hash<std::string_view>()(t);
+      }
+      add_group_as_cluster(b->position[i], b->place[i], words, t, hash, by_text, made, walk_words);
+    }
+    if (stopped || global_panic_state > 0) break;
+    if (b->fault) RaiseBraidletFault(b->fault);
+  }
   table.reset();
 
   joint_flush.done = true;

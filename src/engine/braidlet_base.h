@@ -585,6 +585,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     // A large word's places are sorted in parts side by side, a part for every so many.
     std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;
+  // The walk of a detailed cluster list reads its groups ahead in batches, on a thread beside
+  // from beside_from groups of the word on (tests make both small).
+  struct {
+    std::int32_t beside_from = 1 << 15;
+    std::size_t batch = 4096;
+  } cluster_walk;
   // How many chunks of the last group pass threads beside swept.
   std::size_t chunks_swept_beside = 0;
   bool fsearch_word_found = false;
@@ -667,12 +673,10 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void deliver_groups(const std::int32_t* records, std::size_t words);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
-  // A group is added in two steps, so that the walk reads and hashes the next group while the
-  // table slot of this one is fetched: read_group_for_cluster reads group k (into the walk's
-  // slot k % 2) and makes its text, add_group_as_cluster then merges it into the clusters.
-  void read_group_for_cluster(std::int64_t position, int slot, const TClusterTextTable& by_text, int& count,
-                              int groups);
-  void add_group_as_cluster(std::int64_t position, int slot, TClusterTextTable& by_text,
+  // Merges one group of the walk (at position, with its place, words and text) into the
+  // clusters made so far, or makes a new cluster of it.
+  void add_group_as_cluster(std::int64_t position, std::int32_t place, std::span<const std::uint32_t> group_words,
+                            std::string_view text, std::uint64_t hash, TClusterTextTable& by_text,
                             std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
   // The text of the walk's cluster k into out (the words' texts are all cached by then).
   const std::string& walk_text(const TWalkWordLists& words, std::size_t k, std::string& out);
@@ -738,10 +742,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   // The group pass: where each text of the corpus starts (a group never reaches into the next).
   std::vector<std::int32_t> text_starts_;
-  TPlaceAndLongintList group_[2];
-  std::string cluster_text_[2];
   std::string walk_text_;  // a made cluster's text, to compare a group's with
-  std::uint64_t cluster_hash_[2] = {0, 0};
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met

@@ -346,3 +346,62 @@ TEST(HolderIndex, AnotherIndexGivesItsOwnWords) {
 }
 
 }  // namespace
+
+// A stop during the walk keeps the clusters of the groups merged before it: their places are
+// the chain's first groups, each cluster's in chain order, also when a thread beside reads the
+// groups ahead of the merging.
+TEST(ClusterWalk, AStopKeepsTheGroupsBeforeIt) {
+  TempDir dir;
+  const std::string base = dir.file("synthetic");
+  BuildIndex(base, SeededSyntheticCorpus());
+  ASSERT_TRUE(Phase0(base, 5));
+  ASSERT_TRUE(Phase1(base));
+  auto h = Phase2(base, 0);
+  ASSERT_TRUE(h);
+  h->MainWords->DoASort(bl_frequency, 0x0409);
+  const int word = 0;  // the word with most groups
+  auto places_of_list = [&](bool& ascending) {
+    std::vector<std::int64_t> all;
+    ascending = true;
+    const TStrAndClusterDetailsList& L = *h->DetailedClusterList;
+    for (int i = 0; i < L.Count(); ++i) {
+      const TClusterDetailsAtList* p = L.Items(i)->data.data_list;
+      for (int k = 0; p && k < p->Count(); ++k) {
+        if (k > 0 && p->Items(k) <= p->Items(k - 1)) ascending = false;
+        all.push_back(p->Items(k));
+      }
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  bool ascending = false;
+  ASSERT_TRUE(h->BuildDetailedClusterlist({word}, false));
+  const std::vector<std::int64_t> chain = places_of_list(ascending);
+  ASSERT_GT(chain.size(), 100u);
+  static int yields = 0, stop_at = 0;
+  SetYieldInterval(0);
+  Global_YieldProcessProc = [] {
+    if (++yields == stop_at) global_panic_state = 2;
+  };
+  for (const std::int32_t beside_from : {INT32_MAX, 0}) {
+    h->cluster_walk = {beside_from, 7};  // many batches
+    std::size_t kept_before = 0;
+    // A stop one yield later keeps one group more: the walk stops at the next group.
+    for (const int at : {2, 3, 40, 41, int(chain.size()) / 2}) {
+      yields = 0;
+      stop_at = at;
+      h->BuildDetailedClusterlist({word}, false);
+      global_panic_state = 0;
+      const std::vector<std::int64_t> kept = places_of_list(ascending);
+      SCOPED_TRACE(std::to_string(beside_from) + " " + std::to_string(at));
+      EXPECT_TRUE(ascending);
+      ASSERT_GT(kept.size(), 0u);
+      ASSERT_LT(kept.size(), chain.size());
+      EXPECT_TRUE(std::equal(kept.begin(), kept.end(), chain.begin()));
+      if (at == 3 || at == 41) EXPECT_EQ(kept.size(), kept_before + 1);
+      kept_before = kept.size();
+    }
+  }
+  Global_YieldProcessProc = nullptr;
+  SetYieldInterval(50);
+}

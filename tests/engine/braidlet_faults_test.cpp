@@ -200,11 +200,13 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
       {"a placeholder slot", [&](auto& b) { Poke<std::uint32_t>(b, 256 + 16 * slot, 0xFFFFFFFFu); },
        "GetIndexABLFileWordAndPlaceInBPI", true},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
+    for (const bool beside : {false, true}) {
     auto b = blv;
     c.damage(b);
     WriteAll(bl(), b);
     auto h = OpenHolder(base);
+    if (beside) h->cluster_walk = {0, 7};  // the groups read by a thread beside
     ASSERT_GT(h->BasePairsCount(), 0);
     ASSERT_EQ(h->ReadyToShow(), c.ready) << c.name;
     std::string msg;
@@ -218,7 +220,7 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
       ASSERT_GE(idx, 0) << c.name;
       msg = FaultOf([&] { h->BuildDetailedClusterlist({idx}, true); });
     }
-    EXPECT_NE(msg.find(c.routine), std::string::npos) << c.name << ": " << msg;
+    EXPECT_NE(msg.find(c.routine), std::string::npos) << c.name << (beside ? " (beside)" : "") << ": " << msg;
     WriteAll(bl(), blv);
   }
 }

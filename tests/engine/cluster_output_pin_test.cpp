@@ -79,12 +79,18 @@ TEST(ClusterOutputPin, SeededSyntheticIndex) {
   h->MainWords->DoASort(bl_alphabetical, 0x0409);
   Digest all;
   std::string report;
+  // Each list walked once with its groups read on this thread and once by a thread beside.
   for (const std::string& w : picks) {
     const int m = MainWordIndex(*h, w);
     ASSERT_GE(m, 0) << w;
     for (bool tree : {false, true}) {
+      h->cluster_walk = {0, 7};
+      ASSERT_TRUE(h->BuildDetailedClusterlist({m}, tree)) << w;
+      const std::uint64_t beside = ListDigest(*h);
+      h->cluster_walk = {INT32_MAX, 7};
       ASSERT_TRUE(h->BuildDetailedClusterlist({m}, tree)) << w;
       const std::uint64_t v = ListDigest(*h);
+      EXPECT_EQ(beside, v) << w << " tree=" << tree;
       all.i64(std::int64_t(v));
       char line[96];
       std::snprintf(line, sizeof line, "%s tree=%d clusters=%d %016llx\n", w.c_str(), int(tree),
