@@ -57,7 +57,7 @@ for s in "${spans[@]}"; do
   case "$s" in 3|5|8) ;; *) echo "span must be 3, 5 or 8" >&2; exit 2 ;; esac
 done
 for c in "${corpora[@]}"; do
-  case "$c" in brown|brown8|zipf1m|zipf50m) ;; *) echo "unknown corpus: $c" >&2; exit 2 ;; esac
+  case "$c" in brown|brown8|zipf1m|zipf20m|zipf50m) ;; *) echo "unknown corpus: $c" >&2; exit 2 ;; esac
 done
 
 "$root/scripts/build.sh" >/dev/null
