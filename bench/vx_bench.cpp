@@ -16,8 +16,8 @@
 //                 second synced (FILE.groups and FILE.index)
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
 //
-// The phases run through the braidlet document the main window uses, with the window's yield
-// replaced by a no-op hook (the core has no Qt) or, with --no-yield, no hook at all.
+// The phases run through the braidlet document the main window uses, with the GUI thread's
+// yield hook replaced by a no-op hook (the core has no Qt) or, with --no-yield, no hook at all.
 //
 // INDEX is the index base name (or its .tokens name). The span and the minimum joint frequency
 // go to the shared settings (VX_SUITE_HOME keeps them apart from the user's); the floor takes

@@ -109,8 +109,8 @@ int index_one_text(TIndexHandler& h, TVXStatsList& stats, const fs::path& file, 
   return 0;
 }
 
-// Indexes the texts in order. Threads beside this one read and split the next few texts while
-// this one adds a text's words (which must go in order). Answers the exit code.
+// Indexes the texts in order. Worker threads read and split the next few texts while this
+// thread adds a text's words (which must go in order). Answers the exit code.
 int index_texts(TIndexHandler& h, TVXStatsList& stats, const std::vector<fs::path>& files,
                 const TTokeniserOptions& topt, bool quiet, TOne_text_stats_rec& total) {
   constexpr std::size_t kAhead = 8, kReaders = 2;

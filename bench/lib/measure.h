@@ -14,7 +14,7 @@ namespace vxbench {
 double ProcessCpuSeconds();
 
 // Wall time, and the process's processor time over the same stretch (which exceeds the wall
-// time when threads work side by side).
+// time when threads work in parallel).
 class TStopwatch {
  public:
   TStopwatch() : t0_(std::chrono::steady_clock::now()), cpu0_(ProcessCpuSeconds()) {}

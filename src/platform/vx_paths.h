@@ -2,7 +2,7 @@
 //
 // Normally they follow the XDG base-directory rules; when the environment variable
 // VX_SUITE_HOME is set, every folder lives under it instead (tests point it at a scratch
-// folder, so they never touch the real home and can run side by side):
+// folder, so they never touch the real home and can run in parallel):
 //
 //   folder              VX_SUITE_HOME set     otherwise
 //   user config         $VX_SUITE_HOME/config $XDG_CONFIG_HOME/vendraxil or ~/.config/vendraxil

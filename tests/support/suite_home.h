@@ -1,6 +1,6 @@
 // A private suite home for one test: every suite folder (settings store, runtime sockets,
 // temporary and read/write folders) lives in a fresh scratch folder, so tests never touch the
-// real home and can run side by side. Construct it first in a test or fixture.
+// real home and can run in parallel. Construct it first in a test or fixture.
 #pragma once
 
 #include <cstdlib>
