@@ -218,7 +218,7 @@ struct TPhaseRun {
   // What the main window does before a phase: its yield and status bar, the markup settings it
   // owns, a new document, the base-pairs name, the index opened read-only.
   TPhaseRun(const TStepOptions& o, const std::string& index) : base(index_base(index)) {
-    vx::Global_YieldProcessProc = o.yield ? &bench_yield_hook : nullptr;
+    vx::SetYieldHook(o.yield ? &bench_yield_hook : nullptr);
     vx::Progress().SetProgressStatusBar(&bar);
     vx::Progress().SetUseStatusbarProgressThis(true);
     vx::Progress().SetUseStatusbarProgressOverall(true);
@@ -246,7 +246,7 @@ struct TPhaseRun {
   ~TPhaseRun() {
     doc.reset();
     vx::Progress().SetProgressStatusBar(nullptr);
-    vx::Global_YieldProcessProc = nullptr;
+    vx::SetYieldHook(nullptr);
   }
 };
 

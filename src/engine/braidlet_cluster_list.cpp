@@ -498,13 +498,13 @@ namespace {
 std::size_t parts_for(std::size_t n, bool allowed) { return allowed ? PartsFor(n, 5000, kClusterListParts) : 1; }
 
 // Runs part(q, from, to, on_this_thread) for the parts q of [0, n), side by side, this thread
-// taking the first; the first failure of any part is raised once all have ended.
+// taking the first (on_this_thread: the part runs on the GUI thread and may yield); the first
+// failure of any part is raised once all have ended.
 template <typename Part>
 void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
-  const std::thread::id here = std::this_thread::get_id();
-  RunInParts(parts, [&](std::size_t q) { part(q, bounds[q], bounds[q + 1], std::this_thread::get_id() == here); });
+  RunInParts(parts, [&](std::size_t q) { part(q, bounds[q], bounds[q + 1], IsWindowThread()); });
 }
 
 }  // namespace

@@ -510,12 +510,11 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   // Many clusters: the steps over all of them run in parts side by side, this thread (with the
   // yield) taking the first.
   const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1;
-  const std::thread::id here = std::this_thread::get_id();
   auto in_parts = [&](auto&& step) {
     RunInParts(parts, [&](std::size_t part) {
       const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
       const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
-      step(part, from, to, std::this_thread::get_id() == here);
+      step(part, from, to, IsWindowThread());
     });
   };
   std::vector<std::uint32_t> flat(lists.words.size());
@@ -631,7 +630,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     gather_postings(range_begin, range_end);
     next_word = range_begin;
     RunInParts(parts, [&](std::size_t) {
-      const bool yield = std::this_thread::get_id() == here;
+      const bool yield = IsWindowThread();
       TSubsetTable table;
       for (;;) {
         const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
@@ -776,7 +775,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
     return c;
   };
   RunInParts(parts, [&](std::size_t part) {
-    const bool yield = std::this_thread::get_id() == here;
+    const bool yield = IsWindowThread();
     const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
     const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
     std::vector<Candidate> cands;
@@ -1164,7 +1163,6 @@ TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int sid
   // overlap below 1.0, which a parent of two or three words never gives a cluster without
   // repeated words: so without such clusters the three passes can run side by side (the
   // longest on this thread, with the yield) and be merged after.
-  const std::thread::id here = std::this_thread::get_id();
   const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
                             std::thread::hardware_concurrency() >= 2;
   if (side_by_side) {
@@ -1174,7 +1172,7 @@ TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int sid
     std::vector<Entry> copies[2] = {master, master};
     RunInParts(3, [&](std::size_t part) {
       const int size = part == 0 ? 4 : int(part) + 1;
-      run_pass(size, std::this_thread::get_id() == here, nullptr, part == 0 ? master : copies[part - 1], outs[part]);
+      run_pass(size, IsWindowThread(), nullptr, part == 0 ? master : copies[part - 1], outs[part]);
     });
     merge(outs[1]);
     merge(outs[2]);

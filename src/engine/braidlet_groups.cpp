@@ -287,9 +287,10 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
     } stop_others{stop};
     auto chunks = std::make_unique<TPairIndexChunks>(index_name, "LoadPairIndex");
     int last = -1;
+    const bool gui = IsWindowThread();
     for (int i = from; i < to; ++i) {
       if ((unsigned(i - from) & 0xFFFF) == 0 && stop.load(std::memory_order_relaxed)) return;
-      if (q == 0 && (unsigned(i) & kYieldMask) == 0) {
+      if (gui && (unsigned(i) & kYieldMask) == 0) {
         if (global_panic_state > 0) {
           stop.store(true);
           return;

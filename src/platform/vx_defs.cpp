@@ -1,11 +1,15 @@
 #include "platform/vx_defs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <ctime>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace vx {
@@ -13,7 +17,6 @@ namespace vx {
 TToolNumber current_tool_var = kToolBraidlet;
 std::uint8_t global_panic_state = 0;
 bool autosearch_confirm = false;
-TYieldProc Global_YieldProcessProc = nullptr;
 
 namespace {
 
@@ -198,37 +201,62 @@ std::int64_t now_ns() {
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+// Read by every thread (IsWindowThread), written only while no work runs in parallel; the rest
+// of the yield's state belongs to the GUI thread.
+std::atomic<TYieldProc> g_hook{nullptr};
+std::atomic<std::thread::id> g_gui_thread{std::this_thread::get_id()};  // at start: the main thread
 std::int64_t g_last_yield_ns = INT64_MIN / 2;
 std::int64_t g_yield_interval_ns = 30'000'000;
 bool g_in_yield = false;
 
+// The GUI thread's check before it touches the yield's state.
+void on_the_gui_thread_only() {
+  if (IsWindowThread()) return;
+  std::fputs("vxbraidlet: the shared yield was called on a worker thread; it runs on the GUI thread only\n", stderr);
+  std::abort();
+}
+
 void run_hook() {
-  if (!Global_YieldProcessProc || g_in_yield) return;
-  g_in_yield = true;
-  try {
-    Global_YieldProcessProc();
-  } catch (...) {
-    g_in_yield = false;
-    g_last_yield_ns = now_ns();
-    throw;
-  }
-  g_in_yield = false;
-  g_last_yield_ns = now_ns();
+  const TYieldProc hook = g_hook.load(std::memory_order_relaxed);
+  if (!hook || g_in_yield) return;
+  // Marked as running while the hook runs, however it ends.
+  struct TRunning {
+    TRunning() { g_in_yield = true; }
+    ~TRunning() {
+      g_in_yield = false;
+      g_last_yield_ns = now_ns();
+    }
+  } running;
+  hook();
 }
 }  // namespace
+
+void SetYieldHook(TYieldProc hook) {
+  g_gui_thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  g_hook.store(hook, std::memory_order_relaxed);
+}
+
+TYieldProc YieldHook() { return g_hook.load(std::memory_order_relaxed); }
+
+bool IsWindowThread() { return std::this_thread::get_id() == g_gui_thread.load(std::memory_order_relaxed); }
 
 void SetYieldInterval(int milliseconds) { g_yield_interval_ns = std::int64_t(std::max(0, milliseconds)) * 1'000'000; }
 
 void MyYieldProcess() {
-  if (!Global_YieldProcessProc || g_in_yield) return;
+  on_the_gui_thread_only();
+  if (!g_hook.load(std::memory_order_relaxed) || g_in_yield) return;
   if (now_ns() - g_last_yield_ns < g_yield_interval_ns) return;
   run_hook();
 }
 
 bool YieldDue() {
-  return Global_YieldProcessProc && !g_in_yield && now_ns() - g_last_yield_ns >= g_yield_interval_ns;
+  on_the_gui_thread_only();
+  return g_hook.load(std::memory_order_relaxed) && !g_in_yield && now_ns() - g_last_yield_ns >= g_yield_interval_ns;
 }
 
-void ForceYieldProcess() { run_hook(); }
+void ForceYieldProcess() {
+  on_the_gui_thread_only();
+  run_hook();
+}
 
 }  // namespace vx

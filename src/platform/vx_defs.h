@@ -115,18 +115,30 @@ extern bool autosearch_confirm;
 // 0 run, 1 stop at the end of the current file, 2 stop as soon as possible, 3 panic.
 extern std::uint8_t global_panic_state;
 
-// The hook the window layer installs: processes pending events. Null until the GUI exists.
+// The shared yield lets the window's events through while long work runs on the GUI thread.
+// Only the GUI thread yields: worker threads compute, and a call of the yield from any other
+// thread ends the program with a message (a worker that let events through would touch the
+// window while the GUI thread does). Work split into parts asks IsWindowThread in each part
+// whether it may yield.
+//
+// The hook the window layer installs: processes pending events.
 using TYieldProc = void (*)();
-extern TYieldProc Global_YieldProcessProc;
+// Installs the hook (null: the yield does nothing) and makes the calling thread the GUI thread.
+void SetYieldHook(TYieldProc hook);
+TYieldProc YieldHook();
+// True on the GUI thread: the thread that installed the yield hook last or, before any did, the
+// thread the program started on.
+bool IsWindowThread();
 // Minimum time between two runs of the hook, in milliseconds (default 30).
 void SetYieldInterval(int milliseconds);
 // Processes pending events at most every few tens of milliseconds; cheap enough to call per
-// item. A call made while the hook is already running returns at once.
+// item. A call made while the hook is already running returns at once. GUI thread only.
 void MyYieldProcess();
 // Whether MyYieldProcess would run the hook now: what only the hook shows (the progress
-// window's texts) need only be made then.
+// window's texts) need only be made then. GUI thread only.
 bool YieldDue();
 // Runs the hook now whatever the time since the last run (used where a window must repaint).
+// GUI thread only.
 void ForceYieldProcess();
 
 }  // namespace vx

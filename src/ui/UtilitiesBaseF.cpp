@@ -37,7 +37,7 @@ TFormUtilitiesBase::TFormUtilitiesBase(QWidget* parent) : QMainWindow(parent) {
 TFormUtilitiesBase::~TFormUtilitiesBase() { DestroyBase(); }
 
 void TFormUtilitiesBase::FormCreate() {
-  Global_YieldProcessProc = &ProcessPendingEvents;
+  SetYieldHook(&ProcessPendingEvents);
   uilink::CreateMainWindowSocket();
   if (!uilink::ControllerPresent()) (void)StartToolOfSuite(kToolController, "", false, false);
   uilink::PostToController(cmd::WindowUp);

@@ -191,7 +191,7 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
 TFormBraidlet::~TFormBraidlet() {
   // The document goes first: nothing may ask it for anything once the window is going, and no
   // events are processed from here on.
-  Global_YieldProcessProc = nullptr;
+  SetYieldHook(nullptr);
   StopStoreMessages(this);
   if (link_notifier_) link_notifier_->setEnabled(false);
   ControllerCommandHooks = TControllerCommandHooks{};

@@ -380,9 +380,9 @@ TEST(ClusterWalk, AStopKeepsTheGroupsBeforeIt) {
   ASSERT_GT(chain.size(), 100u);
   static int yields = 0, stop_at = 0;
   SetYieldInterval(0);
-  Global_YieldProcessProc = [] {
+  SetYieldHook([] {
     if (++yields == stop_at) global_panic_state = 2;
-  };
+  });
   for (const std::int32_t beside_from : {INT32_MAX, 0}) {
     h->cluster_walk = {beside_from, 7};  // many batches
     std::size_t kept_before = 0;
@@ -402,6 +402,6 @@ TEST(ClusterWalk, AStopKeepsTheGroupsBeforeIt) {
       kept_before = kept.size();
     }
   }
-  Global_YieldProcessProc = nullptr;
+  SetYieldHook(nullptr);
   SetYieldInterval(50);
 }

@@ -34,7 +34,7 @@ class FaultsTest : public ::testing::Test {
   }
   void TearDown() override {
     global_panic_state = 0;
-    Global_YieldProcessProc = nullptr;
+    SetYieldHook(nullptr);
     SetYieldInterval(50);
   }
   bool Ready() {
@@ -237,11 +237,11 @@ TEST_F(FaultsTest, StoppedOrFailedPhaseOneKeepsTheCompleteSet) {
     auto h = OpenHolder(base);
     yields = 0;
     stop_at = at;
-    Global_YieldProcessProc = [] {
+    SetYieldHook([] {
       if (++yields >= stop_at) global_panic_state = 2;
-    };
+    });
     bool ok = h->BuildTheTriads();
-    Global_YieldProcessProc = nullptr;
+    SetYieldHook(nullptr);
     return ok;
   };
   const auto unchanged = [&] {

@@ -106,7 +106,7 @@ class SafetyTest : public ::testing::Test {
   TBraidletNames names = BraidletNamesOf(base + ".base_pairs");
   void SetUp() override { BuildIndex(base, SmallCorpus()); }
   void TearDown() override {
-    Global_YieldProcessProc = nullptr;
+    SetYieldHook(nullptr);
     SetPutInPlaceHookForTests(nullptr);
     SetYieldInterval(50);
     global_panic_state = 0;
@@ -154,9 +154,9 @@ TEST_F(SafetyTest, KilledRebuildLeavesTheOldOrTheNewCompleteSet) {
 
   const auto rebuild = [&] {
     SetYieldInterval(0);
-    Global_YieldProcessProc = [] {
+    SetYieldHook([] {
       if (++yield_count == kill_at_yield) ::raise(SIGKILL);
-    };
+    });
     return Phase0With(base, many, 5) && Phase1(base) ? 0 : 1;
   };
   // How many yields and put-in-place steps a whole rebuild takes.

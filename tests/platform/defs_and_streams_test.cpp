@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/vx_defs.h"
@@ -166,10 +167,10 @@ void counting_hook() {
 
 // The hook runs at most once an interval, and YieldDue says whether a call would run it now.
 TEST(Yield, NoOpWithoutHookThrottledWithHook) {
-  Global_YieldProcessProc = nullptr;
+  SetYieldHook(nullptr);
   MyYieldProcess();
   EXPECT_FALSE(YieldDue());
-  Global_YieldProcessProc = counting_hook;
+  SetYieldHook(counting_hook);
   SetYieldInterval(1000);
   g_hook_calls = 0;
   ForceYieldProcess();
@@ -180,6 +181,32 @@ TEST(Yield, NoOpWithoutHookThrottledWithHook) {
   EXPECT_TRUE(YieldDue());
   MyYieldProcess();
   EXPECT_EQ(g_hook_calls, 2);
-  Global_YieldProcessProc = nullptr;
+  SetYieldHook(nullptr);
   SetYieldInterval(30);
+}
+
+// The GUI thread is the one that installed the hook (the main thread before any did); the yield
+// called on any other thread ends the program, with or without a hook.
+TEST(Yield, OnlyTheGuiThreadYields) {
+  EXPECT_TRUE(IsWindowThread());
+  bool on_worker = true;
+  std::thread([&] { on_worker = IsWindowThread(); }).join();
+  EXPECT_FALSE(on_worker);
+  SetYieldHook(counting_hook);
+  EXPECT_DEATH(std::thread([] { MyYieldProcess(); }).join(), "runs on the GUI thread only");
+  SetYieldHook(nullptr);
+  EXPECT_DEATH(std::thread([] { MyYieldProcess(); }).join(), "runs on the GUI thread only");
+  EXPECT_DEATH(std::thread([] { (void)YieldDue(); }).join(), "runs on the GUI thread only");
+  // A hook installed on another thread makes that thread the GUI thread.
+  bool there = false, back_here = true;
+  std::thread([&] {
+    SetYieldHook(counting_hook);
+    there = IsWindowThread();
+    MyYieldProcess();
+  }).join();
+  back_here = IsWindowThread();
+  SetYieldHook(nullptr);
+  EXPECT_TRUE(there);
+  EXPECT_FALSE(back_here);
+  EXPECT_TRUE(IsWindowThread());
 }

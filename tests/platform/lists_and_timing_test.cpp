@@ -53,10 +53,10 @@ TEST(SortYieldingList, StableSortThatYieldsAndFinds) {
   T3SortYieldingList<Item> l;
   for (int i = 0; i < 60000; ++i) l.Emplace(Item{(i * 7919) % 1000, i});
   g_yields = 0;
-  Global_YieldProcessProc = count_yield;
+  SetYieldHook(count_yield);
   SetYieldInterval(0);
   l.Sort([](const Item& a, const Item& b) { return a.key - b.key; });
-  Global_YieldProcessProc = nullptr;
+  SetYieldHook(nullptr);
   SetYieldInterval(30);
   EXPECT_GT(g_yields, 0);
   for (int i = 1; i < l.Count(); ++i) {

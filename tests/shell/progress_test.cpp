@@ -44,10 +44,10 @@ class ProgressReporter : public ::testing::Test {
     p.SetProgressStatusBar(&bar);
     g_yields = 0;
     SetYieldInterval(0);
-    Global_YieldProcessProc = &CountYield;
+    SetYieldHook(&CountYield);
   }
   void TearDown() override {
-    Global_YieldProcessProc = nullptr;
+    SetYieldHook(nullptr);
     SetYieldInterval(30);
     CloseTarnbufSharing();
     ::unsetenv("VX_SUITE_HOME");

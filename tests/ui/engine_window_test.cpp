@@ -91,7 +91,7 @@ TEST(EngineWindowTest, StopPanelStopsARealPhaseAndTheNextCommandResetsTheLevel) 
   wizard.ElFileNameEditIndexFile->setText(QString::fromStdString(base + ".base_pairs"));
   g_stop_window = &win;
   SetYieldInterval(0);  // every yield of the engine runs the hook
-  Global_YieldProcessProc = &YieldPressingStop;
+  SetYieldHook(&YieldPressingStop);
 
   for (int phase : {0, 1}) {
     SCOPED_TRACE(phase);
@@ -191,7 +191,7 @@ TEST(EngineWindowTest, ShowKeepsTheCompleteSetUntilTheNewOneIsWhole) {
   g_yields = 0;
   g_press_at = 3;
   SetYieldInterval(0);
-  Global_YieldProcessProc = &YieldPressingStop;
+  SetYieldHook(&YieldPressingStop);
   EXPECT_EQ(run(0), TPhaseOutcome::kStopped);
   SetYieldInterval(30);
   g_stop_window = nullptr;
