@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/vx_strings.h"
+#include "platform/vx_thread_safety.h"
 
 namespace vx {
 
@@ -245,12 +246,12 @@ void copy_file_start(const std::string& from, const std::string& to, std::int64_
 // ---- the lock ---------------------------------------------------------------------------------
 
 // The locks this process holds, by the lock file's device and inode.
-std::mutex& registry_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TBraidletWriteLock>>& registry() {
-  static auto* r = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TBraidletWriteLock>>;
+struct TLockRegistry {
+  TMutex m;
+  std::map<std::pair<dev_t, ino_t>, std::weak_ptr<TBraidletWriteLock>> locks VX_GUARDED_BY(m);
+};
+TLockRegistry& registry() {
+  static auto* r = new TLockRegistry;  // never destroyed: locks may end in any finalisation
   return *r;
 }
 
@@ -322,10 +323,11 @@ std::shared_ptr<TBraidletWriteLock> TBraidletWriteLock::take(const TBraidletName
   ::fstat(fd, &st);
   const std::pair<dev_t, ino_t> key{st.st_dev, st.st_ino};
   std::shared_ptr<TBraidletWriteLock> lock;
+  TLockRegistry& reg = registry();
   {
-    std::lock_guard<std::mutex> l(registry_mutex());
-    auto it = registry().find(key);
-    if (it != registry().end()) lock = it->second.lock();
+    TMutexLock l(reg.m);
+    auto it = reg.locks.find(key);
+    if (it != reg.locks.end()) lock = it->second.lock();
   }
   if (lock) {
     ::close(fd);
@@ -344,8 +346,8 @@ std::shared_ptr<TBraidletWriteLock> TBraidletWriteLock::take(const TBraidletName
   }
   lock.reset(new TBraidletWriteLock(fd, key.first, key.second));
   {
-    std::lock_guard<std::mutex> l(registry_mutex());
-    registry()[key] = lock;
+    TMutexLock l(reg.m);
+    reg.locks[key] = lock;
   }
   // What a killed run left: its moves are finished and its temporary files removed.
   FinishPutInPlace(names);
@@ -363,9 +365,10 @@ std::shared_ptr<TBraidletWriteLock> TBraidletWriteLock::TryTake(const TBraidletN
 
 TBraidletWriteLock::~TBraidletWriteLock() {
   {
-    std::lock_guard<std::mutex> l(registry_mutex());
-    auto it = registry().find({dev_, ino_});
-    if (it != registry().end() && it->second.expired()) registry().erase(it);
+    TLockRegistry& reg = registry();
+    TMutexLock l(reg.m);
+    auto it = reg.locks.find({dev_, ino_});
+    if (it != reg.locks.end() && it->second.expired()) reg.locks.erase(it);
   }
   // The process number goes while the lock is still held (on a read-only handle it stays).
   [[maybe_unused]] const int emptied = ::ftruncate(fd_, 0);

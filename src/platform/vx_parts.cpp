@@ -95,11 +95,11 @@ void TReadyAhead::Help() {
   for (;;) {
     std::size_t j;
     {
-      std::unique_lock<std::mutex> l(m_);
-      const auto may_take = [&] { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; };
+      TMutexLock l(m_);
+      const auto may_take = [&]() VX_REQUIRES(m_) { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; };
       if (!may_take()) {
         ++helpers_waiting_;
-        helpers_cv_.wait(l, may_take);
+        helpers_cv_.wait(l.Native(), [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return may_take(); });
         --helpers_waiting_;
       }
       if (done_ || next_ >= state_.size()) return;
@@ -109,7 +109,7 @@ void TReadyAhead::Help() {
     make(j);
     bool wake = false;
     {
-      std::lock_guard<std::mutex> l(m_);
+      TMutexLock l(m_);
       state_[j] = State::kReady;
       wake = window_waiting_ && wanted_ == j;
     }
@@ -118,7 +118,7 @@ void TReadyAhead::Help() {
 }
 
 bool TReadyAhead::Take(std::size_t j, bool stoppable) {
-  std::unique_lock<std::mutex> l(m_);
+  TMutexLock l(m_);
   wanted_ = j;
   // One more job may be taken ahead.
   if (helpers_waiting_ > 0) helpers_cv_.notify_one();
@@ -126,16 +126,17 @@ bool TReadyAhead::Take(std::size_t j, bool stoppable) {
     // Nobody has taken it (the jobs are taken in order, so none after it either).
     next_ = j + 1;
     state_[j] = State::kMaking;
-    l.unlock();
+    l.Unlock();
     make(j);
-    l.lock();
+    l.Lock();
     state_[j] = State::kReady;
   } else {
     window_waiting_ = true;
-    while (!window_cv_.wait_for(l, std::chrono::milliseconds(10), [&] { return state_[j] == State::kReady; })) {
-      l.unlock();
+    while (!window_cv_.wait_for(l.Native(), std::chrono::milliseconds(10),
+                                [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return state_[j] == State::kReady; })) {
+      l.Unlock();
       MyYieldProcess();
-      l.lock();
+      l.Lock();
       if (stoppable && global_panic_state != 0) {
         window_waiting_ = false;
         return false;
@@ -149,7 +150,7 @@ bool TReadyAhead::Take(std::size_t j, bool stoppable) {
 
 void TReadyAhead::Finish() {
   {
-    std::lock_guard<std::mutex> l(m_);
+    TMutexLock l(m_);
     done_ = true;
   }
   helpers_cv_.notify_all();

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/vx_thread_safety.h"
+
 namespace vx {
 
 // Runs run(0) .. run(parts - 1): part 0 on the calling thread, the others on threads of their
@@ -63,19 +65,21 @@ class TReadyAhead {
  private:
   enum class State : unsigned char { kFree, kMaking, kReady };
   void make(std::size_t j);
-  std::function<void(std::size_t)> make_;
-  std::vector<State> state_;
+  const std::function<void(std::size_t)> make_;
+  TMutex m_;
+  std::vector<State> state_ VX_GUARDED_BY(m_);
+  // What make(j) threw: written by the thread that makes job j and read by Take(j) only once
+  // the job is marked ready, so the state hands it over.
   std::vector<std::exception_ptr> failed_;
-  std::size_t ahead_;
-  std::mutex m_;
+  const std::size_t ahead_;
   // Threads are woken only when there is something for them: the threads beside when a job may
   // be taken, the window's thread when the job it waits for is made.
   std::condition_variable helpers_cv_, window_cv_;
-  std::size_t helpers_waiting_ = 0;
-  bool window_waiting_ = false;
-  std::size_t next_ = 0;    // the first job nobody has taken
-  std::size_t wanted_ = 0;  // the job the window's thread takes next
-  bool done_ = false;
+  std::size_t helpers_waiting_ VX_GUARDED_BY(m_) = 0;
+  bool window_waiting_ VX_GUARDED_BY(m_) = false;
+  std::size_t next_ VX_GUARDED_BY(m_) = 0;    // the first job nobody has taken
+  std::size_t wanted_ VX_GUARDED_BY(m_) = 0;  // the job the window's thread takes next
+  bool done_ VX_GUARDED_BY(m_) = false;
 };
 
 }  // namespace vx

@@ -1,4 +1,5 @@
 #include "platform/vx_stream.h"
+#include "platform/vx_thread_safety.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,16 +91,17 @@ void WriteAllAt(int fd, const std::string& name, const void* data, std::size_t c
 struct TWriterBeside::TState {
   int fd = -1;
   std::string name;
-  std::mutex m;
+  TMutex m;
   std::condition_variable cv;
-  std::vector<std::uint8_t> buf;  // the bytes being written
+  // The write on hand: set by WriteAt, then the writer's own while pending holds.
+  std::vector<std::uint8_t> buf;
   std::size_t len = 0;
   std::int64_t at = 0;
-  bool pending = false;
-  bool quit = false;
-  std::exception_ptr failed;
+  bool pending VX_GUARDED_BY(m) = false;
+  bool quit VX_GUARDED_BY(m) = false;
+  std::exception_ptr failed VX_GUARDED_BY(m);
   std::thread thread;
-  // Sending on: the stretch written and not yet sent (from < 0: none).
+  // Sending on (the writer thread's own): the stretch written and not yet sent (from < 0: none).
   bool send_on = false;
   std::int64_t unsent_from = -1, unsent_to = -1;
 
@@ -124,19 +126,19 @@ TWriterBeside::TWriterBeside(int fd, std::string name, bool send_on) : s_(std::m
   s_->send_on = send_on;
   TState* st = s_.get();
   s_->thread = std::thread([st] {
-    std::unique_lock<std::mutex> l(st->m);
+    TMutexLock l(st->m);
     for (;;) {
-      st->cv.wait(l, [st] { return st->pending || st->quit; });
+      st->cv.wait(l.Native(), [st]() VX_NO_THREAD_SAFETY_ANALYSIS { return st->pending || st->quit; });
       if (!st->pending) return;
-      l.unlock();
+      l.Unlock();
       std::exception_ptr failed;
       try {
         WriteAllAt(st->fd, st->name, st->buf.data(), st->len, st->at);
         st->written(st->at, st->len);
-      } catch (...) {
+      } catch (...) {  // the thread's entry: what the write threw goes to the next hand-over
         failed = std::current_exception();
       }
-      l.lock();
+      l.Lock();
       st->failed = failed;
       st->pending = false;
       st->cv.notify_all();
@@ -146,7 +148,7 @@ TWriterBeside::TWriterBeside(int fd, std::string name, bool send_on) : s_(std::m
 
 TWriterBeside::~TWriterBeside() {
   {
-    std::lock_guard<std::mutex> l(s_->m);
+    TMutexLock l(s_->m);
     s_->quit = true;
   }
   s_->cv.notify_all();
@@ -154,15 +156,15 @@ TWriterBeside::~TWriterBeside() {
 }
 
 void TWriterBeside::Wait() {
-  std::unique_lock<std::mutex> l(s_->m);
-  s_->cv.wait(l, [this] { return !s_->pending; });
+  TMutexLock l(s_->m);
+  s_->cv.wait(l.Native(), [this]() VX_NO_THREAD_SAFETY_ANALYSIS { return !s_->pending; });
   if (std::exception_ptr e = std::exchange(s_->failed, nullptr)) std::rethrow_exception(e);
 }
 
 void TWriterBeside::WriteAt(std::vector<std::uint8_t>& data, std::size_t count, std::int64_t at) {
   Wait();
   {
-    std::lock_guard<std::mutex> l(s_->m);
+    TMutexLock l(s_->m);
     data.swap(s_->buf);
     s_->len = count;
     s_->at = at;
