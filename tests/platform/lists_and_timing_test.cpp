@@ -14,6 +14,7 @@
 #include "platform/vx_lists.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_timing.h"
+#include "support/test_support.h"
 
 using namespace vx;
 
@@ -153,6 +154,7 @@ TEST(Parts, AJobBesideRunsOnceAndItsFailureIsThrownByWait) {
 }
 
 TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
+  VX_SKIP_UNDER_TSAN("its shadow memory for a new thread does not fit under the data-size limit");
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {

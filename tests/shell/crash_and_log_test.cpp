@@ -76,6 +76,7 @@ class CrashAndLog : public ::testing::Test {
 }  // namespace
 
 TEST_F(CrashAndLog, CrashingChildLeavesAReportWithAStackTraceAndLogsTheHooks) {
+  VX_SKIP_UNDER_TSAN("it takes the fatal signals itself and aborts, so no report names the crash");
   struct Case {
     const char* mode;
     int signal;

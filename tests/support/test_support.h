@@ -64,4 +64,18 @@ constexpr bool kSanitizerBuild =
     if (::vxtest::kSanitizerBuild) GTEST_SKIP() << "not under the sanitizers: " << (why); \
   } while (0)
 
+// True in a build with the thread sanitizer (which is a sanitizer build too).
+constexpr bool kThreadSanitizerBuild =
+#if defined(VX_TSAN)
+    true;
+#else
+    false;
+#endif
+
+// Skips the test in a thread-sanitizer build, saying why it cannot run there.
+#define VX_SKIP_UNDER_TSAN(why) \
+  do {                           \
+    if (::vxtest::kThreadSanitizerBuild) GTEST_SKIP() << "not under the thread sanitizer: " << (why); \
+  } while (0)
+
 }  // namespace vxtest
