@@ -43,6 +43,7 @@ struct TWalkWordLists {
   std::vector<std::uint32_t> start{0};
 };
 class TClusterTextTable;
+class TTextNumbers;
 
 // Compares two texts under a locale (negative, 0, positive); distinct texts never tie.
 int LCIDStringComparison(const std::string& a, const std::string& b, TLCID lcid);
@@ -237,10 +238,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void deliver_groups(const std::int32_t* records, std::size_t words);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
-  // Merges one group of the walk (at position, with its place, words and text) into the
-  // clusters made so far, or makes a new cluster of it.
+  // Merges one group of the walk (at position, with its place and words) into the clusters made
+  // so far, or makes a new cluster of it: told apart by the words' text numbers where numbers
+  // is given, otherwise by text; hash is that of the numbers or of the text.
   void add_group_as_cluster(std::int64_t position, std::int32_t place, std::span<const std::uint32_t> group_words,
-                            std::string_view text, std::uint64_t hash, TClusterTextTable& by_text,
+                            std::string_view text, std::uint64_t hash, TTextNumbers* numbers, TClusterTextTable& by_text,
                             std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
   // The text of the walk's cluster k into out (the words' texts are all cached by then).
   const std::string& walk_text(const TWalkWordLists& words, std::size_t k, std::string& out);

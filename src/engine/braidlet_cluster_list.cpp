@@ -440,10 +440,10 @@ class TClusterTextTable {
     slots_.assign(cap, Slot{0, 0});
     hashes_.reserve(expected);
   }
-  // The index of the cluster with text t, or -1 after noting h for the new index next_index.
-  // A cluster k for which same(k) answers true has text t without text_of(k) being made.
-  template <typename Same, typename TextOf>
-  int FindOrAdd(std::string_view t, std::uint64_t h, int next_index, Same&& same, TextOf&& text_of) {
+  // The index of the cluster k of hash h for which same(k) answers true, or -1 after noting h
+  // for the new index next_index.
+  template <typename Same>
+  int FindOrAdd(std::uint64_t h, int next_index, Same&& same) {
     ++lookups_;
     const std::size_t mask = slots_.size() - 1;
     const std::uint32_t tag = std::uint32_t(h >> 32);
@@ -456,7 +456,7 @@ class TClusterTextTable {
         return -1;
       }
       if (v.tag != tag) continue;
-      if (same(int(v.index - 1)) || text_of(int(v.index - 1)) == t) return int(v.index - 1);
+      if (same(int(v.index - 1))) return int(v.index - 1);
     }
   }
   // A hint that the slots of the hash h are looked at soon.
@@ -512,18 +512,16 @@ void run_in_parts(std::size_t n, std::size_t parts, Part&& part) {
 namespace {
 
 // A stretch of a word's chain of groups, read ahead of the walk that merges them: per group its
-// position, its place, its words (base word first) and, where every word's text was at hand,
-// its text and the text's hash. A damaged node or group ends the chain after the groups before
-// it, with the routine whose fault it is.
+// position, its place, its words (base word first) and, where every word's text number was at
+// hand, the hash of its text numbers. A damaged node or group ends the chain after the groups
+// before it, with the routine whose fault it is.
 struct TGroupBatch {
   std::vector<std::int64_t> position;
   std::vector<std::int32_t> place;
   std::vector<std::uint32_t> word_start{0};
   std::vector<std::uint32_t> words;
-  std::vector<std::uint32_t> text_start{0};
-  std::string text;
   std::vector<std::uint64_t> hash;
-  std::vector<char> has_text;
+  std::vector<char> has_key;
   const char* fault = nullptr;
   bool last = false;
 
@@ -531,42 +529,83 @@ struct TGroupBatch {
   std::span<const std::uint32_t> words_of(std::size_t i) const {
     return {words.data() + word_start[i], std::size_t(word_start[i + 1] - word_start[i])};
   }
-  std::string_view text_of(std::size_t i) const {
-    return std::string_view(text).substr(text_start[i], text_start[i + 1] - text_start[i]);
-  }
   void clear() {
     position.clear();
     place.clear();
     word_start.resize(1);
     words.clear();
-    text_start.resize(1);
-    text.clear();
     hash.clear();
-    has_text.clear();
+    has_key.clear();
     fault = nullptr;
     last = false;
   }
 };
 
-// Follows a word's chain in .base_index_bl and reads its groups from .base_pairs, checking as
-// the walk checks: nodes only ever point forward to a node, and every group holds the word.
-// texts holds the word texts by number, read only; a group with a word beyond them gets no
-// text here.
-struct TWordTexts {
-  std::string chars;                // every text, one after another
-  std::vector<std::uint32_t> start;  // text w is chars[start[w] .. start[w + 1])
-  std::size_t size() const { return start.empty() ? 0 : start.size() - 1; }
-  std::string_view operator[](std::size_t w) const {
-    return std::string_view(chars).substr(start[w], start[w + 1] - start[w]);
+}  // namespace
+
+// The number of each word's text: the lowest type number with the same text (types beyond the
+// index's, met in a walk, are numbered after them by text). No type's text holds a blank, so
+// two groups have the same text exactly when their words' text numbers agree one by one, and
+// the walk compares and hashes numbers instead of making texts.
+class TTextNumbers {
+ public:
+  // The numbers of the types 0 .. types - 1 (all their texts are cached on the way); false
+  // when a type's text holds a blank.
+  bool Make(T_WholeBraidletHolder& h, std::uint32_t types) {
+    std::unordered_map<std::string_view, std::uint32_t> first;
+    first.reserve(types);
+    for (std::uint32_t w = 0; w < types; ++w) h.CachedWordText(w);  // no text moves after this
+    of_type_.resize(types);
+    for (std::uint32_t w = 0; w < types; ++w) {
+      const std::string& t = h.CachedWordText(w);
+      if (t.find(' ') != std::string::npos) return false;
+      of_type_[w] = first.emplace(std::string_view(t), w).first->second;
+    }
+    return true;
   }
+  // The types' numbers, read by the reader of the walk too.
+  const std::vector<std::uint32_t>& OfTypes() const { return of_type_; }
+  // The number of any word (on the walk's thread: a word beyond the types is numbered here).
+  std::uint32_t Of(std::uint32_t w, T_WholeBraidletHolder& h) {
+    if (w < of_type_.size()) return of_type_[w];
+    if (const auto it = of_word_.find(w); it != of_word_.end()) return it->second;
+    if (by_text_.empty())
+      for (std::uint32_t t = 0; t < of_type_.size(); ++t) by_text_.emplace(h.CachedWordText(t), of_type_[t]);
+    const std::uint32_t next = std::uint32_t(of_type_.size() + by_text_.size());
+    const std::uint32_t n = by_text_.emplace(h.CachedWordText(w), next).first->second;
+    of_word_.emplace(w, n);
+    return n;
+  }
+  // The hash of a list of text numbers.
+  template <typename Number>
+  static std::uint64_t Hash(std::span<const std::uint32_t> words, Number&& number_of) {
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ words.size();
+    for (std::uint32_t w : words) {
+      x = (x ^ number_of(w)) * 0xBF58476D1CE4E5B9ull;
+      x ^= x >> 29;
+    }
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 32);
+  }
+
+ private:
+  std::vector<std::uint32_t> of_type_;
+  std::unordered_map<std::string, std::uint32_t> by_text_;  // made when a word beyond the types is met
+  std::unordered_map<std::uint32_t, std::uint32_t> of_word_;
 };
 
+namespace {
+
+// Follows a word's chain in .base_index_bl and reads its groups from .base_pairs, checking as
+// the walk checks: nodes only ever point forward to a node, and every group holds the word.
+// numbers holds the types' text numbers, read only (empty: no keys); a group with a word
+// beyond them gets no key here.
 class TGroupChainReader {
  public:
   TGroupChainReader(TBraidletFileReader& bl, TBraidletFileReader& pairs, std::uint32_t word, TPlaceInBPI first,
-                    std::int64_t first_at, std::int64_t nodes_start, const TWordTexts& texts)
+                    std::int64_t first_at, std::int64_t nodes_start, const std::vector<std::uint32_t>& numbers)
       : bl_(bl), pairs_(pairs), word_(word), node_(first), node_at_(first_at), nodes_start_(nodes_start),
-        texts_(texts) {}
+        numbers_(numbers) {}
 
   // Reads the next groups, up to max, into b (cleared first).
   void Read(TGroupBatch& b, std::size_t max) {
@@ -601,18 +640,10 @@ class TGroupChainReader {
     for (std::int32_t w : others) b.words.push_back(std::uint32_t(w));
     b.word_start.push_back(std::uint32_t(b.words.size()));
     const std::span<const std::uint32_t> words = b.words_of(b.size() - 1);
-    bool at_hand = true;
-    for (std::uint32_t w : words) at_hand = at_hand && w < texts_.size();
-    const std::size_t from = b.text.size();
-    if (at_hand) {
-      for (std::size_t k = 0; k < words.size(); ++k) {
-        if (k) b.text += ' ';
-        b.text += texts_[words[k]];
-      }
-    }
-    b.text_start.push_back(std::uint32_t(b.text.size()));
-    b.hash.push_back(at_hand ? std::hash<std::string_view>()(std::string_view(b.text).substr(from)) : 0);
-    b.has_text.push_back(at_hand);
+    bool at_hand = !numbers_.empty();
+    for (std::uint32_t w : words) at_hand = at_hand && w < numbers_.size();
+    b.hash.push_back(at_hand ? TTextNumbers::Hash(words, [&](std::uint32_t w) { return numbers_[w]; }) : 0);
+    b.has_key.push_back(at_hand);
     if ((++read_ & 1023) == 0) {
       bl_.DropBefore(node_at_);
       pairs_.DropBefore(node_.details_at);
@@ -633,7 +664,7 @@ class TGroupChainReader {
   TPlaceInBPI node_;
   std::int64_t node_at_;
   const std::int64_t nodes_start_;
-  const TWordTexts& texts_;
+  const std::vector<std::uint32_t>& numbers_;
   TPlaceAndLongintList group_;
   std::size_t read_ = 0;
   bool done_ = false;
@@ -641,7 +672,7 @@ class TGroupChainReader {
 
 // The batches of a chain, read by a thread beside the walk a few batches ahead (or, when no
 // thread can be started, by the walk itself as it needs them). The reader only reads the two
-// files, which nothing else reads meanwhile, and the word texts, which nothing writes.
+// files, which nothing else reads meanwhile, and the types' text numbers, which nothing writes.
 class TGroupsAhead {
  public:
   static constexpr std::size_t kAhead = 4;
@@ -743,10 +774,10 @@ const std::string& T_WholeBraidletHolder::walk_text(const TWalkWordLists& words,
 
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, std::int32_t place,
                                                  std::span<const std::uint32_t> group_words, std::string_view text,
-                                                 std::uint64_t hash, TClusterTextTable& by_text,
+                                                 std::uint64_t hash, TTextNumbers* numbers, TClusterTextTable& by_text,
                                                  std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
   // A made cluster with the group's very words has its text; one with other words may still
-  // have it (another word number of the same text) and is compared by text.
+  // have it (another word number of the same text) and is compared by text numbers or text.
   const auto same_words = [&](int k) {
     const std::uint32_t at = words.start[std::size_t(k)];
     const std::size_t len = words.start[std::size_t(k) + 1] - at;
@@ -755,8 +786,18 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, std::int
       if (words.words[at + q] != group_words[q]) return false;
     return true;
   };
-  const int found = by_text.FindOrAdd(text, hash, int(made.size()), same_words, [&](int k) {
-    return std::string_view(walk_text(words, std::size_t(k), walk_text_));
+  const auto same_numbers = [&](int k) {
+    const std::uint32_t at = words.start[std::size_t(k)];
+    const std::size_t len = words.start[std::size_t(k) + 1] - at;
+    if (len != group_words.size()) return false;
+    for (std::size_t q = 0; q < len; ++q)
+      if (numbers->Of(words.words[at + q], *this) != numbers->Of(group_words[q], *this)) return false;
+    return true;
+  };
+  const int found = by_text.FindOrAdd(hash, int(made.size()), [&](int k) {
+    if (same_words(k)) return true;
+    if (numbers) return same_numbers(k);
+    return std::string_view(walk_text(words, std::size_t(k), walk_text_)) == text;
   });
   if (found >= 0) {
     made[std::size_t(found)]->data.data_list->Add(position);
@@ -848,22 +889,16 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       }
     }
   } joint_flush{*this};
-  // The groups are read a few thousand ahead, on a thread beside when the list is large, with
-  // a copy of every type's text of its own, packed (it makes the groups' texts).
+  // The groups are read a few thousand ahead, on a worker thread when the list is large; then
+  // the groups are told apart by their words' text numbers (where no text holds a blank), which
+  // the reader hashes, and otherwise by their texts, made here.
   const bool beside = groups >= cluster_walk.beside_from && IndexHandler && IndexHandler->overall_index_types > 0 &&
                       std::uint32_t(IndexHandler->overall_index_types) <= kWordTableLimit;
-  TWordTexts texts;
-  if (beside) {
-    const std::uint32_t types = std::uint32_t(IndexHandler->overall_index_types);
-    texts.start.reserve(std::size_t(types) + 1);
-    texts.start.push_back(0);
-    for (std::uint32_t w = 0; w < types; ++w) {
-      texts.chars += CachedWordText(w);
-      texts.start.push_back(std::uint32_t(texts.chars.size()));
-    }
-  }
+  std::optional<TTextNumbers> numbers;
+  if (beside && !numbers.emplace().Make(*this, std::uint32_t(IndexHandler->overall_index_types))) numbers.reset();
+  static const std::vector<std::uint32_t> kNoNumbers;
   TGroupChainReader chain(rd, pairs_reader(), L.fBasedOnRec.WordnumAndFreq.word, node, node_pos, nodes_start,
-                          texts);
+                          numbers ? numbers->OfTypes() : kNoNumbers);
   TGroupsAhead ahead(chain, cluster_walk.batch, beside);
   std::string text;
   // Every group of the chain is added, the last one included, until a stop.
@@ -878,21 +913,22 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       MyYieldProcess();
       ++count;
       if (count % 512 == 511 && groups > 511) Progress().ThisPercent(int(std::int64_t(count) * 100 / groups));
-      if (i + 8 < n && b->has_text[i + 8]) by_text.Prefetch(b->hash[i + 8]);
+      if (i + 8 < n && b->has_key[i + 8]) by_text.Prefetch(b->hash[i + 8]);
       const std::span<const std::uint32_t> words = b->words_of(i);
       for (std::uint32_t w : words) count_joint(w);
-      std::string_view t = b->text_of(i);
       std::uint64_t hash = b->hash[i];
-      if (!b->has_text[i]) {
-        text.clear();
+      text.clear();
+      if (numbers && !b->has_key[i]) {
+        hash = TTextNumbers::Hash(words, [&](std::uint32_t w) { return numbers->Of(w, *this); });
+      } else if (!numbers) {
         for (std::size_t k = 0; k < words.size(); ++k) {
           if (k) text += ' ';
           text += CachedWordText(words[k]);
         }
-        t = text;
-        hash = std::hash<std::string_view>()(t);
+        hash = std::hash<std::string_view>()(text);
       }
-      add_group_as_cluster(b->position[i], b->place[i], words, t, hash, by_text, made, walk_words);
+      add_group_as_cluster(b->position[i], b->place[i], words, text, hash, numbers ? &*numbers : nullptr, by_text,
+                           made, walk_words);
     }
     if (stopped || global_panic_state > 0) break;
     if (b->fault) RaiseBraidletFault(b->fault);
