@@ -1089,17 +1089,23 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   Progress().OverallPercent(50);
   TChildClusters r = BuildChildClustersIndexed(lists, 20000, true);
   own = {};
-  for (int i = 0; i < L.Count(); ++i) {
-    TStrAndClusterDetailsHolder& h = *L.Items(i);
-    const std::span<const int> f = r.ChildrenOf(std::size_t(i));
-    h.data.filhos.clear();
-    if (!f.empty()) {
-      h.data.filhos.reserve(f.size());
-      for (int c : f) h.data.filhos.push_back(L.Items(c));
+  // Each cluster's children as pointers, in parts in parallel (each part writes the records of
+  // its own clusters only).
+  const std::size_t m = std::size_t(L.Count());
+  run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (on_this_thread && (i & 16383) == 0) MyYieldProcess();
+      TStrAndClusterDetailsHolder& h = *L.Items(int(i));
+      const std::span<const int> f = r.ChildrenOf(i);
+      h.data.filhos.clear();
+      if (!f.empty()) {
+        h.data.filhos.reserve(f.size());
+        for (int c : f) h.data.filhos.push_back(L.Items(c));
+      }
+      if (r.children_at.empty()) std::vector<int>().swap(r.filhos[i]);
+      h.data.keep_from_root = r.keep_from_root[i];
     }
-    if (r.children_at.empty()) std::vector<int>().swap(r.filhos[std::size_t(i)]);
-    h.data.keep_from_root = r.keep_from_root[std::size_t(i)];
-  }
+  });
   Progress().OverallPercent(100);
 }
 

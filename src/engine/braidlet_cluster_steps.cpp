@@ -101,16 +101,31 @@ void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from
     sort_packed(keys.data(), keys.size(), tmp.data());
     return;
   }
-  std::uint64_t largest = 0;
-  for (std::uint64_t k : keys) largest = std::max(largest, k);
+  // The keys are spread by their top 8 bits, each part of the keys counting and moving its own
+  // share: part p's keys of run r go after those of the parts before it.
+  auto share = [&](std::size_t p) {
+    return std::pair{keys.data() + keys.size() * p / parts, keys.data() + keys.size() * (p + 1) / parts};
+  };
+  std::vector<std::uint64_t> part_largest(parts, 0);
+  RunInParts(parts, [&](std::size_t p) {
+    for (auto [k, e] = share(p); k != e; ++k) part_largest[p] = std::max(part_largest[p], *k);
+  });
+  const std::uint64_t largest = *std::max_element(part_largest.begin(), part_largest.end());
   const int shift = std::max(0, int(std::bit_width(largest)) - 8);
+  std::vector<std::size_t> part_at(parts * 256, 0);
+  RunInParts(parts, [&](std::size_t p) {
+    for (auto [k, e] = share(p); k != e; ++k) ++part_at[p * 256 + std::size_t(*k >> shift)];
+  });
   std::vector<std::size_t> run_at(257, 0);
-  for (std::uint64_t k : keys) ++run_at[std::size_t(k >> shift) + 1];
-  for (std::size_t r = 0; r < 256; ++r) run_at[r + 1] += run_at[r];
-  {
-    std::vector<std::size_t> at(run_at.begin(), run_at.end() - 1);
-    for (std::uint64_t k : keys) tmp[at[std::size_t(k >> shift)]++] = k;
+  for (std::size_t r = 0; r < 256; ++r) {
+    std::size_t next = run_at[r];
+    for (std::size_t p = 0; p < parts; ++p) next += std::exchange(part_at[p * 256 + r], next);
+    run_at[r + 1] = next;
   }
+  RunInParts(parts, [&](std::size_t p) {
+    std::size_t* at = part_at.data() + p * 256;
+    for (auto [k, e] = share(p); k != e; ++k) tmp[at[std::size_t(*k >> shift)]++] = *k;
+  });
   // Each part takes the runs that begin in its share of the keys.
   std::vector<std::size_t> first_run(parts + 1, 256);
   first_run[0] = 0;
@@ -124,26 +139,59 @@ void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from
 }
 }  // namespace
 
-std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq,
-                                                             std::size_t side_by_side_from) {
-  std::size_t total = 0;
-  for (std::size_t k = 0; k < lists.size(); ++k) total += lists[k].size() > 2 ? lists[k].size() - 2 : 0;
-  bool packable = true;
-  for (std::uint32_t w : lists.words) packable = packable && w < kPackedWordLimit;
-  std::vector<TIntegerAnd3CardinalsRec> out;
-  if (packable) {
-    // (w1, w2, w3) in one 64-bit key, in the same order.
-    std::vector<std::uint64_t> keys;
-    keys.reserve(total);
-    for (std::size_t k = 0; k < lists.size(); ++k) {
+namespace {
+// The parts [bounds[q], bounds[q + 1]) of n lists for the steps over the lists of the sequence
+// count: one part below from lists.
+std::vector<std::size_t> list_parts(std::size_t n, std::size_t from) {
+  const std::size_t parts = n >= from ? PartsFor(n, 5000, kClusterListParts) : 1;
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
+  return bounds;
+}
+
+// The packed keys of every list's sequences (triples, then the last pair), in parts in
+// parallel, each part writing its lists' keys at their places; empty when a word is too large
+// to be packed.
+std::optional<std::vector<std::uint64_t>> packed_sequence_keys(const TFlatWordLists& lists,
+                                                               std::size_t side_by_side_from) {
+  const std::vector<std::size_t> bounds = list_parts(lists.size(), side_by_side_from);
+  const std::size_t parts = bounds.size() - 1;
+  std::vector<std::size_t> at(parts + 1, 0);
+  std::vector<char> packable(parts, 1);
+  RunInParts(parts, [&](std::size_t q) {
+    std::size_t c = 0;
+    for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
+      const std::span<const std::uint32_t> w = lists[k];
+      c += w.size() > 2 ? w.size() - 2 : 0;
+      for (std::uint32_t x : w) packable[q] &= char(x < kPackedWordLimit);
+    }
+    at[q + 1] = c;
+  });
+  if (std::find(packable.begin(), packable.end(), 0) != packable.end()) return std::nullopt;
+  for (std::size_t q = 0; q < parts; ++q) at[q + 1] += at[q];
+  std::vector<std::uint64_t> keys(at[parts]);
+  RunInParts(parts, [&](std::size_t q) {
+    std::uint64_t* out = keys.data() + at[q];
+    for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
       const std::span<const std::uint32_t> w = lists[k];
       const int n = int(w.size());
       for (int s = 0; s < n - 2; ++s) {
         const std::size_t u = std::size_t(s);
         const std::uint64_t w3 = s < n - 3 ? w[u + 2] : kPackedWordLimit;
-        keys.push_back((std::uint64_t(w[u]) << 42) | (std::uint64_t(w[u + 1]) << 21) | w3);
+        *out++ = (std::uint64_t(w[u]) << 42) | (std::uint64_t(w[u + 1]) << 21) | w3;
       }
     }
+  });
+  return keys;
+}
+}  // namespace
+
+std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq,
+                                                             std::size_t side_by_side_from) {
+  std::vector<TIntegerAnd3CardinalsRec> out;
+  if (std::optional<std::vector<std::uint64_t>> packed = packed_sequence_keys(lists, side_by_side_from)) {
+    // (w1, w2, w3) in one 64-bit key, in the same order.
+    std::vector<std::uint64_t>& keys = *packed;
     sort_packed(keys, side_by_side_from);
     constexpr std::uint64_t kField = kPackedWordLimit;
     for (std::size_t k = 0; k < keys.size();) {
@@ -158,6 +206,8 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
     }
     return out;
   }
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < lists.size(); ++k) total += lists[k].size() > 2 ? lists[k].size() - 2 : 0;
   std::vector<SeqKey> keys;
   keys.reserve(total);
   for (std::size_t k = 0; k < lists.size(); ++k) {
@@ -203,20 +253,25 @@ void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlat
   }
   std::sort(by_two.begin(), by_two.end());
   std::sort(by_three.begin(), by_three.end());
-  for (std::size_t k = 0; k < clusters.size(); ++k) {
-    const std::span<const std::uint32_t> w = clusters[k];
-    if (w.size() == 2) {
-      const std::uint64_t key = (std::uint64_t(w[0]) << 32) | w[1];
-      for (auto it = std::lower_bound(by_two.begin(), by_two.end(), std::make_pair(key, std::size_t(0)));
-           it != by_two.end() && it->first == key; ++it)
-        seqs[it->second].count = 0;
-    } else if (w.size() == 3) {
-      const Three key{w[0], w[1], w[2]};
-      for (auto it = std::lower_bound(by_three.begin(), by_three.end(), std::make_pair(key, std::size_t(0)));
-           it != by_three.end() && it->first == key; ++it)
-        seqs[it->second].count = 0;
+  // The clusters in parts in parallel; a count that several parts set to 0 is set atomically.
+  const std::vector<std::size_t> bounds = list_parts(clusters.size(), std::size_t(1) << 16);
+  RunInParts(bounds.size() - 1, [&](std::size_t q) {
+    auto drop = [&](std::size_t s) { std::atomic_ref<std::int32_t>(seqs[s].count).store(0, std::memory_order_relaxed); };
+    for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
+      const std::span<const std::uint32_t> w = clusters[k];
+      if (w.size() == 2) {
+        const std::uint64_t key = (std::uint64_t(w[0]) << 32) | w[1];
+        for (auto it = std::lower_bound(by_two.begin(), by_two.end(), std::make_pair(key, std::size_t(0)));
+             it != by_two.end() && it->first == key; ++it)
+          drop(it->second);
+      } else if (w.size() == 3) {
+        const Three key{w[0], w[1], w[2]};
+        for (auto it = std::lower_bound(by_three.begin(), by_three.end(), std::make_pair(key, std::size_t(0)));
+             it != by_three.end() && it->first == key; ++it)
+          drop(it->second);
+      }
     }
-  }
+  });
 }
 
 // ---- child clusters ---------------------------------------------------------------------------
