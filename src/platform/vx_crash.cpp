@@ -259,7 +259,8 @@ void on_terminate() {
       std::rethrow_exception(e);
     } catch (const std::exception& ex) {
       t += std::string(": ") + ex.what();
-    } catch (...) {
+    } catch (...) {  // the report is being made: a type outside std::exception has no text
+      t += " (no message)";
     }
   } else {
     t = "std::terminate called without an exception";
@@ -327,7 +328,8 @@ void InstallCrashHandler() {
   }
   try {
     CopyCrashText(g_fallback_folder, kCrashPathSize, UserReadWriteFolder().c_str());
-  } catch (...) {
+  } catch (const std::exception&) {
+    g_fallback_folder[0] = 0;  // no user folder: the reports go to the output folder alone
   }
   collect_modules();
   // The first backtrace loads the unwinder; do it now rather than inside a handler.

@@ -1,6 +1,8 @@
 #include "platform/vx_log.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <new>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -38,6 +40,10 @@ void append_line(const std::string& text) {
   ::close(fd);
 }
 
+// The log never stops the work it records: a line that cannot be made for lack of memory is
+// told on the standard error instead.
+void lost_line() { std::fputs("vxbraidlet: a line of the log was lost (out of memory)\n", stderr); }
+
 void put2(char* p, long v) {
   p[0] = char('0' + (v / 10) % 10);
   p[1] = char('0' + v % 10);
@@ -66,7 +72,8 @@ void AddToLogFile(std::string_view line, bool flag) {
       append_line(std::string(line));
     else
       append_line(TimeToStr() + " " + std::string(line));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    lost_line();
   }
 }
 
@@ -74,7 +81,8 @@ void StartNewLogSection() {
   if (!global_keeping_log) return;
   try {
     append_line(std::string(60, '='));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    lost_line();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/vx_messages.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
@@ -30,7 +31,8 @@ void ShowSuiteMessage(TMessageKind kind, const std::string& caption, const std::
       ShowMessageHook(kind, caption, text);
       return;
     }
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The window could not show it: the message goes to the standard error below.
   }
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
@@ -39,7 +41,8 @@ int AskSuiteQuestion(TMessageKind kind, const std::string& caption, const std::s
                      int help_context) {
   try {
     if (AskQuestionHook) return AskQuestionHook(kind, caption, text, buttons, help_context);
-  } catch (...) {
+  } catch (const std::exception&) {
+    // The window could not ask: the question goes to the standard error below, unanswered.
   }
   std::fprintf(stderr, "%s: %s (not asked)\n", caption.c_str(), text.c_str());
   return buttons == TQuestionButtons::YesNo ? mrNo : mrCancel;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,7 +19,7 @@ void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& 
   auto one = [&](std::size_t q) {
     try {
       run(q);
-    } catch (...) {
+    } catch (...) {  // carried to the caller, raised once every part has ended
       failed[q] = std::current_exception();
     }
   };
@@ -26,14 +27,14 @@ void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& 
   std::vector<std::size_t> here;  // parts whose thread could not be started
   try {
     threads.reserve(parts - 1);
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     for (std::size_t q = 1; q < parts; ++q) here.push_back(q);
   }
   if (here.empty())
     for (std::size_t q = 1; q < parts; ++q) {
       try {
         threads.emplace_back(one, q);
-      } catch (...) {
+      } catch (const std::system_error&) {
         here.push_back(q);
       }
     }
@@ -59,7 +60,7 @@ TJobBeside::~TJobBeside() {
 void TJobBeside::run() {
   try {
     job_();
-  } catch (...) {
+  } catch (...) {  // the thread's entry: carried to Wait
     error_ = std::current_exception();
   }
   ran_ = true;
@@ -86,7 +87,7 @@ TReadyAhead::TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void
 void TReadyAhead::make(std::size_t j) {
   try {
     make_(j);
-  } catch (...) {
+  } catch (...) {  // carried to Take(j), on the GUI thread
     failed_[j] = std::current_exception();
   }
 }

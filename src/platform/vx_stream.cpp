@@ -1,4 +1,5 @@
 #include "platform/vx_stream.h"
+#include "platform/vx_log.h"
 #include "platform/vx_thread_safety.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@ namespace vx {
 namespace {
 std::string errno_text() { return std::strerror(errno); }
 }  // namespace
+
+EStreamError FileError(const std::string& what, const std::string& filename, int error) {
+  return EStreamError(what + " \"" + filename + "\". " + std::strerror(error));
+}
 
 int OpenRegularFile(const std::string& filename, int flags, unsigned permissions) {
   const auto refuse = [&](const std::string& why) -> int {
@@ -194,7 +199,9 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) {
     try {
       Flush();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      // A destructor cannot raise it: a writer that must know calls Flush or Sync first.
+      AddToLogFile(std::string("Lost the last writes of a closed file: ") + e.what());
     }
     behind_.reset();
     ::close(fd_);
@@ -218,7 +225,7 @@ void TFileStream::SetWriteBehind(bool on, bool send_on) {
   std::exception_ptr failed;
   try {
     Flush();
-  } catch (...) {
+  } catch (...) {  // raised again below, once the writer has ended
     failed = std::current_exception();
   }
   behind_.reset();

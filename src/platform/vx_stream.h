@@ -1,8 +1,22 @@
 // Streams: the byte-level base that every stored file of the tool goes through.
 // All multi-byte values are little-endian. Positions and sizes are 64-bit.
+//
+// The error rule, for every layer of the program:
+// - The core (platform, shell, framework, index, engine) raises its own error types, named
+//   E...Error (EStreamError and EFOpenError here; EIndexError, EBraidletFileError, ... in their
+//   layers), with the file's name and the reason in the message. A failed system call on a file
+//   becomes one through FileError, which adds the system's reason to the name.
+// - A function that answers a success flag instead converts at one boundary: it catches the
+//   project's error types (or std::exception where a standard or outside library throws) and
+//   answers false, saying why where the caller cannot.
+// - Out of memory (std::bad_alloc) is no failure of a file: it goes on to the window.
+// - The window shows the message (a message box, or the status bar for a single setting).
+// - catch (...) only cleans up and throws again, or carries a failure from a worker thread to
+//   the thread that waits for it; it never swallows.
 #pragma once
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +36,10 @@ class EFOpenError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+
+// The error of a system call on filename that failed with error (errno by default):
+// "<what> \"<filename>\". <the system's reason>", e.g. FileError("Cannot rename file", name).
+EStreamError FileError(const std::string& what, const std::string& filename, int error = errno);
 
 enum class SeekOrigin { Begin, Current, End };
 

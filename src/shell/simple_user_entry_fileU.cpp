@@ -1,6 +1,7 @@
 #include "shell/simple_user_entry_fileU.h"
 
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -99,7 +100,9 @@ bool TSimpleUserTextFileReader::LoadedFromStream(TStream& stream) {
       SplitAnsi(text);
     }
     return true;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
     throw std::runtime_error("TSimpleUserTextFileReader.LoadedFromStream");
   }
 }

@@ -17,7 +17,7 @@ class TSimpleUserTextFileReader {
   // False for a stream shorter than 2 bytes. A first word FEFF reads the rest as UTF-16LE,
   // FFFE as UTF-16BE; anything else reads the whole stream as ANSI (code page 1252).
   // Errors while reading or splitting come out as std::runtime_error
-  // "TSimpleUserTextFileReader.LoadedFromStream".
+  // "TSimpleUserTextFileReader.LoadedFromStream"; out of memory goes on as it is.
   bool LoadedFromStream(TStream& stream);
 
   // Called once per trimmed, non-empty, non-comment entry.

@@ -186,7 +186,7 @@ bool SaveStringsAskingName(std::string& FileName, const std::vector<std::string>
   for (const std::string& l : Lines) text += l + "\n";
   try {
     WriteFileAtomically(FileName, text.data(), text.size());
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;  // the caller says what went wrong
   }
   return true;
