@@ -1,8 +1,11 @@
 #include "index/General_Trees.h"
 
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "platform/vx_defs.h"
+#include "platform/vx_log.h"
 
 namespace vx {
 
@@ -20,7 +23,17 @@ const std::array<std::string, kSeedKeyCount> kSeedKeysAnsi = {
 
 namespace {
 unsigned g_tree_yield_counter = 0;
+
+// Lets the deleting hook see an item of a tree that is being abandoned or released, where no
+// error may stop the freeing of the other nodes: a failure of the hook is written to the log.
+void delete_item_of_abandoned_tree(const TDo_Something& hook, anything_ptr item) noexcept {
+  try {
+    if (hook) hook(item);
+  } catch (const std::exception& e) {
+    AddToLogFile(std::string("A tree item could not be released: ") + e.what());
+  }
 }
+}  // namespace
 
 void TreeYield() {
   if ((++g_tree_yield_counter & 255u) == 0) MyYieldProcess();
@@ -251,11 +264,7 @@ void TGeneral_Tree::DeleteAllNodes() {
             if (n->right) sub.push_back(n->right);
           }
           for (anything_ptr n : rest) {
-            anything_ptr item = n;
-            try {
-              fDoDeletingFunct(item);
-            } catch (...) {
-            }
+            delete_item_of_abandoned_tree(fDoDeletingFunct, n);
             delete n;
           }
           counter = 0;
@@ -279,13 +288,7 @@ void TGeneral_Tree::DeleteAllNodes() {
 void TGeneral_Tree::ReleaseAllNodes() noexcept {
   TChanging changing(*this);
 
-  free_nodes(froot, [this](anything_ptr n) {
-    anything_ptr item = n;
-    try {
-      if (fDoDeletingFunct) fDoDeletingFunct(item);
-    } catch (...) {
-    }
-  });
+  free_nodes(froot, [this](anything_ptr n) { delete_item_of_abandoned_tree(fDoDeletingFunct, n); });
   froot = nullptr;
   counter = 0;
 }

@@ -100,7 +100,7 @@ bool TRelationshipEntry::SaveToStream(TStream& s) {
     s.WriteU32(data.word1_number);
     s.WriteU32(data.word2_number);
     return ok;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -131,7 +131,7 @@ bool TRelationshipEntry::ReadFromStream(TStream& s) {
       data.word2_number = s.ReadU32();
     }
     return ok;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -336,7 +336,7 @@ bool TRelationshipsList::SaveToStream(TStream& s) {
     s.WriteU32(kRelationshipsMagic);
     WriteAString(s, fSourceIndexFilename);
     return TVXBaseLemmaMatchCapableList::SaveToStream(s);
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }

@@ -567,9 +567,7 @@ void TIndexHandler::read_token_file() {
     TokenIndexTree->fLCID = fMae->LCID();
     if (fMae->Unicode()) ConvertTokenTreeToUnicode();
     IndexSettings.running_word_base = IndexSettings.running_words_at_text_start;
-  } catch (const EIndexError&) {
-    throw;
-  } catch (...) {
+  } catch (const EStreamError&) {  // the records or the settings block cannot be read
     failed();
   }
 }
@@ -578,13 +576,14 @@ bool TIndexHandler::LoadedTheFiles() {
   bool types_ok = false, tokens_ok = false, stats_ok = false;
   try {
     types_ok = probe_suite_file(TypeOrderFilename) == kListWordIndex;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
   try {
     tokens_ok = probe_suite_file(TokenOrderFilename) == kListWordIndex;
     stats_ok = probe_suite_file(StatsFilename) == kListStats;
-  } catch (...) {
+  } catch (const EStreamError&) {
+    // What could not be probed counts as missing or faulty, and is told below.
   }
   auto show = [&](const std::string& text) {
     if (Progress.message_box) Progress.message_box(text, ResStr("_VXError"));
@@ -628,7 +627,7 @@ bool TIndexHandler::LoadedTheFiles() {
       SetTotalTokensInIndex(std::int64_t(CurrentTokenIndexSize()) - IndexSettings.tokens_not_counted);
       overall_index_types = std::max(0, fTypeFileStream->fTypeEntries);
       if (fIndexMode == ifomAddTo) fTypeFileStream->Truncate();
-    } catch (...) {
+    } catch (const EStreamError&) {
       fOk = false;
       throw EIndexError(fail);
     }

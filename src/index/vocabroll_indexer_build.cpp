@@ -1,6 +1,7 @@
 // Building an index from a stream of words, and saving it.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "framework/vx_base_holder.h"
 #include "index/index_stats_glue.h"
@@ -175,7 +176,10 @@ bool TIndexHandler::handle_word(int& valid_type_token_ratio_types, std::u16strin
     }
     ++tree.fTotal_tokens;
     return true;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
+    if (key.w) fMae->DisposeWord(key.w);
+    throw;
+  } catch (const std::exception&) {  // a stream or tree error: the build fails
     if (key.w) fMae->DisposeWord(key.w);
     build_failed_ = true;
     return false;
@@ -218,7 +222,7 @@ bool TIndexHandler::SavedStatsAndMarkup() {
   if (!fStats) return false;
   try {
     return StatsSaveToFile(fStats, StatsFilename) && fMarkupSectionStarts.SaveToFile(MarkupSectionsFilename);
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -255,7 +259,7 @@ bool TIndexHandler::Save(const TMyStreamableStringlist& ANotes, const TMyStreama
         f.Flush();
         fTypeFileStream->Flush();
       }
-    } catch (...) {
+    } catch (const EStreamError&) {
       result = false;
     }
     if (!result || (fStats && !SavedStatsAndMarkup())) throw EIndexError(fail);

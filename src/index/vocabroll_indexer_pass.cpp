@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <new>
 #include <mutex>
 #include <cmath>
 #include <cstring>
@@ -537,7 +538,7 @@ struct TPairPipeline {
     TPairCountScratch c;
     try {
       c.Init(ps.types);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       return;  // the others, and the window's thread, count without this one
     }
     auto tick = [this](const TIndexTypeRec&, std::int64_t) { return !abandon.load(std::memory_order_relaxed); };
@@ -593,7 +594,7 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   if (!f.Mapped()) {
     try {
       f.MapRecords();
-    } catch (...) {
+    } catch (const EStreamError&) {
       f.UnmapRecords();  // the buffered reads serve
     }
   }

@@ -21,7 +21,7 @@ bool TIndexFileStream::CheckSignature() {
     if (fcheck.Signature() != CurrentSignature(current_tool_var)) return false;
     list = DiskFileType(fcheck);
     return list == kListWordIndex;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -32,7 +32,7 @@ int TIndexFileStream::ReadNEntries() {
     std::int32_t n = 0;
     if (Read(&n, 4) != 4) return -1;
     return n;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return -1;
   }
 }
@@ -50,7 +50,7 @@ bool TIndexFileStream::WriteNEntries(int total_entries_now) {
     std::int32_t n = total_entries_now;
     ok = Write(&n, 4) == 4 && ok;
     return ok;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -65,7 +65,7 @@ bool TTokenFileStream::ReadTextOrderRec(int index) {
     if (index < 0) return false;
     SetPosition(TokenRecordOffset(index));
     return Read(&fTokenFileRec, 16) == 16;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -84,7 +84,7 @@ bool TTokenFileStream::ReadSeveralTextOrderRecs(int index, int how_many, TTokens
       std::memset(reinterpret_cast<std::uint8_t*>(into.data()) + whole, 0xFF, want - whole);
     }
     return got == want;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -95,7 +95,7 @@ void TTokenFileStream::ReadTokenRec(int n, TTokensFileRec& rec) {
     if (n < 0) throw EStreamError(kIndexSeekProblem);
     SetPosition(TokenRecordOffset(n));
     Read(&rec, 16);
-  } catch (...) {
+  } catch (const EStreamError&) {
     throw EStreamError(kIndexSeekProblem);
   }
 }
@@ -124,7 +124,7 @@ bool TTokenFileStream::MakeLastEntryEOT() {
     bool ok = Write(&r, 16) == 16;
     MyYieldProcess();
     return ok;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -143,7 +143,7 @@ bool TTokenFileStream::WriteAtEnd(const TTokensFileRec& data) {
   try {
     Seek(0, SeekOrigin::End);
     return Write(&data, 16) == 16;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <random>
 
@@ -72,7 +73,7 @@ void TTypeFileStream::ReadTypeRec(int n, TIndexTypeRec& rec) {
   try {
     std::unique_ptr<TIndexTypeRec> r(read_one(*this, n, Size()));
     if (r) rec = *r;
-  } catch (...) {
+  } catch (const EStreamError&) {
     std::memset(&rec, 0, sizeof rec);
   }
 }
@@ -93,7 +94,7 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
     image.Data().resize(std::size_t(file_size));
     SetPosition(0);
     ReadBuffer(image.Data().data(), image.Data().size());
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
   ATypeTree->Clear();
@@ -124,6 +125,15 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
     return rec;
   };
   std::vector<void*> kept;  // read-only: the records for the type tree
+  // After a failure: the records not yet in the tree are freed.
+  const auto drop_kept = [&] {
+    ATokenTree->fFileReadData = nullptr;
+    for (void* r : kept) {
+      auto* rec = static_cast<TIndexTypeRec*>(r);
+      if (VXHolder) VXHolder->DisposeWord(rec->w);
+      delete rec;
+    }
+  };
   bool result = false;
   try {
     if (building) {
@@ -164,13 +174,11 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
       if (Owner && hooks.clear) hooks.clear();
     }
     result = !failed;
-  } catch (...) {
-    ATokenTree->fFileReadData = nullptr;
-    for (void* r : kept) {
-      auto* rec = static_cast<TIndexTypeRec*>(r);
-      if (VXHolder) VXHolder->DisposeWord(rec->w);
-      delete rec;
-    }
+  } catch (const std::bad_alloc&) {
+    drop_kept();
+    throw;
+  } catch (const std::exception&) {  // a damaged file or tree: not read
+    drop_kept();
     result = false;
   }
   return result;
@@ -225,7 +233,7 @@ bool TTypeFileStream::WriteAllData(TTypeIndexTree* ATree) {
     fNotes.SaveToStream(*this);
     Flush();
     return true;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }
@@ -237,7 +245,7 @@ bool TTypeFileStream::RewriteTail(const TMyStreamableStringlist& ANotes, const T
     ANotes.SaveToStream(*this);
     Flush();
     return true;
-  } catch (...) {
+  } catch (const EStreamError&) {
     return false;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 
 #include "index/index_test_util.h"
@@ -272,6 +273,13 @@ std::string open_error(const std::string& base, TVXBaseHolder& holder) {
 }
 
 }  // namespace
+
+// Running out of memory while the index opens is told as that, not as a damaged index.
+TEST_F(BuiltIndex, OutOfMemoryWhileOpeningGoesOnAsItIs) {
+  TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+  h.OnTextSettingsLoaded = [](const TTextsett_rec32&) { throw std::bad_alloc(); };
+  EXPECT_THROW(h.LoadedTheFiles(), std::bad_alloc);
+}
 
 TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
   auto good = snapshot(base);
