@@ -392,7 +392,7 @@ struct TokenMapGuard {
     try {
       h->TokenFile()->MapRecords();
       f = h->TokenFile();
-    } catch (...) {
+    } catch (const EStreamError&) {  // no map: the buffered reads serve
       h->TokenFile()->UnmapRecords();
     }
   }
@@ -884,7 +884,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       if (done) return;
       try {
         h.flush_joint();
-      } catch (...) {
+      } catch (const std::exception&) {
         h.drop_joint();
       }
     }

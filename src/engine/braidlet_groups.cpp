@@ -1039,7 +1039,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     std::unique_ptr<TGroupSweeper> s;
     try {
       s = std::make_unique<TGroupSweeper>(h, pairs, window, &abandon);
-    } catch (...) {
+    } catch (const std::exception&) {
       return;  // the others, and the window's thread, sweep without this one
     }
     for (;;) {
