@@ -63,7 +63,7 @@ struct TCollocateCounter {
                     std::int64_t hash_number, bool keep_hits_met)
       : ps(s),
         c(scratch),
-        rows(scratch.counts.data()),
+        rows(scratch.rows.data()),
         types(s.types),
         hash(hash_number),
         base(base_type),
@@ -78,16 +78,16 @@ struct TCollocateCounter {
     if (type >= types) file_lies(ps.token_file_name);
     if (omit_self && type == base) return;
     if (omit_hash && std::int64_t(type) == hash) return;
-    std::int32_t* row = rows + std::size_t(type) * TPairCountScratch::kRowSize;
-    if (row[0]++ == 0) {
+    TPairCountScratch::Row& row = rows[type];
+    if (row.count++ == 0) {
       c.touched.push_back(type);
       c.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
-      row[1] = 1;
-      row[2] = text;
-    } else if (row[2] != text) {
+      row.texts = 1;
+      row.latest_text = text;
+    } else if (row.latest_text != text) {
       // A type met again in another text: merged as the collector tree merges an equal key.
-      ++row[1];
-      row[2] = text;
+      ++row.texts;
+      row.latest_text = text;
     }
     if (!keep_hits) return;
     c.hits.push_back(place);
@@ -101,7 +101,7 @@ struct TCollocateCounter {
 
   const TIndexHandler::PassState& ps;
   TPairCountScratch& c;
-  std::int32_t* const rows;
+  TPairCountScratch::Row* const rows;
   const std::size_t types;
   const std::int64_t hash;
   const std::uint32_t base;
@@ -194,9 +194,13 @@ namespace {
 // of them: visit(type, text, gap, place) for every collocate met (its text only with_texts,
 // else 0), the left side first. tick(k) is called before every 64th occurrence k and answers
 // false to stop. Answers the number of occurrences walked.
-template <typename Tick, typename Visit>
+//
+// The visits are bound by memory: the words around an occurrence are fetched 16 occurrences
+// ahead, and near(type) is called for every type within the span of the occurrence 8 ahead
+// (its words fetched by then), so that the visitor can fetch the row it will touch for it.
+template <typename Tick, typename Near, typename Visit>
 std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::uint32_t type, std::int64_t limit,
-                                      bool with_texts, Tick&& tick, Visit&& visit) {
+                                      bool with_texts, Tick&& tick, Near&& near, Visit&& visit) {
   const std::uint32_t* w = ps.words.data();
   const std::int32_t* at = ps.places.data() + ps.type_start[type];
   const std::int64_t count =
@@ -214,7 +218,7 @@ std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::u
     while (q >= rs[k + 1]) ++k;
     return rt[k];
   };
-  constexpr std::int64_t kAhead = 16;
+  constexpr std::int64_t kAhead = 16, kNear = 8;
   std::int64_t k = 0;
   for (; k < count; ++k) {
     if ((k & 63) == 0 && !tick(k)) break;
@@ -222,6 +226,12 @@ std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::u
       const std::int64_t ahead = at[k + kAhead];
       __builtin_prefetch(w + std::max<std::int64_t>(0, ahead - span));
       __builtin_prefetch(w + std::min<std::int64_t>(n - 1, ahead + span));
+    }
+    if (k + kNear < count) {
+      const std::int64_t p = at[k + kNear];
+      const std::int64_t from = ps.both_sides ? std::max<std::int64_t>(0, p - span) : p + 1;
+      const std::int64_t to = std::min<std::int64_t>(n - 1, p + span);
+      for (std::int64_t q = from; q <= to; ++q) near(TypeRecWithoutTextMarker(w[q]));
     }
     const std::int64_t place = at[k];
     std::int32_t own_text = 0;
@@ -255,7 +265,12 @@ template <typename Tick>
 std::int64_t count_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type,
                            std::int64_t hash, Tick&& tick) {
   TCollocateCounter counter(ps, c, type, hash, false);
+  const TPairCountScratch::Row* rows = c.rows.data();
+  const std::size_t types = ps.types;
   return walk_compact_occurrences(ps, type, INT64_MAX, true, tick,
+                                  [rows, types](std::uint32_t t) __attribute__((always_inline)) {
+                                    if (t < types) __builtin_prefetch(rows + t, 1);
+                                  },
                                   [&](std::uint32_t t, std::int32_t text, int g, std::int32_t place)
                                       __attribute__((always_inline)) { counter.add(t, text, g, place, false); });
 }
@@ -282,7 +297,7 @@ void reserve_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, std:
 // Clears whatever a word's counting left in the scratch (after it failed part way).
 void clear_scratch(TPairCountScratch& c) {
   for (std::uint32_t type : c.touched) {
-    std::fill_n(c.counts.begin() + std::ptrdiff_t(type) * TPairCountScratch::kRowSize, TPairCountScratch::kRowSize, 0);
+    c.rows[type] = TPairCountScratch::Row{};
     c.touched_bits[type >> 6] = 0;
   }
   c.touched.clear();
@@ -301,16 +316,18 @@ struct TBlockPlan {
 };
 
 constexpr std::uint32_t kPassedOver = UINT32_MAX;
+// The rows of the types touched are visited in type order, scattered over the table: each is
+// fetched this many types ahead.
+constexpr std::size_t kRowsAhead = 8;
 
 // The first step of gathering a base word's collocates into a block at the end of out (in
 // ascending type number, each with its places in the order met; see pair_block): the types
-// touched in ascending order, and where the hits of each delivered collocate go (c.fill; those
-// below the minimum joint frequency, or all when nothing is delivered, are passed over). The
-// block is sized and its length and pair count written.
+// touched in ascending order, and where the hits of each delivered collocate go (its row's
+// fill; those below the minimum joint frequency, or all when nothing is delivered, are passed
+// over). The block is sized and its length and pair count written.
 TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
                       std::vector<std::int32_t>& out) {
   std::vector<std::uint32_t>& touched = c.touched;
-  constexpr std::size_t stride = TPairCountScratch::kRowSize;
   // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
   const std::size_t m = touched.size();
   if (m > 64 && m * std::size_t(std::bit_width(m)) * 2 > ps.types / 64) {
@@ -328,14 +345,15 @@ TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, 
     for (std::uint32_t type : touched) c.touched_bits[type >> 6] = 0;
   }
   TBlockPlan plan;
-  for (std::uint32_t type : touched) {
-    const std::int32_t count = c.counts[type * stride];
-    if (delivering && count >= ps.min_joint) {
-      c.fill[type] = plan.hits;
-      plan.hits += std::uint32_t(count);
+  for (std::size_t i = 0; i < m; ++i) {
+    if (i + kRowsAhead < m) __builtin_prefetch(&c.rows[touched[i + kRowsAhead]], 1);
+    TPairCountScratch::Row& row = c.rows[touched[i]];
+    if (delivering && row.count >= ps.min_joint) {
+      row.fill = plan.hits;
+      plan.hits += std::uint32_t(row.count);
       ++plan.pairs;
     } else {
-      c.fill[type] = kPassedOver;
+      row.fill = kPassedOver;
     }
   }
   plan.start = out.size();
@@ -362,9 +380,9 @@ void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, c
   for (std::size_t i = 0; i < n_hits; ++i) {
     const std::int32_t place = hit[i];
     const std::uint32_t type = typed ? c.hit_types[i] : TypeRecWithoutTextMarker(ps.words[std::size_t(place)]);
-    const std::uint32_t k = c.fill[type];
+    const std::uint32_t k = c.rows[type].fill;
     if (k == kPassedOver) continue;
-    c.fill[type] = k + 1;
+    c.rows[type].fill = k + 1;
     gaps_out[k] = hit_gap[i];
     if (keep_places) places_out[k] = place;
   }
@@ -374,25 +392,28 @@ void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, c
 // order when they are delivered as views; every row cleared for the next word.
 void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan,
                   std::vector<std::int32_t>& out) {
-  constexpr std::size_t stride = TPairCountScratch::kRowSize;
   const int span = ps.span;
   const std::size_t head = pair_block::HeadSize(span);
   const std::uint8_t* gaps_out = c.sorted_gaps.data();
   std::int32_t* places_out = out.data() + plan.places_from;
   std::int32_t* h = out.data() + plan.start + 2;
-  for (std::uint32_t type : c.touched) {
-    std::int32_t* row = c.counts.data() + type * stride;
-    const std::int32_t count = row[0];
-    const std::int32_t n_files = row[1], file_number = row[2];
-    row[0] = row[1] = row[2] = 0;
-    if (c.fill[type] == kPassedOver) continue;
+  const std::vector<std::uint32_t>& touched = c.touched;
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (i + kRowsAhead < touched.size()) __builtin_prefetch(&c.rows[touched[i + kRowsAhead]], 1);
+    const std::uint32_t type = touched[i];
+    TPairCountScratch::Row& row = c.rows[type];
+    const std::int32_t count = row.count;
+    const std::int32_t n_files = row.texts, file_number = row.latest_text;
+    const std::uint32_t e = row.fill;
+    row = TPairCountScratch::Row{};
+    if (e == kPassedOver) continue;
     h[0] = std::int32_t(type);
     h[1] = n_files;
     h[2] = file_number;
     h[3] = count;
     std::int32_t* joint = h + pair_block::kFixed - 1;  // joint[g] for gaps 1 .. span
     std::fill(joint + 1, joint + 1 + span, 0);
-    const std::uint32_t e = c.fill[type], b = e - std::uint32_t(count);
+    const std::uint32_t b = e - std::uint32_t(count);
     for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
     if (ps.sorted_views) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
     h += head;
@@ -422,19 +443,23 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
   if (plan.hits > 0) {
     const TCollocateCounter filter(ps, c, type, hash, false);
     const bool keep_places = ps.keep_places;
-    std::uint32_t* fill = c.fill.data();
+    TPairCountScratch::Row* rows = c.rows.data();
     std::uint8_t* gaps_out = c.sorted_gaps.data();
     std::int32_t* places_out = out.data() + plan.places_from;
     auto tick = [yield](std::int64_t) {
       if (yield) MyYieldProcess();
       return true;
     };
+    const std::size_t types = ps.types;
     walk_compact_occurrences(ps, type, walked, false, tick,
+                             [rows, types](std::uint32_t t) __attribute__((always_inline)) {
+                               if (t < types) __builtin_prefetch(rows + t, 1);
+                             },
                              [&](std::uint32_t t, std::int32_t, int g, std::int32_t place) __attribute__((always_inline)) {
                                if (!filter.counted(t)) return;
-                               const std::uint32_t k = fill[t];
+                               const std::uint32_t k = rows[t].fill;
                                if (k == kPassedOver) return;
-                               fill[t] = k + 1;
+                               rows[t].fill = k + 1;
                                gaps_out[k] = std::uint8_t(g);
                                if (keep_places) places_out[k] = place;
                              });

@@ -10,25 +10,30 @@
 
 namespace vx {
 
-// The counts of one base word, by collocate type: a row of three numbers per type, the count,
-// the texts and the latest text. Rows are cleared through the list of the types touched. The
-// collocates met are kept in the order met, their places and gaps; when the word is done they
-// are gathered by collocate (a counting sort, which keeps that order). Each thread that counts
-// words has a scratch of its own.
+// The counts of one base word, by collocate type: a row per type with the count, the texts and
+// the latest text, and where the type's next hit goes when the word's block is gathered (one
+// row of 16 bytes, so that a type's counting and gathering touch one cache line). Rows are
+// cleared through the list of the types touched. Walking a chain, the collocates met are kept
+// in the order met, their places and gaps; when the word is done they are gathered by
+// collocate (a counting sort, which keeps that order). Each thread that counts words has a
+// scratch of its own.
 struct TPairCountScratch {
-  static constexpr int kRowSize = 3;
-  std::vector<std::int32_t> counts;
+  struct Row {
+    std::int32_t count = 0;
+    std::int32_t texts = 0;
+    std::int32_t latest_text = 0;
+    std::uint32_t fill = 0;  // set for every type touched before the gathering reads it
+  };
+  std::vector<Row> rows;
   std::vector<std::uint32_t> touched;
   std::vector<std::uint64_t> touched_bits;  // by type, the same set
   std::vector<std::int32_t> hits;
   std::vector<std::uint8_t> hit_gaps;
   std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
   std::vector<std::uint8_t> sorted_gaps;
-  std::vector<std::uint32_t> fill;  // by type: where its next hit goes
   void Init(std::size_t types) {
-    counts.assign(types * std::size_t(kRowSize), 0);
+    rows.assign(types, Row{});
     touched_bits.assign((types + 63) / 64, 0);
-    fill.assign(types, 0);
   }
 };
 
