@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,7 +114,7 @@ struct TWriterBeside::TState {
   std::int64_t unsent_from = -1, unsent_to = -1;
 
   void send_unsent() {
-    if (unsent_from >= 0) ::sync_file_range(fd, unsent_from, unsent_to - unsent_from, SYNC_FILE_RANGE_WRITE);
+    if (unsent_from >= 0) StartWritingToDisk(fd, unsent_from, unsent_to - unsent_from);
     unsent_from = -1;
   }
   // After a write of count bytes at `from`: a stretch of 32 MB is sent on, and so is one that
@@ -493,5 +496,238 @@ void WriteFileAtomically(const std::string& filename, const void* data, std::siz
     throw EStreamError("Cannot write file \"" + filename + "\". " + why);
   }
 }
+
+}  // namespace vx
+
+// ---- files by name and by handle ------------------------------------------------------------
+
+namespace vx {
+
+bool IsRegularFileAt(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool AnythingAt(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0;
+}
+
+std::int64_t FileSizeOf(int fd, const std::string& name) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw FileError("Cannot open file", name);
+  return std::int64_t(st.st_size);
+}
+
+TFileId FileIdOf(int fd) noexcept {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
+
+int OpenToHold(const std::string& name) noexcept {
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+void CloseHandle(int fd) noexcept {
+  if (fd >= 0) ::close(fd);
+}
+
+bool HandlesNameTheirFiles(const std::vector<std::pair<int, std::string>>& handles) {
+  for (const auto& [fd, name] : handles) {
+    struct stat open {}, named {};
+    if (::fstat(fd, &open) != 0 || ::stat(name.c_str(), &named) != 0) return false;
+    if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
+  }
+  return true;
+}
+
+int DuplicateHandle(int fd, const std::string& name) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) throw EFOpenError(FileError("Cannot open file", name).what());
+  return copy;
+}
+
+std::size_t ReadAt(int fd, const std::string& name, void* out, std::size_t count, std::int64_t at) {
+  auto* d = static_cast<std::uint8_t*>(out);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t r = ::pread(fd, d + done, count - done, at + std::int64_t(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw FileError("Stream read error: cannot read", name);
+    if (r == 0) break;
+    done += std::size_t(r);
+  }
+  return done;
+}
+
+bool ReadAtIfThere(const std::string& name, std::int64_t at, void* out, std::size_t count) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t r = ::pread(fd, out, count, at);
+  ::close(fd);
+  return r == ssize_t(count);
+}
+
+void CopyFileStart(const std::string& from, const std::string& to, std::int64_t length) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw EFOpenError(FileError("Cannot open file", from).what());
+  const int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (out < 0) {
+    const int error = errno;
+    ::close(in);
+    throw EFOpenError(FileError("Cannot open file", to, error).what());
+  }
+  struct stat st {};
+  std::string why;
+  if (::fstat(in, &st) != 0) why = errno_text();
+  std::int64_t left = length < 0 ? std::int64_t(st.st_size) : std::min<std::int64_t>(length, st.st_size);
+  std::vector<std::uint8_t> buf;
+  loff_t at = 0;
+  while (why.empty() && left > 0) {
+    ssize_t r = -1;
+    if (buf.empty()) {
+      loff_t in_at = at, out_at = at;
+      r = ::copy_file_range(in, &in_at, out, &out_at, std::size_t(std::min<std::int64_t>(left, 1 << 30)), 0);
+      if (r < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        buf.resize(std::size_t(1) << 20);
+        continue;
+      }
+    } else {
+      r = ::pread(in, buf.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(buf.size()))), at);
+      if (r > 0) {
+        try {
+          WriteAllAt(out, to, buf.data(), std::size_t(r), at);
+        } catch (const EStreamError& e) {
+          why = e.what();
+          break;
+        }
+      }
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      why = r < 0 ? errno_text() : "the file ended early";
+      break;
+    }
+    at += r;
+    left -= r;
+  }
+  ::close(in);
+  if (::close(out) != 0 && why.empty()) why = errno_text();
+  if (!why.empty()) throw EStreamError("Stream write error: " + to + ". " + why);
+}
+
+int CreateUniqueFile(std::string& name, std::size_t suffix_length, unsigned permissions) {
+  const std::string asked = name;
+  const int fd = ::mkostemps(name.data(), int(suffix_length), O_CLOEXEC);
+  if (fd < 0) throw EFOpenError(FileError("Cannot create file", asked).what());
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, permissions & ~mask);
+  return fd;
+}
+
+std::string WriteUniqueFile(std::string name, std::size_t suffix_length, const void* data, std::size_t size) {
+  const int fd = CreateUniqueFile(name, suffix_length, 0600);
+  try {
+    WriteAllAt(fd, name, data, size, 0);
+  } catch (const EStreamError&) {
+    ::close(fd);
+    DiscardFile(name);
+    throw;
+  }
+  try {
+    CloseWrittenFile(fd, name);
+  } catch (const EStreamError&) {
+    DiscardFile(name);
+    throw;
+  }
+  return name;
+}
+
+void CloseWrittenFile(int fd, const std::string& name) {
+  if (::close(fd) != 0 && errno != EINTR) throw FileError("Stream write error: cannot close", name);
+}
+
+void SyncHandle(int fd, const std::string& name) {
+  if (::fsync(fd) != 0) throw FileError("Stream write error: cannot sync", name);
+}
+
+void StartWritingToDisk(int fd, std::int64_t from, std::int64_t length) noexcept {
+  ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void SyncFile(const std::string& name, bool wait) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw FileError("Stream write error: cannot open", name);
+  const bool ok = wait ? ::fsync(fd) == 0 : (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE), true);
+  const int error = errno;
+  ::close(fd);
+  if (!ok) throw FileError("Stream write error: cannot sync", name, error);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw FileError("Cannot rename \"" + from + "\" to", to);
+}
+
+bool RemoveFile(const std::string& name) {
+  if (::unlink(name.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  throw FileError("Cannot remove", name);
+}
+
+void DiscardFile(const std::string& name) noexcept { ::unlink(name.c_str()); }
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+int OpenLockFile(const std::string& name, bool& writable) {
+  writable = true;
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    writable = false;
+    fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) throw EFOpenError(FileError("Cannot open file", name).what());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + name + "\". It is not a regular file.");
+  }
+  return fd;
+}
+
+bool LockWithin(int fd, int wait_ms) {
+  if (wait_ms < 0) {
+    while (::flock(fd, LOCK_EX) != 0)
+      if (errno != EINTR) return false;
+    return true;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool EmptyFile(int fd) noexcept { return ::ftruncate(fd, 0) == 0; }
 
 }  // namespace vx

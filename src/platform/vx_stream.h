@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -238,5 +239,76 @@ class TMappedFile {
 // leaves no partial file behind. Refuses to write through a symbolic link at the target.
 void WriteFileAtomically(const std::string& filename, const void* data, std::size_t size,
                          unsigned permissions = 0644);
+
+// ---- files by name and by handle: the system calls, with the error rule's messages --------
+
+// Whether name is a regular file, or anything at all (links are not followed).
+bool IsRegularFileAt(const std::string& name);
+bool AnythingAt(const std::string& name);
+// The size of the open file fd (named name in the error).
+std::int64_t FileSizeOf(int fd, const std::string& name);
+// The device and file number of the open file fd (zero when the system does not say).
+struct TFileId {
+  std::uint64_t device = 0, inode = 0;
+};
+TFileId FileIdOf(int fd) noexcept;
+// A read-only handle of the file name, to hold it open; -1 when it cannot be opened (links are
+// not followed, nothing blocks).
+int OpenToHold(const std::string& name) noexcept;
+// Closes a handle that was only read through (nothing to report).
+void CloseHandle(int fd) noexcept;
+// Whether each handle is still the file of its name (nothing renamed over it since it opened).
+bool HandlesNameTheirFiles(const std::vector<std::pair<int, std::string>>& handles);
+// A second handle of the open file fd, of its own (closed on exec).
+int DuplicateHandle(int fd, const std::string& name);
+
+// Reads count bytes at offset at of fd (from any thread), whatever number of calls it takes;
+// answers how many, fewer than count only where the file ends. FileError when the system
+// refuses.
+std::size_t ReadAt(int fd, const std::string& name, void* out, std::size_t count, std::int64_t at);
+// The first count bytes at offset at of the file name; False when it cannot be opened or ends
+// before them.
+bool ReadAtIfThere(const std::string& name, std::int64_t at, void* out, std::size_t count);
+// Copies the first length bytes of from (all of it when negative) into the empty file to.
+void CopyFileStart(const std::string& from, const std::string& to, std::int64_t length);
+
+// Makes a new file of a name no other file has: the six X before the last suffix_length
+// characters of name are replaced, and name is the file's. Made for reading and writing, with
+// permissions (less the umask); answers its handle.
+int CreateUniqueFile(std::string& name, std::size_t suffix_length = 0, unsigned permissions = 0666);
+// Writes data to a new file made from name as CreateUniqueFile does (readable by this user
+// alone), closed when complete; a failure leaves no file. Answers the file's name.
+std::string WriteUniqueFile(std::string name, std::size_t suffix_length, const void* data, std::size_t size);
+// Closes a handle of a file written through it: a failure of the last writes is raised.
+void CloseWrittenFile(int fd, const std::string& name);
+// Syncs the open file fd: its data is on the disk when this returns.
+void SyncHandle(int fd, const std::string& name);
+// Starts the writing to the disk of length bytes at offset from of fd, without waiting for it
+// (a later sync then has little left to wait for).
+void StartWritingToDisk(int fd, std::int64_t from, std::int64_t length) noexcept;
+
+// Syncs the file name (opened for the purpose), or only starts the writing of its data when not
+// wait.
+void SyncFile(const std::string& name, bool wait);
+// Syncs a folder, so that the renames and removals in it last; a file system that cannot sync
+// folders is let be.
+void SyncFolder(const std::string& folder);
+void RenameFile(const std::string& from, const std::string& to);
+// Removes the file name; False when there was none.
+bool RemoveFile(const std::string& name);
+// Removes a file the program made and no longer needs, as far as it can: for clean-up, where a
+// file left behind is harmless (the next run removes it) and no error may be raised.
+void DiscardFile(const std::string& name) noexcept;
+// The names of the entries of folder (without "." and ".."); empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// An advisory lock on a whole file, the process's own, let go when the handle closes.
+// Opens (making it when missing) the lock file name without following links or blocking;
+// writable says whether it could be opened for writing (a read-only folder still locks).
+int OpenLockFile(const std::string& name, bool& writable);
+// Takes the lock of fd, waiting up to wait_ms milliseconds (for ever when negative).
+bool LockWithin(int fd, int wait_ms);
+// Empties the open file fd; False when the system refuses.
+bool EmptyFile(int fd) noexcept;
 
 }  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -155,6 +157,50 @@ TEST(AtomicWrite, ReplacesWholeAndRefusesSymlink) {
   std::filesystem::create_symlink(victim, dir.file("link.txt"));
   EXPECT_THROW(WriteFileAtomically(dir.file("link.txt"), "x", 1), EStreamError);
   EXPECT_EQ(vxtest::ReadAll(victim).size(), 4u);
+}
+
+// A new file under a name of its own, written whole and readable by this user alone; a file
+// that cannot be made raises the error rule's message (the name and the system's reason).
+TEST(FileCalls, UniqueFilesAndTheErrorsOfSystemCalls) {
+  vxtest::TempDir dir;
+  const std::string a = WriteUniqueFile(dir.file("names_XXXXXX.txt"), 4, "one\n", 4);
+  const std::string b = WriteUniqueFile(dir.file("names_XXXXXX.txt"), 4, "two\n", 4);
+  EXPECT_NE(a, b);
+  for (const std::string& n : {a, b}) {
+    EXPECT_EQ(std::filesystem::path(n).extension(), ".txt") << n;
+    EXPECT_EQ(std::filesystem::path(n).filename().string().find("XXXXXX"), std::string::npos) << n;
+    EXPECT_EQ(vxtest::ReadAll(n).size(), 4u);
+    EXPECT_EQ(std::filesystem::status(n).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  const auto message = [](auto&& call) -> std::string {
+    try {
+      call();
+    } catch (const EStreamError& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  const std::string missing = dir.file("no-folder") + "/x_XXXXXX";
+  EXPECT_EQ(message([&] { WriteUniqueFile(missing, 0, "x", 1); }),
+            "Cannot create file \"" + missing + "\". No such file or directory");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("no-folder")));
+  EXPECT_EQ(message([&] { RenameFile(dir.file("none"), dir.file("other")); }),
+            "Cannot rename \"" + dir.file("none") + "\" to \"" + dir.file("other") + "\". No such file or directory");
+  char buf[4];
+  EXPECT_EQ(message([&] { ReadAt(-1, "f.bin", buf, 4, 0); }),
+            "Stream read error: cannot read \"f.bin\". Bad file descriptor");
+  // Removing: true, then false once gone; a folder cannot be removed as a file.
+  EXPECT_TRUE(RemoveFile(a));
+  EXPECT_FALSE(RemoveFile(a));
+  const std::string folder = dir.path().string();
+  EXPECT_NE(message([&] { RemoveFile(folder); }).find("Cannot remove \"" + folder + "\". "), std::string::npos);
+  // ReadAt answers fewer bytes only where the file ends.
+  const int fd = OpenRegularFile(b, O_RDONLY);
+  EXPECT_EQ(ReadAt(fd, b, buf, 4, 2), 2u);
+  EXPECT_EQ(std::string(buf, 2), "o\n");
+  EXPECT_EQ(FileSizeOf(fd, b), 4);
+  CloseHandle(fd);
 }
 
 namespace {
