@@ -90,8 +90,6 @@ enum class TBraidletSettling : std::uint8_t {
   stuck,     // a record that cannot be finished: the files cannot be taken as a set
 };
 TBraidletSettling SettleBraidletFiles(const TBraidletNames& names);
-// True when each handle is open on the file its name names now (the same device and inode).
-bool HandlesNameTheirFiles(const std::vector<std::pair<int, std::string>>& handles);
 
 // A new empty file final_name.partial-XXXXXX (its name in tmp), open for reading and writing,
 // with the mode a new file gets; raises EFOpenError when it cannot be made.

@@ -17,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/braidlet_internal.h"
 #include "engine/braidlet_text_sort.h"
@@ -31,20 +32,6 @@ namespace vx {
 
 namespace {
 
-// Reads count bytes at offset at of fd (from any thread); False when the file ends before them.
-bool ReadAllAt(int fd, void* out, std::size_t count, std::int64_t at) {
-  auto* d = static_cast<std::uint8_t*>(out);
-  while (count > 0) {
-    const ssize_t r = ::pread(fd, d, count, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    d += r;
-    count -= std::size_t(r);
-    at += r;
-  }
-  return true;
-}
-
 // Reads the group records of .base_pairs through a large window: the group index pass reads
 // them one after another, and each block of them once more on its way back.
 class TGroupScanner {
@@ -57,14 +44,14 @@ class TGroupScanner {
   };
   explicit TGroupScanner(const std::string& name) : name_(name), buf_(std::size_t(1) << 20) {
     fd_ = OpenRegularFile(name, O_RDONLY);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-      ::close(fd_);
-      throw EFOpenError("Cannot open file \"" + name + "\"");
+    try {
+      size_ = FileSizeOf(fd_, name);
+    } catch (const EStreamError&) {
+      CloseHandle(fd_);
+      throw;
     }
-    size_ = std::int64_t(st.st_size);
   }
-  ~TGroupScanner() { ::close(fd_); }
+  ~TGroupScanner() { CloseHandle(fd_); }
   int Fd() const { return fd_; }
   TGroupScanner(const TGroupScanner&) = delete;
   TGroupScanner& operator=(const TGroupScanner&) = delete;
@@ -94,14 +81,8 @@ class TGroupScanner {
     if (pos >= start_ && pos + std::int64_t(n) <= start_ + std::int64_t(len_)) return buf_.data() + (pos - start_);
     if (n > buf_.size()) buf_.resize(n);
     const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(buf_.size()), size_ - pos));
-    len_ = 0;
     start_ = pos;
-    while (len_ < want) {
-      ssize_t r = ::pread(fd_, buf_.data() + len_, want - len_, pos + std::int64_t(len_));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      len_ += std::size_t(r);
-    }
+    len_ = ReadAt(fd_, name_, buf_.data(), want, pos);
     return len_ >= n ? buf_.data() : nullptr;
   }
 
@@ -367,7 +348,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       if (to < from || marks[p.end].node < first_node || nodes >= kNoNode)
         throw EBraidletFileError("SaveTheTypesList not OK");
       p.bytes.resize(std::size_t(to - from));
-      if (!ReadAllAt(scan_fd, p.bytes.data(), p.bytes.size(), from))
+      if (ReadAt(scan_fd, pairs_file(), p.bytes.data(), p.bytes.size(), from) != p.bytes.size())
         throw EBraidletFileError("SaveTheTypesList not OK");
       p.node_slots.resize(std::size_t(nodes));
       p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
@@ -461,7 +442,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       if (unsent_to < 0) unsent_to = to;
       unsent_from = from;
       if (unsent_to - unsent_from < (std::int64_t(32) << 20)) return;
-      ::sync_file_range(fd, unsent_from, unsent_to - unsent_from, SYNC_FILE_RANGE_WRITE);
+      StartWritingToDisk(fd, unsent_from, unsent_to - unsent_from);
       unsent_to = -1;
     };
     const auto link_pieces = [&] {
@@ -527,19 +508,15 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       WriteAllAt(fd, tmp, head.data(), head.size(), 0);
       if (N) WriteAllAt(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
     }
-    if (::fsync(fd) != 0) throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw EStreamError("Stream write error: " + tmp + ". " + std::strerror(errno));
-    }
-    fd = -1;
+    SyncHandle(fd, tmp);
+    CloseWrittenFile(std::exchange(fd, -1), tmp);
     base_pairs_index.reset();
     open_set_ = TOpenSet::none;
     handed_on = true;
     work_->PutComplete(tmp);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    if (!handed_on) ::unlink(tmp.c_str());
+    CloseHandle(fd);
+    if (!handed_on) DiscardFile(tmp);
     throw;
   }
 }

@@ -110,37 +110,40 @@ bool TPlaceAndLongintList::ReadFromBytes(const std::uint8_t* p, std::size_t avai
 TBraidletFileReader::TBraidletFileReader(const std::string& filename, std::size_t window)
     : name_(filename), window_(std::max<std::size_t>(window, 64)) {
   fd_ = OpenRegularFile(filename, O_RDONLY);
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
-    ::close(fd_);
-    throw EFOpenError("Cannot open file \"" + filename + "\"");
+  try {
+    size_ = FileSizeOf(fd_, filename);
+  } catch (const EStreamError&) {
+    CloseHandle(fd_);
+    throw;
   }
-  size_ = std::int64_t(st.st_size);
   buf_.resize(window_);
 }
 
 TBraidletFileReader::TBraidletFileReader(TOnHandle handle, const std::string& name, std::size_t window)
     : name_(name), window_(std::max<std::size_t>(window, 64)) {
-  fd_ = ::fcntl(handle.fd, F_DUPFD_CLOEXEC, 0);
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    const std::string why = std::strerror(errno);
-    if (fd_ >= 0) ::close(fd_);
-    throw EFOpenError("Cannot open file \"" + name + "\": " + why);
+  fd_ = DuplicateHandle(handle.fd, name);
+  try {
+    size_ = FileSizeOf(fd_, name);
+  } catch (const EStreamError&) {
+    CloseHandle(fd_);
+    throw;
   }
-  size_ = std::int64_t(st.st_size);
   buf_.resize(window_);
 }
 
 TBraidletFileReader::~TBraidletFileReader() {
   Unmap();
-  if (fd_ >= 0) ::close(fd_);
+  CloseHandle(fd_);
 }
 
 bool TBraidletFileReader::Map(bool random) {
   if (map_) return true;
-  struct stat st {};
-  if (size_ <= 0 || ::fstat(fd_, &st) != 0 || std::int64_t(st.st_size) < size_) return false;
+  if (size_ <= 0) return false;
+  try {
+    if (FileSizeOf(fd_, name_) < size_) return false;
+  } catch (const EStreamError&) {  // the reads go through the window
+    return false;
+  }
   void* p = ::mmap(nullptr, std::size_t(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
   if (p == MAP_FAILED) return false;
   if (random) ::madvise(p, std::size_t(size_), MADV_RANDOM);
@@ -184,23 +187,14 @@ bool TBraidletFileReader::ReadAt(std::int64_t pos, void* out, std::size_t count)
       count -= n;
       continue;
     }
-    if (count >= window_) {
-      ssize_t r = ::pread(fd_, dst, count, pos);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      dst += r;
-      pos += r;
-      count -= std::size_t(r);
-      continue;
-    }
-    ssize_t r = ::pread(fd_, buf_.data(), window_, pos);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
+    if (count >= window_) return vx::ReadAt(fd_, name_, dst, count, pos) == count;
+    const std::size_t r = vx::ReadAt(fd_, name_, buf_.data(), window_, pos);
+    if (r == 0) {
       buf_len_ = 0;
       return false;
     }
     buf_start_ = pos;
-    buf_len_ = std::size_t(r);
+    buf_len_ = r;
   }
   return true;
 }

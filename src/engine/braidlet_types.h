@@ -156,7 +156,8 @@ class TBraidletFileReader {
   TBraidletFileReader& operator=(const TBraidletFileReader&) = delete;
 
   std::int64_t Size() const { return size_; }
-  // True when all count bytes at pos were read.
+  // True when all count bytes at pos were read (False when they are not all in the file); a
+  // read the system refuses raises EStreamError.
   bool ReadAt(std::int64_t pos, void* out, std::size_t count);
   // The group record at pos; False when it is not a whole group record inside the file.
   bool ReadGroupAt(std::int64_t pos, TPlaceAndLongintList& g, std::int64_t* end_pos = nullptr);
