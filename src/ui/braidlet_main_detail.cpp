@@ -902,15 +902,12 @@ void TBraidletResultViews::ShowTextFileNames() {
         for (const auto& f : r->TextFileNames()) content += f + "\n";
       }))
     return;
-  std::string tmpl = (fs::path(folder) / "filenames_XXXXXX").string();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) return;
-  ::close(fd);
-  ::unlink(tmpl.c_str());
-  const std::string name = tmpl + ".txt";
+  // Made under a name no other file has, in one step: a name taken first and written later
+  // could be taken by another file meanwhile.
+  std::string name = (fs::path(folder) / "filenames_XXXXXX.txt").string();
   try {
-    WriteFileAtomically(name, content.data(), content.size(), 0600);
-  } catch (const std::exception& e) {
+    name = WriteUniqueFile(name, 4, content.data(), content.size());
+  } catch (const EStreamError& e) {
     Message(QString::fromStdString(FailedToSaveMessage(name, e.what())));
     return;
   }
