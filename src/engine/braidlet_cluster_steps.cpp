@@ -493,14 +493,6 @@ std::uint64_t choose(int L, int k) {
 
 }  // namespace
 
-// Without repeated words, a cluster j longer than a parent i of n words is i's candidate
-// exactly when it holds at least t(n) of i's words (t(n) the least count reaching an overlap of
-// 0.75), and in each pass j goes to the first parent, from the last cluster down, that it is a
-// candidate of: the last such cluster. So every pass is a question about j alone: which is the
-// last shorter cluster (of the pass's length) of which j holds t(n) words? Every t(n)-subset of
-// every parent is a key that notes the last parent holding it; j asks for each t(n)-subset of
-// its own words, for each length n below its own. The work grows with the clusters, whatever
-// the words: a common word's clusters are never scanned.
 void TChildClusters::Nest() {
   if (children_at.empty()) return;
   filhos.assign(children_at.size() - 1, {});
@@ -512,357 +504,517 @@ void TChildClusters::Nest() {
   children = {};
 }
 
-std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from,
-                                                          bool flat_children, std::size_t postings_at_once) {
-  const int n = int(lists.size());
-  // Dense word indices in word order, every cluster's distinct indices ascending.
+namespace {
+
+// The steps over all n clusters of a child search: in parts in parallel from side_by_side_from
+// clusters on, the calling thread (the GUI thread, with the yield) taking the first part.
+class TClusterParts {
+ public:
+  TClusterParts(int n, int side_by_side_from)
+      : n_(n), parts_(n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1),
+        here_(std::this_thread::get_id()) {}
+  std::size_t Parts() const { return parts_; }
+  // True on the calling thread, which yields.
+  bool Yields() const { return std::this_thread::get_id() == here_; }
+  // step(part, from, to, yield) for the parts of the clusters [0, n).
+  template <typename Step>
+  void Each(Step&& step) const {
+    RunInParts(parts_, [&](std::size_t part) {
+      const int from = int(std::int64_t(n_) * std::int64_t(part) / std::int64_t(parts_));
+      const int to = int(std::int64_t(n_) * std::int64_t(part + 1) / std::int64_t(parts_));
+      step(part, from, to, Yields());
+    });
+  }
+
+ private:
+  int n_;
+  std::size_t parts_;
+  std::thread::id here_;
+};
+
+// Every distinct word of the lists with an index, in word order: through a table by word where
+// the words are small enough, else by a search of the sorted words.
+struct TDenseWords {
+  std::vector<std::uint32_t> words;  // the distinct words, ascending
+  std::vector<std::uint32_t> dense;  // by word: its index (empty: search words)
+  std::size_t size() const { return words.size(); }
+  std::uint32_t IndexOf(std::uint32_t w) const {
+    return dense.empty() ? std::uint32_t(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
+  }
+};
+
+TDenseWords dense_words(const TFlatWordLists& lists) {
+  TDenseWords d;
   std::uint32_t largest = 0;
   for (std::uint32_t w : lists.words) largest = std::max(largest, w);
-  std::vector<std::uint32_t> words;
-  std::vector<std::uint32_t> dense;
   if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * lists.words.size())) {
-    dense.assign(std::size_t(largest) + 1, 0);
-    for (std::uint32_t w : lists.words) dense[w] = 1;
-    std::uint32_t next = 0;
-    for (std::uint32_t& d : dense) d = d ? next++ : 0;
-    words.resize(next);
+    std::vector<char> held(std::size_t(largest) + 1, 0);
+    for (std::uint32_t w : lists.words) held[w] = 1;
+    d.dense.assign(held.size(), 0);
+    for (std::size_t w = 0; w < held.size(); ++w)
+      if (held[w]) {
+        d.dense[w] = std::uint32_t(d.words.size());
+        d.words.push_back(std::uint32_t(w));
+      }
   } else {
-    words = lists.words;
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
+    d.words = lists.words;
+    std::sort(d.words.begin(), d.words.end());
+    d.words.erase(std::unique(d.words.begin(), d.words.end()), d.words.end());
   }
-  auto index_of_word = [&](std::uint32_t w) {
-    return dense.empty() ? std::uint32_t(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
-  };
-  // The longest list first: lists that long, or so many subsets of their words, are left to the
-  // postings search before any work is done on them.
+  return d;
+}
+
+// What the search by subsets asks of the lists: per parent length a its threshold t(a) (the
+// least count of shared words reaching an overlap of 0.75), the bits of a word index in a key,
+// and choose(L, k) for the lengths met.
+struct TSubsetPlan {
   int max_len = 0;
+  std::vector<int> t_of;
+  unsigned b = 1;
+  std::vector<std::uint64_t> choose_of;
+  std::uint64_t Choose(int L, int k) const {
+    return choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)];
+  }
+};
+
+// The plan, or nothing when the lists are too long or their subsets too many for the search
+// (the postings search takes them then, before any work is done on them).
+std::optional<TSubsetPlan> plan_subsets(const TFlatWordLists& lists, std::size_t n_words) {
+  const int n = int(lists.size());
+  TSubsetPlan p;
   for (int k = 0; k < n; ++k)
-    max_len = std::max(max_len, int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]));
-  if (max_len > 63) return std::nullopt;
-  // t(n) per parent length, the clusters of each length, and what the keys and questions cost.
-  std::vector<int> t_of(std::size_t(max_len) + 1, 0);
+    p.max_len = std::max(p.max_len, int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]));
+  if (p.max_len > 63) return std::nullopt;
+  const int max_len = p.max_len;
+  p.t_of.assign(std::size_t(max_len) + 1, 0);
   for (int a = 1; a <= max_len; ++a) {
     int t = 1;
     while (t < a && Overlap_Coefficient(t, a, a) < 0.75) ++t;
-    t_of[std::size_t(a)] = t;
+    p.t_of[std::size_t(a)] = t;
   }
   std::vector<std::uint64_t> of_len(std::size_t(max_len) + 1, 0);
   for (int k = 0; k < n; ++k) ++of_len[std::size_t(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)])];
-  const unsigned b = std::max(1u, unsigned(std::bit_width(std::max<std::size_t>(words.size(), 1) - 1)));
+  p.b = std::max(1u, unsigned(std::bit_width(std::max<std::size_t>(n_words, 1) - 1)));
   std::uint64_t keys_total = 0, asks_total = 0;
   for (int a = 1; a < max_len; ++a) {
     if (of_len[std::size_t(a)] == 0) continue;
-    if (unsigned(t_of[std::size_t(a)] - 1) * b > 128) return std::nullopt;
-    keys_total += of_len[std::size_t(a)] * choose(a, t_of[std::size_t(a)]);
-    for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, t_of[std::size_t(a)]);
+    if (unsigned(p.t_of[std::size_t(a)] - 1) * p.b > 128) return std::nullopt;
+    keys_total += of_len[std::size_t(a)] * choose(a, p.t_of[std::size_t(a)]);
+    for (int L = a + 1; L <= max_len; ++L) asks_total += of_len[std::size_t(L)] * choose(L, p.t_of[std::size_t(a)]);
   }
   // The questions of parents of kPrefixFrom + 1 words or more stop at the first missing prefix,
   // so that their count above is a bound far from reached.
   const std::uint64_t budget = 256 * std::uint64_t(n) + (std::uint64_t(1) << 20);
   if (keys_total > budget || asks_total > 8 * budget) return std::nullopt;
+  p.choose_of.assign(std::size_t(max_len + 1) * std::size_t(max_len + 1), 0);
+  for (int L = 0; L <= max_len; ++L)
+    for (int k = 0; k <= L; ++k) p.choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)] = choose(L, k);
+  return p;
+}
 
-  // Many clusters: the steps over all of them run in parts side by side, this thread (with the
-  // yield) taking the first.
-  const std::size_t parts = n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1;
-  auto in_parts = [&](auto&& step) {
-    RunInParts(parts, [&](std::size_t part) {
-      const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
-      const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
-      step(part, from, to, IsWindowThread());
-    });
-  };
+// Every cluster's words as dense indices renumbered rarest first (by the clusters holding them,
+// then in word order), each cluster's ascending, in one array laid out as lists.words: a subset
+// of words then begins with its rarest word. Nothing when a list repeats a word (it can have
+// fewer distinct words than a shorter parent: the postings search handles those).
+std::optional<std::vector<std::uint32_t>> rarest_first_sets(const TFlatWordLists& lists, const TDenseWords& words,
+                                                            const TClusterParts& parts) {
   std::vector<std::uint32_t> flat(lists.words.size());
   auto sort_set = [&](int k) {
     std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
   };
-  std::vector<char> part_repeats(parts, 0);
-  in_parts([&](std::size_t part, int from, int to, bool yield) {
+  std::vector<char> part_repeats(parts.Parts(), 0);
+  parts.Each([&](std::size_t part, int from, int to, bool yield) {
     for (int k = from; k < to; ++k) {
       if (yield && (k & 4095) == 0) MyYieldProcess();
       const std::uint32_t a = lists.start[std::size_t(k)], e = lists.start[std::size_t(k) + 1];
-      for (std::uint32_t q = a; q < e; ++q) flat[q] = index_of_word(lists.words[q]);
+      for (std::uint32_t q = a; q < e; ++q) flat[q] = words.IndexOf(lists.words[q]);
       sort_set(k);
-      // A list that repeats a word can have fewer distinct words than a shorter parent: the
-      // postings search handles those.
       if (std::adjacent_find(flat.begin() + a, flat.begin() + e) != flat.begin() + e) part_repeats[part] = 1;
     }
   });
   if (std::find(part_repeats.begin(), part_repeats.end(), 1) != part_repeats.end()) return std::nullopt;
-  // The words renumbered rarest first (by the clusters holding them, then in word order), every
-  // cluster's words again ascending: a subset of words then begins with its rarest word.
-  {
-    std::vector<std::uint32_t> held(words.size(), 0), by_held(words.size()), rank(words.size());
-    for (std::uint32_t w : flat) ++held[w];
-    for (std::size_t w = 0; w < words.size(); ++w) by_held[w] = std::uint32_t(w);
-    std::sort(by_held.begin(), by_held.end(),
-              [&](std::uint32_t x, std::uint32_t y) { return held[x] != held[y] ? held[x] < held[y] : x < y; });
-    for (std::size_t r = 0; r < by_held.size(); ++r) rank[by_held[r]] = std::uint32_t(r);
-    in_parts([&](std::size_t, int from, int to, bool yield) {
-      for (int k = from; k < to; ++k) {
-        if (yield && (k & 4095) == 0) MyYieldProcess();
-        for (std::uint32_t q = lists.start[std::size_t(k)]; q < lists.start[std::size_t(k) + 1]; ++q) flat[q] = rank[flat[q]];
-        sort_set(k);
-      }
-    });
-  }
-  auto len_of = [&](int k) { return int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]); };
-  const std::uint32_t* sets = flat.data();
-  auto set_of = [&](int k) { return sets + lists.start[std::size_t(k)]; };
-
-
-  // The clusters holding each word, in ascending order.
-  const std::size_t n_words = words.size();
-  std::vector<std::uint32_t> post_start(n_words + 1, 0);
-  for (std::uint32_t w : flat) ++post_start[std::size_t(w) + 1];
-  for (std::size_t w = 0; w < n_words; ++w) post_start[w + 1] += post_start[w];
-  // Each entry with the cluster's length and the word's place among its words.
-  struct Posting {
-    std::int32_t k;
-    std::uint8_t at, len;
-  };
-  // The postings of a range of words at a time (a word with more postings than the bound
-  // alone), so that they never take much more room than a quarter of the lists.
-  const std::size_t postings_bound =
-      postings_at_once ? postings_at_once : std::max<std::size_t>(flat.size() / 4, std::size_t(1) << 14);
-  std::vector<Posting> postings;
-  std::uint32_t postings_from = 0;  // post_start of the range's first word
-  // In parts side by side, each for a range of clusters: the postings of each word that every
-  // part has are counted first, so that each part writes its own at their places.
-  std::vector<std::vector<std::uint32_t>> part_at(parts);
-  auto gather_postings = [&](std::size_t w_lo, std::size_t w_hi) {
-    postings_from = post_start[w_lo];
-    postings.resize(post_start[w_hi] - postings_from);
-    auto each = [&](int from, int to, bool yield, auto&& with) {
-      for (int k = from; k < to; ++k) {
-        if (yield && (k & 16383) == 0) MyYieldProcess();
-        const int L = len_of(k);
-        const std::uint32_t* set = set_of(k);
-        for (int q = 0; q < L; ++q)
-          if (set[q] >= w_lo && set[q] < w_hi) with(set[q] - w_lo, k, q, L);
-      }
-    };
-    in_parts([&](std::size_t part, int from, int to, bool yield) {
-      std::vector<std::uint32_t>& at = part_at[part];
-      at.assign(w_hi - w_lo, 0);
-      each(from, to, yield, [&](std::size_t w, int, int, int) { ++at[w]; });
-    });
-    for (std::size_t w = 0; w < w_hi - w_lo; ++w) {
-      std::uint32_t next = post_start[w_lo + w] - postings_from;
-      for (std::vector<std::uint32_t>& at : part_at) next += std::exchange(at[w], next);
+  std::vector<std::uint32_t> held(words.size(), 0), by_held(words.size()), rank(words.size());
+  for (std::uint32_t w : flat) ++held[w];
+  for (std::size_t w = 0; w < words.size(); ++w) by_held[w] = std::uint32_t(w);
+  std::sort(by_held.begin(), by_held.end(),
+            [&](std::uint32_t x, std::uint32_t y) { return held[x] != held[y] ? held[x] < held[y] : x < y; });
+  for (std::size_t r = 0; r < by_held.size(); ++r) rank[by_held[r]] = std::uint32_t(r);
+  parts.Each([&](std::size_t, int from, int to, bool yield) {
+    for (int k = from; k < to; ++k) {
+      if (yield && (k & 4095) == 0) MyYieldProcess();
+      for (std::uint32_t q = lists.start[std::size_t(k)]; q < lists.start[std::size_t(k) + 1]; ++q) flat[q] = rank[flat[q]];
+      sort_set(k);
     }
-    in_parts([&](std::size_t part, int from, int to, bool yield) {
-      std::vector<std::uint32_t>& at = part_at[part];
-      each(from, to, yield, [&](std::size_t w, int k, int q, int L) {
-        postings[at[w]++] = {k, std::uint8_t(q), std::uint8_t(L)};
-      });
-    });
-  };
-  // choose(L, k) for the lengths met.
-  std::vector<std::uint64_t> choose_of(std::size_t(max_len + 1) * std::size_t(max_len + 1), 0);
-  for (int L = 0; L <= max_len; ++L)
-    for (int k = 0; k <= L; ++k) choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)] = choose(L, k);
-  auto choose_in = [&](int L, int k) { return choose_of[std::size_t(L) * std::size_t(max_len + 1) + std::size_t(k)]; };
+  });
+  return flat;
+}
 
-  // Per cluster, its parent in the pass of two-word parents, of three-word parents and of any
-  // length (-1: none). A parent holds t(a) of the child's words: the first of them (in rarest
-  // first order) is one of the child's, and both are in that word's postings. So word by word,
-  // side by side: the parents' t(a)-subsets that begin with the word go to a table of the word's
-  // own, each noting the last parent holding it, and the longer clusters holding the word ask
-  // for each of their t(a)-subsets that begin with it.
-  std::vector<int> parent2(std::size_t(n), -1), parent3(std::size_t(n), -1), parent_any(std::size_t(n), -1);
-  auto raise = [](int& at, int i) {
+// The clusters' word sets (as rarest_first_sets gives them) with their lengths.
+struct TSubsetSets {
+  const TFlatWordLists& lists;
+  std::vector<std::uint32_t> flat;
+  int size() const { return int(lists.size()); }
+  int LenOf(int k) const { return int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]); }
+  const std::uint32_t* SetOf(int k) const { return flat.data() + lists.start[std::size_t(k)]; }
+};
+
+// One entry of a word's postings: the cluster, the word's place among its words, its length.
+struct TSubsetPosting {
+  std::int32_t k;
+  std::uint8_t at, len;
+};
+
+// The clusters holding each word, in ascending order, made a range of words at a time (a word
+// with more postings than the bound alone), so that they never take much more room than a
+// quarter of the lists. Each range is gathered in parts in parallel, each for a range of
+// clusters: the postings of each word that every part has are counted first, so that each part
+// writes its own at their places.
+class TSubsetPostings {
+ public:
+  TSubsetPostings(const TSubsetSets& sets, std::size_t n_words, std::size_t at_once) : sets_(sets) {
+    start_.assign(n_words + 1, 0);
+    for (std::uint32_t w : sets.flat) ++start_[std::size_t(w) + 1];
+    for (std::size_t w = 0; w < n_words; ++w) start_[w + 1] += start_[w];
+    bound_ = at_once ? at_once : std::max<std::size_t>(sets.flat.size() / 4, std::size_t(1) << 14);
+  }
+  // The end of the range of words from w_lo whose postings are gathered at once.
+  std::size_t RangeEnd(std::size_t w_lo) const {
+    std::size_t w_hi = w_lo + 1;
+    while (w_hi + 1 < start_.size() && start_[w_hi + 1] - start_[w_lo] <= bound_) ++w_hi;
+    return w_hi;
+  }
+  void Gather(std::size_t w_lo, std::size_t w_hi, const TClusterParts& parts);
+  // The postings of word w of the range gathered last.
+  std::span<const TSubsetPosting> Of(std::size_t w) const {
+    return {postings_.data() + (start_[w] - from_), std::size_t(start_[w + 1] - start_[w])};
+  }
+
+ private:
+  const TSubsetSets& sets_;
+  std::vector<std::uint32_t> start_;  // word w's postings: [start_[w], start_[w + 1]) of all words'
+  std::size_t bound_ = 0;
+  std::vector<TSubsetPosting> postings_;
+  std::uint32_t from_ = 0;  // start_ of the range's first word
+  std::vector<std::vector<std::uint32_t>> part_at_;
+};
+
+void TSubsetPostings::Gather(std::size_t w_lo, std::size_t w_hi, const TClusterParts& parts) {
+  from_ = start_[w_lo];
+  postings_.resize(start_[w_hi] - from_);
+  part_at_.resize(parts.Parts());
+  auto each = [&](int from, int to, bool yield, auto&& with) {
+    for (int k = from; k < to; ++k) {
+      if (yield && (k & 16383) == 0) MyYieldProcess();
+      const int L = sets_.LenOf(k);
+      const std::uint32_t* set = sets_.SetOf(k);
+      for (int q = 0; q < L; ++q)
+        if (set[q] >= w_lo && set[q] < w_hi) with(set[q] - w_lo, k, q, L);
+    }
+  };
+  parts.Each([&](std::size_t part, int from, int to, bool yield) {
+    std::vector<std::uint32_t>& at = part_at_[part];
+    at.assign(w_hi - w_lo, 0);
+    each(from, to, yield, [&](std::size_t w, int, int, int) { ++at[w]; });
+  });
+  for (std::size_t w = 0; w < w_hi - w_lo; ++w) {
+    std::uint32_t next = start_[w_lo + w] - from_;
+    for (std::vector<std::uint32_t>& at : part_at_) next += std::exchange(at[w], next);
+  }
+  parts.Each([&](std::size_t part, int from, int to, bool yield) {
+    std::vector<std::uint32_t>& at = part_at_[part];
+    each(from, to, yield, [&](std::size_t w, int k, int q, int L) {
+      postings_[at[w]++] = {k, std::uint8_t(q), std::uint8_t(L)};
+    });
+  });
+}
+
+// Per cluster, its parent in the pass of two-word parents, of three-word parents and of any
+// length (-1: none), raised from several threads at once.
+struct TSubsetParents {
+  explicit TSubsetParents(int n) : two(std::size_t(n), -1), three(std::size_t(n), -1), any(std::size_t(n), -1) {}
+  std::vector<int> two, three, any;
+  static void Raise(int& at, int i) {
     std::atomic_ref<int> r(at);
     int v = r.load(std::memory_order_relaxed);
     while (v < i && !r.compare_exchange_weak(v, i, std::memory_order_relaxed)) {
     }
+  }
+};
+
+// The search of one word w, with the postings of w: the parents' t(a)-subsets that begin with w
+// go to the table, each noting the last parent holding it, and the longer clusters holding w
+// ask for each of their t(a)-subsets that begin with it.
+class TWordSubsetSearch {
+ public:
+  TWordSubsetSearch(const TSubsetSets& sets, const TSubsetPlan& plan, TSubsetParents& parents)
+      : sets_(sets), plan_(plan), parents_(parents) {}
+  void Run(std::span<const TSubsetPosting> postings) {
+    if (!plan_keys(postings)) return;
+    note_parents(postings);
+    ask_children(postings);
+  }
+
+ private:
+  // The table sized for the keys of the word's parents; false when there are none.
+  bool plan_keys(std::span<const TSubsetPosting> postings);
+  void note_parents(std::span<const TSubsetPosting> postings);
+  void ask_children(std::span<const TSubsetPosting> postings);
+  // Finds the parents of the child j (of length L, holding w at p) of length a.
+  void ask_of_length(int j, int L, int p, int a, int& best2, int& best3, int& best);
+  static constexpr std::ptrdiff_t kAhead = 8;  // the words of the clusters met soon are fetched
+
+  const TSubsetSets& sets_;
+  const TSubsetPlan& plan_;
+  TSubsetParents& parents_;
+  TSubsetTable table_;
+  int longest_ = 0;
+  std::uint64_t lens_ = 0;  // bit a for parents of a words with keys here
+};
+
+bool TWordSubsetSearch::plan_keys(std::span<const TSubsetPosting> postings) {
+  longest_ = 0;
+  for (const TSubsetPosting& e : postings) longest_ = std::max(longest_, int(e.len));
+  std::uint64_t keys = 0;
+  lens_ = 0;
+  for (const TSubsetPosting& e : postings) {
+    const int a = e.len;
+    if (a >= longest_) continue;
+    const int k = plan_.t_of[std::size_t(a)] - 1, r = a - e.at - 1;
+    const std::uint64_t c = plan_.Choose(r, k);
+    if (c == 0) continue;
+    lens_ |= std::uint64_t(1) << a;
+    keys += c;
+    if (k >= kPrefixFrom)
+      for (int d = 1; d < k; ++d) keys += plan_.Choose(r, d);
+  }
+  if (keys == 0) return false;
+  table_.Reserve(std::size_t(keys));
+  return true;
+}
+
+void TWordSubsetSearch::note_parents(std::span<const TSubsetPosting> postings) {
+  const unsigned b = plan_.b;
+  for (const TSubsetPosting* e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
+    if (pe - e > kAhead) __builtin_prefetch(sets_.SetOf(e[kAhead].k));
+    const int i = e->k, a = e->len;
+    if (a >= longest_) continue;
+    const int p = e->at, k = plan_.t_of[std::size_t(a)] - 1;
+    if (k >= kPrefixFrom) {
+      // The prefixes of depth d are keys of their own, told apart by d beside the length.
+      auto note = [&](TSubsetKey key, int d) {
+        if (d < k) {
+          table_.Set(key, a | (d << 8), subset_hash(key, a | (d << 8)), 0);
+          return true;
+        }
+        table_.Set(key, a, subset_hash(key, a), i);
+        return false;
+      };
+      walk_subsets(sets_.SetOf(i) + p + 1, 0, a - p - 1, k, 0, b, 0, note);
+    } else {
+      auto note = [&](TSubsetKey key) { table_.Set(key, a, subset_hash(key, a), i); };
+      for_each_subset(sets_.SetOf(i) + p + 1, 0, a - p - 1, k, b, 0, note);
+    }
+  }
+}
+
+void TWordSubsetSearch::ask_of_length(int j, int L, int p, int a, int& best2, int& best3, int& best) {
+  const int k = plan_.t_of[std::size_t(a)] - 1;
+  auto found = [&](int i) {
+    best = std::max(best, i);
+    if (a == 2) best2 = std::max(best2, i);
+    if (a == 3) best3 = std::max(best3, i);
   };
+  if (k >= kPrefixFrom) {
+    auto ask = [&](TSubsetKey key, int d) {
+      if (d < k) return table_.Find(key, a | (d << 8), subset_hash(key, a | (d << 8))) >= 0;
+      const int i = table_.Find(key, a, subset_hash(key, a));
+      if (i >= 0) found(i);
+      return false;
+    };
+    walk_subsets(sets_.SetOf(j) + p + 1, 0, L - p - 1, k, 0, plan_.b, 0, ask);
+  } else {
+    auto ask = [&](TSubsetKey key) {
+      const int i = table_.Find(key, a, subset_hash(key, a));
+      if (i >= 0) found(i);
+    };
+    for_each_subset(sets_.SetOf(j) + p + 1, 0, L - p - 1, k, plan_.b, 0, ask);
+  }
+}
+
+void TWordSubsetSearch::ask_children(std::span<const TSubsetPosting> postings) {
+  for (const TSubsetPosting* e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
+    if (pe - e > kAhead) __builtin_prefetch(sets_.SetOf(e[kAhead].k));
+    const int j = e->k, L = e->len;
+    const std::uint64_t below = lens_ & ((std::uint64_t(1) << L) - 1);
+    if (below == 0) continue;
+    int best2 = -1, best3 = -1, best = -1;
+    for (std::uint64_t m = below; m; m &= m - 1) ask_of_length(j, L, e->at, std::countr_zero(m), best2, best3, best);
+    if (best >= 0) TSubsetParents::Raise(parents_.any[std::size_t(j)], best);
+    if (best2 >= 0) TSubsetParents::Raise(parents_.two[std::size_t(j)], best2);
+    if (best3 >= 0) TSubsetParents::Raise(parents_.three[std::size_t(j)], best3);
+  }
+}
+
+// Every cluster's parent in each pass. A parent holds t(a) of the child's words: the first of
+// them (in rarest first order) is one of the child's, and both are in that word's postings. So
+// word by word, in parallel, each thread with a table of its own.
+TSubsetParents find_subset_parents(const TSubsetSets& sets, const TSubsetPlan& plan, std::size_t n_words,
+                                   std::size_t postings_at_once, const TClusterParts& parts) {
+  TSubsetParents parents(sets.size());
+  TSubsetPostings postings(sets, n_words, postings_at_once);
   std::atomic<std::size_t> next_word{0};
-  std::size_t range_end = 0;
-  for (std::size_t range_begin = 0; range_begin < n_words; range_begin = range_end) {
-    range_end = range_begin + 1;
-    while (range_end < n_words && post_start[range_end + 1] - post_start[range_begin] <= postings_bound) ++range_end;
-    gather_postings(range_begin, range_end);
+  for (std::size_t range_begin = 0, range_end = 0; range_begin < n_words; range_begin = range_end) {
+    range_end = postings.RangeEnd(range_begin);
+    postings.Gather(range_begin, range_end, parts);
     next_word = range_begin;
-    RunInParts(parts, [&](std::size_t) {
-      const bool yield = IsWindowThread();
-      TSubsetTable table;
+    RunInParts(parts.Parts(), [&](std::size_t) {
+      const bool yield = parts.Yields();
+      TWordSubsetSearch search(sets, plan, parents);
       for (;;) {
         const std::size_t w = next_word.fetch_add(1, std::memory_order_relaxed);
         if (w >= range_end) break;
         if (yield) MyYieldProcess();
-        const Posting* pb = postings.data() + (post_start[w] - postings_from);
-        const Posting* pe = postings.data() + (post_start[w + 1] - postings_from);
-        int longest = 0;
-        for (const Posting* e = pb; e != pe; ++e) longest = std::max(longest, int(e->len));
-        std::uint64_t keys = 0, lens = 0;  // lens: bit a for parents of a words with keys here
-        for (const Posting* e = pb; e != pe; ++e) {
-          const int a = e->len;
-          if (a >= longest) continue;
-          const int k = t_of[std::size_t(a)] - 1, r = a - e->at - 1;
-          const std::uint64_t c = choose_in(r, k);
-          if (c == 0) continue;
-          lens |= std::uint64_t(1) << a;
-          keys += c;
-          if (k >= kPrefixFrom)
-            for (int d = 1; d < k; ++d) keys += choose_in(r, d);
-        }
-        if (keys == 0) continue;
-        table.Reserve(std::size_t(keys));
-        constexpr std::ptrdiff_t kAhead = 8;  // the words of the clusters met soon are fetched
-        for (const Posting* e = pb; e != pe; ++e) {
-          if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
-          const int i = e->k, a = e->len;
-          if (a >= longest) continue;
-          const int p = e->at, k = t_of[std::size_t(a)] - 1;
-          if (k >= kPrefixFrom) {
-            // The prefixes of depth d are keys of their own, told apart by d beside the length.
-            auto note = [&](TSubsetKey key, int d) {
-              if (d < k) {
-                table.Set(key, a | (d << 8), subset_hash(key, a | (d << 8)), 0);
-                return true;
-              }
-              table.Set(key, a, subset_hash(key, a), i);
-              return false;
-            };
-            walk_subsets(set_of(i) + p + 1, 0, a - p - 1, k, 0, b, 0, note);
-          } else {
-            auto note = [&](TSubsetKey key) { table.Set(key, a, subset_hash(key, a), i); };
-            for_each_subset(set_of(i) + p + 1, 0, a - p - 1, k, b, 0, note);
-          }
-        }
-        for (const Posting* e = pb; e != pe; ++e) {
-          if (pe - e > kAhead) __builtin_prefetch(set_of(e[kAhead].k));
-          const int j = e->k, L = e->len;
-          const std::uint64_t below = lens & ((std::uint64_t(1) << L) - 1);
-          if (below == 0) continue;
-          const int p = e->at;
-          int best2 = -1, best3 = -1, best = -1;
-          for (std::uint64_t m = below; m; m &= m - 1) {
-            const int a = std::countr_zero(m), k = t_of[std::size_t(a)] - 1;
-            auto found = [&](int i) {
-              best = std::max(best, i);
-              if (a == 2) best2 = std::max(best2, i);
-              if (a == 3) best3 = std::max(best3, i);
-            };
-            if (k >= kPrefixFrom) {
-              auto ask = [&](TSubsetKey key, int d) {
-                if (d < k) return table.Find(key, a | (d << 8), subset_hash(key, a | (d << 8))) >= 0;
-                const int i = table.Find(key, a, subset_hash(key, a));
-                if (i >= 0) found(i);
-                return false;
-              };
-              walk_subsets(set_of(j) + p + 1, 0, L - p - 1, k, 0, b, 0, ask);
-            } else {
-              auto ask = [&](TSubsetKey key) {
-                const int i = table.Find(key, a, subset_hash(key, a));
-                if (i >= 0) found(i);
-              };
-              for_each_subset(set_of(j) + p + 1, 0, L - p - 1, k, b, 0, ask);
-            }
-          }
-          if (best >= 0) raise(parent_any[std::size_t(j)], best);
-          if (best2 >= 0) raise(parent2[std::size_t(j)], best2);
-          if (best3 >= 0) raise(parent3[std::size_t(j)], best3);
-        }
+        search.Run(postings.Of(w));
       }
     });
   }
-  std::vector<Posting>().swap(postings);
-  part_at = {};
+  return parents;
+}
 
-  // Each pass's children of a parent, by value from the largest down (equal values in
-  // ascending order), after those of the passes before; keep_from_root marks them all. A parent
-  // of two or three words gets children in one pass before the pass of any length, all of the
-  // same value (1.0).
-  TChildClusters r;
-  if (!flat_children) r.filhos.assign(std::size_t(n), {});
-  r.keep_from_root.assign(std::size_t(n), false);
-  std::vector<std::uint32_t> early_at(std::size_t(n) + 1, 0), any_at(std::size_t(n) + 1, 0);
+// The children of each parent by pass: those of the passes of two and three words (early) and
+// those of the pass of any length, each a run per parent in ascending child order.
+struct TChildrenByParent {
+  std::vector<std::uint32_t> early_at, any_at;
+  std::vector<std::int32_t> early, any;
+};
+
+// The runs of the children by parent; keep_from_root marks every child of the pass of any
+// length (which holds all children).
+TChildrenByParent children_by_parent(const TSubsetParents& parents, std::vector<bool>& keep_from_root) {
+  const int n = int(parents.any.size());
+  TChildrenByParent c;
+  c.early_at.assign(std::size_t(n) + 1, 0);
+  c.any_at.assign(std::size_t(n) + 1, 0);
   for (int j = 0; j < n; ++j) {
-    if (parent2[std::size_t(j)] >= 0) ++early_at[std::size_t(parent2[std::size_t(j)]) + 1];
-    if (parent3[std::size_t(j)] >= 0) ++early_at[std::size_t(parent3[std::size_t(j)]) + 1];
-    if (parent_any[std::size_t(j)] >= 0) {
-      ++any_at[std::size_t(parent_any[std::size_t(j)]) + 1];
-      r.keep_from_root[std::size_t(j)] = true;
+    if (parents.two[std::size_t(j)] >= 0) ++c.early_at[std::size_t(parents.two[std::size_t(j)]) + 1];
+    if (parents.three[std::size_t(j)] >= 0) ++c.early_at[std::size_t(parents.three[std::size_t(j)]) + 1];
+    if (parents.any[std::size_t(j)] >= 0) {
+      ++c.any_at[std::size_t(parents.any[std::size_t(j)]) + 1];
+      keep_from_root[std::size_t(j)] = true;
     }
   }
   for (int i = 0; i < n; ++i) {
-    early_at[std::size_t(i) + 1] += early_at[std::size_t(i)];
-    any_at[std::size_t(i) + 1] += any_at[std::size_t(i)];
+    c.early_at[std::size_t(i) + 1] += c.early_at[std::size_t(i)];
+    c.any_at[std::size_t(i) + 1] += c.any_at[std::size_t(i)];
   }
-  std::vector<std::int32_t> early(early_at[std::size_t(n)]), any(any_at[std::size_t(n)]);
-  {
-    std::vector<std::uint32_t> e(early_at.begin(), early_at.end() - 1), a(any_at.begin(), any_at.end() - 1);
-    for (int j = 0; j < n; ++j) {
-      if (parent2[std::size_t(j)] >= 0) early[e[std::size_t(parent2[std::size_t(j)])]++] = j;
-      if (parent3[std::size_t(j)] >= 0) early[e[std::size_t(parent3[std::size_t(j)])]++] = j;
-      if (parent_any[std::size_t(j)] >= 0) any[a[std::size_t(parent_any[std::size_t(j)])]++] = j;
+  c.early.resize(c.early_at[std::size_t(n)]);
+  c.any.resize(c.any_at[std::size_t(n)]);
+  std::vector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
+  for (int j = 0; j < n; ++j) {
+    if (parents.two[std::size_t(j)] >= 0) c.early[e[std::size_t(parents.two[std::size_t(j)])]++] = j;
+    if (parents.three[std::size_t(j)] >= 0) c.early[e[std::size_t(parents.three[std::size_t(j)])]++] = j;
+    if (parents.any[std::size_t(j)] >= 0) c.any[a[std::size_t(parents.any[std::size_t(j)])]++] = j;
+  }
+  return c;
+}
+
+// Room in r's flat form for every parent's children: those of the passes of two and three
+// words, and those of the pass of any length that are not among them.
+void make_flat_room(const TChildrenByParent& c, const TSubsetParents& parents, TChildClusters& r) {
+  const int n = int(parents.two.size());
+  r.children_at.assign(std::size_t(n) + 1, 0);
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t count = c.early_at[std::size_t(i) + 1] - c.early_at[std::size_t(i)];
+    for (std::uint32_t q = c.any_at[std::size_t(i)]; q < c.any_at[std::size_t(i) + 1]; ++q)
+      count += std::uint32_t(parents.two[std::size_t(c.any[q])] != i && parents.three[std::size_t(c.any[q])] != i);
+    r.children_at[std::size_t(i) + 1] = r.children_at[std::size_t(i)] + count;
+  }
+  r.children.resize(r.children_at[std::size_t(n)]);
+}
+
+int shared_words(const TSubsetSets& sets, int i, int j) {
+  const std::uint32_t *x = sets.SetOf(i), *xe = x + sets.LenOf(i), *y = sets.SetOf(j), *ye = y + sets.LenOf(j);
+  int c = 0;
+  while (x != xe && y != ye) {
+    if (*x < *y)
+      ++x;
+    else if (*y < *x)
+      ++y;
+    else {
+      ++c;
+      ++x;
+      ++y;
     }
   }
-  std::vector<int>().swap(parent_any);  // the children of any length are all in any now
-  if (flat_children) {
-    // Room for every parent's children: those of the passes of two and three words, and those
-    // of the pass of any length that are not among them.
-    r.children_at.assign(std::size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i) {
-      std::uint32_t c = early_at[std::size_t(i) + 1] - early_at[std::size_t(i)];
-      for (std::uint32_t q = any_at[std::size_t(i)]; q < any_at[std::size_t(i) + 1]; ++q)
-        c += std::uint32_t(parent2[std::size_t(any[q])] != i && parent3[std::size_t(any[q])] != i);
-      r.children_at[std::size_t(i) + 1] = r.children_at[std::size_t(i)] + c;
-    }
-    r.children.resize(r.children_at[std::size_t(n)]);
-  }
-  auto shared_count_of = [&](int i, int j) {
-    const std::uint32_t *x = set_of(i), *xe = x + len_of(i), *y = set_of(j), *ye = y + len_of(j);
-    int c = 0;
-    while (x != xe && y != ye) {
-      if (*x < *y)
-        ++x;
-      else if (*y < *x)
-        ++y;
-      else {
-        ++c;
-        ++x;
-        ++y;
-      }
-    }
-    return c;
-  };
-  RunInParts(parts, [&](std::size_t part) {
-    const bool yield = IsWindowThread();
-    const int from = int(std::int64_t(n) * std::int64_t(part) / std::int64_t(parts));
-    const int to = int(std::int64_t(n) * std::int64_t(part + 1) / std::int64_t(parts));
+  return c;
+}
+
+// Each parent's children: those of the passes of two and three words first (all of the same
+// value, 1.0), then those of the pass of any length not among them, by value from the largest
+// down (equal values in ascending order); in parallel, each part for its own parents.
+void order_children(const TSubsetSets& sets, const TSubsetPlan& plan, const TSubsetParents& parents,
+                    const TChildrenByParent& c, const TClusterParts& parts, bool flat_children, TChildClusters& r) {
+  parts.Each([&](std::size_t, int from, int to, bool yield) {
     std::vector<Candidate> cands;
     for (int i = from; i < to; ++i) {
       if (yield && (i & 1023) == 0) MyYieldProcess();
-      const std::uint32_t e0 = early_at[std::size_t(i)], e1 = early_at[std::size_t(i) + 1];
-      const std::uint32_t a0 = any_at[std::size_t(i)], a1 = any_at[std::size_t(i) + 1];
+      const std::uint32_t e0 = c.early_at[std::size_t(i)], e1 = c.early_at[std::size_t(i) + 1];
+      const std::uint32_t a0 = c.any_at[std::size_t(i)], a1 = c.any_at[std::size_t(i) + 1];
       if (e0 == e1 && a0 == a1) continue;
-      const int asz = len_of(i);
+      const int asz = sets.LenOf(i);
       cands.clear();
       for (std::uint32_t q = a0; q < a1; ++q) {
-        const int j = any[q];
-        if (parent2[std::size_t(j)] == i || parent3[std::size_t(j)] == i) continue;
-        const int shared = t_of[std::size_t(asz)] == asz ? asz : shared_count_of(i, j);
-        Candidate c{j, 0};
+        const int j = c.any[q];
+        if (parents.two[std::size_t(j)] == i || parents.three[std::size_t(j)] == i) continue;
+        const int shared = plan.t_of[std::size_t(asz)] == asz ? asz : shared_words(sets, i, j);
+        Candidate cand{j, 0};
         bool mark_now;
-        judge(Overlap_Coefficient(shared, asz, len_of(j)), shared, asz, len_of(j), c, mark_now);
-        cands.push_back(c);
+        judge(Overlap_Coefficient(shared, asz, sets.LenOf(j)), shared, asz, sets.LenOf(j), cand, mark_now);
+        cands.push_back(cand);
       }
       std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
       if (flat_children) {
         int* f = r.children.data() + r.children_at[std::size_t(i)];
-        f = std::copy(early.begin() + e0, early.begin() + e1, f);
-        for (const Candidate& c : cands) *f++ = c.j;
+        f = std::copy(c.early.begin() + e0, c.early.begin() + e1, f);
+        for (const Candidate& x : cands) *f++ = x.j;
         continue;
       }
       std::vector<int>& f = r.filhos[std::size_t(i)];
       f.reserve(std::size_t(e1 - e0) + cands.size());
-      f.assign(early.begin() + e0, early.begin() + e1);
-      for (const Candidate& c : cands) f.push_back(c.j);
+      f.assign(c.early.begin() + e0, c.early.begin() + e1);
+      for (const Candidate& x : cands) f.push_back(x.j);
     }
   });
+}
+
+}  // namespace
+
+// Without repeated words, a cluster j longer than a parent i of n words is i's candidate
+// exactly when it holds at least t(n) of i's words (t(n) the least count reaching an overlap of
+// 0.75), and in each pass j goes to the first parent, from the last cluster down, that it is a
+// candidate of: the last such cluster. So every pass is a question about j alone: which is the
+// last shorter cluster (of the pass's length) of which j holds t(n) words? Every t(n)-subset of
+// every parent is a key that notes the last parent holding it; j asks for each t(n)-subset of
+// its own words, for each length n below its own. The work grows with the clusters, whatever
+// the words: a common word's clusters are never scanned.
+std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from,
+                                                          bool flat_children, std::size_t postings_at_once) {
+  const int n = int(lists.size());
+  const TDenseWords words = dense_words(lists);
+  const std::optional<TSubsetPlan> plan = plan_subsets(lists, words.size());
+  if (!plan) return std::nullopt;
+  const TClusterParts parts(n, side_by_side_from);
+  std::optional<std::vector<std::uint32_t>> flat = rarest_first_sets(lists, words, parts);
+  if (!flat) return std::nullopt;
+  const TSubsetSets sets{lists, std::move(*flat)};
+  TSubsetParents parents = find_subset_parents(sets, *plan, words.size(), postings_at_once, parts);
+  TChildClusters r;
+  if (!flat_children) r.filhos.assign(std::size_t(n), {});
+  r.keep_from_root.assign(std::size_t(n), false);
+  const TChildrenByParent children = children_by_parent(parents, r.keep_from_root);
+  std::vector<int>().swap(parents.any);  // the children of any length are all in children.any now
+  if (flat_children) make_flat_room(children, parents, r);
+  order_children(sets, *plan, parents, children, parts, flat_children, r);
   return r;
 }
 
@@ -872,377 +1024,423 @@ TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_b
   return BuildChildClustersByPostings(lists, side_by_side_from);
 }
 
+namespace {
+
+// Every cluster's distinct words as dense indices, ascending, in one flat array: cluster k's
+// are flat[off[k] .. off[k + 1]).
+struct TPostingSets {
+  const TFlatWordLists& lists;
+  std::size_t n_words = 0;
+  std::vector<int> flat;
+  std::vector<std::uint32_t> off;
+  std::size_t max_len = 0;  // the longest list
+  int size() const { return int(lists.size()); }
+  int SetSize(int k) const { return int(off[std::size_t(k) + 1] - off[std::size_t(k)]); }
+  std::size_t LenOf(int k) const { return lists[std::size_t(k)].size(); }
+  // Clusters whose list repeats a word can have fewer distinct words than a shorter parent.
+  bool Repeats(int k) const { return std::size_t(SetSize(k)) < LenOf(k); }
+};
+
+TPostingSets distinct_sets(const TFlatWordLists& lists) {
+  const TDenseWords words = dense_words(lists);
+  TPostingSets s{lists, words.size(), {}, {}, 0};
+  const int n = int(lists.size());
+  s.off.assign(std::size_t(n) + 1, 0);
+  s.flat.reserve(lists.words.size());
+  for (int k = 0; k < n; ++k) {
+    const std::size_t from = s.flat.size();
+    for (std::uint32_t w : lists[std::size_t(k)]) s.flat.push_back(int(words.IndexOf(w)));
+    std::sort(s.flat.begin() + std::ptrdiff_t(from), s.flat.end());
+    s.flat.erase(std::unique(s.flat.begin() + std::ptrdiff_t(from), s.flat.end()), s.flat.end());
+    s.off[std::size_t(k) + 1] = std::uint32_t(s.flat.size());
+    s.max_len = std::max(s.max_len, lists[std::size_t(k)].size());
+  }
+  return s;
+}
+
+// A 64-bit signature per cluster: the 56 words held by most clusters have a bit each of their
+// own, the others share the remaining 8 bits by a hash. A parent word whose bit is missing from
+// a cluster's signature is surely missing from the cluster, which rules most clusters out
+// before their words are counted; for a parent of own-bit words alone the signature gives the
+// number of shared words exactly. A second signature of 32 bits holds the words without a bit
+// of their own again, by another hash.
+struct TSignatures {
+  static constexpr unsigned kOwnBits = 56;
+  static constexpr std::uint64_t kOwnMask = (std::uint64_t(1) << kOwnBits) - 1;
+  std::vector<unsigned> bit_of_word;
+  std::vector<std::uint64_t> sig;
+  std::vector<std::uint32_t> sig2;
+  bool OwnBit(int wi) const { return bit_of_word[std::size_t(wi)] < kOwnBits; }
+};
+
+TSignatures make_signatures(const TPostingSets& s) {
+  const std::size_t n_words = s.n_words;
+  TSignatures g;
+  g.bit_of_word.assign(n_words, 0);
+  std::vector<std::uint32_t> held(n_words, 0);
+  for (int q : s.flat) ++held[std::size_t(q)];
+  std::vector<std::uint32_t> by_held(n_words);
+  for (std::size_t w = 0; w < n_words; ++w) by_held[w] = std::uint32_t(w);
+  const std::size_t own = std::min<std::size_t>(TSignatures::kOwnBits, n_words);
+  std::partial_sort(by_held.begin(), by_held.begin() + std::ptrdiff_t(own), by_held.end(),
+                    [&](std::uint32_t a, std::uint32_t b) { return held[a] != held[b] ? held[a] > held[b] : a < b; });
+  for (std::size_t w = 0; w < n_words; ++w)
+    g.bit_of_word[w] = TSignatures::kOwnBits + unsigned((std::uint64_t(w) * 0x9E3779B97F4A7C15ull) >> 61);
+  for (std::size_t k = 0; k < own; ++k) g.bit_of_word[by_held[k]] = unsigned(k);
+  auto bit2_of = [](std::size_t wi) { return unsigned((std::uint64_t(wi) * 0xD6E8FEB86659FD93ull) >> 59); };
+  const int n = s.size();
+  g.sig.assign(std::size_t(n), 0);
+  g.sig2.assign(std::size_t(n), 0);
+  for (int k = 0; k < n; ++k) {
+    std::uint64_t sg = 0;
+    std::uint32_t s2 = 0;
+    for (std::size_t q = s.off[std::size_t(k)]; q < s.off[std::size_t(k) + 1]; ++q) {
+      const std::size_t wi = std::size_t(s.flat[q]);
+      sg |= std::uint64_t(1) << g.bit_of_word[wi];
+      if (g.bit_of_word[wi] >= TSignatures::kOwnBits) s2 |= std::uint32_t(1) << bit2_of(wi);
+    }
+    g.sig[std::size_t(k)] = sg;
+    g.sig2[std::size_t(k)] = s2;
+  }
+  return g;
+}
+
+// The postings of all words in one flat array: per word, its clusters by list length (longest
+// first), each length a bucket in ascending cluster order, each entry with the cluster's
+// signatures beside it, so that a scan reads them in sequence and visits a cluster's own data
+// only when the signatures let it through. Clusters that repeat a word are left out: they are
+// few (none in files this system writes) and always compared in full.
+struct TPostingEntry {
+  std::uint64_t sig;
+  std::int32_t j;
+  std::uint32_t sig2;
+};
+struct TPostingBucket {
+  std::uint32_t len, begin, end;
+};
+struct TPostingsIndex {
+  std::vector<int> repeating;
+  std::vector<TPostingEntry> master;
+  std::vector<TPostingBucket> buckets;
+  std::vector<std::uint32_t> word_buckets;  // word w's buckets: [word_buckets[w], word_buckets[w + 1])
+};
+
+// The clusters without repeated words, longest lists first, in ascending order within a length.
+std::vector<int> longest_first(const TPostingSets& s, std::size_t repeating) {
+  std::vector<int> order(std::size_t(s.size()) - repeating);
+  std::vector<std::size_t> at(s.max_len + 2, 0);
+  for (int k = 0; k < s.size(); ++k)
+    if (!s.Repeats(k)) ++at[s.max_len - s.LenOf(k) + 1];
+  for (std::size_t L = 1; L < at.size(); ++L) at[L] += at[L - 1];
+  for (int k = 0; k < s.size(); ++k)
+    if (!s.Repeats(k)) order[at[s.max_len - s.LenOf(k)]++] = k;
+  return order;
+}
+
+// Each entry to its word's place, clusters in order; for many clusters in parts in parallel,
+// each part taking the words of one range (of about equal entries), so that the writes of a
+// part stay together.
+void scatter_postings(const TPostingSets& s, const TSignatures& g, const std::vector<int>& order,
+                      const std::vector<std::uint32_t>& word_start, int side_by_side_from,
+                      std::vector<TPostingEntry>& master) {
+  const std::size_t n_words = s.n_words, n_entries = master.size();
+  const std::size_t parts = s.size() >= side_by_side_from && std::thread::hardware_concurrency() >= 2 ? 4 : 1;
+  std::vector<std::size_t> word_from(parts + 1, n_words);
+  word_from[0] = 0;
+  for (std::size_t p = 1; p < parts; ++p)
+    word_from[p] = std::size_t(
+        std::lower_bound(word_start.begin(), word_start.end() - 1, std::uint32_t(n_entries * p / parts)) -
+        word_start.begin());
+  RunInParts(parts, [&](std::size_t p) {
+    const std::size_t lo = word_from[p], hi = std::max(lo, word_from[p + 1]);
+    std::vector<std::uint32_t> at(word_start.begin() + std::ptrdiff_t(lo), word_start.begin() + std::ptrdiff_t(hi));
+    for (int k : order) {
+      const TPostingEntry e{g.sig[std::size_t(k)], k, g.sig2[std::size_t(k)]};
+      for (std::size_t q = s.off[std::size_t(k)]; q < s.off[std::size_t(k) + 1]; ++q) {
+        const std::size_t w = std::size_t(s.flat[q]);
+        if (w >= lo && w < hi) master[at[w - lo]++] = e;
+      }
+    }
+  });
+}
+
+TPostingsIndex postings_index(const TPostingSets& s, const TSignatures& g, int side_by_side_from) {
+  TPostingsIndex x;
+  std::size_t n_entries = 0;
+  for (int k = 0; k < s.size(); ++k) {
+    if (s.Repeats(k))
+      x.repeating.push_back(k);
+    else
+      n_entries += std::size_t(s.SetSize(k));
+  }
+  const std::vector<int> order = longest_first(s, x.repeating.size());
+  std::vector<std::uint32_t> word_start(s.n_words + 1, 0);
+  for (int k : order)
+    for (std::size_t q = s.off[std::size_t(k)]; q < s.off[std::size_t(k) + 1]; ++q) ++word_start[std::size_t(s.flat[q]) + 1];
+  for (std::size_t w = 0; w < s.n_words; ++w) word_start[w + 1] += word_start[w];
+  x.master.resize(n_entries);
+  scatter_postings(s, g, order, word_start, side_by_side_from, x.master);
+  x.word_buckets.assign(s.n_words + 1, 0);
+  for (std::size_t w = 0; w < s.n_words; ++w) {
+    for (std::uint32_t e = word_start[w]; e < word_start[w + 1];) {
+      const std::uint32_t L = std::uint32_t(s.LenOf(x.master[e].j));
+      std::uint32_t f = e + 1;
+      while (f < word_start[w + 1] && s.LenOf(x.master[f].j) == L) ++f;
+      x.buckets.push_back({L, e, f});
+      e = f;
+    }
+    x.word_buckets[w + 1] = std::uint32_t(x.buckets.size());
+  }
+  return x;
+}
+
+// What one pass makes: the children appended, parent by parent, and the clusters marked as
+// children.
+struct TPassOut {
+  std::vector<std::pair<int, int>> appended;  // (parent, child) in the order appended
+  std::vector<char> keep;
+};
+
+// One pass: the parents of one list length (any length for size 4), from the last cluster down.
+// prior holds the children found by the passes before it, which a candidate may already be
+// among; postings is the pass's own copy of the postings, which it drops taken clusters from.
+class TPostingsPass {
+ public:
+  TPostingsPass(const TPostingSets& s, const TSignatures& g, const TPostingsIndex& x,
+                std::vector<TPostingEntry>& postings, const std::vector<std::vector<int>>* prior, TPassOut& out)
+      : s_(s), g_(g), x_(x), postings_(postings), prior_(prior), out_(out) {}
+  void Run(int size, bool yield);
+
+ private:
+  struct Found {
+    int j, shared, size;
+  };
+  void find_candidates(int i);
+  // The parent's words to scan (any asz - t + 1 of them will do): those with the fewest
+  // clusters left to visit (longer than the parent, not yet taken) cost least.
+  void choose_probes(int i, int t);
+  void scan_word(int i, int wi, int t, int n_shared_bit);
+  void take_children(int i);
+  int shared_of(int j) const {
+    int c = 0;
+    for (std::size_t q = s_.off[std::size_t(j)]; q < s_.off[std::size_t(j) + 1]; ++q)
+      c += int(word_stamp_[std::size_t(s_.flat[q])] == visit_);
+    return c;
+  }
+
+  const TPostingSets& s_;
+  const TSignatures& g_;
+  const TPostingsIndex& x_;
+  std::vector<TPostingEntry>& postings_;
+  const std::vector<std::vector<int>>* prior_;
+  TPassOut& out_;
+  // Per cluster: taken in the pass (a byte, so that the checks stay in cache), and the last
+  // parent visit that met it (for parents that probe more than one word).
+  std::vector<char> taken_;
+  std::vector<int> mark_, word_stamp_, stamp_;
+  std::vector<Found> found_;
+  std::vector<int> probe_;
+  std::vector<std::size_t> probe_cost_, order_;
+  std::vector<Candidate> cands_;
+  std::vector<std::uint32_t> live_end_;
+  int visit_ = 0;
+};
+
+void TPostingsPass::Run(int size, bool yield) {
+  const int n = s_.size();
+  out_.keep.assign(std::size_t(n), 0);
+  taken_.assign(std::size_t(n), 0);
+  mark_.assign(std::size_t(n), -1);
+  word_stamp_.assign(s_.n_words, -1);
+  stamp_.assign(std::size_t(n), -1);
+  live_end_.resize(x_.buckets.size());
+  for (std::size_t b = 0; b < x_.buckets.size(); ++b) live_end_[b] = x_.buckets[b].end;
+  for (int i = n - 1; i >= 0; --i) {
+    if (yield) MyYieldProcess();
+    if (!(size == 4 || int(s_.LenOf(i)) == size)) continue;
+    find_candidates(i);
+    take_children(i);
+  }
+}
+
+void TPostingsPass::find_candidates(int i) {
+  const std::size_t li = s_.LenOf(i);
+  const int asz = s_.SetSize(i);
+  cands_.clear();
+  found_.clear();
+  ++visit_;
+  for (std::size_t q = s_.off[std::size_t(i)]; q < s_.off[std::size_t(i) + 1]; ++q)
+    word_stamp_[std::size_t(s_.flat[q])] = visit_;
+  if (asz > 0) {
+    int t = 1;
+    while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
+    int n_shared_bit = 0;  // words of the parent without a bit of their own
+    for (std::size_t q = s_.off[std::size_t(i)]; q < s_.off[std::size_t(i) + 1]; ++q)
+      n_shared_bit += int(!g_.OwnBit(s_.flat[q]));
+    choose_probes(i, t);
+    for (std::size_t k : order_) scan_word(i, probe_[k], t, n_shared_bit);
+  }
+  for (int j : x_.repeating) {
+    if (taken_[std::size_t(j)] || s_.LenOf(j) <= li) continue;
+    found_.push_back({j, shared_of(j), s_.SetSize(j)});
+  }
+  // The nested scan meets the candidates from the last cluster down.
+  std::sort(found_.begin(), found_.end(), [](const Found& x, const Found& y) { return x.j > y.j; });
+  for (const Found& f : found_) {
+    Candidate c{f.j, 0};
+    bool mark_now;
+    if (judge(Overlap_Coefficient(f.shared, asz, f.size), f.shared, asz, f.size, c, mark_now)) {
+      if (mark_now) {
+        out_.keep[std::size_t(f.j)] = 1;
+        taken_[std::size_t(f.j)] = 1;
+      }
+      cands_.push_back(c);
+    }
+  }
+}
+
+void TPostingsPass::choose_probes(int i, int t) {
+  const std::size_t li = s_.LenOf(i);
+  const int asz = s_.SetSize(i);
+  probe_.clear();
+  probe_cost_.clear();
+  for (std::size_t q = s_.off[std::size_t(i)]; q < s_.off[std::size_t(i) + 1]; ++q) {
+    const int wi = s_.flat[q];
+    std::size_t c = 0;
+    for (std::uint32_t b = x_.word_buckets[std::size_t(wi)]; b < x_.word_buckets[std::size_t(wi) + 1]; ++b) {
+      if (x_.buckets[b].len <= li) break;
+      c += live_end_[b] - x_.buckets[b].begin;
+    }
+    probe_.push_back(wi);
+    probe_cost_.push_back(c);
+  }
+  order_.resize(probe_.size());
+  for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
+  if (asz == t) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < order_.size(); ++k)
+      if (probe_cost_[k] < probe_cost_[best]) best = k;
+    order_[0] = best;
+  } else {
+    std::sort(order_.begin(), order_.end(), [&](std::size_t x, std::size_t y) {
+      return probe_cost_[x] != probe_cost_[y] ? probe_cost_[x] < probe_cost_[y] : probe_[x] < probe_[y];
+    });
+  }
+  order_.resize(std::size_t(asz - t + 1));
+}
+
+void TPostingsPass::scan_word(int i, int wi, int t, int n_shared_bit) {
+  const std::size_t li = s_.LenOf(i);
+  const int max_missing = s_.SetSize(i) - t;
+  const std::uint64_t mask = g_.sig[std::size_t(i)];
+  const std::uint32_t mask2 = g_.sig2[std::size_t(i)];
+  constexpr std::uint64_t kOwnMask = TSignatures::kOwnMask;
+  // A cluster in this word's postings holds the word: when it is the parent's only word
+  // without a bit of its own (or there is none), the signature counts the rest.
+  const bool probe_shared_bit = !g_.OwnBit(wi);
+  const bool exact = n_shared_bit == 0 || (n_shared_bit == 1 && probe_shared_bit);
+  const int exact_extra = probe_shared_bit ? 1 : 0;
+  for (std::uint32_t b = x_.word_buckets[std::size_t(wi)]; b < x_.word_buckets[std::size_t(wi) + 1]; ++b) {
+    if (x_.buckets[b].len <= li) break;
+    TPostingEntry* e = postings_.data() + x_.buckets[b].begin;
+    TPostingEntry* end = postings_.data() + live_end_[b];
+    TPostingEntry* keep = e;
+    for (; e != end; ++e) {
+      // At least as many of the parent's words are missing as either signature shows.
+      const std::uint64_t miss = mask & ~e->sig;
+      const std::uint32_t miss2 = mask2 & ~e->sig2;
+      if ((miss | miss2) != 0 &&
+          (max_missing == 0 ||
+           std::popcount(miss & kOwnMask) + std::max(std::popcount(miss & ~kOwnMask), std::popcount(miss2)) >
+               max_missing)) {
+        *keep++ = *e;  // shares fewer than t words
+        continue;
+      }
+      const int j = e->j;
+      if (taken_[std::size_t(j)]) continue;  // dropped for the rest of the pass
+      *keep++ = *e;
+      if (max_missing > 0) {
+        int& mk = mark_[std::size_t(j)];
+        if (mk == visit_) continue;
+        mk = visit_;
+      }
+      const int shared = exact ? std::popcount(mask & kOwnMask & e->sig) + exact_extra : shared_of(j);
+      if (shared < t) continue;
+      found_.push_back({j, shared, int(x_.buckets[b].len)});
+    }
+    live_end_[b] = std::uint32_t(keep - postings_.data());
+  }
+}
+
+// The candidates by value, taken from the largest down.
+void TPostingsPass::take_children(int i) {
+  std::stable_sort(cands_.begin(), cands_.end(), [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
+  if (prior_)
+    for (int c : (*prior_)[std::size_t(i)]) stamp_[std::size_t(c)] = i;
+  for (auto it = cands_.rbegin(); it != cands_.rend(); ++it) {
+    const std::size_t j = std::size_t(it->j);
+    if (stamp_[j] == i) continue;
+    out_.keep[j] = 1;
+    taken_[j] = 1;
+    out_.appended.push_back({i, it->j});
+    stamp_[j] = i;
+  }
+}
+
+// A pass's children after those of the passes before; keep_from_root gathers them all.
+void merge_pass(const TPassOut& out, std::vector<int>& merge_stamp, TChildClusters& r) {
+  for (std::size_t k = 0; k < out.appended.size(); ++k) {
+    const auto [i, j] = out.appended[k];
+    if (k == 0 || out.appended[k - 1].first != i)
+      for (int c : r.filhos[std::size_t(i)]) merge_stamp[std::size_t(c)] = i;
+    if (merge_stamp[std::size_t(j)] == i) continue;
+    merge_stamp[std::size_t(j)] = i;
+    r.filhos[std::size_t(i)].push_back(j);
+  }
+  for (std::size_t k = 0; k < out.keep.size(); ++k)
+    if (out.keep[k]) r.keep_from_root[k] = true;
+}
+
+}  // namespace
+
 TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int side_by_side_from) {
   const int n = int(lists.size());
   TChildClusters r;
   r.filhos.assign(std::size_t(n), {});
   r.keep_from_root.assign(std::size_t(n), false);
-
-  // Every distinct word gets an index (in word order), and every cluster the sorted indices of
-  // its distinct words, all in one flat array.
-  std::vector<std::uint32_t> words;
-  std::size_t total = 0;
-  std::uint32_t largest = 0;
-  total = lists.words.size();
-  for (std::uint32_t w : lists.words) largest = std::max(largest, w);
-  std::vector<int> dense;
-  if (std::size_t(largest) < std::max<std::size_t>(std::size_t(1) << 22, 4 * total)) {
-    dense.assign(std::size_t(largest) + 1, -1);
-    for (std::uint32_t w : lists.words) dense[w] = 0;
-    for (std::size_t w = 0; w < dense.size(); ++w)
-      if (dense[w] == 0) {
-        dense[w] = int(words.size());
-        words.push_back(std::uint32_t(w));
-      }
-  } else {
-    words.reserve(total);
-    words = lists.words;
-    std::sort(words.begin(), words.end());
-    words.erase(std::unique(words.begin(), words.end()), words.end());
-  }
-  auto index_of_word = [&](std::uint32_t w) {
-    return dense.empty() ? int(std::lower_bound(words.begin(), words.end(), w) - words.begin()) : dense[w];
-  };
-  const std::size_t n_words = words.size();
-  std::vector<std::uint32_t> off(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<int> flat;
-  flat.reserve(total);
-  std::size_t max_len = 0;
-  for (int k = 0; k < n; ++k) {
-    const std::size_t from = flat.size();
-    for (std::uint32_t w : lists[std::size_t(k)]) flat.push_back(index_of_word(w));
-    std::sort(flat.begin() + std::ptrdiff_t(from), flat.end());
-    flat.erase(std::unique(flat.begin() + std::ptrdiff_t(from), flat.end()), flat.end());
-    off[std::size_t(k) + 1] = std::uint32_t(flat.size());
-    max_len = std::max(max_len, lists[std::size_t(k)].size());
-  }
-  auto set_size = [&](int k) { return int(off[std::size_t(k) + 1] - off[std::size_t(k)]); };
-  auto len_of = [&](int k) { return lists[std::size_t(k)].size(); };
-
-  // A 64-bit signature per cluster: the 56 words held by most clusters have a bit each of
-  // their own, the others share the remaining 8 bits by a hash. A parent word whose bit is
-  // missing from a cluster's signature is surely missing from the cluster, which rules most
-  // clusters out before their words are counted; for a parent of own-bit words alone the
-  // signature gives the number of shared words exactly.
-  constexpr unsigned kOwnBits = 56;
-  std::vector<unsigned> bit_of_word(n_words, 0);
-  {
-    std::vector<std::uint32_t> held(n_words, 0);
-    for (int q : flat) ++held[std::size_t(q)];
-    std::vector<std::uint32_t> by_held(n_words);
-    for (std::size_t w = 0; w < n_words; ++w) by_held[w] = std::uint32_t(w);
-    const std::size_t own = std::min<std::size_t>(kOwnBits, n_words);
-    std::partial_sort(by_held.begin(), by_held.begin() + std::ptrdiff_t(own), by_held.end(),
-                      [&](std::uint32_t a, std::uint32_t b) { return held[a] != held[b] ? held[a] > held[b] : a < b; });
-    for (std::size_t w = 0; w < n_words; ++w)
-      bit_of_word[w] = kOwnBits + unsigned((std::uint64_t(w) * 0x9E3779B97F4A7C15ull) >> 61);
-    for (std::size_t k = 0; k < own; ++k) bit_of_word[by_held[k]] = unsigned(k);
-  }
-  constexpr std::uint64_t kOwnMask = (std::uint64_t(1) << kOwnBits) - 1;
-  std::vector<std::uint64_t> sig(static_cast<std::size_t>(n), 0);
-  for (int k = 0; k < n; ++k) {
-    std::uint64_t sg = 0;
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q)
-      sg |= std::uint64_t(1) << bit_of_word[std::size_t(flat[q])];
-    sig[std::size_t(k)] = sg;
-  }
-
-  // Clusters whose list repeats a word can have fewer distinct words than a shorter parent;
-  // they are few (none in files this system writes) and are always compared in full.
-  // Every other cluster j with a list longer than the parent's has at least as many distinct
-  // words as the parent, so its overlap is shared / |parent| and its Dice value is below its
-  // overlap: it is a candidate exactly when it shares at least t words, t the least count
-  // reaching an overlap of 0.75. Such a cluster holds one of any |parent| - t + 1 words of the
-  // parent, so the postings of those words find all of them.
-  //
-  // The postings of all words lie in one flat array: per word, its clusters by list length
-  // (longest first), each length a bucket in ascending cluster order, each entry with the
-  // cluster's signature beside it, so that a scan reads them in sequence and visits a
-  // cluster's own data only when the signature lets it through.
-  std::vector<int> repeating;
-  struct Entry {
-    std::uint64_t sig;
-    std::int32_t j;
-    std::uint32_t sig2;  // the words without a bit of their own again, by another hash
-  };
-  auto bit2_of = [](std::size_t wi) { return unsigned((std::uint64_t(wi) * 0xD6E8FEB86659FD93ull) >> 59); };
-  auto sig2_of = [&](int k) {
-    std::uint32_t s2 = 0;
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q)
-      if (bit_of_word[std::size_t(flat[q])] >= kOwnBits) s2 |= std::uint32_t(1) << bit2_of(std::size_t(flat[q]));
-    return s2;
-  };
-  std::vector<std::uint32_t> sig2(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) sig2[std::size_t(k)] = sig2_of(k);
-  std::vector<std::uint32_t> word_count(n_words + 1, 0);
-  std::size_t n_entries = 0;
-  for (int k = 0; k < n; ++k) {
-    if (std::size_t(set_size(k)) < len_of(k)) {
-      repeating.push_back(k);
-      continue;
-    }
-    n_entries += std::size_t(set_size(k));
-  }
-  // The non-repeating clusters, longest lists first, in ascending order within a length.
-  std::vector<int> cl_order(std::size_t(n) - repeating.size());
-  {
-    std::vector<std::size_t> at(max_len + 2, 0);
-    for (int k = 0; k < n; ++k)
-      if (std::size_t(set_size(k)) == len_of(k)) ++at[max_len - len_of(k) + 1];
-    for (std::size_t L = 1; L < at.size(); ++L) at[L] += at[L - 1];
-    for (int k = 0; k < n; ++k)
-      if (std::size_t(set_size(k)) == len_of(k)) cl_order[at[max_len - len_of(k)]++] = k;
-  }
-  for (int k : cl_order)
-    for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) ++word_count[std::size_t(flat[q])];
-  std::vector<std::uint32_t> word_start(n_words + 1, 0);
-  for (std::size_t w = 0; w < n_words; ++w) word_start[w + 1] = word_start[w] + word_count[w];
-  std::vector<Entry> master(n_entries);
-  // Each entry goes to its word's place, clusters in that order; for many clusters in parts
-  // side by side, each part taking the words of one range (of about equal entries), so that
-  // the writes of a part stay together.
-  {
-    const std::size_t build_parts = n >= side_by_side_from && std::thread::hardware_concurrency() >= 2 ? 4 : 1;
-    std::vector<std::size_t> word_from(build_parts + 1, n_words);
-    word_from[0] = 0;
-    for (std::size_t p = 1; p < build_parts; ++p)
-      word_from[p] = std::size_t(std::lower_bound(word_start.begin(), word_start.end() - 1,
-                                                  std::uint32_t(n_entries * p / build_parts)) -
-                                 word_start.begin());
-    auto scatter = [&](std::size_t p) {
-      const std::size_t lo = word_from[p], hi = std::max(lo, word_from[p + 1]);
-      std::vector<std::uint32_t> at(word_start.begin() + std::ptrdiff_t(lo), word_start.begin() + std::ptrdiff_t(hi));
-      for (int k : cl_order) {
-        const Entry e{sig[std::size_t(k)], k, sig2[std::size_t(k)]};
-        for (std::size_t q = off[std::size_t(k)]; q < off[std::size_t(k) + 1]; ++q) {
-          const std::size_t w = std::size_t(flat[q]);
-          if (w >= lo && w < hi) master[at[w - lo]++] = e;
-        }
-      }
-    };
-    RunInParts(build_parts, scatter);
-  }
-  // The buckets: per word a run of (length, begin, end) in the flat array.
-  struct Bucket {
-    std::uint32_t len, begin, end;
-  };
-  std::vector<Bucket> buckets;
-  std::vector<std::uint32_t> word_buckets(n_words + 1, 0);
-  for (std::size_t w = 0; w < n_words; ++w) {
-    for (std::uint32_t e = word_start[w]; e < word_start[w + 1];) {
-      const std::uint32_t L = std::uint32_t(len_of(master[e].j));
-      std::uint32_t f = e + 1;
-      while (f < word_start[w + 1] && len_of(master[f].j) == L) ++f;
-      buckets.push_back({L, e, f});
-      e = f;
-    }
-    word_buckets[w + 1] = std::uint32_t(buckets.size());
-  }
-  std::vector<int>().swap(cl_order);
-
-  // One pass: the parents of one list length (any length for size 4), from the last cluster
-  // down. What it makes goes to out: the children appended, parent by parent, and the clusters
-  // marked as children. prior holds the children found by the passes before it, which a
-  // candidate may already be among.
-  struct PassOut {
-    std::vector<std::pair<int, int>> appended;  // (parent, child) in the order appended
-    std::vector<char> keep;
-  };
-  // postings: the pass's own copy of the postings, which it drops taken clusters from.
-  auto run_pass = [&](int size, bool yield, const std::vector<std::vector<int>>* prior, std::vector<Entry>& postings,
-                      PassOut& out) {
-  out.keep.assign(std::size_t(n), 0);
-  // Per cluster: taken in the pass (a byte, so that the checks stay in cache), and the last
-  // parent visit that met it (for parents that probe more than one word).
-  std::vector<char> taken(static_cast<std::size_t>(n), 0);
-  std::vector<int> mark(static_cast<std::size_t>(n), -1);
-  std::vector<int> word_stamp(n_words, -1);
-  auto shared_of = [&](int j, int visit) {
-    int c = 0;
-    for (std::size_t q = off[std::size_t(j)]; q < off[std::size_t(j) + 1]; ++q)
-      c += int(word_stamp[std::size_t(flat[q])] == visit);
-    return c;
-  };
-
-  std::vector<int> stamp(std::size_t(n), -1);
-  struct Found {
-    int j, shared, size;
-  };
-  std::vector<Found> found;
-  std::vector<int> probe;
-  std::vector<std::size_t> probe_cost, order;
-  std::vector<Candidate> cands;
-  std::vector<std::uint32_t> live_end(buckets.size());
-  int visit = 0;
-  {
-    for (std::size_t b = 0; b < buckets.size(); ++b) live_end[b] = buckets[b].end;
-    for (int i = n - 1; i >= 0; --i) {
-      if (yield) MyYieldProcess();
-      const std::size_t li = len_of(i);
-      if (!(size == 4 || int(li) == size)) continue;
-      const int asz = set_size(i);
-      cands.clear();
-      found.clear();
-      ++visit;
-      for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q) word_stamp[std::size_t(flat[q])] = visit;
-      if (asz > 0) {
-        int t = 1;
-        while (t < asz && Overlap_Coefficient(t, asz, asz) < 0.75) ++t;
-        const int max_missing = asz - t;
-        const std::uint64_t mask = sig[std::size_t(i)];
-        const std::uint32_t mask2 = sig2[std::size_t(i)];
-        // Words of the parent without a bit of their own, and their number.
-        int n_shared_bit = 0;
-        for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q)
-          n_shared_bit += int(bit_of_word[std::size_t(flat[q])] >= kOwnBits);
-        probe.clear();
-        probe_cost.clear();
-        for (std::size_t q = off[std::size_t(i)]; q < off[std::size_t(i) + 1]; ++q) {
-          const int wi = flat[q];
-          // Any asz - t + 1 of the parent's words will do; those with the fewest clusters
-          // left to visit (longer than the parent, not yet taken) cost least.
-          std::size_t c = 0;
-          for (std::uint32_t b = word_buckets[std::size_t(wi)]; b < word_buckets[std::size_t(wi) + 1]; ++b) {
-            if (buckets[b].len <= li) break;
-            c += live_end[b] - buckets[b].begin;
-          }
-          probe.push_back(wi);
-          probe_cost.push_back(c);
-        }
-        order.resize(probe.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-        if (max_missing == 0) {
-          std::size_t best = 0;
-          for (std::size_t k = 1; k < order.size(); ++k)
-            if (probe_cost[k] < probe_cost[best]) best = k;
-          order[0] = best;
-        } else {
-          std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-            return probe_cost[x] != probe_cost[y] ? probe_cost[x] < probe_cost[y] : probe[x] < probe[y];
-          });
-        }
-        order.resize(std::size_t(asz - t + 1));
-        for (std::size_t k : order) {
-          const int wi = probe[k];
-          // A cluster in this word's postings holds the word: when it is the parent's only
-          // word without a bit of its own (or there is none), the signature counts the rest.
-          const bool probe_shared_bit = bit_of_word[std::size_t(wi)] >= kOwnBits;
-          const bool exact = n_shared_bit == 0 || (n_shared_bit == 1 && probe_shared_bit);
-          const int exact_extra = probe_shared_bit ? 1 : 0;
-          for (std::uint32_t b = word_buckets[std::size_t(wi)]; b < word_buckets[std::size_t(wi) + 1]; ++b) {
-            if (buckets[b].len <= li) break;
-            Entry* e = postings.data() + buckets[b].begin;
-            Entry* end = postings.data() + live_end[b];
-            Entry* keep = e;
-            for (; e != end; ++e) {
-              // At least as many of the parent's words are missing as either signature shows.
-              const std::uint64_t miss = mask & ~e->sig;
-              const std::uint32_t miss2 = mask2 & ~e->sig2;
-              if ((miss | miss2) != 0 &&
-                  (max_missing == 0 || std::popcount(miss & kOwnMask) + std::max(std::popcount(miss & ~kOwnMask),
-                                                                                    std::popcount(miss2)) >
-                                           max_missing)) {
-                *keep++ = *e;  // shares fewer than t words
-                continue;
-              }
-              const int j = e->j;
-              if (taken[std::size_t(j)]) continue;  // dropped for the rest of the pass
-              *keep++ = *e;
-              if (max_missing > 0) {
-                int& mk = mark[std::size_t(j)];
-                if (mk == visit) continue;
-                mk = visit;
-              }
-              const int shared = exact ? std::popcount(mask & kOwnMask & e->sig) + exact_extra : shared_of(j, visit);
-              if (shared < t) continue;
-              found.push_back({j, shared, int(buckets[b].len)});
-            }
-            live_end[b] = std::uint32_t(keep - postings.data());
-          }
-        }
-      }
-      for (int j : repeating) {
-        if (taken[std::size_t(j)] || len_of(j) <= li) continue;
-        found.push_back({j, shared_of(j, visit), set_size(j)});
-      }
-      // The nested scan meets the candidates from the last cluster down.
-      std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.j > y.j; });
-      for (const Found& f : found) {
-        const int j = f.j;
-        const int shared = f.shared;
-        double ov = Overlap_Coefficient(shared, asz, f.size);
-        Candidate c{j, 0};
-        bool mark_now;
-        if (judge(ov, shared, asz, f.size, c, mark_now)) {
-          if (mark_now) {
-            out.keep[std::size_t(j)] = 1;
-            taken[std::size_t(j)] = 1;
-          }
-          cands.push_back(c);
-        }
-      }
-      // Step 3: the candidates by value, taken from the largest down.
-      std::stable_sort(cands.begin(), cands.end(),
-                       [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
-      if (prior)
-        for (int c : (*prior)[std::size_t(i)]) stamp[std::size_t(c)] = i;
-      for (auto it = cands.rbegin(); it != cands.rend(); ++it) {
-        const std::size_t j = std::size_t(it->j);
-        if (stamp[j] == i) continue;
-        out.keep[j] = 1;
-        taken[j] = 1;
-        out.appended.push_back({i, it->j});
-        stamp[j] = i;
-      }
-    }
-  }
-  };
-
-  // Each pass's children follow those of the passes before; keep_from_root gathers them all.
+  const TPostingSets sets = distinct_sets(lists);
+  const TSignatures sigs = make_signatures(sets);
+  TPostingsIndex index = postings_index(sets, sigs, side_by_side_from);
   std::vector<int> merge_stamp(std::size_t(n), -1);
-  auto merge = [&](const PassOut& out) {
-    for (std::size_t k = 0; k < out.appended.size(); ++k) {
-      const auto [i, j] = out.appended[k];
-      if (k == 0 || out.appended[k - 1].first != i)
-        for (int c : r.filhos[std::size_t(i)]) merge_stamp[std::size_t(c)] = i;
-      if (merge_stamp[std::size_t(j)] == i) continue;
-      merge_stamp[std::size_t(j)] = i;
-      r.filhos[std::size_t(i)].push_back(j);
-    }
-    for (int k = 0; k < n; ++k)
-      if (out.keep[std::size_t(k)]) r.keep_from_root[std::size_t(k)] = true;
-  };
-
   // A pass of two- or three-word parents looks at nothing the other one makes. The pass of
   // any length would skip a child that such a parent already has only if it came with an
   // overlap below 1.0, which a parent of two or three words never gives a cluster without
-  // repeated words: so without such clusters the three passes can run side by side (the
+  // repeated words: so without such clusters the three passes can run in parallel (the
   // longest on this thread, with the yield) and be merged after.
-  const bool side_by_side = repeating.empty() && n >= side_by_side_from && master.size() <= (std::size_t(1) << 25) &&
-                            std::thread::hardware_concurrency() >= 2;
-  if (side_by_side) {
-    // The passes beside work on copies of the postings, made before any pass starts; the pass
-    // of any length, on this thread with the yield, on the postings themselves.
-    PassOut outs[3];
-    std::vector<Entry> copies[2] = {master, master};
+  const std::thread::id here = std::this_thread::get_id();
+  const bool in_parallel = index.repeating.empty() && n >= side_by_side_from &&
+                           index.master.size() <= (std::size_t(1) << 25) && std::thread::hardware_concurrency() >= 2;
+  if (in_parallel) {
+    // The passes on worker threads work on copies of the postings, made before any pass
+    // starts; the pass of any length, on this thread with the yield, on the postings themselves.
+    TPassOut outs[3];
+    std::vector<TPostingEntry> copies[2] = {index.master, index.master};
     RunInParts(3, [&](std::size_t part) {
       const int size = part == 0 ? 4 : int(part) + 1;
-      run_pass(size, IsWindowThread(), nullptr, part == 0 ? master : copies[part - 1], outs[part]);
+      TPostingsPass(sets, sigs, index, part == 0 ? index.master : copies[part - 1], nullptr, outs[part])
+          .Run(size, std::this_thread::get_id() == here);
     });
-    merge(outs[1]);
-    merge(outs[2]);
-    merge(outs[0]);
-  } else {
-    for (int size = 2; size <= 4; ++size) {
-      PassOut out;
-      if (size < 4) {
-        std::vector<Entry> own = master;
-        run_pass(size, true, &r.filhos, own, out);
-      } else {
-        run_pass(size, true, &r.filhos, master, out);
-      }
-      merge(out);
-    }
+    merge_pass(outs[1], merge_stamp, r);
+    merge_pass(outs[2], merge_stamp, r);
+    merge_pass(outs[0], merge_stamp, r);
+    return r;
+  }
+  for (int size = 2; size <= 4; ++size) {
+    TPassOut out;
+    std::vector<TPostingEntry> own;
+    if (size < 4) own = index.master;
+    TPostingsPass(sets, sigs, index, size < 4 ? own : index.master, &r.filhos, out).Run(size, true);
+    merge_pass(out, merge_stamp, r);
   }
   return r;
 }
