@@ -404,10 +404,13 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       const std::uint32_t* const ns = p.node_slots.data();
       std::vector<TPieceWord>& words_met = piece.words;
       std::uint32_t k = std::uint32_t(nodes);
+      // The words met lie scattered over p.met: each is fetched this many nodes ahead.
+      constexpr std::uint32_t kNodesAhead = 16;
       for (std::size_t q = p.groups.size(); q-- > 0;) {
         const std::int64_t details_at = p.groups[q].pos;
         for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
           --k;
+          if (k >= kNodesAhead) __builtin_prefetch(&p.met[ns[k - kNodesAhead]], 1);
           const std::uint32_t slot = ns[k];
           TMet& met = p.met[slot];
           const std::uint32_t after = met.last;
@@ -420,7 +423,9 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
           ++met.count;
         }
       }
-      for (TPieceWord& w : words_met) {
+      for (std::size_t i = 0; i < words_met.size(); ++i) {
+        if (i + kNodesAhead < words_met.size()) __builtin_prefetch(&p.met[words_met[i + kNodesAhead].slot], 1);
+        TPieceWord& w = words_met[i];
         w.first = p.met[w.slot].last;
         w.count = p.met[w.slot].count;
         p.met[w.slot] = TMet{};
