@@ -231,7 +231,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // The pairs and pair index files the phase that writes works on, else the complete set's.
   const std::string& pairs_file() const { return work_ ? work_->Paths().pairs : fBasePairsFilename; }
   std::string index_file() const { return work_ ? work_->Paths().index : BraidletIndexName(fBasePairsFilename); }
+  // Reads the pair index for the group pass: its blocks into word_blocks_ when the walk can
+  // read each from the index as it comes, else the whole index into pairs, in walk order.
   bool load_pair_index(TPairList& pairs);
+  // What a read of the whole pair index finds (see braidlet_groups.cpp).
+  struct TPairScan;
+  // Reads the n records of the pair index in parts side by side, each record checked, into
+  // keep when given; false on a stop.
+  bool scan_pair_index(int n, TPairList* keep, TPairScan& found);
   void walk_pairs_by_base_word(TPairList& pairs);
   // The group records made by a sweep (on the window's thread or a thread beside), appended to
   // .base_pairs in order, with what the group index pass learns from them.
@@ -280,11 +287,16 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   class TGroupSweeper;
   struct TGroupPipeline;
   bool blocks_in_file_order_ = false;
-  // The base words' blocks of the pair index (as read) in base word order, for the walk.
+  // The base words' blocks of the pair index (as read) in base word order, for the walk: where
+  // each starts in the index and its pairs, its base word, and where its first and last pair
+  // records lie in .base_pairs.
   struct TWordBlock {
     std::size_t first, count;
+    std::uint32_t base;
+    std::int64_t first_pos, last_pos;
   };
   std::vector<TWordBlock> word_blocks_;
+  std::size_t pair_count_ = 0;  // the records of the pair index the group pass walks
   // The positions of the pair records, ascending, when the pairs the walk goes through are not
   // in file order (empty when they are): where the record after a pair's begins.
   std::vector<std::int64_t> pair_starts_;

@@ -207,21 +207,11 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
       end_work();
       return false;
     }
+    // (The distinct words of the pairs go to facts_ as the index is read.)
     TPairList pairs;
     if (load_pair_index(pairs)) {
-      // The distinct words of the pairs, counted by number when the numbers are dense.
-      std::uint32_t top = 0;
-      for (const PairIdx& p : pairs) top = std::max({top, p.base, p.collocate});
-      if (top <= kTypeNumberMask && top < 4 * std::uint64_t(pairs.size()) + (1u << 20)) {
-        std::vector<char> seen(std::size_t(top) + 1, 0);
-        for (const PairIdx& p : pairs) seen[p.base] = seen[p.collocate] = 1;
-        for (std::uint32_t w = 0; w <= top; ++w)
-          if (seen[w]) facts_.words.push_back(w);
-        facts_.counting = true;
-        facts_.pairs_end = facts_.end = saveMultis_pos;
-      }
       walk_pairs_by_base_word(pairs);
-      result = global_panic_state == 0 && !pairs.empty();
+      result = global_panic_state == 0 && pair_count_ > 0;
     }
     base_pairs_index->FlushAll();
   } catch (...) {
@@ -238,47 +228,76 @@ bool T_WholeBraidletHolder::BuildTheTriads() {
   return result;
 }
 
-// Loads the pair index for the walk in the order of base word, collocate and position. Phase 0 writes the pairs of
-// one base word together, in ascending collocate and position, so when every base word forms
-// one such block only the blocks need ordering: the pairs stay as read, and the walk takes the
-// blocks in base word order (word_blocks_), so the index is held once and never moved. Any other
-// index is put in order in memory. Both give the one order of the keys, which are distinct.
-bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
-  pairs.clear();
-  Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
-  TBasePairsIndex& bp = *base_pairs_index;
-  const int n = bp.ReadNEntries();
-  bp.entries = n;
-  if (n <= 0) return false;
-  TBPIndexFileStream& ix = *bp.indexfile;
-  const std::int64_t bp_size = bp.Size();
-  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
-  const auto less = [](const PairIdx& a, const PairIdx& b) {
-    if (a.base != b.base) return a.base < b.base;
-    if (a.collocate != b.collocate) return a.collocate < b.collocate;
-    return a.pos < b.pos;
-  };
+// What a read of the pair index finds: its blocks (runs of one base word in key order, in
+// file order), whether it is all such blocks and its positions ascend, the highest position,
+// and the distinct words of the pairs (ascending, when their numbers are dense).
+struct T_WholeBraidletHolder::TPairScan {
   struct Block {
     std::uint32_t base;
     std::size_t first, count;
+    std::int64_t first_pos, last_pos;
   };
-  // The records are read in parts side by side, each into its own range of the pairs. A part
-  // finds its blocks (runs of one base word in key order) and the extent of its positions; the
-  // parts' findings are then joined in order.
+  std::vector<Block> blocks;
+  bool in_blocks = true, ascending = true;
+  std::int64_t max_pos = -1;
+  bool dense = true;
+  std::vector<std::uint32_t> words;
+};
+
+namespace {
+
+// The key order of the pairs: base word, collocate, position.
+struct TPairKey {
+  std::uint32_t base, collocate;
+  std::int64_t pos;
+  bool operator<(const TPairKey& b) const {
+    if (base != b.base) return base < b.base;
+    if (collocate != b.collocate) return collocate < b.collocate;
+    return pos < b.pos;
+  }
+};
+
+// The words met, marked by number up to a limit (a number above it makes the set not dense).
+struct TWordMarks {
+  std::uint64_t limit = 0;
+  bool dense = true;
+  std::vector<std::uint64_t> bits;
+  void Mark(std::uint32_t w) {
+    if (w > limit) {
+      dense = false;
+      return;
+    }
+    if (w / 64 >= bits.size()) bits.resize(std::max<std::size_t>(w / 64 + 1, 2 * bits.size()), 0);
+    bits[w / 64] |= std::uint64_t(1) << (w % 64);
+  }
+};
+
+}  // namespace
+
+bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& found) {
+  using Block = TPairScan::Block;
+  const std::int64_t bp_size = base_pairs_index->Size();
+  // The records are read in parts side by side. A part finds its blocks, the extent of its
+  // positions and its words; the parts' findings are then joined in order.
   struct TPartFound {
     std::vector<Block> blocks;
     bool in_blocks = true, ascending = true;
     std::int64_t min_pos = std::numeric_limits<std::int64_t>::max(), max_pos = -1;
+    TPairKey first{}, last{};
+    TWordMarks words;
   };
-  pairs.resize(std::size_t(n));
+  if (keep) keep->resize(std::size_t(n));
   const std::size_t parts = PartsFor(std::size_t(n), std::max<std::size_t>(1, group_sharing.load_pairs_per_part), 8);
-  std::vector<TPartFound> found(parts);
+  std::vector<TPartFound> part(parts);
+  // The distinct words are counted by number when the numbers are dense (as an index's are).
+  const std::uint64_t word_limit = std::min<std::uint64_t>(kTypeNumberMask, 4 * std::uint64_t(n) + (1u << 20) - 1);
   std::atomic<bool> stop{false};
   const std::string index_name = index_file();
   RunInParts(parts, [&](std::size_t q) {
     const int from = int(std::int64_t(n) * std::int64_t(q) / std::int64_t(parts));
     const int to = int(std::int64_t(n) * std::int64_t(q + 1) / std::int64_t(parts));
-    TPartFound& f = found[q];
+    TPartFound& f = part[q];
+    f.words.limit = word_limit;
     struct TStopOthers {
       std::atomic<bool>& stop;
       ~TStopOthers() {
@@ -287,10 +306,10 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
     } stop_others{stop};
     auto chunks = std::make_unique<TPairIndexChunks>(index_name, "LoadPairIndex");
     int last = -1;
-    const bool gui = IsWindowThread();
+    TPairKey before{};
     for (int i = from; i < to; ++i) {
       if ((unsigned(i - from) & 0xFFFF) == 0 && stop.load(std::memory_order_relaxed)) return;
-      if (gui && (unsigned(i) & kYieldMask) == 0) {
+      if (q == 0 && (unsigned(i) & kYieldMask) == 0) {
         if (global_panic_state > 0) {
           stop.store(true);
           return;
@@ -299,43 +318,80 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
         MyYieldProcess();
       }
       const std::uint8_t* r = chunks->Next(i, to);
-      const PairIdx cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+      const TPairKey cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
       if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
       f.ascending &= cur.pos > f.max_pos;
       f.max_pos = std::max(f.max_pos, cur.pos);
       f.min_pos = std::min(f.min_pos, cur.pos);
-      pairs[std::size_t(i)] = cur;
-      if (i == from || cur.base != pairs[std::size_t(i) - 1].base) {
-        if (f.in_blocks) f.blocks.push_back({cur.base, std::size_t(i), 1});
+      f.words.Mark(cur.base);
+      f.words.Mark(cur.collocate);
+      if (keep) (*keep)[std::size_t(i)] = {cur.base, cur.collocate, cur.pos};
+      if (i == from || cur.base != before.base) {
+        if (f.in_blocks) f.blocks.push_back({cur.base, std::size_t(i), 1, cur.pos, cur.pos});
       } else {
-        f.in_blocks &= less(pairs[std::size_t(i) - 1], cur);
-        if (f.in_blocks) ++f.blocks.back().count;
+        f.in_blocks &= before < cur;
+        if (f.in_blocks) {
+          ++f.blocks.back().count;
+          f.blocks.back().last_pos = cur.pos;
+        }
       }
+      if (i == from) f.first = cur;
+      before = f.last = cur;
     }
   });
-  if (stop.load()) {
-    pairs.clear();
-    return false;
-  }
-  std::vector<Block> blocks;
-  bool in_blocks = true, ascending = true;
-  std::int64_t max_pos = -1;
+  if (stop.load()) return false;
+  found = TPairScan{};
   for (std::size_t q = 0; q < parts; ++q) {
-    const TPartFound& f = found[q];
-    ascending &= f.ascending && f.min_pos > max_pos;
-    max_pos = std::max(max_pos, f.max_pos);
-    in_blocks &= f.in_blocks;
-    if (!in_blocks || f.blocks.empty()) continue;
+    TPartFound& f = part[q];
+    found.ascending &= f.ascending && f.min_pos > found.max_pos;
+    found.max_pos = std::max(found.max_pos, f.max_pos);
+    found.dense &= f.words.dense;
+    found.in_blocks &= f.in_blocks;
+    if (!found.in_blocks || f.blocks.empty()) continue;
     std::size_t b = 0;
     // A base word's run that goes on from the part before.
-    if (!blocks.empty() && f.blocks[0].base == blocks.back().base) {
-      const std::size_t at = f.blocks[0].first;
-      in_blocks &= less(pairs[at - 1], pairs[at]);
-      blocks.back().count += f.blocks[0].count;
+    if (!found.blocks.empty() && f.blocks[0].base == found.blocks.back().base) {
+      found.in_blocks &= part[q - 1].last < f.first;
+      found.blocks.back().count += f.blocks[0].count;
+      found.blocks.back().last_pos = f.blocks[0].last_pos;
       b = 1;
     }
-    blocks.insert(blocks.end(), f.blocks.begin() + std::ptrdiff_t(b), f.blocks.end());
+    found.blocks.insert(found.blocks.end(), f.blocks.begin() + std::ptrdiff_t(b), f.blocks.end());
   }
+  if (found.dense) {
+    std::vector<std::uint64_t> bits;
+    for (const TPartFound& f : part) {
+      if (f.words.bits.size() > bits.size()) bits.resize(f.words.bits.size(), 0);
+      for (std::size_t k = 0; k < f.words.bits.size(); ++k) bits[k] |= f.words.bits[k];
+    }
+    for (std::size_t k = 0; k < bits.size(); ++k)
+      for (std::uint64_t v = bits[k]; v; v &= v - 1) found.words.push_back(std::uint32_t(k * 64 + std::countr_zero(v)));
+  }
+  return true;
+}
+
+// Loads the pair index for the walk in the order of base word, collocate and position. Phase 0
+// writes the pairs of one base word together, in ascending collocate and position, and the
+// records in file order, so when every base word forms one such block and the positions ascend
+// only the blocks are kept (word_blocks_, in base word order): the walk reads each block's
+// records from the index when it comes to it, and the index (16 bytes a pair in memory, the
+// most memory of the pass) is never held whole. Any other index is read whole into pairs and
+// put in order in memory. Both give the one order of the keys, which are distinct.
+bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
+  pairs.clear();
+  word_blocks_.clear();
+  pair_starts_.clear();
+  pair_count_ = 0;
+  Progress().ProgressLongMessage(Format(ResStr("_VXComputingX"), {Format(ResStr("_VXXWordClusters"), {3})}));
+  TBasePairsIndex& bp = *base_pairs_index;
+  const int n = bp.ReadNEntries();
+  bp.entries = n;
+  if (n <= 0) return false;
+  TBPIndexFileStream& ix = *bp.indexfile;
+  const std::int64_t bp_size = bp.Size();
+  if (ix.Size() < kPairIndexRecordSize * (std::int64_t(n) + 2)) RaiseBraidletFault("LoadPairIndex");
+  TPairScan found;
+  if (!scan_pair_index(n, nullptr, found)) return false;
   ix.SetPosition(kPairIndexRecordSize * std::int64_t(n));
   TThreeIntRec s1 = ix.ReadARec("LoadPairIndex");
   if (s1.TypeRecs[0] != kSentinelWord || s1.TypeRecs[1] != kSentinelWord) RaiseBraidletFault("LoadPairIndex");
@@ -345,44 +401,55 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
     TBraidletFileReader rd(pairs_file(), 4096);
     TBasePairRec head;
     std::int32_t count = -1;
+    const std::int64_t max_pos = found.max_pos;
     if (!rd.ReadAt(max_pos, &head, sizeof head) || head.marker != kPairRecordMarker ||
         !rd.ReadAt(max_pos + kPairRecordSize, &count, 4) || count < 0 ||
         max_pos + kPairRecordSize + 4 + 4 * std::int64_t(count) != s1.filepos)
       RaiseBraidletFault("LoadPairIndex");
   }
   saveMultis_pos = s1.filepos;
+  pair_count_ = std::size_t(n);
+  if (found.dense) {
+    facts_.words = std::move(found.words);
+    facts_.counting = true;
+    facts_.pairs_end = facts_.end = saveMultis_pos;
+  }
 
   // The order of the blocks by base word.
+  std::vector<TPairScan::Block>& blocks = found.blocks;
+  bool in_blocks = found.in_blocks;
   if (in_blocks) {
-    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.base < b.base; });
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.base < b.base; });
     for (std::size_t b = 1; b < blocks.size() && in_blocks; ++b)
       if (blocks[b].base == blocks[b - 1].base) in_blocks = false;
   }
-  word_blocks_.clear();
-  pair_starts_.clear();
-  if (!(in_blocks && ascending)) {
-    // The pairs are put in another order than the file's: where each record's successor
-    // begins is found among the positions, ascending.
-    pair_starts_.resize(pairs.size());
-    for (std::size_t q = 0; q < pairs.size(); ++q) pair_starts_[q] = pairs[q].pos;
-    std::sort(pair_starts_.begin(), pair_starts_.end());
-  }
-  if (in_blocks && ascending) {
-    // The walk goes through the blocks in this order over the pairs as they are.
+  // The pair records in the order of the pair index, and each base word's in one block of it:
+  // then each base word's records lie together, apart from every other word's.
+  blocks_in_file_order_ = in_blocks && found.ascending;
+  if (blocks_in_file_order_) {
+    // The walk goes through the blocks in this order, reading each from the index.
     word_blocks_.reserve(blocks.size());
-    for (const Block& b : blocks) word_blocks_.push_back({b.first, b.count});
-  } else if (in_blocks) {
+    for (const auto& b : blocks) word_blocks_.push_back({b.first, b.count, b.base, b.first_pos, b.last_pos});
+    return true;
+  }
+  if (!scan_pair_index(n, &pairs, found)) return false;
+  // The pairs are put in another order than the file's: where each record's successor begins
+  // is found among the positions, ascending.
+  pair_starts_.resize(pairs.size());
+  for (std::size_t q = 0; q < pairs.size(); ++q) pair_starts_[q] = pairs[q].pos;
+  std::sort(pair_starts_.begin(), pair_starts_.end());
+  if (in_blocks) {
     TPairList sorted;
     sorted.reserve(pairs.size());
-    for (const Block& b : blocks)
+    for (const auto& b : blocks)
       sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first), pairs.begin() + std::ptrdiff_t(b.first + b.count));
     pairs.swap(sorted);
   } else {
+    const auto less = [](const PairIdx& a, const PairIdx& b) {
+      return TPairKey{a.base, a.collocate, a.pos} < TPairKey{b.base, b.collocate, b.pos};
+    };
     std::sort(pairs.begin(), pairs.end(), less);
   }
-  // The pair records in the order of the pair index, and each base word's in one block of it:
-  // then each base word's records lie together, apart from every other word's.
-  blocks_in_file_order_ = in_blocks && ascending;
   return true;
 }
 
@@ -395,11 +462,15 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
 // abandoned and keeps its records for the window's thread.
 class T_WholeBraidletHolder::TGroupSweeper {
  public:
-  TGroupSweeper(T_WholeBraidletHolder& h, const TPairList& pairs, std::size_t window,
+  // pairs: the whole pair index in walk order, or null when the walk goes through the blocks
+  // in file order (h.word_blocks_), each block's records read from the index as it comes.
+  TGroupSweeper(T_WholeBraidletHolder& h, const TPairList* pairs, std::size_t window,
                 const std::atomic<bool>* abandon)
       : h_(h),
-        pairs_(pairs),
+        list_(pairs),
+        n_(h.pair_count_),
         rd_(h.pairs_file(), window),
+        ix_(pairs ? nullptr : std::make_unique<TBraidletFileReader>(h.index_file(), 1 << 12)),
         abandon_(abandon),
         pairs_end_(h.saveMultis_pos),
         span_(h.span_),
@@ -407,17 +478,19 @@ class T_WholeBraidletHolder::TGroupSweeper {
         in_place_from_(h.in_place_sort_from),
         sort_places_per_part_(h.group_sharing.sort_places_per_part) {}
 
-  // Whether a base word of pairs[first..last] has so many places that it is swept where its
-  // places lie (by the window's thread).
-  static bool Large(const TPairList& pairs, std::size_t first, std::size_t last, std::size_t from) {
-    return last > first && std::uint64_t(std::max<std::int64_t>(0, pairs[last].pos - pairs[first].pos)) / 4 >= from;
+  // Whether the base word of a block has so many places that it is swept where its places lie
+  // (by the window's thread).
+  static bool Large(const TWordBlock& b, std::size_t from) {
+    return b.count > 1 && std::uint64_t(std::max<std::int64_t>(0, b.last_pos - b.first_pos)) / 4 >= from;
   }
+  // From now on the walk goes through the whole pair index, in walk order.
+  void UseList(const TPairList& pairs) { list_ = &pairs; }
   // Block b of the walk in file order (h.word_blocks_). False when it is not one base word's
   // whole run, with nothing raised (or on a stop).
   bool SweepBlock(std::size_t b);
-  // pairs[first..last], one base word's pairs in the order of the walk, read one by one.
+  // pair(first..last), one base word's pairs in the order of the walk, read one by one.
   void SweepRun(std::size_t first, std::size_t last) { group_places(first, last, false); }
-  // The head of the record of pairs[k]; raises "WalkPairsByBaseWord" when it is not that pair's.
+  // The head of the record of pair(k); raises "WalkPairsByBaseWord" when it is not that pair's.
   void ReadHead(std::size_t k, TBasePairRec& rec) { read_pair_record(k, rec, false); }
 
   bool Stopped() const { return abandon_ ? abandon_->load(std::memory_order_relaxed) : global_panic_state > 0; }
@@ -459,21 +532,32 @@ class T_WholeBraidletHolder::TGroupSweeper {
   std::size_t parts_for(std::size_t n) const {
     return window() ? PartsFor(n, std::max<std::size_t>(1, sort_places_per_part_)) : 1;
   }
-  // The record of pairs[k]; with places, also its places (into wheres_), their number answered.
+  // The record of pair(k); with places, also its places (into wheres_), their number answered.
   // Raises "WalkPairsByBaseWord" unless it is a sound record of that pair (pair_fits).
   std::int32_t read_pair_record(std::size_t k, TBasePairRec& rec, bool places);
-  // Where the record after pairs[k]'s begins in the file (the end of the pair records after
+  // Pair k of the walk: from the whole list, else from the records read of the block on hand
+  // or of the head after it (see hold). Raises "WalkPairsByBaseWord" for a pair not read.
+  const PairIdx& pair(std::size_t k) const {
+    if (list_) return (*list_)[k];
+    if (k - held_first_ < held_.size()) return held_[k - held_first_];
+    if (k - next_first_ < next_.size()) return next_[k - next_first_];
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  }
+  // Reads the records first .. first + count - 1 of the pair index (those that there are) into
+  // into, the first at into_first; raises "WalkPairsByBaseWord" for a record that is not sound.
+  void hold(std::size_t first, std::size_t count, TPairList& into, std::size_t& into_first);
+  // Where the record after pair(k)'s begins in the file (the end of the pair records after
   // the last one).
   std::int64_t next_record_start(std::size_t k) const {
     const std::vector<std::int64_t>& starts = h_.pair_starts_;
-    if (starts.empty()) return k + 1 < pairs_.size() ? pairs_[k + 1].pos : pairs_end_;
-    const auto it = std::upper_bound(starts.begin(), starts.end(), pairs_[k].pos);
+    if (starts.empty()) return k + 1 < n_ ? pair(k + 1).pos : pairs_end_;
+    const auto it = std::upper_bound(starts.begin(), starts.end(), pair(k).pos);
     return it == starts.end() ? pairs_end_ : *it;
   }
-  // Whether a record read at pairs[k].pos, with count places, is that pair's and ends where the
+  // Whether a record read at pair(k).pos, with count places, is that pair's and ends where the
   // next record begins (phase 0 writes them one after another).
   bool pair_fits(std::size_t k, const TBasePairRec& rec, std::int32_t count) const {
-    const PairIdx& p = pairs_[k];
+    const PairIdx& p = pair(k);
     return rec.marker == kPairRecordMarker && rec.base_word == p.base && rec.collocate == p.collocate && count >= 0 &&
            p.pos + kPairRecordSize + 4 + 4 * std::int64_t(count) == next_record_start(k);
   }
@@ -490,8 +574,15 @@ class T_WholeBraidletHolder::TGroupSweeper {
   void save_one_group(std::uint32_t word, std::int32_t place, std::size_t i, std::size_t j);
 
   T_WholeBraidletHolder& h_;
-  const TPairList& pairs_;
+  const TPairList* list_;
+  const std::size_t n_;  // the pairs of the index
   TBraidletFileReader rd_;
+  // Walking the blocks in file order: the index, and the records read of the block on hand (and
+  // of the pair after it) and of the head of the next block.
+  std::unique_ptr<TBraidletFileReader> ix_;
+  TPairList held_, next_;
+  std::size_t held_first_ = 0, next_first_ = 0;
+  std::vector<std::uint8_t> ix_bytes_;
   const std::atomic<bool>* abandon_;  // null on the window's thread
   const std::int64_t pairs_end_;
   const std::int64_t span_;
@@ -525,7 +616,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
 constexpr std::size_t kHandOnWords = std::size_t(1) << 18;
 
 std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::size_t k, TBasePairRec& rec, bool places) {
-  const std::int64_t pos = pairs_[k].pos;
+  const std::int64_t pos = pair(k).pos;
   std::int32_t n = -1;
   if (!rd_.ReadAt(pos, &rec, sizeof rec) || !rd_.ReadAt(pos + kPairRecordSize, &n, 4) || !pair_fits(k, rec, n))
     RaiseBraidletFault("WalkPairsByBaseWord");
@@ -533,6 +624,23 @@ std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::size_t 
   std::int32_t* v = wheres_.Reserve(std::size_t(n));
   if (n > 0 && !rd_.ReadAt(pos + kPairRecordSize + 4, v, 4 * std::size_t(n))) RaiseBraidletFault("WalkPairsByBaseWord");
   return n;
+}
+
+void T_WholeBraidletHolder::TGroupSweeper::hold(std::size_t first, std::size_t count, TPairList& into,
+                                                std::size_t& into_first) {
+  count = std::min(count, n_ - std::min(first, n_));
+  into.resize(count);
+  into_first = first;
+  ix_bytes_.resize(count * std::size_t(kPairIndexRecordSize));
+  if (count > 0 && !ix_->ReadAt(kPairIndexRecordSize * std::int64_t(first), ix_bytes_.data(), ix_bytes_.size()))
+    RaiseBraidletFault("WalkPairsByBaseWord");
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t* r = ix_bytes_.data() + k * std::size_t(kPairIndexRecordSize);
+    std::int32_t len;
+    std::memcpy(&len, r, 4);
+    if (len != 2) RaiseBraidletFault("WalkPairsByBaseWord");
+    into[k] = {TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
+  }
 }
 
 bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
@@ -543,10 +651,13 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
   // The word's run ends here when the next block's first record has another base word.
   const auto ends_here = [&](std::uint32_t word) {
     if (!has_next) return true;
+    hold(blocks[b + 1].first, 2, next_, next_first_);
     read_pair_record(blocks[b + 1].first, next, false);
     return next.base_word != word;
   };
-  if (Large(pairs_, first, end, in_place_from_)) {
+  // The block's records, and the one after them (where the block's last record must end).
+  hold(first, blocks[b].count + 1, held_, held_first_);
+  if (Large(blocks[b], in_place_from_)) {
     // A word of many places: its records are not held beside its places.
     std::uint32_t word = 0;
     if (!gather_places_streaming(first, end, word)) return false;
@@ -562,7 +673,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
     std::memcpy(&word, h + 4, 4);
     for (std::size_t q = first + 1; q <= end; ++q) {
       std::uint32_t w;
-      std::memcpy(&w, h + (pairs_[q].pos - pairs_[first].pos) + 4, 4);
+      std::memcpy(&w, h + (pair(q).pos - pair(first).pos) + 4, 4);
       if (w != word) return false;
     }
     if (!ends_here(word)) return false;
@@ -574,22 +685,21 @@ bool T_WholeBraidletHolder::TGroupSweeper::SweepBlock(std::size_t b) {
   return ends_here(rec.base_word);
 }
 
-// Reads the records of pairs[first..last] (one base word by the pair index) in one piece into
-// block_, when they lie one after another in the file from pairs[first].pos. False, with
+// Reads the records of pair(first..last) (one base word by the pair index) in one piece into
+// block_, when they lie one after another in the file from pair(first).pos. False, with
 // nothing raised, when they do not or any of them is not a sound pair record: the records are
 // then read one by one, which finds the fault.
 bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t first, std::size_t last) {
-  const TPairList& pairs = pairs_;
-  const std::int64_t from = pairs[first].pos;
-  const std::int64_t heads_end = pairs[last].pos + kPairRecordSize + 4;
+  const std::int64_t from = pair(first).pos;
+  const std::int64_t heads_end = pair(last).pos + kPairRecordSize + 4;
   if (heads_end > pairs_end_) return false;
   for (std::size_t k = first; k < last; ++k)
-    if (pairs[k + 1].pos <= pairs[k].pos) return false;
+    if (pair(k + 1).pos <= pair(k).pos) return false;
   std::uint8_t* b = block_.Reserve(std::size_t(heads_end - from));
   if (!rd_.ReadAt(from, b, std::size_t(heads_end - from))) return false;
   std::int32_t n = 0;
   for (std::size_t k = first; k <= last; ++k) {
-    const std::uint8_t* h = b + (pairs[k].pos - from);
+    const std::uint8_t* h = b + (pair(k).pos - from);
     TBasePairRec rec;
     std::memcpy(&rec, h, sizeof rec);
     std::memcpy(&n, h + kPairRecordSize, 4);
@@ -600,7 +710,6 @@ bool T_WholeBraidletHolder::TGroupSweeper::read_base_word_block(std::size_t firs
 }
 
 void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::size_t last, bool from_block) {
-  const TPairList& pairs = pairs_;
   places_count_ = 0;
   TBasePairRec rec;
   std::uint32_t base_word = 0;
@@ -616,7 +725,7 @@ void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::
     std::int32_t count;
     const std::int32_t* wheres;
     if (from_block) {
-      const std::uint8_t* h = block + (pairs[k].pos - pairs[first].pos);
+      const std::uint8_t* h = block + (pair(k).pos - pair(first).pos);
       std::memcpy(&rec, h, sizeof rec);
       std::memcpy(&count, h + kPairRecordSize, 4);
       wheres = reinterpret_cast<const std::int32_t*>(h + kPairRecordSize + 4);
@@ -828,19 +937,18 @@ bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place() {
   return sorter.Sort(items, count, bits, parts_for(count));
 }
 
-// Gathers the places of the records of pairs[first..last] (one base word by the pair index) into
+// Gathers the places of the records of pair(first..last) (one base word by the pair index) into
 // places_, reading them straight into their items, for a word with too many places to hold its
 // records in memory beside them. Checks what read_base_word_block and the walk check: the
 // records lie one after another in the file, are sound, and all have one base word. False, with
 // nothing raised, when they do not, or on a stop.
 bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t first, std::size_t last,
                                                                    std::uint32_t& base_word) {
-  const TPairList& pairs = pairs_;
   places_count_ = 0;
   constexpr std::int64_t kHead = kPairRecordSize + 4;
-  if (pairs[last].pos + kHead > pairs_end_) return false;
+  if (pair(last).pos + kHead > pairs_end_) return false;
   for (std::size_t k = first; k < last; ++k)
-    if (pairs[k + 1].pos <= pairs[k].pos) return false;
+    if (pair(k + 1).pos <= pair(k).pos) return false;
   TBraidletFileReader& rd = rd_;
   TBasePairRec rec;
   std::int32_t count = 0;
@@ -849,15 +957,15 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
            rec.marker == kPairRecordMarker && count >= 0 && 4 * std::int64_t(count) <= pairs_end_ - pos - kHead;
   };
   // The number of places, from the extent of the records.
-  if (!read_head(pairs[last].pos)) return false;
-  const std::int64_t end = pairs[last].pos + kHead + 4 * std::int64_t(count);
-  const std::int64_t bytes = end - pairs[first].pos - kHead * std::int64_t(last - first + 1);
+  if (!read_head(pair(last).pos)) return false;
+  const std::int64_t end = pair(last).pos + kHead + 4 * std::int64_t(count);
+  const std::int64_t bytes = end - pair(first).pos - kHead * std::int64_t(last - first + 1);
   if (bytes < 0 || bytes % 4 != 0) return false;
   // The records are read in file order as one stream through a buffer (1 MB, less when the
   // threshold is lowered); places that reach beyond it are read straight into their items.
   const std::size_t kBuffer = std::clamp<std::size_t>(in_place_from_ / 2, 4096, std::size_t(1) << 20);
   std::uint8_t* const buf = block_.Reserve(kBuffer);
-  std::int64_t at = pairs[first].pos, buf_pos = at, buf_end = at;
+  std::int64_t at = pair(first).pos, buf_pos = at, buf_end = at;
   const auto take = [&](void* out, std::size_t n) {
     auto* d = static_cast<std::uint8_t*>(out);
     while (n > 0) {
@@ -889,7 +997,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
   for (std::size_t k = first; k <= last; ++k) {
     if (Stopped()) return false;
     if (((k - first) & kYieldMask) == 0) Tick();
-    const std::int64_t pos = pairs[k].pos;
+    const std::int64_t pos = pair(k).pos;
     if (pos != at || !take(&rec, sizeof rec) || !take(&count, 4) || !pair_fits(k, rec, count) ||
         4 * std::int64_t(count) > end - at)
       return false;
@@ -981,7 +1089,6 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   };
 
   T_WholeBraidletHolder& h;
-  const TPairList& pairs;
   const std::size_t window;
   std::vector<Chunk> chunks;
   std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the window's thread
@@ -999,8 +1106,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   bool done = false;
   std::atomic<bool> abandon{false};
 
-  TGroupPipeline(T_WholeBraidletHolder& holder, const TPairList& p, std::size_t w)
-      : h(holder), pairs(p), window(w) {}
+  TGroupPipeline(T_WholeBraidletHolder& holder, std::size_t w) : h(holder), window(w) {}
 
   // The chunks of the walk's blocks, and how many threads beside are worth starting (0: none).
   void Plan() {
@@ -1009,10 +1115,9 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     chunk_of.assign(blocks.size(), kNone);
     std::size_t total = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-      const std::size_t first = blocks[b].first, last = first + blocks[b].count - 1;
-      if (TGroupSweeper::Large(pairs, first, last, h.in_place_sort_from)) continue;
+      if (TGroupSweeper::Large(blocks[b], h.in_place_sort_from)) continue;
       // About as many places as the records hold, but for the last record's.
-      const std::size_t places = std::size_t(std::max<std::int64_t>(0, pairs[last].pos - pairs[first].pos) / 4) + 1;
+      const std::size_t places = std::size_t(std::max<std::int64_t>(0, blocks[b].last_pos - blocks[b].first_pos) / 4) + 1;
       if (places > sh.word_places) continue;
       if (chunks.empty() || chunks.back().end != b || chunks.back().places + places > sh.chunk_places ||
           chunks.back().end - chunks.back().first >= kChunkBlocks) {
@@ -1038,7 +1143,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   void help() {
     std::unique_ptr<TGroupSweeper> s;
     try {
-      s = std::make_unique<TGroupSweeper>(h, pairs, window, &abandon);
+      s = std::make_unique<TGroupSweeper>(h, nullptr, window, &abandon);
     } catch (const std::exception&) {
       return;  // the others, and the window's thread, sweep without this one
     }
@@ -1185,12 +1290,12 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   // written beside the walk.
   bp.Seek(saveMultis_pos, SeekOrigin::Begin);
   bp.SetWriteBehind(true, true);  // sent on to the disk as it goes: it is synced when complete
-  TGroupSweeper sweeper(*this, pairs, window, nullptr);
+  TGroupSweeper sweeper(*this, blocks_in_file_order_ ? nullptr : &pairs, window, nullptr);
   const auto hand_on = [&] {
     deliver_groups(sweeper.out.data(), sweeper.out.size());
     sweeper.out.clear();
   };
-  const std::size_t n = pairs.size();
+  const std::size_t n = pair_count_;
   int last = -1;
   std::size_t k = 0;  // in the order of the walk
   if (blocks_in_file_order_) {
@@ -1199,7 +1304,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
     // from this block on.
     const std::size_t blocks = word_blocks_.size();
     std::size_t b = 0;
-    TGroupPipeline pl(*this, pairs, window);
+    TGroupPipeline pl(*this, window);
     pl.Plan();
     // The blocks from b on, with or without the pipeline; b ends at the first block that is not
     // a whole run (or where the pass stopped).
@@ -1218,7 +1323,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
             ShowOverallPercentOf(std::int64_t(k), std::int64_t(n), last);
             // The word is shown when the progress window is about to be painted.
             if (word_blocks_[b].count > 1 && YieldDue())
-              Progress().ProgressShortMessage(CachedWordText(pairs[word_blocks_[b].first].base));
+              Progress().ProgressShortMessage(CachedWordText(word_blocks_[b].base));
             MyYieldProcess();
             deliver_groups(ch.out.data() + from, ch.ends[i] - from);
             from = ch.ends[i];
@@ -1255,15 +1360,22 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
     in_place_counts.streamed += sweeper.counts.streamed;
     sweeper.counts = {};
     if (b < blocks && global_panic_state == 0) {
-      pair_starts_.resize(n);
-      for (std::size_t q = 0; q < n; ++q) pair_starts_[q] = pairs[q].pos;  // ascending, as read
-      TPairList sorted;
-      sorted.reserve(n);
-      for (const TWordBlock& w : word_blocks_)
-        sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
-                      pairs.begin() + std::ptrdiff_t(w.first + w.count));
-      pairs.swap(sorted);
-      blocks_in_file_order_ = false;
+      // The whole index, read again (in file order), in the blocks' order.
+      TPairScan found;
+      if (scan_pair_index(int(n), &pairs, found)) {
+        pair_starts_.resize(n);
+        for (std::size_t q = 0; q < n; ++q) pair_starts_[q] = pairs[q].pos;  // ascending, as read
+        TPairList sorted;
+        sorted.reserve(n);
+        for (const TWordBlock& w : word_blocks_)
+          sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(w.first),
+                        pairs.begin() + std::ptrdiff_t(w.first + w.count));
+        pairs.swap(sorted);
+        blocks_in_file_order_ = false;
+        sweeper.UseList(pairs);
+      } else {
+        k = n;  // stopped
+      }
     } else {
       k = n;
     }
