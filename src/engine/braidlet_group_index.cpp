@@ -43,13 +43,7 @@ class TGroupScanner {
     std::int64_t end;             // the position after the record
   };
   explicit TGroupScanner(const std::string& name) : name_(name), buf_(std::size_t(1) << 20) {
-    fd_ = OpenRegularFile(name, O_RDONLY);
-    try {
-      size_ = FileSizeOf(fd_, name);
-    } catch (const EStreamError&) {
-      CloseHandle(fd_);
-      throw;
-    }
+    fd_ = OpenForReading(name, size_);
   }
   ~TGroupScanner() { CloseHandle(fd_); }
   int Fd() const { return fd_; }

@@ -109,13 +109,7 @@ bool TPlaceAndLongintList::ReadFromBytes(const std::uint8_t* p, std::size_t avai
 
 TBraidletFileReader::TBraidletFileReader(const std::string& filename, std::size_t window)
     : name_(filename), window_(std::max<std::size_t>(window, 64)) {
-  fd_ = OpenRegularFile(filename, O_RDONLY);
-  try {
-    size_ = FileSizeOf(fd_, filename);
-  } catch (const EStreamError&) {
-    CloseHandle(fd_);
-    throw;
-  }
+  fd_ = OpenForReading(filename, size_);
   buf_.resize(window_);
 }
 

@@ -533,6 +533,17 @@ void CloseHandle(int fd) noexcept {
   if (fd >= 0) ::close(fd);
 }
 
+int OpenForReading(const std::string& filename, std::int64_t& size) {
+  const int fd = OpenRegularFile(filename, O_RDONLY);
+  try {
+    size = FileSizeOf(fd, filename);
+  } catch (const EStreamError&) {
+    CloseHandle(fd);
+    throw;
+  }
+  return fd;
+}
+
 bool HandlesNameTheirFiles(const std::vector<std::pair<int, std::string>>& handles) {
   for (const auto& [fd, name] : handles) {
     struct stat open {}, named {};

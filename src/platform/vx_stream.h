@@ -247,6 +247,8 @@ bool IsRegularFileAt(const std::string& name);
 bool AnythingAt(const std::string& name);
 // The size of the open file fd (named name in the error).
 std::int64_t FileSizeOf(int fd, const std::string& name);
+// Opens the regular file filename for reading, as OpenRegularFile does, and says its size.
+int OpenForReading(const std::string& filename, std::int64_t& size);
 // The device and file number of the open file fd (zero when the system does not say).
 struct TFileId {
   std::uint64_t device = 0, inode = 0;
