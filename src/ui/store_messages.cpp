@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tarnbuf.h"
+#include "platform/vx_thread_safety.h"
 
 namespace vx {
 
@@ -16,9 +17,9 @@ namespace {
 // The messages kept since start-up, and who receives the messages now. The store calls its hook
 // under its own lock; this lock guards what the hook and the GUI thread share.
 struct TStoreMessages {
-  std::mutex mu;
-  std::vector<std::string> kept;
-  QObject* receiver = nullptr;
+  TMutex mu;
+  std::vector<std::string> kept VX_GUARDED_BY(mu);
+  QObject* receiver VX_GUARDED_BY(mu) = nullptr;
 };
 
 TStoreMessages& State() {
@@ -31,7 +32,7 @@ TStoreMessages& State() {
 void KeepStoreMessages() {
   SetTarnbufErrorHook([](const std::string& message) {
     std::fprintf(stderr, "settings store: %s\n", message.c_str());
-    std::lock_guard lock(State().mu);
+    TMutexLock lock(State().mu);
     State().kept.push_back(message);
   });
 }
@@ -46,7 +47,7 @@ void SendStoreMessagesTo(QObject* receiver, TShowStoreMessage show) {
   SetTarnbufErrorHook(post);
   std::vector<std::string> kept;
   {
-    std::lock_guard lock(State().mu);
+    TMutexLock lock(State().mu);
     kept.swap(State().kept);
     State().receiver = receiver;
   }
@@ -62,7 +63,7 @@ void SendStoreMessagesTo(QObject* receiver, TShowStoreMessage show) {
 
 void StopStoreMessages(QObject* receiver) {
   {
-    std::lock_guard lock(State().mu);
+    TMutexLock lock(State().mu);
     if (State().receiver != receiver) return;
     State().receiver = nullptr;
   }
