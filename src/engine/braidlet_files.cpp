@@ -167,7 +167,8 @@ std::string holder_process(int fd, const std::string& name) {
   std::size_t r = 0;
   try {
     r = ReadAt(fd, name, buf, sizeof buf - 1, 0);
-  } catch (const EStreamError&) {  // not said: the message names no process
+  } catch (const EStreamError&) {
+    return "";  // not to be read: the busy message names no process
   }
   std::string s(buf, r);
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
