@@ -115,15 +115,16 @@ int index_texts(TIndexHandler& h, TVXStatsList& stats, const std::vector<fs::pat
                 const TTokeniserOptions& topt, bool quiet, TOne_text_stats_rec& total) {
   constexpr std::size_t kAhead = 8, kReaders = 2;
   std::vector<std::unique_ptr<TReadText>> read(files.size());
-  TReadyAhead ahead(files.size(), kAhead, [&](std::size_t f) {
+  const auto read_text = [&](std::size_t f) {
     auto text = std::make_unique<TReadText>();
     text->bytes = read_file(files[f]);
     text->tt = TokeniseText(text->bytes, topt);
     read[f] = std::move(text);
-  });
+  };
+  TReadyAhead ahead(files.size(), kAhead);
   int result = 0;
   RunInParts(1 + kReaders, [&](std::size_t part) {
-    if (part > 0) return ahead.Help();
+    if (part > 0) return ahead.Help(read_text);
     struct TFinish {
       TReadyAhead& ahead;
       ~TFinish() { ahead.Finish(); }
@@ -131,7 +132,7 @@ int index_texts(TIndexHandler& h, TVXStatsList& stats, const std::vector<fs::pat
     std::int64_t overall = 0;
     int last_percent = -1;
     for (std::size_t f = 0; f < files.size() && result == 0; ++f) {
-      ahead.Take(f, false);
+      if (ahead.Take(f, false) == TReadyAhead::TTaken::kYours) read_text(f);
       std::unique_ptr<TReadText> text = std::move(read[f]);
       result = index_one_text(h, stats, files[f], int(f) + 1, *text, overall, total);
       const int percent = int((f + 1) * 100 / files.size());

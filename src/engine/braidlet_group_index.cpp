@@ -427,7 +427,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     };
     const std::size_t per_thread = std::max<std::size_t>(1, group_sharing.groups_per_thread);
     const std::size_t helpers = n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), per_thread) - 1;
-    TReadyAhead ahead(n_pieces, 2 * helpers + 2, make_piece);
+    TReadyAhead ahead(n_pieces, 2 * helpers + 2);
     std::unique_ptr<TWriterBeside> writer;
     try {
       if (helpers > 0) writer = std::make_unique<TWriterBeside>(fd, tmp);
@@ -448,7 +448,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       std::int64_t written_from = -1, written_to = -1;  // the write before the one on hand
       for (std::size_t j = 0; j < n_pieces; ++j) {
         MyYieldProcess();
-        ahead.Take(j, false);
+        if (ahead.Take(j, false) == TReadyAhead::TTaken::kYours) make_piece(j);
         TPiece& p = pieces[j];
         const std::int64_t first_at = nodes_start + kBLNodeSize * std::int64_t(marks[p.first].node);
         std::uint8_t* const o = p.out.data();
@@ -484,7 +484,7 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
       link_pieces();
     } else {
       RunInParts(1 + helpers, [&](std::size_t part) {
-        if (part > 0) return ahead.Help();
+        if (part > 0) return ahead.Help(make_piece);
         struct Finish {
           TReadyAhead& a;
           ~Finish() { a.Finish(); }

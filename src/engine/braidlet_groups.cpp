@@ -1065,22 +1065,18 @@ void T_WholeBraidletHolder::TGroupSweeper::save_one_group(std::uint32_t word, st
 }
 
 // Runs of consecutive blocks (base words) of the walk in file order are cut into chunks of
-// about chunk_places places; a thread beside takes the next chunk not yet taken, sweeps its
-// words with a sweeper of its own and keeps their group records. The window's thread writes
-// the records in order: it waits for a chunk being swept (yielding meanwhile) and sweeps a
-// chunk nobody has taken yet itself, so the pass also goes on when no thread beside could
-// start. Threads beside stay at most `ahead` chunks and budget_places places ahead of the
-// records written. A word swept where its places lie is swept by the window's thread when it
-// comes, as without threads; the threads beside go on meanwhile.
+// about chunk_places places, the jobs of a TReadyAhead (costing their places, within
+// budget_places and 16 chunks a worker ahead of the records written): a worker thread sweeps a
+// chunk's words with a sweeper of its own and keeps their group records, and the GUI thread
+// writes the records in order, sweeping a chunk nobody has taken itself. A word swept where its
+// places lie is swept by the GUI thread when it comes, as without threads; the worker threads
+// go on meanwhile.
 struct T_WholeBraidletHolder::TGroupPipeline {
   static constexpr std::size_t kNone = SIZE_MAX;
   static constexpr std::size_t kChunkBlocks = 4096;
-  enum class State { kFree, kSweeping, kReady };
   struct Chunk {
     std::size_t first = 0, end = 0;  // its blocks
     std::size_t places = 0;          // about as many places as its words have
-    State state = State::kFree;
-    bool beside = false;             // swept by a thread beside
     std::size_t failed_at = kNone;   // the block that is not a whole run, or that raised error
     std::exception_ptr error;
     std::vector<std::int32_t> out;   // the group records
@@ -1091,20 +1087,9 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   T_WholeBraidletHolder& h;
   const std::size_t window;
   std::vector<Chunk> chunks;
-  std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the window's thread
-  std::size_t helpers = 0, ahead = 0, budget = 0;
-
-  std::mutex m;
-  // Threads are woken only when there is something for them: the threads beside when a chunk
-  // may be taken, the window's thread when the chunk it waits for is swept.
-  std::condition_variable helpers_cv, window_cv;
-  std::size_t helpers_waiting = 0;
-  std::size_t window_waits_for = kNone;
-  std::size_t next_claim = 0;  // the first chunk nobody has taken
-  std::size_t wanted = 0;      // the chunk the window's thread needs now
-  std::size_t in_flight = 0;   // places of the chunks taken beside and not yet written
-  bool done = false;
-  std::atomic<bool> abandon{false};
+  std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the GUI thread
+  std::size_t helpers = 0;
+  std::unique_ptr<TReadyAhead> ready;  // when there are worker threads
 
   TGroupPipeline(T_WholeBraidletHolder& holder, std::size_t w) : h(holder), window(w) {}
 
@@ -1130,53 +1115,23 @@ struct T_WholeBraidletHolder::TGroupPipeline {
       total += places;
     }
     helpers = chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread), sh.max_threads) - 1;
-    ahead = 16 * helpers + 2;  // the budget of places bounds them first, when chunks are large
-    budget = sh.budget_places;
+    if (helpers == 0) return;
+    // 16 chunks ahead for each worker thread: the budget of places bounds them first, when
+    // chunks are large.
+    std::vector<std::size_t> costs(chunks.size());
+    for (std::size_t c = 0; c < chunks.size(); ++c) costs[c] = chunks[c].places;
+    ready = std::make_unique<TReadyAhead>(chunks.size(), 16 * helpers + 2, sh.budget_places, std::move(costs));
   }
 
-  bool may_claim() const {
-    return next_claim < chunks.size() && next_claim < wanted + ahead &&
-           (next_claim == wanted || in_flight + chunks[next_claim].places <= budget);
-  }
-
-  // A thread beside: takes and sweeps chunks until the pass ends.
+  // A worker thread: sweeps chunks until the pass ends.
   void help() {
     std::unique_ptr<TGroupSweeper> s;
     try {
-      s = std::make_unique<TGroupSweeper>(h, nullptr, window, &abandon);
+      s = std::make_unique<TGroupSweeper>(h, nullptr, window, &ready->Abandoned());
     } catch (const std::exception&) {
-      return;  // the others, and the window's thread, sweep without this one
+      return;  // the others, and the GUI thread, sweep without this one
     }
-    for (;;) {
-      Chunk* ch;
-      {
-        std::unique_lock<std::mutex> l(m);
-        const auto go = [&] { return done || next_claim >= chunks.size() || may_claim(); };
-        if (!go()) {
-          ++helpers_waiting;
-          helpers_cv.wait(l, go);
-          --helpers_waiting;
-        }
-        if (done || next_claim >= chunks.size()) return;
-        ch = &chunks[next_claim++];
-        ch->state = State::kSweeping;
-        ch->beside = true;
-        in_flight += ch->places;
-      }
-      sweep(*ch, *s);
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> l(m);
-        ch->state = State::kReady;
-        wake = window_waits_for == std::size_t(ch - chunks.data());
-      }
-      if (wake) window_cv.notify_one();
-    }
-  }
-  void wake_helpers(std::unique_lock<std::mutex>& l) {
-    const bool any = helpers_waiting > 0;
-    l.unlock();
-    if (any) helpers_cv.notify_all();
+    ready->Help([&](std::size_t c) { sweep(chunks[c], *s); });
   }
 
   void sweep(Chunk& ch, TGroupSweeper& s) {
@@ -1203,48 +1158,20 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     ch.counts = s.counts;
   }
 
-  // The window's thread at the first block of chunk c: True when a thread beside has swept it
-  // (or the pass was stopped meanwhile), False when the window's thread is to sweep it.
-  bool take(std::size_t c) {
-    Chunk& ch = chunks[c];
-    std::unique_lock<std::mutex> l(m);
-    wanted = c;
-    if (ch.state == State::kFree) {
-      next_claim = c + 1;  // chunks are taken in order
-      ch.state = State::kReady;
-      wake_helpers(l);
-      return false;
-    }
-    if (helpers_waiting > 0) helpers_cv.notify_all();
-    window_waits_for = c;
-    while (!window_cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == State::kReady; })) {
-      l.unlock();
-      MyYieldProcess();
-      l.lock();
-      if (global_panic_state != 0) break;
-    }
-    window_waits_for = kNone;
-    return true;
-  }
+  // The GUI thread at the first block of chunk c: True when a worker thread has swept it (or
+  // the pass was stopped meanwhile), False when the GUI thread is to sweep it.
+  bool take(std::size_t c) { return ready->Take(c) != TReadyAhead::TTaken::kYours; }
 
   // Chunk c written: its records let go.
   void release(std::size_t c) {
     Chunk& ch = chunks[c];
     std::vector<std::int32_t>().swap(ch.out);
     std::vector<std::size_t>().swap(ch.ends);
-    if (!ch.beside) return;
-    std::unique_lock<std::mutex> l(m);
-    in_flight -= ch.places;
-    wake_helpers(l);
+    ready->Release(c);
   }
 
   void finish() {
-    {
-      std::lock_guard<std::mutex> l(m);
-      done = true;
-      abandon.store(true);
-    }
-    helpers_cv.notify_all();
+    if (ready) ready->Finish();
   }
 };
 

@@ -469,31 +469,27 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
 
 }  // namespace
 
-// The words the pass visits, counted ahead of their delivery on threads beside the window's.
+// The words the pass visits, counted ahead of their delivery on worker threads.
 //
 // The base words are known, in the order the token tree delivers them, before the walk starts.
-// Runs of consecutive words are cut into chunks of about chunk_hits hits; a thread beside
-// takes the next chunk not yet taken, counts its words in a scratch of its own and keeps
-// their blocks. The window's thread delivers the blocks in order: it waits for a chunk being
-// counted (yielding meanwhile), and counts a chunk nobody has taken yet itself, so the pass
-// goes on also when no thread beside could start. Threads beside stay at most `ahead` chunks
-// and budget_hits hits ahead of the delivery (see TPairPassSharing). A word with very many
-// occurrences, and a word that walks its chain, is counted by the window's thread when it
-// comes, as without threads; the threads beside go on meanwhile. They only read the compact
-// token file and the settings, and never yield.
+// Runs of consecutive words are cut into chunks of about chunk_hits hits, the jobs of a
+// TReadyAhead (costing their hits, within budget_hits and `ahead` chunks of the delivery; see
+// TPairPassSharing): a worker thread counts a chunk's words in a scratch of its own and keeps
+// their blocks, and the GUI thread delivers the blocks in order, counting a chunk nobody has
+// taken itself. A word with very many occurrences, and a word that walks its chain, is counted
+// by the GUI thread when it comes, as without threads; the worker threads go on meanwhile. They
+// only read the compact token file and the settings, and never yield.
 struct TPairPipeline {
   static constexpr std::size_t kChunkWords = 1024;
   static constexpr std::size_t kNone = SIZE_MAX;
 
   struct Word {
     TIndexTypeRec* rec;
-    std::size_t chunk;  // kNone: counted by the window's thread when it comes
+    std::size_t chunk;  // kNone: counted by the GUI thread when it comes
   };
-  enum class State { kFree, kCounting, kReady };
   struct Chunk {
     std::size_t first = 0, end = 0;  // its words
     std::int64_t hits = 0;           // the most hits they can have
-    State state = State::kFree;
     bool complete = false;  // every word counted, or counted up to failed_at
     std::size_t failed_at = kNone;
     std::exception_ptr error;
@@ -507,27 +503,23 @@ struct TPairPipeline {
   std::vector<Word> words;
   std::vector<Chunk> chunks;
   std::size_t helpers = 0;
-  std::size_t ahead = 0;
+  std::unique_ptr<TReadyAhead> ready;  // made when the chunks are known
 
-  // The window's side.
+  // The GUI thread's side.
   std::size_t cursor = 0;       // the next word delivered
   std::size_t reading = kNone;  // the chunk being delivered, and where in its blocks
   std::size_t read_at = 0;
   bool broken = false;
 
-  std::mutex m;
-  std::condition_variable cv;
-  std::size_t next_claim = 0;    // the first chunk nobody has taken
-  std::size_t wanted = 0;        // the chunk the delivery needs now
-  std::int64_t in_flight = 0;    // hits of the chunks taken and not yet delivered
-  bool done = false;
-  std::atomic<bool> abandon{false};
-
   explicit TPairPipeline(const TIndexHandler::PassState& s) : ps(s) {}
 
-  bool may_claim() const {
-    return next_claim < chunks.size() && next_claim < wanted + ahead &&
-           (next_claim == wanted || in_flight + chunks[next_claim].hits <= sharing.budget_hits);
+  // The jobs, once the chunks are planned: the worker threads stay 16 chunks each (and the
+  // budget of hits) ahead of the delivery; the budget bounds them first when chunks are large.
+  void Start() {
+    std::vector<std::size_t> costs(chunks.size());
+    for (std::size_t c = 0; c < chunks.size(); ++c) costs[c] = std::size_t(chunks[c].hits);
+    ready = std::make_unique<TReadyAhead>(chunks.size(), 16 * helpers + 2,
+                                          std::size_t(std::max<std::int64_t>(0, sharing.budget_hits)), std::move(costs));
   }
 
   // Counts the words of chunk c into its blocks; tick as for count_compact.
@@ -558,51 +550,25 @@ struct TPairPipeline {
     ch.complete = true;
   }
 
-  // A thread beside: takes and counts chunks until the pass ends.
+  // A worker thread: counts chunks until the pass ends.
   void help() {
     TPairCountScratch c;
     try {
       c.Init(ps.types);
     } catch (const std::bad_alloc&) {
-      return;  // the others, and the window's thread, count without this one
+      return;  // the others, and the GUI thread, count without this one
     }
-    auto tick = [this](const TIndexTypeRec&, std::int64_t) { return !abandon.load(std::memory_order_relaxed); };
-    for (;;) {
-      Chunk* ch;
-      {
-        std::unique_lock<std::mutex> l(m);
-        cv.wait(l, [&] { return done || abandon.load() || next_claim >= chunks.size() || may_claim(); });
-        if (done || abandon.load() || next_claim >= chunks.size()) return;
-        ch = &chunks[next_claim++];
-        ch->state = State::kCounting;
-        in_flight += ch->hits;
-      }
-      count_chunk(*ch, c, tick);
-      {
-        std::lock_guard<std::mutex> l(m);
-        ch->state = State::kReady;
-      }
-      cv.notify_all();
-    }
+    const std::atomic<bool>& abandoned = ready->Abandoned();
+    auto tick = [&abandoned](const TIndexTypeRec&, std::int64_t) { return !abandoned.load(std::memory_order_relaxed); };
+    ready->Help([&](std::size_t k) { count_chunk(chunks[k], c, tick); });
   }
 
-  void finish() {
-    {
-      std::lock_guard<std::mutex> l(m);
-      done = true;
-      abandon.store(true);
-    }
-    cv.notify_all();
-  }
+  void finish() { ready->Finish(); }
 
   void release_reading() {
     if (reading == kNone) return;
-    Chunk& ch = chunks[reading];
-    std::vector<std::int32_t>().swap(ch.blocks);
-    {
-      std::lock_guard<std::mutex> l(m);
-      in_flight -= ch.hits;
-    }
+    std::vector<std::int32_t>().swap(chunks[reading].blocks);
+    ready->Release(reading);
     reading = kNone;
   }
 };
@@ -775,7 +741,7 @@ void TIndexHandler::plan_counting_ahead() {
   });
   pl->helpers = PartsFor(std::size_t(ahead_hits), std::max<std::size_t>(1, pl->sharing.hits_per_thread)) - 1;
   if (pl->helpers == 0 || pl->chunks.size() < 2) return;
-  pl->ahead = 16 * pl->helpers + 2;  // the budget of hits bounds them first, when chunks are large
+  pl->Start();
   ps.pipeline = std::move(pl);
 }
 
@@ -799,32 +765,17 @@ bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& b
   if (c == TPairPipeline::kNone) return false;
   if (pl.reading != c) {
     pl.release_reading();
-    TPairPipeline::Chunk& ch = pl.chunks[c];
-    std::unique_lock<std::mutex> l(pl.m);
-    pl.wanted = c;
-    pl.cv.notify_all();
-    if (ch.state == TPairPipeline::State::kFree) {
-      // Nobody has taken it: counted here, with the yield.
-      pl.next_claim = c + 1;
-      ch.state = TPairPipeline::State::kCounting;
-      pl.in_flight += ch.hits;
-      l.unlock();
-      pl.count_chunk(ch, ps.own, [&](const TIndexTypeRec& r, std::int64_t k) { return window_tick(r.freq, k); });
-      l.lock();
-      ch.state = TPairPipeline::State::kReady;
-      l.unlock();
-      pl.cv.notify_all();
-    } else {
-      // Waiting, the window's thread still yields every few milliseconds.
-      while (!pl.cv.wait_for(l, std::chrono::milliseconds(10), [&] { return ch.state == TPairPipeline::State::kReady; })) {
-        l.unlock();
-        MyYieldProcess();
-        if (global_panic_state != 0) {
-          pl.finish();
-          return true;
-        }
-        l.lock();
-      }
+    switch (pl.ready->Take(c)) {
+      case TReadyAhead::TTaken::kYours:
+        // Nobody has taken it: counted here, with the yield.
+        pl.count_chunk(pl.chunks[c], ps.own,
+                       [&](const TIndexTypeRec& r, std::int64_t k) { return window_tick(r.freq, k); });
+        break;
+      case TReadyAhead::TTaken::kStopped:
+        pl.finish();
+        return true;
+      case TReadyAhead::TTaken::kReady:
+        break;
     }
     pl.reading = c;
     pl.read_at = 0;

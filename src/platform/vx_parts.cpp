@@ -81,33 +81,41 @@ std::size_t PartsFor(std::size_t n, std::size_t min_items, std::size_t max_parts
   return std::clamp<std::size_t>(std::min({by_size, cores, max_parts}), 1, max_parts);
 }
 
-TReadyAhead::TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void(std::size_t job)> make)
-    : make_(std::move(make)), state_(jobs, State::kFree), failed_(jobs), ahead_(std::max<std::size_t>(1, ahead)) {}
+TReadyAhead::TReadyAhead(std::size_t jobs, std::size_t ahead, std::size_t budget, std::vector<std::size_t> costs)
+    : state_(jobs, State::kFree),
+      failed_(jobs),
+      costs_(std::move(costs)),
+      ahead_(std::max<std::size_t>(1, ahead)),
+      budget_(budget),
+      by_worker_(jobs, false) {}
 
-void TReadyAhead::make(std::size_t j) {
-  try {
-    make_(j);
-  } catch (...) {  // carried to Take(j), on the GUI thread
-    failed_[j] = std::current_exception();
-  }
+bool TReadyAhead::may_claim() const {
+  return next_ < state_.size() && next_ < wanted_ + ahead_ &&
+         (next_ == wanted_ || (in_flight_ <= budget_ && cost(next_) <= budget_ - in_flight_));
 }
 
-void TReadyAhead::Help() {
+void TReadyAhead::Help(const std::function<void(std::size_t job)>& make) {
   for (;;) {
     std::size_t j;
     {
       TMutexLock l(m_);
-      const auto may_take = [&]() VX_REQUIRES(m_) { return done_ || next_ >= state_.size() || next_ < wanted_ + ahead_; };
-      if (!may_take()) {
+      const auto go = [&]() VX_REQUIRES(m_) { return done_ || next_ >= state_.size() || may_claim(); };
+      if (!go()) {
         ++helpers_waiting_;
-        helpers_cv_.wait(l.Native(), [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return may_take(); });
+        helpers_cv_.wait(l.Native(), [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return go(); });
         --helpers_waiting_;
       }
       if (done_ || next_ >= state_.size()) return;
       j = next_++;
       state_[j] = State::kMaking;
+      by_worker_[j] = true;
+      in_flight_ += cost(j);
     }
-    make(j);
+    try {
+      make(j);
+    } catch (...) {  // carried to Take(j), on the GUI thread
+      failed_[j] = std::current_exception();
+    }
     bool wake = false;
     {
       TMutexLock l(m_);
@@ -118,41 +126,49 @@ void TReadyAhead::Help() {
   }
 }
 
-bool TReadyAhead::Take(std::size_t j, bool stoppable) {
+TReadyAhead::TTaken TReadyAhead::Take(std::size_t j, bool stoppable) {
   TMutexLock l(m_);
   wanted_ = j;
-  // One more job may be taken ahead.
-  if (helpers_waiting_ > 0) helpers_cv_.notify_one();
+  // One more job may be claimed ahead.
+  if (helpers_waiting_ > 0) helpers_cv_.notify_all();
   if (state_[j] == State::kFree) {
     // Nobody has taken it (the jobs are taken in order, so none after it either).
     next_ = j + 1;
-    state_[j] = State::kMaking;
-    l.Unlock();
-    make(j);
-    l.Lock();
-    state_[j] = State::kReady;
-  } else {
-    window_waiting_ = true;
-    while (!window_cv_.wait_for(l.Native(), std::chrono::milliseconds(10),
-                                [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return state_[j] == State::kReady; })) {
-      l.Unlock();
-      MyYieldProcess();
-      l.Lock();
-      if (stoppable && global_panic_state != 0) {
-        window_waiting_ = false;
-        return false;
-      }
-    }
-    window_waiting_ = false;
+    state_[j] = State::kYours;
+    return TTaken::kYours;
   }
+  window_waiting_ = true;
+  while (!window_cv_.wait_for(l.Native(), std::chrono::milliseconds(10),
+                              [&]() VX_NO_THREAD_SAFETY_ANALYSIS { return state_[j] == State::kReady; })) {
+    l.Unlock();
+    MyYieldProcess();
+    l.Lock();
+    if (stoppable && global_panic_state != 0) {
+      window_waiting_ = false;
+      return TTaken::kStopped;
+    }
+  }
+  window_waiting_ = false;
   if (std::exception_ptr e = std::exchange(failed_[j], nullptr)) std::rethrow_exception(e);
-  return true;
+  return TTaken::kReady;
+}
+
+void TReadyAhead::Release(std::size_t j) {
+  {
+    TMutexLock l(m_);
+    if (!by_worker_[j]) return;
+    by_worker_[j] = false;
+    in_flight_ -= cost(j);
+    if (helpers_waiting_ == 0) return;
+  }
+  helpers_cv_.notify_all();
 }
 
 void TReadyAhead::Finish() {
   {
     TMutexLock l(m_);
     done_ = true;
+    abandoned_.store(true);
   }
   helpers_cv_.notify_all();
 }

@@ -6,7 +6,9 @@
 // machine will not start a thread: that part runs on the calling thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -46,39 +48,57 @@ class TJobBeside {
   bool ran_ = false;
 };
 
-// Jobs 0 .. n-1 made ready ahead, in any order, by threads beside the window's thread, and taken
-// in order by the window's thread, which makes a job nobody has taken yet itself (so all goes on
-// when no thread beside could start) and yields every few milliseconds while it waits for one
-// being made. Threads beside stay at most `ahead` jobs ahead of the job taken. make(job) runs
-// on any of the threads; what it throws is kept and thrown by Take of that job.
+// The one worker pipeline of the phases: jobs 0 .. n-1 made ahead, in any order, by worker
+// threads, and taken in order by the GUI thread.
+//
+// - A worker thread calls Help(make), with make bound to a working state of that thread's own:
+//   it claims the lowest job nobody has taken, runs make(j), marks j ready, and goes on until
+//   Finish or until no job is left. A job is claimed only while it lies less than `ahead` jobs
+//   after the one the GUI thread wants next and, when the jobs have costs, while the costs of
+//   the jobs claimed by worker threads and not yet released, with its own, stay within the
+//   budget (the job the GUI thread wants is never held back).
+// - The GUI thread calls Take(j) for j = 0, 1, ... in order. A job nobody has taken becomes the
+//   GUI thread's to make itself (kYours; no worker thread makes it then); a job being made is
+//   waited for, with the shared yield every 10 ms, until it is ready (kReady) or, when
+//   stoppable, until the stop level rises (kStopped: nothing more is to be taken). What make
+//   threw on a worker thread is thrown by Take of that job.
+// - Release(j), once job j's results are used: its cost leaves the budget.
+// - Finish: no job is taken any more; the worker threads end after the job they make, and
+//   Abandoned() turns true, so that a long job can end part way.
+// make runs on worker threads and must only compute (no yield, no window), as a part must.
+// When no worker thread could start, the GUI thread makes every job itself.
 class TReadyAhead {
  public:
-  TReadyAhead(std::size_t jobs, std::size_t ahead, std::function<void(std::size_t job)> make);
-  // A thread beside: makes jobs until Finish or until none is left.
-  void Help();
-  // The window's thread: job j made (jobs are taken in order). False when the stop level rose
-  // while it waited (only when stoppable); then nothing more is to be taken.
-  bool Take(std::size_t j, bool stoppable = true);
-  // No job is taken any more: the threads beside end after the job they make.
+  // costs: by job (empty: none; only the ahead limit holds the worker threads back).
+  TReadyAhead(std::size_t jobs, std::size_t ahead, std::size_t budget = SIZE_MAX, std::vector<std::size_t> costs = {});
+  void Help(const std::function<void(std::size_t job)>& make);
+  enum class TTaken { kReady, kYours, kStopped };
+  TTaken Take(std::size_t j, bool stoppable = true);
+  void Release(std::size_t j);
   void Finish();
+  const std::atomic<bool>& Abandoned() const { return abandoned_; }
 
  private:
-  enum class State : unsigned char { kFree, kMaking, kReady };
-  void make(std::size_t j);
-  const std::function<void(std::size_t)> make_;
+  enum class State : unsigned char { kFree, kMaking, kReady, kYours };
+  bool may_claim() const VX_REQUIRES(m_);
+  std::size_t cost(std::size_t j) const { return costs_.empty() ? 0 : costs_[j]; }
   TMutex m_;
   std::vector<State> state_ VX_GUARDED_BY(m_);
   // What make(j) threw: written by the thread that makes job j and read by Take(j) only once
   // the job is marked ready, so the state hands it over.
   std::vector<std::exception_ptr> failed_;
-  const std::size_t ahead_;
-  // Threads are woken only when there is something for them: the threads beside when a job may
-  // be taken, the window's thread when the job it waits for is made.
+  const std::vector<std::size_t> costs_;
+  const std::size_t ahead_, budget_;
+  std::atomic<bool> abandoned_{false};
+  // Threads are woken only when there is something for them: the worker threads when a job may
+  // be claimed, the GUI thread when the job it waits for is made.
   std::condition_variable helpers_cv_, window_cv_;
   std::size_t helpers_waiting_ VX_GUARDED_BY(m_) = 0;
   bool window_waiting_ VX_GUARDED_BY(m_) = false;
-  std::size_t next_ VX_GUARDED_BY(m_) = 0;    // the first job nobody has taken
-  std::size_t wanted_ VX_GUARDED_BY(m_) = 0;  // the job the window's thread takes next
+  std::size_t next_ VX_GUARDED_BY(m_) = 0;       // the first job nobody has taken
+  std::size_t wanted_ VX_GUARDED_BY(m_) = 0;     // the job the GUI thread takes next
+  std::size_t in_flight_ VX_GUARDED_BY(m_) = 0;  // costs of the jobs claimed by worker threads
+  std::vector<bool> by_worker_ VX_GUARDED_BY(m_);  // claimed by a worker thread, not released
   bool done_ VX_GUARDED_BY(m_) = false;
 };
 

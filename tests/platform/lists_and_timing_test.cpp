@@ -1,3 +1,4 @@
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -180,37 +181,58 @@ TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// Jobs made ahead on threads beside are taken in order, each exactly once, whoever made it; a
-// job that throws raises at its turn; the threads end at Finish, also when jobs are left.
+// Jobs made ahead on worker threads are taken in order, each made exactly once, by a worker or
+// by the taker; a job that throws on a worker raises at its turn; the workers stay within the
+// ahead limit and near the budget of costs, and end at Finish, also when jobs are left.
 TEST(Parts, JobsMadeAheadAreTakenInOrder) {
   for (const std::size_t helpers : {std::size_t(0), std::size_t(3)}) {
     constexpr std::size_t kJobs = 200;
-    std::vector<int> made(kJobs, 0);
-    vx::TReadyAhead ahead(kJobs, 4, [&](std::size_t j) {
+    // Job j costs j % 7, and at most 10 may be in flight on the workers: but for the job the
+    // taker waits for, which a worker may claim whatever is in flight, they hold at most 10 + 6.
+    std::vector<std::size_t> costs(kJobs);
+    for (std::size_t j = 0; j < kJobs; ++j) costs[j] = j % 7;
+    vx::TReadyAhead ahead(kJobs, 4, 10, costs);
+    std::vector<std::atomic<int>> made(kJobs), by_worker(kJobs);
+    std::atomic<std::size_t> in_flight{0}, most_in_flight{0};
+    const auto make = [&](std::size_t j) {
       ++made[j];
       if (j == 150) throw std::runtime_error("job 150");
-    });
+    };
+    const auto on_worker = [&](std::size_t j) {
+      by_worker[j] = 1;
+      const std::size_t now = in_flight += costs[j];
+      std::size_t most = most_in_flight;
+      while (now > most && !most_in_flight.compare_exchange_weak(most, now)) {
+      }
+      make(j);
+    };
     std::vector<std::size_t> taken;
     std::string failed;
     vx::RunInParts(1 + helpers, [&](std::size_t part) {
-      if (part > 0) return ahead.Help();
+      if (part > 0) return ahead.Help(on_worker);
       for (std::size_t j = 0; j < kJobs; ++j) {
         try {
-          ASSERT_TRUE(ahead.Take(j));
+          const vx::TReadyAhead::TTaken t = ahead.Take(j);
+          ASSERT_NE(t, vx::TReadyAhead::TTaken::kStopped);
+          if (t == vx::TReadyAhead::TTaken::kYours) make(j);
         } catch (const std::runtime_error& e) {
           failed = e.what();
           break;
         }
         // Made, and never more than 4 jobs ahead of this one.
-        ASSERT_EQ(made[j], 1) << j;
-        for (std::size_t k = j + 5; k < kJobs; ++k) ASSERT_EQ(made[k], 0) << j << " " << k;
+        ASSERT_EQ(made[j].load(), 1) << j;
+        for (std::size_t k = j + 5; k < kJobs; ++k) ASSERT_EQ(made[k].load(), 0) << j << " " << k;
         taken.push_back(j);
+        if (by_worker[j]) in_flight -= costs[j];
+        ahead.Release(j);
       }
       ahead.Finish();
     });
     EXPECT_EQ(failed, "job 150");
     ASSERT_EQ(taken.size(), 150u);
     for (std::size_t j = 0; j < 150; ++j) EXPECT_EQ(taken[j], j);
-    for (std::size_t j = 0; j < kJobs; ++j) EXPECT_LE(made[j], 1) << j;
+    for (std::size_t j = 0; j < kJobs; ++j) EXPECT_LE(made[j].load(), 1) << j;
+    EXPECT_LE(most_in_flight.load(), 16u);
+    EXPECT_TRUE(ahead.Abandoned());
   }
 }
