@@ -245,6 +245,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void deliver_groups(const std::int32_t* records, std::size_t words);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
   void write_group_index(std::vector<std::uint32_t>& words);
+  class TGroupIndexWriter;  // its steps (braidlet_group_index.cpp)
   // Merges one group of the walk (at position, with its place and words) into the clusters made
   // so far, or makes a new cluster of it: told apart by the words' text numbers where numbers
   // is given, otherwise by text; hash is that of the numbers or of the text.

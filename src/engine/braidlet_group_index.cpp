@@ -181,42 +181,111 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   return true;
 }
 
-// The group index in two passes over the group records. Forward, every record is checked, and
-// each slot gets its number of groups and its first node (node k of the file belongs to the
-// k-th word met, counting each group's base word and then its other words). Backward, a block
-// of groups at a time from the last, each node is written knowing the next node of its word,
-// which is the one met last on the way back.
-void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words) {
-  const std::size_t N = words.size();
-  std::string msg = Format(ResStr("_VXSavingNBraidletClusters"), {double(temp_int)});
-  Progress().ProgressLongMessage(msg);
-  if (global_keeping_log) AddToLogFile(msg, true);
+// The steps of write_group_index: the slots and the look-up of a word's slot; where every block
+// of groups starts (forward); pieces of blocks made from the last (their records read and
+// checked, then their nodes), on worker threads ahead of the GUI thread, which links each
+// piece's chains to the pieces after it and writes its nodes; then the slots in word-text order.
+class T_WholeBraidletHolder::TGroupIndexWriter {
+ public:
+  TGroupIndexWriter(T_WholeBraidletHolder& h, const std::vector<std::uint32_t>& words);
+  // The whole file, written under a temporary name and put in place with the pairs only when
+  // complete, so that a failure never leaves a group index that looks finished.
+  void Run();
 
-  // Slots in word-number order while the chains are built.
-  std::vector<TWordFreqStartRec> slots(N);
-  for (std::size_t s = 0; s < N; ++s) slots[s] = {{words[s], 0}, kNoBPIPosition};
-  const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(N);
+ private:
+  static constexpr std::int32_t kBlock = kGroupsPerMark;
+  static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
+  struct TBlockGroup {
+    std::int64_t pos;
+    std::int32_t words;
+  };
+  // A word of a piece: its slot, its first and last node in the piece and its nodes there.
+  struct TPieceWord {
+    std::uint32_t slot, first, last, count;
+  };
+  struct TPiece {
+    std::size_t first = 0, end = 0;  // its blocks
+    std::vector<std::uint8_t> out;   // its nodes, as written
+    std::vector<TPieceWord> words;
+  };
+  struct TMet {
+    std::uint32_t last = kNoNode, count = 0;
+  };
+  // What making a piece needs besides: its records (from .. to in the file) and its nodes
+  // (first_node and on), the slot of each node, the groups, and by slot the node met last
+  // (kNoNode: none yet) and the nodes met, left as found.
+  struct TPieceScratch {
+    std::size_t first = 0, end = 0;  // the blocks of the piece being made
+    std::int64_t from = 0, to = 0;
+    std::uint64_t first_node = 0, nodes = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> node_slots;
+    std::vector<TBlockGroup> groups;
+    std::vector<TMet> met;
+  };
+
+  // The slot of word w, or -1 when w is none of the words.
+  std::int64_t slot_of(std::uint32_t w) const {
+    if (!slot_table_.empty()) return w < slot_table_.size() ? slot_table_[w] : -1;
+    auto it = std::lower_bound(words_.begin(), words_.end(), w);
+    return (it == words_.end() || *it != w) ? -1 : std::int64_t(it - words_.begin());
+  }
+  void find_marks(TGroupScanner& scan);
+  void plan_pieces();
+  void write_nodes();
+  void make_piece(std::size_t j);  // on any thread
+  void read_piece(TPieceScratch& p);
+  void check_block(TPieceScratch& p, std::size_t b);
+  void make_nodes(TPieceScratch& p, TPiece& piece);
+  void link_pieces(TReadyAhead& ahead);  // on the GUI thread
+  std::int64_t link_piece(TPiece& p);
+  void write_piece(TPiece& p, std::int64_t first_at);
+  void send_on(std::int64_t from, std::int64_t to);
+  void write_slots(const std::vector<std::size_t>& text_order);
+
+  T_WholeBraidletHolder& h_;
+  const std::vector<std::uint32_t>& words_;
+  const std::size_t n_;  // the words, one slot each
+  const std::int32_t groups_;
+  std::vector<TWordFreqStartRec> slots_;  // in word-number order while the chains are built
   // Word number to slot through a table while the numbers are dense (as the type numbers of an
   // index are), else by search in the sorted words.
-  std::vector<std::int32_t> slot_table;
-  if (N && words.back() < 4 * std::uint64_t(N) + (1u << 20)) {
-    slot_table.assign(std::size_t(words.back()) + 1, -1);
-    for (std::size_t s = 0; s < N; ++s) slot_table[words[s]] = std::int32_t(s);
-  }
-  auto slot_of = [&](std::uint32_t w) -> std::int64_t {
-    if (!slot_table.empty()) return w < slot_table.size() ? slot_table[w] : -1;
-    auto it = std::lower_bound(words.begin(), words.end(), w);
-    return (it == words.end() || *it != w) ? -1 : std::int64_t(it - words.begin());
-  };
-  auto other_word = [](const TGroupScanner::TView& v, std::int32_t k) {
-    std::uint32_t w;
-    std::memcpy(&w, v.others + 4 * k, 4);
-    return w;
-  };
+  std::vector<std::int32_t> slot_table_;
+  const std::int64_t nodes_start_;
+  std::vector<TGroupMark> marks_;
+  std::vector<TPiece> pieces_;
+  int scan_fd_ = -1;
+  std::string tmp_;
+  int fd_ = -1;
+  TWriterBeside* writer_ = nullptr;  // while the nodes are written, when there is one
+  std::int64_t unsent_from_ = -1, unsent_to_ = -1;
+  std::int64_t written_from_ = -1, written_to_ = -1;  // the write before the one on hand
+  std::mutex scratch_lock_;
+  std::vector<std::unique_ptr<TPieceScratch>> spare_scratch_;
+  // Node buffers back from the writer, kept at their size so that a piece of about the same
+  // size fills one without clearing it first.
+  std::vector<std::vector<std::uint8_t>> spare_out_;
+};
 
-  // The slots' order by word text, sorted beside the pass.
-  std::vector<std::u16string> texts(N);
-  for (std::size_t s = 0; s < N; ++s) texts[s] = Utf8ToUtf16(CachedWordText(words[s]));
+T_WholeBraidletHolder::TGroupIndexWriter::TGroupIndexWriter(T_WholeBraidletHolder& h,
+                                                            const std::vector<std::uint32_t>& words)
+    : h_(h),
+      words_(words),
+      n_(words.size()),
+      groups_(h.temp_int),
+      slots_(words.size()),
+      nodes_start_(kBLSlotsStart + kBLSlotSize * std::int64_t(words.size())) {
+  for (std::size_t s = 0; s < n_; ++s) slots_[s] = {{words[s], 0}, kNoBPIPosition};
+  if (n_ && words.back() < 4 * std::uint64_t(n_) + (1u << 20)) {
+    slot_table_.assign(std::size_t(words.back()) + 1, -1);
+    for (std::size_t s = 0; s < n_; ++s) slot_table_[words[s]] = std::int32_t(s);
+  }
+}
+
+void T_WholeBraidletHolder::TGroupIndexWriter::Run() {
+  // The slots' order by word text, sorted on a worker thread meanwhile.
+  std::vector<std::u16string> texts(n_);
+  for (std::size_t s = 0; s < n_; ++s) texts[s] = Utf8ToUtf16(h_.CachedWordText(words_[s]));
   std::vector<std::size_t> text_order;
   const TLCID lcid = EngineComparisonLCID();
   TJobBeside text_sort([&texts, &text_order, lcid] {
@@ -224,300 +293,323 @@ void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words)
     text_order = LocaleSortOrder(texts, lcid);
   });
 
-  close_readers();
-  base_pairs_index->Flush();
-  TGroupScanner scan(pairs_file());
-  const int scan_fd = scan.Fd();
+  h_.close_readers();
+  h_.base_pairs_index->Flush();
+  TGroupScanner scan(h_.pairs_file());
+  scan_fd_ = scan.Fd();
+  find_marks(scan);
 
-  // Forward: where every block of groups starts, in .base_pairs and in the nodes. The group
-  // pass that has just written the records knows it already; whatever differs from it is found
-  // on the way back.
-  constexpr std::int32_t kBlock = kGroupsPerMark;
-  std::vector<TGroupMark> marks;
-  std::uint64_t node = 0;
-  const bool known = facts_.valid && facts_.groups == temp_int && facts_.pairs_end == saveMultis_pos &&
-                     std::int64_t(facts_.marks.size()) == (std::int64_t(temp_int) + kBlock - 1) / kBlock;
-  if (known) {
-    marks.swap(facts_.marks);
-    marks.push_back({facts_.end, facts_.nodes});
-  }
-  facts_ = TGroupPassFacts{};
-  marks.reserve(std::size_t(std::max(0, temp_int) / kBlock + 2));
-  std::int64_t pos = saveMultis_pos;
-  int overall = -1;
-  TGroupScanner::TView v{};
-  for (std::int32_t g = 0; g < temp_int && !known; ++g) {
-    if ((unsigned(g) & kYieldMask) == 0) MyYieldProcess();
-    if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
-    ShowOverallPercentOf(g, temp_int, overall);
-    if (g % kBlock == 0) marks.push_back({pos, node});
-    if (slot_of(v.base) < 0) throw EBraidletFileError("SaveTheTypesList where1");
-    for (std::int32_t k = 0; k < v.count; ++k)
-      if (slot_of(other_word(v, k)) < 0) throw EBraidletFileError("SaveTheTypesList where2");
-    node += std::uint64_t(v.count) + 1;
-    pos = v.end;
-  }
-  if (!known) marks.push_back({pos, node});
-
-  // The whole file is written under a temporary name and put in place with the pairs only
-  // when complete, so a failure never leaves a group index that looks finished.
-  std::string tmp;
-  int fd = MakeFileBeside(work_->Names().bl, tmp);
+  fd_ = MakeFileBeside(h_.work_->Names().bl, tmp_);
   bool handed_on = false;
   try {
-    // Backward, a piece of blocks at a time from the last. A slot's start is, on the way, the
-    // word's node met last, so at the end its first one. Beside the window's thread, the
-    // records of the pieces ahead are read and checked (each piece's blocks from the last, as
-    // the pass has always met faults), and each piece's nodes are made with their next nodes
-    // within the piece. The window's thread then links, piece by piece, the last node of each
-    // word in a piece to the word's first node in the pieces after it, and a writer beside
-    // writes the nodes.
-    const std::size_t n_blocks = marks.size() - 1;
-    const std::size_t per_piece = std::max<std::size_t>(1, group_sharing.index_piece_blocks);
-    const std::size_t n_pieces = (n_blocks + per_piece - 1) / per_piece;
-    struct TBlockGroup {
-      std::int64_t pos;
-      std::int32_t words;
-    };
-    // A word of a piece: its slot, its first and last node in the piece and its nodes there.
-    struct TPieceWord {
-      std::uint32_t slot, first, last, count;
-    };
-    struct TPiece {
-      std::size_t first = 0, end = 0;  // its blocks
-      std::vector<std::uint8_t> out;   // its nodes, as written
-      std::vector<TPieceWord> words;
-    };
-    // What making a piece needs besides: the records, the slot of each node, the groups, and
-    // by slot the node met last (kNoNode: none yet) and the nodes met, left as found.
-    constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
-    struct TMet {
-      std::uint32_t last = kNoNode, count = 0;
-    };
-    struct TPieceScratch {
-      std::size_t first = 0, end = 0;  // the blocks of the piece being made
-      std::vector<std::uint8_t> bytes;
-      std::vector<std::uint32_t> node_slots;
-      std::vector<TBlockGroup> groups;
-      std::vector<TMet> met;
-    };
-    std::mutex scratch_lock;
-    std::vector<std::unique_ptr<TPieceScratch>> spare_scratch;
-    // Node buffers back from the writer, kept at their size so that a piece of about the same
-    // size fills one without clearing it first.
-    std::vector<std::vector<std::uint8_t>> spare_out;
-    std::vector<TPiece> pieces(n_pieces);
-    for (std::size_t j = 0; j < n_pieces; ++j) {
-      pieces[j].end = n_blocks - j * per_piece;
-      pieces[j].first = pieces[j].end > per_piece ? pieces[j].end - per_piece : 0;
-    }
-    const auto make_piece = [&](std::size_t j) {
-      std::unique_ptr<TPieceScratch> sc;
-      {
-        std::lock_guard<std::mutex> l(scratch_lock);
-        if (!spare_scratch.empty()) {
-          sc = std::move(spare_scratch.back());
-          spare_scratch.pop_back();
-        }
-      }
-      if (!sc) {
-        sc = std::make_unique<TPieceScratch>();
-        sc->met.assign(N, TMet{});
-      }
-      struct TGiveBack {
-        std::unique_ptr<TPieceScratch>& sc;
-        std::mutex& m;
-        std::vector<std::unique_ptr<TPieceScratch>>& spare;
-        ~TGiveBack() {
-          std::lock_guard<std::mutex> l(m);
-          spare.push_back(std::move(sc));
-        }
-      } give_back{sc, scratch_lock, spare_scratch};
-      TPieceScratch& p = *sc;
-      TPiece& piece = pieces[j];
-      p.first = piece.first;
-      p.end = piece.end;
-      const std::int64_t from = marks[p.first].pos, to = marks[p.end].pos;
-      const std::uint64_t first_node = marks[p.first].node, nodes = marks[p.end].node - first_node;
-      if (to < from || marks[p.end].node < first_node || nodes >= kNoNode)
-        throw EBraidletFileError("SaveTheTypesList not OK");
-      p.bytes.resize(std::size_t(to - from));
-      if (ReadAt(scan_fd, pairs_file(), p.bytes.data(), p.bytes.size(), from) != p.bytes.size())
-        throw EBraidletFileError("SaveTheTypesList not OK");
-      p.node_slots.resize(std::size_t(nodes));
-      p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
-                                                         std::int64_t(temp_int) - std::int64_t(p.first) * kBlock)));
-      for (std::size_t b = p.end; b-- > p.first;) {
-        const std::int32_t groups = std::min(kBlock, temp_int - std::int32_t(b) * kBlock);
-        std::int64_t at = marks[b].pos;
-        std::uint64_t k = marks[b].node - first_node;
-        const std::uint64_t k_end = marks[b + 1].node - first_node;
-        bool fits = marks[b].node >= first_node && k <= k_end && k_end <= nodes;
-        TBlockGroup* g = p.groups.data() + (b - p.first) * std::size_t(kBlock);
-        for (std::int32_t q = 0; q < groups; ++q) {
-          // A record within the piece, as TGroupScanner reads one.
-          if (at < from || to - at < kGroupRecordHeadSize) throw EBraidletFileError("SaveTheTypesList not OK");
-          const std::uint8_t* h = p.bytes.data() + (at - from);
-          std::int32_t marker, count;
-          std::uint32_t base;
-          std::memcpy(&marker, h, 4);
-          std::memcpy(&base, h + 4, 4);
-          std::memcpy(&count, h + 12, 4);
-          if (marker != kGroupRecordMarker || count < 0 || 4 * std::int64_t(count) > to - at - kGroupRecordHeadSize)
-            throw EBraidletFileError("SaveTheTypesList not OK");
-          const std::int64_t s = slot_of(base);
-          if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
-          fits &= k + std::uint64_t(count) + 1 <= k_end;
-          if (fits) p.node_slots[std::size_t(k)] = std::uint32_t(s);
-          for (std::int32_t c = 0; c < count; ++c) {
-            std::uint32_t w;
-            std::memcpy(&w, h + kGroupRecordHeadSize + 4 * c, 4);
-            const std::int64_t o = slot_of(w);
-            if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
-            if (fits) p.node_slots[std::size_t(k) + 1 + std::size_t(c)] = std::uint32_t(o);
-          }
-          k += std::uint64_t(count) + 1;
-          g[q] = {at, count + 1};
-          at += kGroupRecordHeadSize + 4 * std::int64_t(count);
-        }
-        if (at != marks[b + 1].pos) throw EBraidletFileError("SaveTheTypesList not OK");
-        // The records must not have changed since the forward pass.
-        if (!fits || k != k_end) throw EBraidletFileError("SaveTheTypesList not OK");
-      }
-      // The nodes, from the last: each node's next is the node of its word met last on the way,
-      // the last node of each word in the piece is linked by the window's thread.
-      {
-        std::lock_guard<std::mutex> l(scratch_lock);
-        if (!spare_out.empty()) {
-          piece.out.swap(spare_out.back());
-          spare_out.pop_back();
-        }
-      }
-      piece.out.resize(std::size_t(nodes) * sizeof(TPlaceInBPI));
-      std::uint8_t* const o = piece.out.data();
-      const std::uint32_t* const ns = p.node_slots.data();
-      std::vector<TPieceWord>& words_met = piece.words;
-      std::uint32_t k = std::uint32_t(nodes);
-      // The words met lie scattered over p.met: each is fetched this many nodes ahead.
-      constexpr std::uint32_t kNodesAhead = 16;
-      for (std::size_t q = p.groups.size(); q-- > 0;) {
-        const std::int64_t details_at = p.groups[q].pos;
-        for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
-          --k;
-          if (k >= kNodesAhead) __builtin_prefetch(&p.met[ns[k - kNodesAhead]], 1);
-          const std::uint32_t slot = ns[k];
-          TMet& met = p.met[slot];
-          const std::uint32_t after = met.last;
-          if (after == kNoNode) words_met.push_back({slot, 0, k, 0});
-          const std::int64_t next =
-              after == kNoNode ? kNoBPIPosition : nodes_start + kBLNodeSize * std::int64_t(first_node + after);
-          const TPlaceInBPI node{details_at, next};
-          std::memcpy(o + std::size_t(k) * sizeof(TPlaceInBPI), &node, sizeof node);
-          met.last = k;
-          ++met.count;
-        }
-      }
-      for (std::size_t i = 0; i < words_met.size(); ++i) {
-        if (i + kNodesAhead < words_met.size()) __builtin_prefetch(&p.met[words_met[i + kNodesAhead].slot], 1);
-        TPieceWord& w = words_met[i];
-        w.first = p.met[w.slot].last;
-        w.count = p.met[w.slot].count;
-        p.met[w.slot] = TMet{};
-      }
-    };
-    const std::size_t per_thread = std::max<std::size_t>(1, group_sharing.groups_per_thread);
-    const std::size_t helpers = n_pieces < 2 ? 0 : PartsFor(std::size_t(std::max(0, temp_int)), per_thread) - 1;
-    TReadyAhead ahead(n_pieces, 2 * helpers + 2);
-    std::unique_ptr<TWriterBeside> writer;
-    try {
-      if (helpers > 0) writer = std::make_unique<TWriterBeside>(fd, tmp);
-    } catch (const std::system_error&) {
-      // written by the window's thread
-    }
-    // The nodes written are sent on to the disk as the pass goes (some tens of megabytes at a
-    // time), so that the sync at the end has little left to wait for.
-    std::int64_t unsent_from = -1, unsent_to = -1;
-    const auto send_on = [&](std::int64_t from, std::int64_t to) {
-      if (unsent_to < 0) unsent_to = to;
-      unsent_from = from;
-      if (unsent_to - unsent_from < (std::int64_t(32) << 20)) return;
-      StartWritingToDisk(fd, unsent_from, unsent_to - unsent_from);
-      unsent_to = -1;
-    };
-    const auto link_pieces = [&] {
-      std::int64_t written_from = -1, written_to = -1;  // the write before the one on hand
-      for (std::size_t j = 0; j < n_pieces; ++j) {
-        MyYieldProcess();
-        if (ahead.Take(j, false) == TReadyAhead::TTaken::kYours) make_piece(j);
-        TPiece& p = pieces[j];
-        const std::int64_t first_at = nodes_start + kBLNodeSize * std::int64_t(marks[p.first].node);
-        std::uint8_t* const o = p.out.data();
-        for (const TPieceWord& w : p.words) {
-          TWordFreqStartRec& slot = slots[w.slot];
-          std::memcpy(o + std::size_t(w.last) * sizeof(TPlaceInBPI) + offsetof(TPlaceInBPI, next), &slot.start,
-                      sizeof slot.start);
-          slot.start = first_at + kBLNodeSize * std::int64_t(w.first);
-          slot.wordAndFreq.freq += std::int32_t(w.count);
-        }
-        std::vector<TPieceWord>().swap(p.words);
-        const std::size_t bytes = p.out.size();
-        if (bytes > 0) {
-          if (writer) {
-            writer->WriteAt(p.out, bytes, first_at);  // p.out gets a buffer written before
-            if (written_to >= 0) send_on(written_from, written_to);
-            written_from = first_at;
-            written_to = first_at + std::int64_t(bytes);
-          } else {
-            WriteAllAt(fd, tmp, p.out.data(), bytes, first_at);
-            send_on(first_at, first_at + std::int64_t(bytes));
-          }
-        }
-        if (!p.out.empty()) {
-          std::lock_guard<std::mutex> l(scratch_lock);
-          spare_out.push_back(std::move(p.out));
-        }
-        std::vector<std::uint8_t>().swap(p.out);
-      }
-      if (writer) writer->Wait();
-    };
-    if (helpers == 0) {
-      link_pieces();
-    } else {
-      RunInParts(1 + helpers, [&](std::size_t part) {
-        if (part > 0) return ahead.Help(make_piece);
-        struct Finish {
-          TReadyAhead& a;
-          ~Finish() { a.Finish(); }
-        } finish{ahead};
-        link_pieces();
-      });
-    }
-    writer.reset();
+    plan_pieces();
+    write_nodes();
     // The slots in word-text order.
     const std::string& fs = ResStr("_VXFinalSort");
     Progress().ProgressShortMessage(fs);
     if (global_keeping_log) AddToLogFile(fs, true);
-    std::vector<TWordFreqStartRec> sorted(N);
     text_sort.Wait();
-    for (std::size_t s = 0; s < N; ++s) sorted[s] = slots[text_order[s]];
-    {
-      std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
-      std::int32_t count = std::int32_t(N);
-      std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
-      WriteAllAt(fd, tmp, head.data(), head.size(), 0);
-      if (N) WriteAllAt(fd, tmp, sorted.data(), N * sizeof(TWordFreqStartRec), kBLSlotsStart);
-    }
-    SyncHandle(fd, tmp);
-    CloseWrittenFile(std::exchange(fd, -1), tmp);
-    base_pairs_index.reset();
-    open_set_ = TOpenSet::none;
+    write_slots(text_order);
+    h_.base_pairs_index.reset();
+    h_.open_set_ = TOpenSet::none;
     handed_on = true;
-    work_->PutComplete(tmp);
+    h_.work_->PutComplete(tmp_);
   } catch (...) {
-    CloseHandle(fd);
-    if (!handed_on) DiscardFile(tmp);
+    CloseHandle(fd_);
+    if (!handed_on) DiscardFile(tmp_);
     throw;
   }
+}
+
+// Forward: where every block of groups starts, in .base_pairs and in the nodes. The group pass
+// that has just written the records knows it already; whatever differs from it is found on the
+// way back.
+void T_WholeBraidletHolder::TGroupIndexWriter::find_marks(TGroupScanner& scan) {
+  TGroupPassFacts& facts = h_.facts_;
+  std::uint64_t node = 0;
+  const bool known = facts.valid && facts.groups == groups_ && facts.pairs_end == h_.saveMultis_pos &&
+                     std::int64_t(facts.marks.size()) == (std::int64_t(groups_) + kBlock - 1) / kBlock;
+  if (known) {
+    marks_.swap(facts.marks);
+    marks_.push_back({facts.end, facts.nodes});
+  }
+  facts = TGroupPassFacts{};
+  if (known) return;
+  marks_.reserve(std::size_t(std::max(0, groups_) / kBlock + 2));
+  std::int64_t pos = h_.saveMultis_pos;
+  int overall = -1;
+  TGroupScanner::TView v{};
+  for (std::int32_t g = 0; g < groups_; ++g) {
+    if ((unsigned(g) & kYieldMask) == 0) MyYieldProcess();
+    if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
+    ShowOverallPercentOf(g, groups_, overall);
+    if (g % kBlock == 0) marks_.push_back({pos, node});
+    if (slot_of(v.base) < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    for (std::int32_t k = 0; k < v.count; ++k) {
+      std::uint32_t w;
+      std::memcpy(&w, v.others + 4 * k, 4);
+      if (slot_of(w) < 0) throw EBraidletFileError("SaveTheTypesList where2");
+    }
+    node += std::uint64_t(v.count) + 1;
+    pos = v.end;
+  }
+  marks_.push_back({pos, node});
+}
+
+// Backward, a piece of blocks at a time from the last.
+void T_WholeBraidletHolder::TGroupIndexWriter::plan_pieces() {
+  const std::size_t n_blocks = marks_.size() - 1;
+  const std::size_t per_piece = std::max<std::size_t>(1, h_.group_sharing.index_piece_blocks);
+  pieces_.resize((n_blocks + per_piece - 1) / per_piece);
+  for (std::size_t j = 0; j < pieces_.size(); ++j) {
+    pieces_[j].end = n_blocks - j * per_piece;
+    pieces_[j].first = pieces_[j].end > per_piece ? pieces_[j].end - per_piece : 0;
+  }
+}
+
+// A slot's start is, on the way back, the word's node met last, so at the end its first one.
+// On worker threads, the records of the pieces ahead are read and checked (each piece's blocks
+// from the last, as the pass has always met faults), and each piece's nodes are made with their
+// next nodes within the piece. The GUI thread then links, piece by piece, the last node of each
+// word in a piece to the word's first node in the pieces after it, and a writer on a thread of
+// its own writes the nodes.
+void T_WholeBraidletHolder::TGroupIndexWriter::write_nodes() {
+  const std::size_t per_thread = std::max<std::size_t>(1, h_.group_sharing.groups_per_thread);
+  const std::size_t helpers =
+      pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread) - 1;
+  TReadyAhead ahead(pieces_.size(), 2 * helpers + 2);
+  std::unique_ptr<TWriterBeside> writer;
+  try {
+    if (helpers > 0) writer = std::make_unique<TWriterBeside>(fd_, tmp_);
+  } catch (const std::system_error&) {
+    // written by the GUI thread
+  }
+  writer_ = writer.get();
+  struct TForget {
+    TWriterBeside*& w;
+    ~TForget() { w = nullptr; }
+  } forget{writer_};
+  if (helpers == 0) return link_pieces(ahead);
+  RunInParts(1 + helpers, [&](std::size_t part) {
+    if (part > 0) return ahead.Help([this](std::size_t j) { make_piece(j); });
+    struct Finish {
+      TReadyAhead& a;
+      ~Finish() { a.Finish(); }
+    } finish{ahead};
+    link_pieces(ahead);
+  });
+}
+
+void T_WholeBraidletHolder::TGroupIndexWriter::make_piece(std::size_t j) {
+  std::unique_ptr<TPieceScratch> sc;
+  {
+    std::lock_guard<std::mutex> l(scratch_lock_);
+    if (!spare_scratch_.empty()) {
+      sc = std::move(spare_scratch_.back());
+      spare_scratch_.pop_back();
+    }
+  }
+  if (!sc) {
+    sc = std::make_unique<TPieceScratch>();
+    sc->met.assign(n_, TMet{});
+  }
+  struct TGiveBack {
+    std::unique_ptr<TPieceScratch>& sc;
+    std::mutex& m;
+    std::vector<std::unique_ptr<TPieceScratch>>& spare;
+    ~TGiveBack() {
+      std::lock_guard<std::mutex> l(m);
+      spare.push_back(std::move(sc));
+    }
+  } give_back{sc, scratch_lock_, spare_scratch_};
+  TPieceScratch& p = *sc;
+  TPiece& piece = pieces_[j];
+  p.first = piece.first;
+  p.end = piece.end;
+  read_piece(p);
+  make_nodes(p, piece);
+}
+
+// The records of a piece read, and checked against the marks, its blocks from the last.
+void T_WholeBraidletHolder::TGroupIndexWriter::read_piece(TPieceScratch& p) {
+  p.from = marks_[p.first].pos;
+  p.to = marks_[p.end].pos;
+  p.first_node = marks_[p.first].node;
+  p.nodes = marks_[p.end].node - p.first_node;
+  if (p.to < p.from || marks_[p.end].node < p.first_node || p.nodes >= kNoNode)
+    throw EBraidletFileError("SaveTheTypesList not OK");
+  p.bytes.resize(std::size_t(p.to - p.from));
+  if (ReadAt(scan_fd_, h_.pairs_file(), p.bytes.data(), p.bytes.size(), p.from) != p.bytes.size())
+    throw EBraidletFileError("SaveTheTypesList not OK");
+  p.node_slots.resize(std::size_t(p.nodes));
+  p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
+                                                     std::int64_t(groups_) - std::int64_t(p.first) * kBlock)));
+  for (std::size_t b = p.end; b-- > p.first;) check_block(p, b);
+}
+
+// The records of block b of a piece, each as TGroupScanner reads one, with the slots of their
+// nodes and where each group lies.
+void T_WholeBraidletHolder::TGroupIndexWriter::check_block(TPieceScratch& p, std::size_t b) {
+  const std::int32_t groups = std::min(kBlock, groups_ - std::int32_t(b) * kBlock);
+  const std::int64_t from = p.from, to = p.to;
+  std::int64_t at = marks_[b].pos;
+  std::uint64_t k = marks_[b].node - p.first_node;
+  const std::uint64_t k_end = marks_[b + 1].node - p.first_node;
+  bool fits = marks_[b].node >= p.first_node && k <= k_end && k_end <= p.nodes;
+  TBlockGroup* g = p.groups.data() + (b - p.first) * std::size_t(kBlock);
+  for (std::int32_t q = 0; q < groups; ++q) {
+    if (at < from || to - at < kGroupRecordHeadSize) throw EBraidletFileError("SaveTheTypesList not OK");
+    const std::uint8_t* h = p.bytes.data() + (at - from);
+    std::int32_t marker, count;
+    std::uint32_t base;
+    std::memcpy(&marker, h, 4);
+    std::memcpy(&base, h + 4, 4);
+    std::memcpy(&count, h + 12, 4);
+    if (marker != kGroupRecordMarker || count < 0 || 4 * std::int64_t(count) > to - at - kGroupRecordHeadSize)
+      throw EBraidletFileError("SaveTheTypesList not OK");
+    const std::int64_t s = slot_of(base);
+    if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    fits &= k + std::uint64_t(count) + 1 <= k_end;
+    if (fits) p.node_slots[std::size_t(k)] = std::uint32_t(s);
+    for (std::int32_t c = 0; c < count; ++c) {
+      std::uint32_t w;
+      std::memcpy(&w, h + kGroupRecordHeadSize + 4 * c, 4);
+      const std::int64_t o = slot_of(w);
+      if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
+      if (fits) p.node_slots[std::size_t(k) + 1 + std::size_t(c)] = std::uint32_t(o);
+    }
+    k += std::uint64_t(count) + 1;
+    g[q] = {at, count + 1};
+    at += kGroupRecordHeadSize + 4 * std::int64_t(count);
+  }
+  if (at != marks_[b + 1].pos) throw EBraidletFileError("SaveTheTypesList not OK");
+  // The records must not have changed since the forward pass.
+  if (!fits || k != k_end) throw EBraidletFileError("SaveTheTypesList not OK");
+}
+
+// The nodes of a piece, from the last: each node's next is the node of its word met last on the
+// way; the last node of each word in the piece is linked by the GUI thread.
+void T_WholeBraidletHolder::TGroupIndexWriter::make_nodes(TPieceScratch& p, TPiece& piece) {
+  {
+    std::lock_guard<std::mutex> l(scratch_lock_);
+    if (!spare_out_.empty()) {
+      piece.out.swap(spare_out_.back());
+      spare_out_.pop_back();
+    }
+  }
+  piece.out.resize(std::size_t(p.nodes) * sizeof(TPlaceInBPI));
+  std::uint8_t* const o = piece.out.data();
+  const std::uint32_t* const ns = p.node_slots.data();
+  std::vector<TPieceWord>& words_met = piece.words;
+  std::uint32_t k = std::uint32_t(p.nodes);
+  // The words met lie scattered over p.met: each is fetched this many nodes ahead.
+  constexpr std::uint32_t kNodesAhead = 16;
+  for (std::size_t q = p.groups.size(); q-- > 0;) {
+    const std::int64_t details_at = p.groups[q].pos;
+    for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
+      --k;
+      if (k >= kNodesAhead) __builtin_prefetch(&p.met[ns[k - kNodesAhead]], 1);
+      const std::uint32_t slot = ns[k];
+      TMet& met = p.met[slot];
+      const std::uint32_t after = met.last;
+      if (after == kNoNode) words_met.push_back({slot, 0, k, 0});
+      const std::int64_t next =
+          after == kNoNode ? kNoBPIPosition : nodes_start_ + kBLNodeSize * std::int64_t(p.first_node + after);
+      const TPlaceInBPI node{details_at, next};
+      std::memcpy(o + std::size_t(k) * sizeof(TPlaceInBPI), &node, sizeof node);
+      met.last = k;
+      ++met.count;
+    }
+  }
+  for (std::size_t i = 0; i < words_met.size(); ++i) {
+    if (i + kNodesAhead < words_met.size()) __builtin_prefetch(&p.met[words_met[i + kNodesAhead].slot], 1);
+    TPieceWord& w = words_met[i];
+    w.first = p.met[w.slot].last;
+    w.count = p.met[w.slot].count;
+    p.met[w.slot] = TMet{};
+  }
+}
+
+void T_WholeBraidletHolder::TGroupIndexWriter::link_pieces(TReadyAhead& ahead) {
+  for (std::size_t j = 0; j < pieces_.size(); ++j) {
+    MyYieldProcess();
+    if (ahead.Take(j, false) == TReadyAhead::TTaken::kYours) make_piece(j);
+    TPiece& p = pieces_[j];
+    const std::int64_t first_at = link_piece(p);
+    write_piece(p, first_at);
+  }
+  if (writer_) writer_->Wait();
+}
+
+// The last node of each word in piece p linked to the word's first node in the pieces after it
+// (the slot's start so far), and the slots brought up to p; answers where p's nodes go.
+std::int64_t T_WholeBraidletHolder::TGroupIndexWriter::link_piece(TPiece& p) {
+  const std::int64_t first_at = nodes_start_ + kBLNodeSize * std::int64_t(marks_[p.first].node);
+  std::uint8_t* const o = p.out.data();
+  for (const TPieceWord& w : p.words) {
+    TWordFreqStartRec& slot = slots_[w.slot];
+    std::memcpy(o + std::size_t(w.last) * sizeof(TPlaceInBPI) + offsetof(TPlaceInBPI, next), &slot.start,
+                sizeof slot.start);
+    slot.start = first_at + kBLNodeSize * std::int64_t(w.first);
+    slot.wordAndFreq.freq += std::int32_t(w.count);
+  }
+  std::vector<TPieceWord>().swap(p.words);
+  return first_at;
+}
+
+void T_WholeBraidletHolder::TGroupIndexWriter::write_piece(TPiece& p, std::int64_t first_at) {
+  const std::size_t bytes = p.out.size();
+  if (bytes > 0) {
+    if (writer_) {
+      writer_->WriteAt(p.out, bytes, first_at);  // p.out gets a buffer written before
+      if (written_to_ >= 0) send_on(written_from_, written_to_);
+      written_from_ = first_at;
+      written_to_ = first_at + std::int64_t(bytes);
+    } else {
+      WriteAllAt(fd_, tmp_, p.out.data(), bytes, first_at);
+      send_on(first_at, first_at + std::int64_t(bytes));
+    }
+  }
+  if (!p.out.empty()) {
+    std::lock_guard<std::mutex> l(scratch_lock_);
+    spare_out_.push_back(std::move(p.out));
+  }
+  std::vector<std::uint8_t>().swap(p.out);
+}
+
+// The nodes written are sent on to the disk as the pass goes (some tens of megabytes at a
+// time), so that the sync at the end has little left to wait for.
+void T_WholeBraidletHolder::TGroupIndexWriter::send_on(std::int64_t from, std::int64_t to) {
+  if (unsent_to_ < 0) unsent_to_ = to;
+  unsent_from_ = from;
+  if (unsent_to_ - unsent_from_ < (std::int64_t(32) << 20)) return;
+  StartWritingToDisk(fd_, unsent_from_, unsent_to_ - unsent_from_);
+  unsent_to_ = -1;
+}
+
+// The head and the slots in word-text order, then the file synced and closed.
+void T_WholeBraidletHolder::TGroupIndexWriter::write_slots(const std::vector<std::size_t>& text_order) {
+  std::vector<TWordFreqStartRec> sorted(n_);
+  for (std::size_t s = 0; s < n_; ++s) sorted[s] = slots_[text_order[s]];
+  std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
+  std::int32_t count = std::int32_t(n_);
+  std::memcpy(head.data() + kBLWordCountOffset, &count, 4);
+  WriteAllAt(fd_, tmp_, head.data(), head.size(), 0);
+  if (n_) WriteAllAt(fd_, tmp_, sorted.data(), n_ * sizeof(TWordFreqStartRec), kBLSlotsStart);
+  SyncHandle(fd_, tmp_);
+  CloseWrittenFile(std::exchange(fd_, -1), tmp_);
+}
+
+// The group index in two passes over the group records. Forward, every record is checked, and
+// each slot gets its number of groups and its first node (node k of the file belongs to the
+// k-th word met, counting each group's base word and then its other words). Backward, a block
+// of groups at a time from the last, each node is written knowing the next node of its word,
+// which is the one met last on the way back.
+void T_WholeBraidletHolder::write_group_index(std::vector<std::uint32_t>& words) {
+  std::string msg = Format(ResStr("_VXSavingNBraidletClusters"), {double(temp_int)});
+  Progress().ProgressLongMessage(msg);
+  if (global_keeping_log) AddToLogFile(msg, true);
+  TGroupIndexWriter(*this, words).Run();
 }
 
 }  // namespace vx
