@@ -129,34 +129,34 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   struct TInPlaceCounts {
     std::size_t sorted = 0, streamed = 0;
   } in_place_counts;
-  // Threads beside the window's thread sweep the base words ahead of it, in chunks of about
+  // Worker threads sweep the base words ahead of the GUI thread, in chunks of about
   // chunk_places places, at most budget_places ahead of the words written; a thread for every
   // places_per_thread places of such words (up to the parts the machine gives). A word of more
-  // than word_places places (so every word swept where it lies) is swept by the window's
-  // thread, so that the threads beside need little memory. Tests make the pieces small.
+  // than word_places places (so every word swept where it lies) is swept by the GUI
+  // thread, so that the worker threads need little memory. Tests make the pieces small.
   struct TGroupPassSharing {
-    // The pair index is read in up to 8 parts side by side, a part for every so many records.
+    // The pair index is read in up to 8 parallel parts, a part for every so many records.
     std::size_t load_pairs_per_part = std::size_t(1) << 19;
     std::size_t chunk_places = std::size_t(1) << 16;
     std::size_t word_places = std::size_t(1) << 19;
     std::size_t budget_places = std::size_t(1) << 22;
     std::size_t places_per_thread = std::size_t(1) << 20;
-    // The threads of the group pass, the window's with them, at most.
+    // The threads of the group pass, the GUI thread with them, at most.
     std::size_t max_threads = 6;
-    // The group index pass: its pieces of blocks (of 4096 groups) read beside the window's
-    // thread, and a thread for every groups_per_thread groups.
+    // The group index pass: its pieces of blocks (of 4096 groups) read on worker
+    // threads, and a thread for every groups_per_thread groups.
     std::size_t index_piece_blocks = 1;
     std::size_t groups_per_thread = std::size_t(1) << 18;
-    // A large word's places are sorted in parts side by side, a part for every so many.
+    // A large word's places are sorted in parallel parts, a part for every so many.
     std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;
-  // The walk of a detailed cluster list reads its groups ahead in batches, on a thread beside
+  // The walk of a detailed cluster list reads its groups ahead in batches, on a worker thread
   // from beside_from groups of the word on (tests make both small).
   struct {
     std::int32_t beside_from = 1 << 15;
     std::size_t batch = 4096;
   } cluster_walk;
-  // How many chunks of the last group pass threads beside swept.
+  // How many chunks of the last group pass worker threads swept.
   std::size_t chunks_swept_beside = 0;
   bool fsearch_word_found = false;
   std::unique_ptr<TSearchAndDoEngine> fSearch_engine;
@@ -199,8 +199,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::uint32_t base, collocate;
     std::int64_t pos;
   };
-  // An allocator whose resize leaves the new items unset, for a list that parts side by side
-  // then fill (rather than one thread setting every item first).
+  // An allocator whose resize leaves the new items unset, for a list that parts
+  // then fill in parallel (rather than one thread setting every item first).
   template <class T>
   struct TLeftAsFound : std::allocator<T> {
     template <class U>
@@ -236,11 +236,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool load_pair_index(TPairList& pairs);
   // What a read of the whole pair index finds (see braidlet_groups.cpp).
   struct TPairScan;
-  // Reads the n records of the pair index in parts side by side, each record checked, into
+  // Reads the n records of the pair index in parallel parts, each record checked, into
   // keep when given; false on a stop.
   bool scan_pair_index(int n, TPairList* keep, TPairScan& found);
   void walk_pairs_by_base_word(TPairList& pairs);
-  // The group records made by a sweep (on the window's thread or a thread beside), appended to
+  // The group records made by a sweep (on the GUI thread or a worker thread), appended to
   // .base_pairs in order, with what the group index pass learns from them.
   void deliver_groups(const std::int32_t* records, std::size_t words);
   bool compute_braidlet_types(std::vector<std::uint32_t>& words);
@@ -284,7 +284,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::vector<std::int32_t> collocate_freqs_;
   std::uint32_t pairs_seen_ = 0;
   // The group pass: a sweeper (one per thread) gathers, sorts and sweeps one base word's places
-  // into group records; the pipeline lets threads beside the window's thread sweep words ahead.
+  // into group records; the pipeline lets worker threads sweep words ahead.
   class TGroupSweeper;
   struct TGroupPipeline;
   bool blocks_in_file_order_ = false;

@@ -494,10 +494,10 @@ class TClusterTextTable {
 
 namespace {
 
-// How many parts side by side a step over n items takes (1: on this thread alone).
+// How many parallel parts a step over n items takes (1: on this thread alone).
 std::size_t parts_for(std::size_t n, bool allowed) { return allowed ? PartsFor(n, 5000, kClusterListParts) : 1; }
 
-// Runs part(q, from, to, on_this_thread) for the parts q of [0, n), side by side, this thread
+// Runs part(q, from, to, on_this_thread) for the parts q of [0, n), in parallel, this thread
 // taking the first (on_this_thread: the part runs on the GUI thread and may yield); the first
 // failure of any part is raised once all have ended.
 template <typename Part>
@@ -670,7 +670,7 @@ class TGroupChainReader {
   bool done_ = false;
 };
 
-// The batches of a chain, read by a thread beside the walk a few batches ahead (or, when no
+// The batches of a chain, read by a worker thread a few batches ahead of the walk (or, when no
 // thread can be started, by the walk itself as it needs them). The reader only reads the two
 // files, which nothing else reads meanwhile, and the types' text numbers, which nothing writes.
 class TGroupsAhead {
@@ -698,7 +698,7 @@ class TGroupsAhead {
   TGroupsAhead& operator=(const TGroupsAhead&) = delete;
 
   // The next batch, valid until the next call; null after the batch that ended the chain.
-  // What the reader beside threw is thrown here, in its batch's turn.
+  // What the worker thread threw is thrown here, in its batch's turn.
   const TGroupBatch* Next() {
     if (ended_) return nullptr;
     TGroupBatch& b = ring_[taken_ % kAhead];
@@ -756,7 +756,7 @@ class TGroupsAhead {
   std::size_t made_ = 0;        // batches read (guarded)
   std::size_t taken_seen_ = 0;  // batches asked for by the walk (guarded)
   std::size_t taken_ = 0;       // the walk's own count
-  std::exception_ptr failed_;   // what the reader beside threw (guarded)
+  std::exception_ptr failed_;   // what the worker thread threw (guarded)
   bool quit_ = false;
   bool ended_ = false;
 };
@@ -947,11 +947,11 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   const std::vector<std::size_t> order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID, true);
   // The clusters in that order, and their first groups' words with them into the list's store:
   // where each list goes is known first, then the lists and the clusters are put in place in
-  // parts side by side (this thread, with the yield, taking the first).
+  // parallel parts (this thread, with the yield, taking the first).
   TClusterWordStore& kept = L.first_words;
   const std::size_t m = made.size();
   kept.start.assign(m + 1, 0);
-  // The lists' lengths in list order (read from anywhere in the walk's lists) side by side, then
+  // The lists' lengths in list order (read from anywhere in the walk's lists) in parallel, then
   // where each list goes.
   run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
     for (std::size_t i = from; i < to; ++i) {
@@ -1035,7 +1035,7 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
       }
   TFlatWordLists own;
   if (!direct) {
-    // The word lists in parts side by side when the details can be read without the streams
+    // The word lists in parallel parts when the details can be read without the streams
     // (the details of every word of the walk are cached).
     const std::size_t parts = parts_for(n, fill_info_in_walk_);
     std::vector<TFlatWordLists> part_lists(parts);

@@ -91,7 +91,7 @@ void sort_packed(std::uint64_t* a, std::size_t n, std::uint64_t* scratch) {
   if (from != a) std::copy(from, from + n, a);
 }
 
-// The same for many keys: spread by their top bits into runs that are sorted side by side.
+// The same for many keys: spread by their top bits into runs that are sorted in parallel.
 void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from) {
   std::vector<std::uint64_t> tmp(keys.size());
   const std::size_t min_part = side_by_side_from == 0 ? 0 : std::size_t(1) << 16;  // 0: as many as allowed

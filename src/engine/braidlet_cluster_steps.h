@@ -10,7 +10,7 @@
 
 namespace vx {
 
-// The most parts side by side that the steps of a detailed cluster list take. The large lists
+// The most parallel parts that the steps of a detailed cluster list take. The large lists
 // wait on memory more than on the processor, so parts beyond 4 still pay; beyond 8 they were
 // slower again.
 inline constexpr std::size_t kClusterListParts = 8;
@@ -48,7 +48,7 @@ inline constexpr int kMinSequenceFreq = 5;
 // Counts, over every word list w[0..n-1], the triples starting at 0 .. n-4 and the one pair
 // starting at n-3 (a list of fewer than three words gives nothing), and returns the sequences
 // met at least min_freq times in key order (w1, then w2, then w3, unsigned).
-// From side_by_side_from sequences on, they are sorted in parts side by side (same result).
+// From side_by_side_from sequences on, they are sorted in parallel parts (same result).
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists,
                                                              int min_freq = kMinSequenceFreq,
                                                              std::size_t side_by_side_from = std::size_t(1) << 20);
@@ -89,7 +89,7 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists);
 // holding it. Only clusters that share enough words with a parent to reach the thresholds are
 // ever compared with it.
 // From side_by_side_from clusters on, lists without repeated words have their passes computed
-// side by side on threads of their own (same result).
+// in parallel on threads of their own (same result).
 // With flat_children, the children come in the flat form where the search goes by subsets.
 TChildClusters BuildChildClustersIndexed(const TFlatWordLists& lists, int side_by_side_from = 20000,
                                          bool flat_children = false);

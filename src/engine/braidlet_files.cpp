@@ -269,7 +269,7 @@ void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidlet
   WriteFileAtomically(names.journal, record.data(), record.size(), 0644);
   SyncFolder(names.folder);
   call_hook(0);
-  // The files replaced are let go of beside the renames.
+  // The files replaced are let go of on a worker thread, in parallel with the renames.
   std::vector<int> replaced;
   for (const TBraidletMove& m : moves) {
     const int fd = OpenToHold(m.to);

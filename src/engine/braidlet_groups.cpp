@@ -73,7 +73,7 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
   return src;
 }
 
-// The ticker of a part of a sort beside the window's thread: it stops when the window's part has
+// The ticker of a part of a sort on a worker thread: it stops when the GUI thread's part has
 // stopped, and never yields.
 struct TQuietTicker {
   const std::atomic<bool>& stop;
@@ -96,7 +96,7 @@ class TInPlaceKeySort {
       : scratch_(scratch), limit_(limit), counts_(counts), key_(key), ticker_(ticker) {}
 
   // Keys below 2^bits. False when a stop broke the sort off. With parts above 1, the pieces of
-  // the first spread are sorted side by side, each part with a scratch of its own.
+  // the first spread are sorted in parallel, each part with a scratch of its own.
   bool Sort(Item* a, std::size_t n, int bits, std::size_t parts = 1) {
     if (ticker_.Stopped()) return false;
     if (n < 2 || bits == 0) return true;
@@ -277,7 +277,7 @@ struct TWordMarks {
 bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& found) {
   using Block = TPairScan::Block;
   const std::int64_t bp_size = base_pairs_index->Size();
-  // The records are read in parts side by side. A part finds its blocks, the extent of its
+  // The records are read in parallel parts. A part finds its blocks, the extent of its
   // positions and its words; the parts' findings are then joined in order.
   struct TPartFound {
     std::vector<Block> blocks;
@@ -456,10 +456,10 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
 // One thread's working state of the group pass: the places of one base word with their
 // collocates, a second buffer for sorting them, the places of one pair as read, the records of
 // one base word read in one piece, and the group records made. The buffers only grow, and hold
-// no value until written. On the window's thread a sweeper yields, reads the stop level, shows
-// the word it sweeps and hands its records on as it goes. Beside it, a sweeper reads only the
-// pair records (through a reader of its own) and the settings it copied, stops when the pass is
-// abandoned and keeps its records for the window's thread.
+// no value until written. On the GUI thread a sweeper yields, reads the stop level, shows
+// the word it sweeps and hands its records on as it goes. On a worker thread, a sweeper reads
+// only the pair records (through a reader of its own) and the settings it copied, stops when
+// the pass is abandoned and keeps its records for the GUI thread.
 class T_WholeBraidletHolder::TGroupSweeper {
  public:
   // pairs: the whole pair index in walk order, or null when the walk goes through the blocks
@@ -479,7 +479,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
         sort_places_per_part_(h.group_sharing.sort_places_per_part) {}
 
   // Whether the base word of a block has so many places that it is swept where its places lie
-  // (by the window's thread).
+  // (by the GUI thread).
   static bool Large(const TWordBlock& b, std::size_t from) {
     return b.count > 1 && std::uint64_t(std::max<std::int64_t>(0, b.last_pos - b.first_pos)) / 4 >= from;
   }
@@ -527,8 +527,8 @@ class T_WholeBraidletHolder::TGroupSweeper {
     std::uint32_t collocate;
   };
   bool window() const { return abandon_ == nullptr; }
-  // The parts a sort of n places on this thread is cut into (on the window's thread only: the
-  // threads beside are side by side already).
+  // The parts a sort of n places on this thread is cut into (on the GUI thread only: the
+  // worker threads run in parallel already).
   std::size_t parts_for(std::size_t n) const {
     return window() ? PartsFor(n, std::max<std::size_t>(1, sort_places_per_part_)) : 1;
   }
@@ -583,7 +583,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
   TPairList held_, next_;
   std::size_t held_first_ = 0, next_first_ = 0;
   std::vector<std::uint8_t> ix_bytes_;
-  const std::atomic<bool>* abandon_;  // null on the window's thread
+  const std::atomic<bool>* abandon_;  // null on the GUI thread
   const std::int64_t pairs_end_;
   const std::int64_t span_;
   const std::vector<std::int32_t>& texts_;  // where each text starts, ascending
@@ -612,7 +612,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
   } runs_;
 };
 
-// The window's thread hands its records on in pieces of about this many 32-bit words.
+// The GUI thread hands its records on in pieces of about this many 32-bit words.
 constexpr std::size_t kHandOnWords = std::size_t(1) << 18;
 
 std::int32_t T_WholeBraidletHolder::TGroupSweeper::read_pair_record(std::size_t k, TBasePairRec& rec, bool places) {
@@ -891,7 +891,7 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_places() {
     std::vector<std::size_t> next(starts, starts + pieces);
     for (std::size_t q = 0; q < count; ++q) spare[next[key(items[q]) >> rest]++] = items[q];
   }
-  // The pieces, in parts side by side for many places (each part with counters of its own).
+  // The pieces, in parallel parts for many places (each part with counters of its own).
   const std::size_t parts = parts_for(count);
   std::vector<std::size_t> first(parts + 1, pieces);
   first[0] = 0;
@@ -1093,7 +1093,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
 
   TGroupPipeline(T_WholeBraidletHolder& holder, std::size_t w) : h(holder), window(w) {}
 
-  // The chunks of the walk's blocks, and how many threads beside are worth starting (0: none).
+  // The chunks of the walk's blocks, and how many worker threads are worth starting (0: none).
   void Plan() {
     const TGroupPassSharing& sh = h.group_sharing;
     const std::vector<TWordBlock>& blocks = h.word_blocks_;
@@ -1214,7 +1214,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   TBasePairsIndex& bp = *base_pairs_index;
   // The new group records are written over the old ones (cheaper than letting their pages go
   // and taking new ones), and the file is cut after the last, when the walk ends. They are
-  // written beside the walk.
+  // written on a worker thread during the walk.
   bp.Seek(saveMultis_pos, SeekOrigin::Begin);
   bp.SetWriteBehind(true, true);  // sent on to the disk as it goes: it is synced when complete
   TGroupSweeper sweeper(*this, blocks_in_file_order_ ? nullptr : &pairs, window, nullptr);
@@ -1239,7 +1239,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
       while (b < blocks && global_panic_state == 0) {
         const std::size_t c = p ? p->chunk_of[b] : TGroupPipeline::kNone;
         if (c != TGroupPipeline::kNone && b == p->chunks[c].first && p->take(c)) {
-          // Swept beside: its records are written in order up to the block that failed.
+          // Swept by a worker thread: its records are written in order up to the block that failed.
           TGroupPipeline::Chunk& ch = p->chunks[c];
           if (global_panic_state != 0) return;
           ++chunks_swept_beside;

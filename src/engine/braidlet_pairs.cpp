@@ -35,8 +35,8 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     open_set_ = TOpenSet::work;
     if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
     // The pairs are made about as fast as the system takes their bytes: the two files are
-    // written beside the pass, and sent on to the disk as they go, since putting them in place
-    // waits for all of it.
+    // written on worker threads during the pass, and sent on to the disk as they go, since
+    // putting them in place waits for all of it.
     base_pairs_index->SetWriteBehind(true, true);
     base_pairs_index->indexfile->SetWriteBehind(true, true);
 

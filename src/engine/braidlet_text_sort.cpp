@@ -184,7 +184,7 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
     if (yield_here) MyYieldProcess();
     std::sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{text_of, {}, {}});
   };
-  // Many texts: their keys are made and sorted in parts side by side, each part with a
+  // Many texts: their keys are made and sorted in parallel parts, each part with a
   // collator of its own, and the sorted parts merged into the order. Up to 8 parts: making the
   // keys is most of the work, and the merge grows only with the log of the parts.
   const std::size_t parts = n < 50000 ? 1 : PartsFor(n, 12500, 8);

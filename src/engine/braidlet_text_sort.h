@@ -25,7 +25,7 @@ namespace vx {
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid);
 // The same for the n texts that text_of gives (text_of(k), called from several threads at once,
 // may give a view of a buffer of its thread's that stays valid until its next call there). With
-// yield, the calling thread (the window's) calls the shared yield as it goes.
+// yield, the calling thread (the GUI thread) calls the shared yield as it goes.
 std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
                                              TLCID lcid, bool yield = false);
 

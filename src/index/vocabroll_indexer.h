@@ -99,7 +99,7 @@ class TTokenIndexTree : public TBaseIndexTree {
   PIndexTypeRec fFileReadData = nullptr;
   bool MI_store_all_positions = false;
   // With the places kept: a pair's places come in ascending order as a view of the pass's own
-  // (TIndexCollocatesPairedRec::sorted_places), put in order beside the window's thread, and
+  // (TIndexCollocatesPairedRec::sorted_places), put in order on a worker thread, and
   // wheres is left as it is.
   bool MI_sorted_place_views = false;
 };
@@ -189,9 +189,9 @@ enum TIndexProcessTypes : std::uint8_t { iptAll = 0, iptSelected = 1, iptTextFil
 // The largest span the window buffer holds.
 inline constexpr int kMaxSpan = kTokenWindowRecords - 1;
 
-// How the word-pair pass shares its counting with threads beside the window's (see the pass):
+// How the word-pair pass shares its counting with worker threads (see the pass):
 // words are counted ahead in chunks of about chunk_hits hits, a word that may have more than
-// big_word_hits is counted by the window's thread, the threads beside stay at most budget_hits
+// big_word_hits is counted by the GUI thread, the worker threads stay at most budget_hits
 // ahead, and a thread is added for every hits_per_thread hits (up to the parts the machine
 // gives). Tests make the pieces small.
 struct TPairPassSharing {

@@ -707,7 +707,7 @@ void TIndexHandler::deliver_block(const std::int32_t* block) {
 }
 
 // Sets the pipeline up for the base words in the token tree's order, when there is enough to
-// count beside the window's thread; the threads beside then run with the walk.
+// count on a worker thread; the worker threads then run with the walk.
 void TIndexHandler::plan_counting_ahead() {
   PassState& ps = *pass_;
   if (!ps.compact) return;
@@ -745,9 +745,9 @@ void TIndexHandler::plan_counting_ahead() {
   ps.pipeline = std::move(pl);
 }
 
-// The window's thread at a base word the pipeline knows: True when the pipeline answers for it,
+// The GUI thread at a base word the pipeline knows: True when the pipeline answers for it,
 // with block its counted pairs, or null when the pass was stopped meanwhile; False when the
-// window's thread is to count the word itself.
+// GUI thread is to count the word itself.
 bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& block) {
   PassState& ps = *pass_;
   TPairPipeline& pl = *ps.pipeline;
@@ -788,13 +788,13 @@ bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& b
   return true;
 }
 
-// The occurrences of one base word from the compact token file, counted by the window's thread.
+// The occurrences of one base word from the compact token file, counted by the GUI thread.
 std::int64_t TIndexHandler::walk_compact(std::uint32_t type) {
   PassState& ps = *pass_;
   return count_compact(ps, ps.own, type, HashNumber, [&](std::int64_t k) { return window_tick(ps.base_freq, k); });
 }
 
-// The window's thread, every 64th occurrence k of a base word of freq occurrences: the yield,
+// The GUI thread, every 64th occurrence k of a base word of freq occurrences: the yield,
 // the stop and the word's percentage. False to stop.
 bool TIndexHandler::window_tick(std::int32_t freq, std::int64_t k) {
   MyYieldProcess();

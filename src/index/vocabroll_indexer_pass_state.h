@@ -74,13 +74,13 @@ struct TIndexHandler::PassState {
   std::vector<void*> base_words;
   std::int64_t base_occurrences = 0;
 
-  // The counting of the base word on hand (the window's thread counts in this one), and the
+  // The counting of the base word on hand (the GUI thread counts in this one), and the
   // record every pair is delivered in.
   std::size_t types = 0;
   TPairCountScratch own;
   TIndexCollocatesPairedRec out;
-  std::vector<std::int32_t> block;  // the pairs of a word counted by the window's thread
-  // The words counted ahead on threads beside, when the pass visits most of the corpus.
+  std::vector<std::int32_t> block;  // the pairs of a word counted by the GUI thread
+  // The words counted ahead on worker threads, when the pass visits most of the corpus.
   std::unique_ptr<TPairPipeline> pipeline;
 
   // The whole token file in compact form, read once when the pass visits most of the corpus:

@@ -1,6 +1,6 @@
-// Work split into parts that may run side by side.
+// Work split into parts that may run in parallel.
 //
-// A step of the engine still runs on the window's thread, which takes the first part and keeps
+// A step of the engine still runs on the GUI thread, which takes the first part and keeps
 // calling the shared yield; the other parts run on threads of their own and must only compute
 // (no yield, no window, no shared cache that a part could change). Nothing is lost when the
 // machine will not start a thread: that part runs on the calling thread.
@@ -29,7 +29,7 @@ void RunInParts(std::size_t parts, const std::function<void(std::size_t part)>& 
 // thread: from 1 (a small job) up to max_parts, and never more than the machine's cores.
 std::size_t PartsFor(std::size_t n, std::size_t min_items, std::size_t max_parts = 4);
 
-// One job run on a thread beside the calling one while the caller goes on; when no thread can be
+// One job run on a worker thread while the caller goes on; when no thread can be
 // started, Wait runs it on the calling thread. The job must only compute, as a part must.
 class TJobBeside {
  public:

@@ -170,7 +170,7 @@ class TFileStream : public TStream {
   void Flush();
   // Flush and fsync: the data is on the disk when this returns.
   void Sync();
-  // Full buffers are written beside the caller, by a thread of the stream's own, while the
+  // Full buffers are written on a worker thread of the stream's own while the
   // caller fills the next one: for a writer that makes its bytes as fast as the system takes
   // them. A failed write is raised by the next write, flush, read, size or sync (a Write then
   // answers 0); Flush still returns with every byte written. Without a thread to be had, the

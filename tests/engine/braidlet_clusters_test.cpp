@@ -348,7 +348,7 @@ TEST(HolderIndex, AnotherIndexGivesItsOwnWords) {
 }  // namespace
 
 // A stop during the walk keeps the clusters of the groups merged before it: their places are
-// the chain's first groups, each cluster's in chain order, also when a thread beside reads the
+// the chain's first groups, each cluster's in chain order, also when a worker thread reads the
 // groups ahead of the merging.
 TEST(ClusterWalk, AStopKeepsTheGroupsBeforeIt) {
   TempDir dir;

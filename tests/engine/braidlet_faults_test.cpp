@@ -206,7 +206,7 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
     c.damage(b);
     WriteAll(bl(), b);
     auto h = OpenHolder(base);
-    if (beside) h->cluster_walk = {0, 7};  // the groups read by a thread beside
+    if (beside) h->cluster_walk = {0, 7};  // the groups read by a worker thread
     ASSERT_GT(h->BasePairsCount(), 0);
     ASSERT_EQ(h->ReadyToShow(), c.ready) << c.name;
     std::string msg;

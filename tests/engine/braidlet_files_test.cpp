@@ -181,7 +181,7 @@ TEST_F(SafetyTest, KilledRebuildLeavesTheOldOrTheNewCompleteSet) {
     int yield, step;
   };
   std::vector<Point> points;
-  // (Threads beside the window's take some of the work, so a run may yield a little less.)
+  // (Worker threads take some of the work, so a run may yield a little less.)
   for (int k = 0; k < 12; ++k) points.push_back({1 + k * (yields * 9 / 10) / 11, 0});
   for (int s = 1; s <= steps_total; ++s) points.push_back({0, s});
   int kept = 0, replaced = 0;

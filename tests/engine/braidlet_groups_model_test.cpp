@@ -72,8 +72,8 @@ std::vector<ModelGroup> ModelGroups(std::map<std::uint32_t, std::map<std::uint32
 // a base word at a time) or interleaved (then sorted whole before the walk); the places sorted
 // through a second buffer or, from a threshold lowered so that every large word here takes
 // that road, where they lie.
-// With beside, threads beside the window's thread sweep the words in chunks made small, and the
-// window's thread sorts the places of the larger words in parts side by side.
+// With beside, worker threads sweep the words in chunks made small, and the
+// GUI thread sorts the places of the larger words in parallel parts.
 class GroupsModel : public ::testing::TestWithParam<std::tuple<bool, bool, bool>> {};
 
 void SweepBeside(T_WholeBraidletHolder& h) {
@@ -83,7 +83,7 @@ void SweepBeside(T_WholeBraidletHolder& h) {
   h.group_sharing.places_per_thread = 1;
   h.group_sharing.index_piece_blocks = 1;
   h.group_sharing.groups_per_thread = 1;
-  // The words of more places are swept by the window's thread, their places sorted in parts.
+  // The words of more places are swept by the GUI thread, their places sorted in parts.
   h.group_sharing.word_places = 2000;
   h.group_sharing.sort_places_per_part = 1000;
 }
@@ -267,8 +267,8 @@ TEST(GroupsModelFaults, PairIndexPointingAtOtherPairsIsRefused) {
 INSTANTIATE_TEST_SUITE_P(PairOrderSortAndThreads, GroupsModel,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool()));
 
-// Phase 1 of the pairs of a corpus of hundreds of base words, with the words swept beside the
-// window's thread in many small chunks and the group index read beside it a block at a time,
+// Phase 1 of the pairs of a corpus of hundreds of base words, with the words swept by worker
+// threads in many small chunks and the group index read on worker threads a block at a time,
 // and without: the same files, also when a pair record in the middle is damaged (the same
 // fault, with the same groups written before it) or has another base word than the pair index
 // says (the walk goes on through the sorted pairs), and the same fault when a group record is
@@ -342,8 +342,8 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
   for (const std::vector<std::uint8_t>* with : cases) {
     const Outcome alone = run(*with, false);
     Outcome beside = run(*with, true);
-    // Hundreds of chunks: threads beside, once started, take some of them (on a busy machine
-    // the window's thread may still sweep them all before a thread beside starts: tried again).
+    // Hundreds of chunks: worker threads, once started, take some of them (on a busy machine
+    // the GUI thread may still sweep them all before a worker thread starts: tried again).
     for (int again = 0; again < 5 && with == &pairs && beside.chunks_beside == 0; ++again) beside = run(*with, true);
     if (with == &pairs && std::thread::hardware_concurrency() >= 4) EXPECT_GT(beside.chunks_beside, 0u);
     EXPECT_EQ(beside.fault, alone.fault);
@@ -356,7 +356,7 @@ TEST(GroupsBeside, SameFilesAndFaultsAsTheWindowsThreadAlone) {
     }
     if (with == &damaged) EXPECT_NE(alone.fault.find("WalkPairsByBaseWord"), std::string::npos) << alone.fault;
   }
-  // A pair index record in the second half of the index (read by a part beside when beside)
+  // A pair index record in the second half of the index (read by a worker thread when beside)
   // that is not one, or that points outside the pairs: the same fault, before anything is
   // written.
   for (const std::size_t field : {std::size_t(0), std::size_t(12)}) {

@@ -79,7 +79,7 @@ TEST(ClusterOutputPin, SeededSyntheticIndex) {
   h->MainWords->DoASort(bl_alphabetical, 0x0409);
   Digest all;
   std::string report;
-  // Each list walked once with its groups read on this thread and once by a thread beside.
+  // Each list walked once with its groups read on this thread and once by a worker thread.
   for (const std::string& w : picks) {
     const int m = MainWordIndex(*h, w);
     ASSERT_GE(m, 0) << w;

@@ -59,7 +59,7 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOnRandomLists) {
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     std::vector<TWordList> lists = RandomLists(seed, 150 + int(seed) * 40, 8 + int(seed) * 3);
     TChildClusters a = BuildChildClustersLiteral(lists);
-    for (int side_by_side_from : {1 << 30, 0}) {  // lists with repeated words never go side by side
+    for (int side_by_side_from : {1 << 30, 0}) {  // lists with repeated words never go in parallel
       TChildClusters b = BuildChildClustersIndexed(TFlatWordLists::From(lists), side_by_side_from);
       ASSERT_EQ(a.filhos, b.filhos) << "seed " << seed;
       ASSERT_EQ(a.keep_from_root, b.keep_from_root) << "seed " << seed;
@@ -94,7 +94,7 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
       else lists.push_back({f[0], f[1]});
     }
     TChildClusters a = BuildChildClustersLiteral(lists);
-    // Both ways of the indexed search, each on this thread alone and in parts side by side.
+    // Both ways of the indexed search, each on this thread alone and in parallel parts.
     const TFlatWordLists flat = TFlatWordLists::From(lists);
     for (int side_by_side_from : {1 << 30, 0}) {
       std::optional<TChildClusters> by_subsets = BuildChildClustersBySubsets(flat, side_by_side_from);
@@ -121,7 +121,7 @@ TEST(ChildClusters, IndexedSearchEqualsNestedScanOverALargeVocabulary) {
   }
 }
 
-// Enough clusters for the search by subsets to run its steps in several parts side by side
+// Enough clusters for the search by subsets to run its steps in several parallel parts
 // (the postings of a range of words gathered by every part at once): the same children as on
 // this thread alone, with the postings made all at once or a few thousand at a time.
 TEST(ChildClusters, SubsetSearchInPartsEqualsTheSearchOnOneThread) {
@@ -269,7 +269,7 @@ TEST(Sequences, KeyOrderAndCountsOverWideAndNarrowWordNumbers) {
     std::vector<TIntegerAnd3CardinalsRec> want;
     for (const auto& [k, c] : expected)
       if (c >= kMinSequenceFreq) want.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
-    // On this thread alone, and sorted in parts side by side.
+    // On this thread alone, and sorted in parallel parts.
     for (std::size_t side_by_side_from : {std::size_t(1) << 30, std::size_t(0)}) {
       std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(TFlatWordLists::From(lists), kMinSequenceFreq,
                                                                          side_by_side_from);

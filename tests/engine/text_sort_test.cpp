@@ -11,7 +11,7 @@
 namespace vx {
 namespace {
 
-// Enough texts for the keys to be made in parts side by side: mixed case, accents, texts equal
+// Enough texts for the keys to be made in parallel parts: mixed case, accents, texts equal
 // under collation (an ignorable character) that their code units must order, ill-formed bytes.
 TEST(LocaleSortOrderUtf8, ManyTextsInTheOrderOfTheWholeTextComparison) {
   std::mt19937 rng(424242u);

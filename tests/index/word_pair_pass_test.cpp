@@ -396,7 +396,7 @@ std::vector<Call> all_calls(TIndexHandler& h) {
 
 }  // namespace
 
-// Words counted ahead on threads beside the window's, in small chunks, give the very calls of
+// Words counted ahead on worker threads, in small chunks, give the very calls of
 // the pass that counts them one by one, in the same order: also with a word too large for the
 // chunks, a word whose chain is damaged, words left out by frequency, and a minimum joint
 // frequency.
@@ -428,7 +428,7 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     {
       SharingScope s(in_small_chunks());
       ahead = all_calls(h);
-      // (How many words the threads beside took depends on when they started: not checked.)
+      // (How many words the worker threads took depends on when they started: not checked.)
       EXPECT_EQ(all_calls(h), ahead);  // and again on the same handler
     }
     EXPECT_GT(one_by_one.size(), 1000u);

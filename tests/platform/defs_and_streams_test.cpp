@@ -56,7 +56,7 @@ TEST(FileStream, BufferedReadWriteSeekAcrossBuffer) {
   EXPECT_THROW(r.ReadI32(), EStreamError);
 }
 
-// Also with the full buffers written beside (write-behind): the same bytes.
+// Also with the full buffers written on a worker thread (write-behind): the same bytes.
 TEST(FileStream, RoomFilledInPlaceMixesWithWritesSeeksAndReads) {
   for (bool behind : {false, true}) {
     SCOPED_TRACE(behind ? "write-behind" : "plain");
@@ -96,8 +96,8 @@ TEST(FileStream, RoomFilledInPlaceMixesWithWritesSeeksAndReads) {
 }
 
 // With write-behind, the size and reads see every byte written so far, a write that failed
-// beside is raised by the next use of the stream (Flush included), and turning it off writes
-// what is left.
+// on the worker thread is raised by the next use of the stream (Flush included), and turning
+// it off writes what is left.
 TEST(FileStream, WriteBehindSeesItsBytesAndRaisesAFailedWrite) {
   vxtest::TempDir dir;
   const std::string name = dir.file("behind.bin");
@@ -120,7 +120,7 @@ TEST(FileStream, WriteBehindSeesItsBytesAndRaisesAFailedWrite) {
     for (std::int32_t i = 0; i < 6000; ++i) ASSERT_EQ(all[std::size_t(i)], i);
   }
   {
-    // The file may grow to 4 KB only: the first full buffer beyond fails beside.
+    // The file may grow to 4 KB only: the first full buffer beyond fails on the worker thread.
     const std::string full = dir.file("full.bin");
     TFileStream f(full, fmCreate, 4096);
     f.SetWriteBehind(true);

@@ -134,7 +134,7 @@ TEST(Parts, EveryPartRunsOnceAndTheFirstFailureIsThrownAfterAll) {
   EXPECT_EQ(vx::PartsFor(1000000, 100, 0), 1u);
 }
 
-// A job beside runs once while the caller goes on; Wait gives what it threw, once.
+// A job on a worker thread runs once while the caller goes on; Wait gives what it threw, once.
 TEST(Parts, AJobBesideRunsOnceAndItsFailureIsThrownByWait) {
   int ran = 0;
   std::thread::id where{};
