@@ -212,23 +212,47 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
     for (std::size_t k = 0; k < n; ++k) order[k] = entries[k].index;
     return order;
   }
-  // The parts' next entries in a heap, least on top.
-  Less less{text_of, {}, {}};
-  std::vector<std::size_t> at(bounds.begin(), bounds.end() - 1), heap;
-  auto later = [&](std::size_t x, std::size_t y) { return less(entries[at[y]], entries[at[x]]); };
-  for (std::size_t q = 0; q < parts; ++q)
-    if (at[q] < bounds[q + 1]) heap.push_back(q);
-  std::make_heap(heap.begin(), heap.end(), later);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (yield && (k & 16383) == 0) MyYieldProcess();
-    std::pop_heap(heap.begin(), heap.end(), later);
-    const std::size_t q = heap.back();
-    order[k] = entries[at[q]].index;
-    if (++at[q] < bounds[q + 1])
-      std::push_heap(heap.begin(), heap.end(), later);
-    else
-      heap.pop_back();
+  // The sorted parts merged: cut by pivots taken from the first part into as many stretches of
+  // the order, each the merge of one stretch of every part (the entries of every part below a
+  // stretch's pivot come before it), merged in parallel, this thread taking the first.
+  std::vector<std::vector<std::size_t>> cut(parts, std::vector<std::size_t>(parts + 1));
+  {
+    Less less{text_of, {}, {}};
+    for (std::size_t q = 0; q < parts; ++q) {
+      cut[q][0] = bounds[q];
+      cut[q][parts] = bounds[q + 1];
+    }
+    for (std::size_t s = 1; s < parts; ++s) {
+      const Entry pivot = entries[bounds[0] + (bounds[1] - bounds[0]) * s / parts];
+      for (std::size_t q = 0; q < parts; ++q)
+        cut[q][s] = std::size_t(std::lower_bound(entries.begin() + std::ptrdiff_t(cut[q][s - 1]),
+                                                 entries.begin() + std::ptrdiff_t(bounds[q + 1]), pivot, less) -
+                                entries.begin());
+    }
   }
+  RunInParts(parts, [&](std::size_t s) {
+    const bool yield_here = yield && s == 0;
+    Less less{text_of, {}, {}};
+    std::size_t k = 0;
+    for (std::size_t q = 0; q < parts; ++q) k += cut[q][s] - bounds[q];
+    // The parts' next entries in a heap, least on top.
+    std::vector<std::size_t> at(parts), heap;
+    for (std::size_t q = 0; q < parts; ++q) at[q] = cut[q][s];
+    auto later = [&](std::size_t x, std::size_t y) { return less(entries[at[y]], entries[at[x]]); };
+    for (std::size_t q = 0; q < parts; ++q)
+      if (at[q] < cut[q][s + 1]) heap.push_back(q);
+    std::make_heap(heap.begin(), heap.end(), later);
+    for (; !heap.empty(); ++k) {
+      if (yield_here && (k & 16383) == 0) MyYieldProcess();
+      std::pop_heap(heap.begin(), heap.end(), later);
+      const std::size_t q = heap.back();
+      order[k] = entries[at[q]].index;
+      if (++at[q] < cut[q][s + 1])
+        std::push_heap(heap.begin(), heap.end(), later);
+      else
+        heap.pop_back();
+    }
+  });
   return order;
 }
 
