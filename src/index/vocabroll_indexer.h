@@ -189,11 +189,11 @@ enum TIndexProcessTypes : std::uint8_t { iptAll = 0, iptSelected = 1, iptTextFil
 // The largest span the window buffer holds.
 inline constexpr int kMaxSpan = kTokenWindowRecords - 1;
 
-// How the word-pair pass shares its counting with worker threads (see the pass):
-// words are counted ahead in chunks of about chunk_hits hits, a word that may have more than
-// big_word_hits is counted by the GUI thread, the worker threads stay at most budget_hits
-// ahead, and a thread is added for every hits_per_thread hits (up to the parts the machine
-// gives). Tests make the pieces small.
+// How the word-pair pass shares its counting with worker threads (see the pass): words are
+// counted ahead in chunks of about chunk_hits hits, a word that may have more than
+// big_word_hits is a chunk of its own, the worker threads stay at most budget_hits ahead (with
+// room for the largest such word besides), and a thread is added for every hits_per_thread
+// hits (up to the parts the machine gives). Tests make the pieces small.
 struct TPairPassSharing {
   std::int64_t chunk_hits = std::int64_t(1) << 17;
   std::int64_t big_word_hits = std::int64_t(1) << 21;

@@ -476,9 +476,9 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
 // TReadyAhead (costing their hits, within budget_hits and `ahead` chunks of the delivery; see
 // TPairPassSharing): a worker thread counts a chunk's words in a scratch of its own and keeps
 // their blocks, and the GUI thread delivers the blocks in order, counting a chunk nobody has
-// taken itself. A word with very many occurrences, and a word that walks its chain, is counted
-// by the GUI thread when it comes, as without threads; the worker threads go on meanwhile. They
-// only read the compact token file and the settings, and never yield.
+// taken itself. A word with very many occurrences is a chunk of its own; a word that walks its
+// chain is counted by the GUI thread when it comes, as without threads, and the worker threads
+// go on meanwhile. They only read the compact token file and the settings, and never yield.
 struct TPairPipeline {
   static constexpr std::size_t kChunkWords = 1024;
   static constexpr std::size_t kNone = SIZE_MAX;
@@ -490,6 +490,7 @@ struct TPairPipeline {
   struct Chunk {
     std::size_t first = 0, end = 0;  // its words
     std::int64_t hits = 0;           // the most hits they can have
+    bool big = false;                // one word of more than big_word_hits
     bool complete = false;  // every word counted, or counted up to failed_at
     std::size_t failed_at = kNone;
     std::exception_ptr error;
@@ -502,6 +503,7 @@ struct TPairPipeline {
   bool delivering = false;
   std::vector<Word> words;
   std::vector<Chunk> chunks;
+  std::int64_t biggest = 0;  // the hits of the largest word of more than big_word_hits
   std::size_t helpers = 0;
   std::unique_ptr<TReadyAhead> ready;  // made when the chunks are known
 
@@ -515,11 +517,13 @@ struct TPairPipeline {
 
   // The jobs, once the chunks are planned: the worker threads stay 16 chunks each (and the
   // budget of hits) ahead of the delivery; the budget bounds them first when chunks are large.
+  // It has room for the largest word besides, so that a word of very many occurrences is
+  // counted ahead too, and the GUI thread only delivers.
   void Start() {
     std::vector<std::size_t> costs(chunks.size());
     for (std::size_t c = 0; c < chunks.size(); ++c) costs[c] = std::size_t(chunks[c].hits);
-    ready = std::make_unique<TReadyAhead>(chunks.size(), 16 * helpers + 2,
-                                          std::size_t(std::max<std::int64_t>(0, sharing.budget_hits)), std::move(costs));
+    const std::int64_t budget = std::max<std::int64_t>(0, sharing.budget_hits) + biggest;
+    ready = std::make_unique<TReadyAhead>(chunks.size(), 16 * helpers + 2, std::size_t(budget), std::move(costs));
   }
 
   // Counts the words of chunk c into its blocks; tick as for count_compact.
@@ -724,18 +728,22 @@ void TIndexHandler::plan_counting_ahead() {
     if (total > 0 && float(r->freq) * 100.0f / float(total) > max_percent) return;
     TPairPipeline::Word w{r, TPairPipeline::kNone};
     const std::int64_t most = most_hits(ps, r->freq);
-    if (compact_serves(*r) && most <= pl->sharing.big_word_hits) {
-      if (pl->chunks.empty() || pl->chunks.back().end != pl->words.size() ||
+    if (compact_serves(*r)) {
+      // A word of very many occurrences is a chunk of its own.
+      const bool big = most > pl->sharing.big_word_hits;
+      if (big || pl->chunks.empty() || pl->chunks.back().big || pl->chunks.back().end != pl->words.size() ||
           pl->chunks.back().hits + most > pl->sharing.chunk_hits ||
           pl->chunks.back().end - pl->chunks.back().first >= TPairPipeline::kChunkWords) {
         pl->chunks.emplace_back();
         pl->chunks.back().first = pl->chunks.back().end = pl->words.size();
+        pl->chunks.back().big = big;
       }
       TPairPipeline::Chunk& ch = pl->chunks.back();
       w.chunk = pl->chunks.size() - 1;
       ++ch.end;
       ch.hits += most;
       ahead_hits += most;
+      if (big) pl->biggest = std::max(pl->biggest, most);
     }
     pl->words.push_back(w);
   });
