@@ -60,22 +60,13 @@
 #include "ui/ui_settings.h"
 #include "ui/store_messages.h"
 #include "ui/ui_shell.h"
+#include "ui/ui_texts.h"
 
 namespace vx {
 
 TFormBraidlet* FormBraidlet = nullptr;
 
 namespace {
-
-QString ResF(const char* name, std::initializer_list<FormatArg> args) {
-  return QString::fromStdString(Format(ResStr(name), args));
-}
-
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Hands the application's hints to the main window's hint handler.
 class THintFilter : public QObject {

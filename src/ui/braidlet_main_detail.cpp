@@ -52,17 +52,13 @@
 #include "ui/save_as_dialog.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
+#include "ui/ui_texts.h"
 
 namespace vx {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
-QString ResF(const char* name, std::initializer_list<FormatArg> args) {
-  return QString::fromStdString(Format(ResStr(name), args));
-}
 
 constexpr int kSlotRole = Qt::UserRole + 1;
 

@@ -32,23 +32,13 @@
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
+#include "ui/ui_texts.h"
 
 namespace vx {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
-QString ResF(const char* name, std::initializer_list<FormatArg> args) {
-  return QString::fromStdString(Format(ResStr(name), args));
-}
-
-class TWaitCursor {
- public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 std::string WithExtension(const std::string& name, const char* ext) {
   fs::path p(name);

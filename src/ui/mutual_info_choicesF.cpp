@@ -36,6 +36,7 @@
 #include "ui/Wmessage.h"
 #include "ui/ui_help.h"
 #include "ui/ui_shell.h"
+#include "ui/ui_texts.h"
 
 namespace vx {
 
@@ -43,8 +44,6 @@ std::array<int, 4> LemmaStopMatchFileReload{};
 TFormMIChoices* FormMIChoices = nullptr;
 
 namespace {
-
-QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 
 const char* const kThresholdNames[11] = {
     "AdvSpinEditMinDice",        "AdvSpinEditMinMI",          "AdvSpinEditMinMI3",       "AdvSpinEditMinZScore",

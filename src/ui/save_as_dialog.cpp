@@ -20,6 +20,7 @@
 
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
+#include "ui/ui_texts.h"
 
 namespace vx {
 
@@ -57,8 +58,6 @@ std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::
 }
 
 namespace {
-
-QString Res(const char* name) { return QString::fromStdString(ResStr(name)); }
 
 QString RangeText(int a, int b) {
   return a != b ? QString("%1-%2").arg(a).arg(b) : QString::number(a);
