@@ -8,6 +8,7 @@
 #
 #   bench/run.sh [--span 3|5|8]... [--corpus brown|brown8|zipf1m|zipf20m|zipf50m]... [--repeat N]
 #                [--min-joint N] [--memory-limit-mb N] [--no-yield-check] [--reuse-index] [--clean]
+#                [--digest]
 #
 # Defaults: span 5, the corpora brown, brown8, zipf20m and zipf50m (zipf1m: the same Zipf
 # generator at one million tokens, for the growth of cost within one distribution; zipf20m: 20
@@ -22,8 +23,13 @@
 # on zipf1m and zipf50m). The detailed cluster lists run under a data-size limit
 # (--memory-limit-mb, default 8192), so that a list too large for the shared machine fails
 # alone. --reuse-index keeps an index built by an earlier run; --clean removes the generated
-# corpora and indexes afterwards. Everything generated lives in .cache/bench/ (never
-# committed), or in the folder VX_BENCH_CACHE names.
+# corpora and indexes afterwards. --digest prints, after the table, per corpus and span one line
+# per braidlet file with its SHA-256 (X.base_index with the time stamp of its notes masked, by
+# vx_bench masked-index) and one per detailed cluster list with the SHA-256 of its text dump
+# (vx_bench show --dump, written after the list's timing), so that the outputs of two builds
+# compare with diff <(grep digest= a) <(grep digest= b); it reads every file once more (about
+# 6 s a GB here). Everything generated lives in .cache/bench/ (never committed), or in the
+# folder VX_BENCH_CACHE names.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VX_BUILD_DIR:-$root/build}"
@@ -37,6 +43,7 @@ min_joint=()
 reuse_index=0
 clean=0
 memory_limit=8192
+digest=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --span) spans+=("$2"); shift 2 ;;
@@ -47,6 +54,7 @@ while [ $# -gt 0 ]; do
     --reuse-index) reuse_index=1; shift ;;
     --memory-limit-mb) memory_limit="$2"; shift 2 ;;
     --clean) clean=1; shift ;;
+    --digest) digest=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -69,9 +77,14 @@ export VX_SUITE_HOME="$cache/suite"
 mkdir -p -m 0700 "$VX_SUITE_HOME"
 results="$cache/results.txt"
 : >"$results"
+digests="$cache/digests.txt"
+: >"$digests"
 
 # field LINE KEY: the value of KEY=... in a result line.
 field() { sed -n "s/.*\\b$2=\\([^ ]*\\).*/\\1/p" <<<"$1"; }
+
+# sha256: the SHA-256 of standard input, in hex.
+sha256() { sha256sum | cut -d ' ' -f 1; }
 
 # The folder of plain texts of a corpus (flat: the indexing tool reads one folder).
 corpus_texts() {
@@ -181,9 +194,12 @@ for corpus in "${corpora[@]}"; do
     total=0
     total_cpu=0
     words=0
+    dump="$(dirname "$idx")/clusters.dump"
+    dump_args=()
+    [ "$digest" = 0 ] || dump_args=(--dump "$dump")
     for ((k = 0; k < 10; k++)); do
       lines="$({ once show "$idx" --span "$span" "${mj[@]}" --from "$k" --words $((k + 1)) \
-        --memory-limit-mb "$memory_limit" || true; })"
+        --memory-limit-mb "$memory_limit" "${dump_args[@]}" || true; })"
       if [ "$k" = 0 ]; then grep 'step=phase2' <<<"$lines" | tee -a "$results" >&2 || true; fi
       line="$(grep 'step=clusters ' <<<"$lines" || true)"
       [ -n "$line" ] || break  # fewer than k + 1 main words
@@ -191,11 +207,23 @@ for corpus in "${corpora[@]}"; do
       total="$(awk -v a="$total" -v b="$(field "$line" seconds)" 'BEGIN { printf "%.3f", a + b }')"
       total_cpu="$(awk -v a="$total_cpu" -v b="$(field "$line" cpu_seconds)" 'BEGIN { printf "%.3f", a + b }')"
       words=$((k + 1))
+      if [ "$digest" = 1 ]; then
+        echo "corpus=$corpus span=$span digest=clusters rank=$words word=$(field "$line" word)" \
+          "sha256=$(sha256 <"$dump")" >>"$digests"
+        rm -f "$dump"
+      fi
     done
     echo "corpus=$corpus span=$span step=clusters10 seconds=$total cpu_seconds=$total_cpu words=$words" | tee -a "$results" >&2
+    if [ "$digest" = 1 ]; then
+      for f in base_pairs base_index base_index_bl; do
+        if [ "$f" = base_index ]; then sum="$("$bench" masked-index "$idx.$f" | sha256)"; else sum="$(sha256 <"$idx.$f")"; fi
+        echo "corpus=$corpus span=$span digest=$f sha256=$sum" >>"$digests"
+      done
+    fi
   done
 done
 
 "$bench" table "$results"
 echo "cores: $(nproc)"
+cat "$digests"
 if [ "$clean" = 1 ]; then rm -rf "$cache/zipf20m" "$cache/zipf50m" "$cache/brown8" "$cache"/*/index; fi

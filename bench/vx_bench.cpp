@@ -15,6 +15,8 @@
 //   vx_bench write1 GROUP_BYTES INDEX_BYTES FILE  the same for phase 1's two kinds of bytes, the
 //                 second synced (FILE.groups and FILE.index)
 //   vx_bench table RESULTS_FILE                   print the table of the gathered lines and the targets
+//   vx_bench masked-index FILE                    FILE (an X.base_index) on standard output with the
+//                 time stamp of its notes masked, for a digest that two runs of a build share
 //
 // The phases run through the braidlet document the main window uses, with the GUI thread's
 // yield hook replaced by a no-op hook (the core has no Qt) or, with --no-yield, no hook at all.
@@ -42,6 +44,7 @@
 #include "framework/TagHandlingGeneral.h"
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
+#include "lib/digest.h"
 #include "lib/measure.h"
 #include "lib/pair_floor.h"
 #include "lib/results_table.h"
@@ -62,7 +65,8 @@ namespace {
                "       vx_bench phase0|phase1|show INDEX [--span N] [--min-joint N] [--no-yield] [--words N]\n"
                "       vx_bench write BYTES FILE\n"
                "       vx_bench write1 GROUP_BYTES INDEX_BYTES FILE\n"
-               "       vx_bench table RESULTS_FILE\n");
+               "       vx_bench table RESULTS_FILE\n"
+               "       vx_bench masked-index FILE\n");
   std::exit(2);
 }
 
@@ -497,6 +501,13 @@ int run_table(const std::vector<std::string>& args) {
   return 0;
 }
 
+int run_masked_index(const std::vector<std::string>& args) {
+  if (args.size() != 1) usage();
+  std::ios::sync_with_stdio(false);  // the whole file passes through: a buffer of cout's own
+  vxbench::CopyMasked(args[0], vxbench::NotesStampOffset(args[0]), std::cout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -513,6 +524,7 @@ int main(int argc, char** argv) {
     if (cmd == "show") return run_show(args);
     if (cmd == "write") return run_write(args);
     if (cmd == "write1") return run_write1(args);
+    if (cmd == "masked-index") return run_masked_index(args);
   } catch (const vx::EToolUsageError& e) {
     std::fprintf(stderr, "vx_bench %s: %s\n", cmd.c_str(), e.what());
     usage();
