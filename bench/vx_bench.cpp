@@ -28,14 +28,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
-#include <iostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -75,7 +75,7 @@ struct TStepOptions {
   int min_joint = 0;  // 0: the shared setting stays
   bool yield = true;
   int words = 10;
-  int from = 0;  // show: the rank (from 0) of the first word
+  int from = 0;              // show: the rank (from 0) of the first word
   long memory_limit_mb = 0;  // 0: none
   std::string dump;          // show: the whole of each list as text into this file
   std::vector<std::string> rest;
@@ -165,14 +165,15 @@ int run_floor(const std::vector<std::string>& args) {
   vxbench::TStopwatch sw;
   auto r = vxbench::CountPairsFloorInFile(base + ".tokens", rules);
   double s = sw.Seconds();
-  std::printf("step=floor seconds=%.3f cpu_seconds=%.3f peak_kb=%lld tokens=%llu types=%llu span=%d base_words=%llu "
-              "pair_occurrences=%llu distinct_pairs=%llu kept_pairs=%llu kept_places=%llu max_base_places=%llu "
-              "max_base_places_word=%u\n",
-              s, sw.CpuSeconds(), static_cast<long long>(vxbench::PeakRssKb()), static_cast<unsigned long long>(r.tokens),
-              static_cast<unsigned long long>(r.types), rules.span, static_cast<unsigned long long>(r.base_words),
-              static_cast<unsigned long long>(r.pair_occurrences), static_cast<unsigned long long>(r.distinct_pairs),
-              static_cast<unsigned long long>(r.kept_pairs), static_cast<unsigned long long>(r.kept_places),
-              static_cast<unsigned long long>(r.max_base_places), r.max_base_places_word);
+  std::printf(
+      "step=floor seconds=%.3f cpu_seconds=%.3f peak_kb=%lld tokens=%llu types=%llu span=%d base_words=%llu "
+      "pair_occurrences=%llu distinct_pairs=%llu kept_pairs=%llu kept_places=%llu max_base_places=%llu "
+      "max_base_places_word=%u\n",
+      s, sw.CpuSeconds(), static_cast<long long>(vxbench::PeakRssKb()), static_cast<unsigned long long>(r.tokens),
+      static_cast<unsigned long long>(r.types), rules.span, static_cast<unsigned long long>(r.base_words),
+      static_cast<unsigned long long>(r.pair_occurrences), static_cast<unsigned long long>(r.distinct_pairs),
+      static_cast<unsigned long long>(r.kept_pairs), static_cast<unsigned long long>(r.kept_places),
+      static_cast<unsigned long long>(r.max_base_places), r.max_base_places_word);
   return 0;
 }
 
@@ -189,7 +190,9 @@ class TBenchStatusBar : public vx::IProgressStatusBar {
  public:
   int PanelCount() const override { return 11; }
   void PutAStatusbarMessage(int panel, const std::string& text) override { last_text_[std::size_t(panel) % 11] = text; }
-  void PutAStatusbarProgressPercent(int panel, int percent) override { last_percent_[std::size_t(panel) % 11] = percent; }
+  void PutAStatusbarProgressPercent(int panel, int percent) override {
+    last_percent_[std::size_t(panel) % 11] = percent;
+  }
   void SetPanelStyle(int, int) override {}
 
  private:
@@ -453,8 +456,7 @@ int run_write(const std::vector<std::string>& args) {
   write_plain(args[1], bytes, false);
   const double secs = sw.Seconds();
   std::printf("step=write seconds=%.3f cpu_seconds=%.3f peak_kb=%lld bytes=%lld\n", secs, sw.CpuSeconds(),
-              static_cast<long long>(vxbench::PeakRssKb()),
-              static_cast<long long>(bytes));
+              static_cast<long long>(vxbench::PeakRssKb()), static_cast<long long>(bytes));
   return 0;
 }
 
@@ -470,8 +472,7 @@ int run_write1(const std::vector<std::string>& args) {
   write_plain(args[2] + ".index", index, true);
   const double secs = sw.Seconds();
   std::printf("step=write1 seconds=%.3f cpu_seconds=%.3f peak_kb=%lld bytes=%lld synced_bytes=%lld\n", secs,
-              sw.CpuSeconds(),
-              static_cast<long long>(vxbench::PeakRssKb()), static_cast<long long>(groups + index),
+              sw.CpuSeconds(), static_cast<long long>(vxbench::PeakRssKb()), static_cast<long long>(groups + index),
               static_cast<long long>(index));
   return 0;
 }

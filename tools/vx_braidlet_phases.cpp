@@ -37,14 +37,10 @@ int main(int argc, char** argv) {
   std::string name;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--force")
-      force = true;
-    else if (a == "--wait")
-      wait = true;
-    else if (name.empty())
-      name = a;
-    else
-      return usage();
+    if (a == "--force") force = true;
+    else if (a == "--wait") wait = true;
+    else if (name.empty()) name = a;
+    else return usage();
   }
   if (name.empty()) return usage();
   const std::string base = index_base(name);
@@ -63,9 +59,9 @@ int main(int argc, char** argv) {
 
   // Each step on a fresh holder, as the program runs each phase.
   auto make_holder = [&]() {
-    auto h = std::make_unique<vx::T_WholeBraidletHolder>(
-        [] { return std::pair<int, int>(0, 0); }, [](int) {}, nullptr, text_settings,
-        vx::Global_stopLemmaMatchLoaded[2], vx::Global_stopLemmaMatchLoaded[0], &tags, &translate);
+    auto h = std::make_unique<vx::T_WholeBraidletHolder>([] { return std::pair<int, int>(0, 0); }, [](int) {}, nullptr,
+                                                         text_settings, vx::Global_stopLemmaMatchLoaded[2],
+                                                         vx::Global_stopLemmaMatchLoaded[0], &tags, &translate);
     h->SetBasePairsFilename(tokens);
     if (!h->StartAnIndexHandler(tokens, vx::ifomReadOnly) || !h->IndexHandler || !h->IndexHandler->Ok() ||
         !h->IndexHandler->LoadedTheFiles())

@@ -64,14 +64,10 @@ TArgs parse(int argc, char** argv, const std::vector<std::string>& with_values, 
   TToolArgs args(std::vector<std::string>(argv + 2, argv + argc));
   while (args.Next()) {
     const std::string& s = args.Arg();
-    if (std::find(with_values.begin(), with_values.end(), s) != with_values.end())
-      a.values[s].push_back(args.Value());
-    else if (std::find(flags.begin(), flags.end(), s) != flags.end())
-      a.flags.push_back(s);
-    else if (!s.empty() && s[0] == '-')
-      throw EToolUsageError("unknown option " + s);
-    else
-      a.plain.push_back(s);
+    if (std::find(with_values.begin(), with_values.end(), s) != with_values.end()) a.values[s].push_back(args.Value());
+    else if (std::find(flags.begin(), flags.end(), s) != flags.end()) a.flags.push_back(s);
+    else if (!s.empty() && s[0] == '-') throw EToolUsageError("unknown option " + s);
+    else a.plain.push_back(s);
   }
   return a;
 }
@@ -127,7 +123,8 @@ int run_clusters(int argc, char** argv) {
     std::string words;
   };
   std::vector<Row> rows;
-  h.fOnClusterAddToVocabroll = [&](TIndexHandler*, TIndexTypeRec*, float, const TNeighbourRec& c, int, int, int k, int) {
+  h.fOnClusterAddToVocabroll = [&](TIndexHandler*, TIndexTypeRec*, float, const TNeighbourRec& c, int, int, int k,
+                                   int) {
     rows.push_back({c.freq, c.neighbour_n_files, k + 1, h.TypeRecArrayToString(c.neighbours).text});
   };
   if (!h.ComputeClusters()) {
@@ -139,13 +136,11 @@ int run_clusters(int argc, char** argv) {
   });
   std::string out;
   for (const Row& r : rows)
-    out += (h.IndexSettings.clusters_per_text ? std::to_string(r.text) + "\t" : std::string()) + std::to_string(r.freq) +
-           "\t" + std::to_string(r.texts) + "\t" + r.words + "\n";
+    out += (h.IndexSettings.clusters_per_text ? std::to_string(r.text) + "\t" : std::string()) +
+           std::to_string(r.freq) + "\t" + std::to_string(r.texts) + "\t" + r.words + "\n";
   const std::string file = a.Text("--out");
-  if (file.empty())
-    std::fwrite(out.data(), 1, out.size(), stdout);
-  else
-    WriteFileAtomically(file, out.data(), out.size());
+  if (file.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+  else WriteFileAtomically(file, out.data(), out.size());
   std::fprintf(stderr, "%zu clusters\n", rows.size());
   return 0;
 }

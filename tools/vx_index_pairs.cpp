@@ -23,18 +23,12 @@ int main(int argc, char** argv) {
   try {
     TToolArgs args(argc, argv);
     while (args.Next()) {
-      if (args.Is("--span"))
-        span = args.Whole<int>(1, kMaxSpan);
-      else if (args.Is("--stop-at"))
-        stop_at = args.Whole<int>(0, 6);
-      else if (args.Is("--right-only"))
-        both = false;
-      else if (args.Is("--places"))
-        places = true;
-      else if (!args.Arg().empty() && args.Arg()[0] != '-' && base.empty())
-        base = args.Arg();
-      else
-        throw EToolUsageError("unknown argument " + args.Arg());
+      if (args.Is("--span")) span = args.Whole<int>(1, kMaxSpan);
+      else if (args.Is("--stop-at")) stop_at = args.Whole<int>(0, 6);
+      else if (args.Is("--right-only")) both = false;
+      else if (args.Is("--places")) places = true;
+      else if (!args.Arg().empty() && args.Arg()[0] != '-' && base.empty()) base = args.Arg();
+      else throw EToolUsageError("unknown argument " + args.Arg());
     }
     if (base.empty()) throw EToolUsageError("no index named");
   } catch (const EToolUsageError& e) {

@@ -41,9 +41,8 @@ std::vector<fs::path> texts_of(const fs::path& folder) {
     if (name.empty() || name[0] == '.') continue;
     files.push_back(e.path());
   }
-  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-    return a.filename().string() < b.filename().string();
-  });
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
   return files;
 }
 
@@ -51,7 +50,6 @@ std::string read_file(const fs::path& p) {
   TMappedFile m(p.string());
   return std::string(reinterpret_cast<const char*>(m.data()), m.size());
 }
-
 
 // A text read and split into its running words, ahead of its turn.
 struct TReadText {
@@ -155,18 +153,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--force")
-      force = true;
-    else if (a == "--keep-case")
-      topt.fold_case = false;
-    else if (a == "--quiet")
-      quiet = true;
-    else if (a == "--help" || a == "-h")
-      return usage();
-    else if (!a.empty() && a[0] == '-')
-      return usage();
-    else
-      args.push_back(a);
+    if (a == "--force") force = true;
+    else if (a == "--keep-case") topt.fold_case = false;
+    else if (a == "--quiet") quiet = true;
+    else if (a == "--help" || a == "-h") return usage();
+    else if (!a.empty() && a[0] == '-') return usage();
+    else args.push_back(a);
   }
   if (args.size() != 2) return usage();
   const fs::path folder = args[0];

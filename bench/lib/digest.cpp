@@ -12,9 +12,7 @@ namespace vxbench {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& file, const std::string& why) {
-  throw std::runtime_error(file + ": " + why);
-}
+[[noreturn]] void fail(const std::string& file, const std::string& why) { throw std::runtime_error(file + ": " + why); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -38,8 +36,7 @@ std::int64_t notes_start(vx::TFileStream& ix) {
     for (std::size_t r = 0; r < got; r += kRec, at += vx::kPairIndexRecordSize) {
       std::uint32_t words[2];
       std::memcpy(words, block.data() + r + 4, sizeof words);
-      if (words[0] == vx::kSentinelWord && words[1] == vx::kSentinelWord)
-        return at + 2 * vx::kPairIndexRecordSize;
+      if (words[0] == vx::kSentinelWord && words[1] == vx::kSentinelWord) return at + 2 * vx::kPairIndexRecordSize;
     }
     if (got < block.size()) fail(ix.Name(), "no sentinel ends the pair records");
     ix.SetPosition(at);

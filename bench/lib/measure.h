@@ -38,9 +38,9 @@ std::int64_t PeakRssKb();
 bool ResetPeakRss();
 
 struct TChildRun {
-  int exit_code = -1;   // the exit status, or 128 + signal
-  double seconds = 0;   // wall time from fork to exit
-  double cpu_seconds = 0;  // the child's user and system time, all its threads
+  int exit_code = -1;        // the exit status, or 128 + signal
+  double seconds = 0;        // wall time from fork to exit
+  double cpu_seconds = 0;    // the child's user and system time, all its threads
   std::int64_t peak_kb = 0;  // the child's largest resident size (ru_maxrss)
 };
 

@@ -23,14 +23,14 @@ static_assert(sizeof(TTokenRecView) == 16);
 struct TFloorRules {
   int span = 5;
   bool both_sides = true;
-  int stop_at = 0;               // stop-at kind: 1 and 2 stop at flags 1 and 2; 3 to 5 at flag 4
-  bool omit_self = true;         // a base word is not its own collocate
-  int min_joint_freq = 1;        // a pair is kept from this many joint occurrences
-  int min_texts = 1;             // ... in at least this many texts
-  int min_base_freq = 1;         // base words of lower frequency are skipped
-  double max_base_percent = 100; // base words above this share of all tokens are skipped
-  int min_type_freq = 1;         // types of lower frequency are not loaded: never base nor collocate
-  std::int64_t token_total = -1; // the total of the percentage test; the record count when < 0
+  int stop_at = 0;                // stop-at kind: 1 and 2 stop at flags 1 and 2; 3 to 5 at flag 4
+  bool omit_self = true;          // a base word is not its own collocate
+  int min_joint_freq = 1;         // a pair is kept from this many joint occurrences
+  int min_texts = 1;              // ... in at least this many texts
+  int min_base_freq = 1;          // base words of lower frequency are skipped
+  double max_base_percent = 100;  // base words above this share of all tokens are skipped
+  int min_type_freq = 1;          // types of lower frequency are not loaded: never base nor collocate
+  std::int64_t token_total = -1;  // the total of the percentage test; the record count when < 0
   // By type number: types that are no base word (not loaded, or holding "#"), and types that
   // are no collocate (not loaded, or the number type).
   std::vector<std::uint8_t> skip_base;
@@ -43,9 +43,9 @@ struct TFloorResult {
   std::uint64_t base_words = 0;        // types taken as base words
   std::uint64_t pair_occurrences = 0;  // (base occurrence, collocate occurrence) pairs counted
   std::uint64_t distinct_pairs = 0;
-  std::uint64_t kept_pairs = 0;        // pairs reaching the joint-frequency and text minimums
-  std::uint64_t kept_places = 0;       // their joint frequencies summed: the places phase 0 stores
-  std::uint64_t max_base_places = 0;   // the most places kept for one base word
+  std::uint64_t kept_pairs = 0;       // pairs reaching the joint-frequency and text minimums
+  std::uint64_t kept_places = 0;      // their joint frequencies summed: the places phase 0 stores
+  std::uint64_t max_base_places = 0;  // the most places kept for one base word
   std::uint32_t max_base_places_word = 0;
 };
 
@@ -55,7 +55,9 @@ inline bool FloorBoundaryStops(std::uint32_t flags, int stop_at) {
   switch (stop_at) {
     case 1: return flags & 1;
     case 2: return flags & 2;
-    case 3: case 4: case 5: return flags & 4;
+    case 3:
+    case 4:
+    case 5: return flags & 4;
     default: return false;
   }
 }

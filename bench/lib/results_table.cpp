@@ -91,13 +91,13 @@ std::string notes_of(const TResultLine& l) {
       << " MB, pairs " << get(l, "pairs");
     if (has(l, "load_seconds")) n << ", index load " << get(l, "load_seconds") << " s";
   } else if (s == "phase1") {
-    n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index_bl "
-      << mb(num(l, "base_index_bl_bytes")) << " MB, groups " << get(l, "groups") << ", words " << get(l, "words");
+    n << ".base_pairs " << mb(num(l, "base_pairs_bytes")) << " MB, .base_index_bl " << mb(num(l, "base_index_bl_bytes"))
+      << " MB, groups " << get(l, "groups") << ", words " << get(l, "words");
   } else if (s == "write") {
     n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 0 wrote";
   } else if (s == "write1") {
-    n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 1 wrote, its "
-      << mb(num(l, "synced_bytes")) << " MB group index synced as phase 1 syncs it";
+    n << "a plain write of the " << mb(num(l, "bytes")) << " MB that phase 1 wrote, its " << mb(num(l, "synced_bytes"))
+      << " MB group index synced as phase 1 syncs it";
   } else if (s == "phase2") {
     n << "main words " << get(l, "main_words");
   } else if (s == "clusters") {
@@ -134,8 +134,8 @@ void print_rows(const std::vector<TResultLine>& lines, std::map<std::string, TCo
   });
 
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%-8s %10s %8s %4s  %-19s %9s %9s %8s %11s  %s\n", "corpus", "tokens", "types",
-                "span", "step", "seconds", "cpu s", "peak MB", "tokens/s", "files and notes");
+  std::snprintf(buf, sizeof buf, "%-8s %10s %8s %4s  %-19s %9s %9s %8s %11s  %s\n", "corpus", "tokens", "types", "span",
+                "step", "seconds", "cpu s", "peak MB", "tokens/s", "files and notes");
   out << buf;
   for (const TResultLine* l : rows) {
     const auto& f = facts[get(*l, "corpus")];
@@ -201,8 +201,8 @@ void index_targets(TTargets& t, const std::string& c) {
   const TCorpusFacts& f = t.facts(c);
   if (!ix || get(*ix, "reused") == "1" || f.tokens <= 0) return;
   const double per_million = num(*ix, "seconds") / (f.tokens / 1e6);
-  const std::string what = c + ": index build " + fmt("%.2f", num(*ix, "seconds")) + " s = " +
-                           fmt("%.3f", per_million) + " s per million tokens (processor " +
+  const std::string what = c + ": index build " + fmt("%.2f", num(*ix, "seconds")) +
+                           " s = " + fmt("%.3f", per_million) + " s per million tokens (processor " +
                            fmt("%.3f", cpu_of(*ix) / (f.tokens / 1e6)) + "), at most 0.3";
   if (c == "brown8" || c == "zipf20m") t.verdict(per_million <= 0.3, what);
   else t.info(what);
@@ -224,8 +224,7 @@ void phase_time_targets(TTargets& t, const std::string& c) {
               c + ": phase 0 " + fmt("%.2f", num(*p0, "seconds")) + " s within 1.5 x floor " +
                   fmt("%.2f", num(*fl, "seconds")) + " s (" + fmt("%.2f", num(*p0, "seconds") / num(*fl, "seconds")) +
                   " x)");
-  else
-    t.unknown(c + ": phase 0 within 1.5 x floor");
+  else t.unknown(c + ": phase 0 within 1.5 x floor");
   if (fl && p0 && p1) {
     const double cpu = cpu_of(*p0) + cpu_of(*p1);
     t.verdict(cpu <= 3 * cpu_of(*fl), c + ": processor time of phases 0 + 1 " + fmt("%.2f", cpu_of(*p0)) + " + " +
@@ -238,8 +237,7 @@ void phase_time_targets(TTargets& t, const std::string& c) {
     t.verdict(num(*p1, "seconds") <= num(*p0, "seconds"), c + ": phase 1 " + fmt("%.2f", num(*p1, "seconds")) +
                                                               " s no slower than phase 0 " +
                                                               fmt("%.2f", num(*p0, "seconds")) + " s");
-  else
-    t.unknown(c + ": phase 1 no slower than phase 0");
+  else t.unknown(c + ": phase 1 no slower than phase 0");
 }
 
 // Peak memory of phases 0 and 1.
@@ -261,11 +259,11 @@ void phase_memory_targets(TTargets& t, const std::string& c) {
     double bound = 20.0 * num(*p0, "pairs") + 12.0 * num(*fl, "max_base_places") + k200MB;
     double peak = num(*p1, "peak_kb") * 1024;
     t.verdict(peak <= bound, c + ": phase 1 peak " + mb(peak) + " MB <= pair index " + mb(20.0 * num(*p0, "pairs")) +
-                                 " MB + places " + mb(12.0 * num(*fl, "max_base_places")) + " MB + 200 MB = " +
-                                 mb(bound) + " MB");
+                                 " MB + places " + mb(12.0 * num(*fl, "max_base_places")) +
+                                 " MB + 200 MB = " + mb(bound) + " MB");
     const double p0_peak = num(*p0, "peak_kb") * 1024;
-    t.verdict(peak <= p0_peak + k200MB, c + ": phase 1 peak " + mb(peak) + " MB <= phase 0's " + mb(p0_peak) +
-                                            " MB + 200 MB");
+    t.verdict(peak <= p0_peak + k200MB,
+              c + ": phase 1 peak " + mb(peak) + " MB <= phase 0's " + mb(p0_peak) + " MB + 200 MB");
   } else {
     t.unknown(c + ": phase 1 peak memory");
   }
@@ -294,11 +292,11 @@ void corpus_targets(TTargets& t, const std::string& c) {
   }
   phase_memory_targets(t, c);
   if (const TResultLine* p2 = t.find(c, "phase2"))
-    t.verdict(num(*p2, "seconds") < 1.0, c + ": phase 2 (main words) " + fmt("%.3f", num(*p2, "seconds")) + " s under 1 s");
-  else
-    t.unknown(c + ": phase 2 under 1 s");
-  for (auto [on, off, name] : {std::tuple{p0, t.find(c, "phase0", "0"), "phase 0"},
-                               std::tuple{p1, t.find(c, "phase1", "0"), "phase 1"}}) {
+    t.verdict(num(*p2, "seconds") < 1.0,
+              c + ": phase 2 (main words) " + fmt("%.3f", num(*p2, "seconds")) + " s under 1 s");
+  else t.unknown(c + ": phase 2 under 1 s");
+  for (auto [on, off, name] :
+       {std::tuple{p0, t.find(c, "phase0", "0"), "phase 0"}, std::tuple{p1, t.find(c, "phase1", "0"), "phase 1"}}) {
     if (!on || !off) continue;
     double cost = (num(*on, "seconds") - num(*off, "seconds")) / num(*off, "seconds");
     t.verdict(cost < 0.05, c + ": yield in " + name + " costs " + fmt("%+.1f", cost * 100) + " % (" +
@@ -316,7 +314,8 @@ void cluster_targets(TTargets& t, const std::vector<std::string>& order, const s
   if (const TResultLine* cb = t.find("brown", "clusters", "1", "1"))
     t.verdict(num(*cb, "seconds") < 1.0, "brown: " + list_of(*cb) + fmt("%.2f", num(*cb, "seconds")) + " s under 1 s");
   if (const TResultLine* cz = t.find("zipf20m", "clusters", "1", "1"); cz && !has(*cz, "error")) {
-    t.verdict(num(*cz, "seconds") < 5.0, "zipf20m: " + list_of(*cz) + fmt("%.2f", num(*cz, "seconds")) + " s under 5 s");
+    t.verdict(num(*cz, "seconds") < 5.0,
+              "zipf20m: " + list_of(*cz) + fmt("%.2f", num(*cz, "seconds")) + " s under 5 s");
     const double peak = num(*cz, "peak_kb") * 1024;
     t.verdict(peak < 2048.0 * 1024 * 1024, "zipf20m: " + list_of(*cz) + "peak " + mb(peak) + " MB under 2 GB");
   }
@@ -328,14 +327,14 @@ void cluster_targets(TTargets& t, const std::vector<std::string>& order, const s
     if (!cc || !cbase || has(*cbase, "error")) return;
     if (has(*cc, "error")) {
       if (binding)
-        t.verdict(false, c + ": " + list_of(*cc) + "failed after " + fmt("%.1f", num(*cc, "seconds")) + " s: " +
-                             get(*cc, "error"));
+        t.verdict(false, c + ": " + list_of(*cc) + "failed after " + fmt("%.1f", num(*cc, "seconds")) +
+                             " s: " + get(*cc, "error"));
       return;
     }
     double time_ratio = num(*cc, "seconds") / num(*cbase, "seconds");
     double group_ratio = num(*cc, "groups") / num(*cbase, "groups");
-    std::string what = c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) +
-                       " x against " + b + ", its groups " + fmt("%.2f", group_ratio) + " x";
+    std::string what = c + ": detailed cluster list of the top word grows " + fmt("%.2f", time_ratio) + " x against " +
+                       b + ", its groups " + fmt("%.2f", group_ratio) + " x";
     if (binding) t.verdict(time_ratio <= group_ratio, what);
     else t.info(what);
   };
@@ -363,9 +362,8 @@ void growth_targets(TTargets& t, const std::vector<std::string>& order, const st
       if (!a || !b || small_tokens <= 0 || big_tokens <= 0) continue;
       double ra = num(*a, "seconds") / (small_tokens / 1e6);
       double rb = num(*b, "seconds") / (big_tokens / 1e6);
-      std::string what = big + " against " + small + ", " + step + ": " + fmt("%.3f", rb) +
-                         " s per million tokens, " + small + " " + fmt("%.3f", ra) + " (" + fmt("%.2f", rb / ra) +
-                         " x) within 1.5 x";
+      std::string what = big + " against " + small + ", " + step + ": " + fmt("%.3f", rb) + " s per million tokens, " +
+                         small + " " + fmt("%.3f", ra) + " (" + fmt("%.2f", rb / ra) + " x) within 1.5 x";
       if (!binding || std::string(step) == "floor") t.info(what);
       else t.verdict(rb <= 1.5 * ra, what);
     }
@@ -381,9 +379,8 @@ void growth_targets(TTargets& t, const std::vector<std::string>& order, const st
       double ra = num(*pa, "seconds") / (num(*fa, "kept_places") / 1e6);
       double rb = num(*pb, "seconds") / (num(*fb, "kept_places") / 1e6);
       t.info(big + " against " + small + ", phase 1: " + fmt("%.1f", big_tokens / small_tokens) + " x the tokens, " +
-             fmt("%.1f", places) + " x the places kept, " + fmt("%.1f", groups) + " x the groups; " +
-             fmt("%.4f", rb) + " s per million places kept, " + small + " " + fmt("%.4f", ra) + " (" +
-             fmt("%.2f", rb / ra) + " x)");
+             fmt("%.1f", places) + " x the places kept, " + fmt("%.1f", groups) + " x the groups; " + fmt("%.4f", rb) +
+             " s per million places kept, " + small + " " + fmt("%.4f", ra) + " (" + fmt("%.2f", rb / ra) + " x)");
     }
   }
 }

@@ -41,8 +41,7 @@ std::uint64_t TRandom::Next() {
   return result;
 }
 
-TZipfSampler::TZipfSampler(std::uint32_t types, double exponent)
-    : threshold_(types), alias_(types), prob_(types) {
+TZipfSampler::TZipfSampler(std::uint32_t types, double exponent) : threshold_(types), alias_(types), prob_(types) {
   if (types == 0) throw std::invalid_argument("a Zipf distribution needs at least one type");
   double total = 0;
   for (std::uint32_t r = 0; r < types; ++r) total += prob_[r] = std::pow(double(r) + 1.0, -exponent);
@@ -116,7 +115,8 @@ std::uint64_t TZipfTextWriter::NextText(std::uint64_t remaining, std::string& ou
   while (words < remaining && words < p_.text_tokens) {
     std::uint64_t len = p_.min_sentence + rng_.Below(spread);
     if (len > remaining - words) len = remaining - words;
-    if (sentences > 0) out += (p_.sentences_per_paragraph && sentences % p_.sentences_per_paragraph == 0) ? "\n\n" : " ";
+    if (sentences > 0)
+      out += (p_.sentences_per_paragraph && sentences % p_.sentences_per_paragraph == 0) ? "\n\n" : " ";
     for (std::uint64_t i = 0; i < len; ++i) {
       if (i) out += ' ';
       out += forms_[sampler_.Draw(rng_)];

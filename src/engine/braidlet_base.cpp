@@ -56,7 +56,8 @@ int CompareWordNumbersByText(std::uint32_t a, std::uint32_t b) {
 
 T_WholeBraidletHolder::T_WholeBraidletHolder(TOnCentre AOnCentreOfMainForm, TOnMainListEntriesKnown AOnMainEntriesKnown,
                                              TOnFileInformation AOnDudFile, const TTextsett_rec32& ATextSettings,
-                                             bool AUsingStoplist, bool AUsingLemmaList, TTextTagHandler* ATextTagHandler,
+                                             bool AUsingStoplist, bool AUsingLemmaList,
+                                             TTextTagHandler* ATextTagHandler,
                                              TTagsToTranslateList* aTextTranslateTagHandler)
     : TVendraxilholder(std::move(AOnCentreOfMainForm), std::move(AOnMainEntriesKnown), std::move(AOnDudFile),
                        ATextSettings, AUsingStoplist, AUsingLemmaList, ATextTagHandler, aTextTranslateTagHandler) {
@@ -95,8 +96,7 @@ TBraidletFileReader& T_WholeBraidletHolder::pairs_reader() {
     if (base_pairs_index)
       pairs_reader_ = std::make_unique<TBraidletFileReader>(TBraidletFileReader::TOnHandle{base_pairs_index->Handle()},
                                                             base_pairs_index->Name());
-    else
-      pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename);
+    else pairs_reader_ = std::make_unique<TBraidletFileReader>(fBasePairsFilename);
   }
   return *pairs_reader_;
 }
@@ -105,10 +105,10 @@ TBraidletFileReader& T_WholeBraidletHolder::bl_reader() {
   if (!bl_reader_) {
     if (!base_pairs_index) open_base_pairs_index();
     if (base_pairs_index && base_pairs_index->indexBLfile)
-      bl_reader_ = std::make_unique<TBraidletFileReader>(
-          TBraidletFileReader::TOnHandle{base_pairs_index->indexBLfile->Handle()}, base_pairs_index->indexBLfile->Name());
-    else
-      bl_reader_ = std::make_unique<TBraidletFileReader>(BraidletIndexBLName(fBasePairsFilename));
+      bl_reader_ =
+          std::make_unique<TBraidletFileReader>(TBraidletFileReader::TOnHandle{base_pairs_index->indexBLfile->Handle()},
+                                                base_pairs_index->indexBLfile->Name());
+    else bl_reader_ = std::make_unique<TBraidletFileReader>(BraidletIndexBLName(fBasePairsFilename));
   }
   return *bl_reader_;
 }
@@ -165,11 +165,10 @@ bool T_WholeBraidletHolder::open_base_pairs_index() {
   const bool staged = file_exists(n.staged_pairs);
   if (!work_ && !(staged && (staged_first_ || !file_exists(n.pairs)))) return open_complete_set();
   try {
-    if (work_)
-      base_pairs_index = std::make_unique<TBasePairsIndex>(this, work_->Paths(), kIndexModeReadWrite);
+    if (work_) base_pairs_index = std::make_unique<TBasePairsIndex>(this, work_->Paths(), kIndexModeReadWrite);
     else
-      base_pairs_index = std::make_unique<TBasePairsIndex>(this, TBraidletPaths{n.staged_pairs, n.staged_index, ""},
-                                                           kIndexModeRead);
+      base_pairs_index =
+          std::make_unique<TBasePairsIndex>(this, TBraidletPaths{n.staged_pairs, n.staged_index, ""}, kIndexModeRead);
   } catch (const EStreamError&) {
     base_pairs_index.reset();
     return false;
@@ -197,8 +196,8 @@ bool T_WholeBraidletHolder::open_complete_set() {
     }
     // The three files opened must be those the names name with no put-in-place begun: else
     // they may come from two sets.
-    if (!HandlesNameTheirFiles({{bp->Handle(), n.pairs}, {bp->indexfile->Handle(), n.index},
-                                {bp->indexBLfile->Handle(), n.bl}}) ||
+    if (!HandlesNameTheirFiles(
+            {{bp->Handle(), n.pairs}, {bp->indexfile->Handle(), n.index}, {bp->indexBLfile->Handle(), n.bl}}) ||
         SettleBraidletFiles(n) != TBraidletSettling::settled)
       continue;
     base_pairs_index = std::move(bp);

@@ -250,8 +250,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // so far, or makes a new cluster of it: told apart by the words' text numbers where numbers
   // is given, otherwise by text; hash is that of the numbers or of the text.
   void add_group_as_cluster(std::int64_t position, std::int32_t place, std::span<const std::uint32_t> group_words,
-                            std::string_view text, std::uint64_t hash, TTextNumbers* numbers, TClusterTextTable& by_text,
-                            std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
+                            std::string_view text, std::uint64_t hash, TTextNumbers* numbers,
+                            TClusterTextTable& by_text, std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
   // The text of the walk's cluster k into out (the words' texts are all cached by then).
   const std::string& walk_text(const TWalkWordLists& words, std::size_t k, std::string& out);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
@@ -321,7 +321,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   // The group pass: where each text of the corpus starts (a group never reaches into the next).
   std::vector<std::int32_t> text_starts_;
-  std::string walk_text_;  // a made cluster's text, to compare a group's with
+  std::string walk_text_;                   // a made cluster's text, to compare a group's with
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met

@@ -95,8 +95,7 @@ std::string BraidletSetFault(TBasePairsIndex& files) {
     const std::int64_t nodes = check_group_index(*files.indexBLfile);
     // The groups: 16 bytes each, with 4 more a word after the first; one node a word.
     const std::int64_t beyond_words = size - kEndMarkerSize - pairs_end - 4 * nodes;
-    if (beyond_words < 12 || beyond_words % 12 != 0)
-      fault(pairs_name, "its word groups do not match the group index");
+    if (beyond_words < 12 || beyond_words % 12 != 0) fault(pairs_name, "its word groups do not match the group index");
   } catch (const TSetFault& f) {
     return f.what;
   } catch (const EBraidletFileError&) {

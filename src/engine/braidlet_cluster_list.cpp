@@ -106,7 +106,8 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
     return;
   }
   TPlaceAndLongintList g;
-  if (!pertenceA()->ReadGroupAt(Items(i), g)) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
+  if (!pertenceA()->ReadGroupAt(Items(i), g))
+    throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
   out.wordnumber = g.data.wordnumber;
   out.place_in_main_index = g.data.place_in_main_index;
   out.PairedWords = std::move(g.data.PairedWords);
@@ -264,8 +265,7 @@ TWordAndPlaceInBPI T_WholeBraidletHolder::GetIndexABLFileWordAndPlaceInBPI(int i
   if (start == kNoBPIPosition) return r;
   if (r.word_start_and_freq.wordAndFreq.word == kPlaceholderWord) RaiseBraidletFault(kRoutine);
   const std::int64_t nodes_start = kBLSlotsStart + kBLSlotSize * std::int64_t(n);
-  if (start < nodes_start || (start - nodes_start) % kBLNodeSize != 0 ||
-      !rd.ReadAt(start, &r.PlaceInBPI, kBLNodeSize))
+  if (start < nodes_start || (start - nodes_start) % kBLNodeSize != 0 || !rd.ReadAt(start, &r.PlaceInBPI, kBLNodeSize))
     RaiseBraidletFault(kRoutine);
   if (r.PlaceInBPI.details_at != kNoBPIPosition) r.w = CachedWordText(r.word_start_and_freq.wordAndFreq.word);
   return r;
@@ -604,7 +604,12 @@ class TGroupChainReader {
  public:
   TGroupChainReader(TBraidletFileReader& bl, TBraidletFileReader& pairs, std::uint32_t word, TPlaceInBPI first,
                     std::int64_t first_at, std::int64_t nodes_start, const std::vector<std::uint32_t>& numbers)
-      : bl_(bl), pairs_(pairs), word_(word), node_(first), node_at_(first_at), nodes_start_(nodes_start),
+      : bl_(bl),
+        pairs_(pairs),
+        word_(word),
+        node_(first),
+        node_at_(first_at),
+        nodes_start_(nodes_start),
         numbers_(numbers) {}
 
   // Reads the next groups, up to max, into b (cleared first).
@@ -737,10 +742,8 @@ class TGroupsAhead {
       }
       {
         std::lock_guard<std::mutex> l(m_);
-        if (failed)
-          failed_ = failed;
-        else
-          ++made_;
+        if (failed) failed_ = failed;
+        else ++made_;
       }
       cv_.notify_all();
       if (failed || b.last) return;
@@ -927,8 +930,8 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
         }
         hash = std::hash<std::string_view>()(text);
       }
-      add_group_as_cluster(b->position[i], b->place[i], words, text, hash, numbers ? &*numbers : nullptr, by_text,
-                           made, walk_words);
+      add_group_as_cluster(b->position[i], b->place[i], words, text, hash, numbers ? &*numbers : nullptr, by_text, made,
+                           walk_words);
     }
     if (stopped || global_panic_state > 0) break;
     if (b->fault) RaiseBraidletFault(b->fault);
@@ -1019,7 +1022,6 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   L.first_words_in_list_order = false;
 }
 
-
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   const std::size_t n = std::size_t(L.Count());
@@ -1079,10 +1081,8 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     std::string text = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
     if (s.w3 != kNoThirdWord) text += " " + CachedWordText(s.w3);
     h->data.data_list->SetOwnText(std::move(text));
-    if (s.w3 != kNoThirdWord)
-      lists.push_back({s.w1, s.w2, s.w3});
-    else
-      lists.push_back({s.w1, s.w2});
+    if (s.w3 != kNoThirdWord) lists.push_back({s.w1, s.w2, s.w3});
+    else lists.push_back({s.w1, s.w2});
     L.Add(std::move(h));
   }
   if (direct) L.first_words_in_list_order = false;  // the sequences' lists follow

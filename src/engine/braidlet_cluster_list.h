@@ -149,10 +149,8 @@ class TClusterDetailsAtList {
   TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
   int Count() const { return count_; }
   void Add(std::int64_t position) {
-    if (count_ == 0)
-      first_ = position;
-    else
-      extra().more.push_back(position);
+    if (count_ == 0) first_ = position;
+    else extra().more.push_back(position);
     ++count_;
   }
   std::int64_t Items(int i) const { return i == 0 ? first_ : extra_->more[std::size_t(i - 1)]; }
@@ -241,8 +239,7 @@ class TClusterWordDetails {
     using pointer = void;
     using reference = TClusterData;
     const_iterator() = default;
-    const_iterator(const TClusterWordDetails* of, std::size_t at, std::int32_t file_number,
-                   std::int32_t byte_position)
+    const_iterator(const TClusterWordDetails* of, std::size_t at, std::int32_t file_number, std::int32_t byte_position)
         : of_(of), at_(at), file_number_(file_number), byte_position_(byte_position) {}
     TClusterData operator*() const;
     const_iterator& operator++() {
@@ -335,10 +332,8 @@ class TLinksText {
   }
   TLinksText& operator=(TLinksText&&) noexcept = default;
   TLinksText& operator=(std::string v) {
-    if (v.empty())
-      s_.reset();
-    else
-      s_ = std::make_unique<std::string>(std::move(v));
+    if (v.empty()) s_.reset();
+    else s_ = std::make_unique<std::string>(std::move(v));
     return *this;
   }
   const std::string& str() const {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <thread>
 #include <bit>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -95,8 +95,7 @@ void sort_packed(std::uint64_t* a, std::size_t n, std::uint64_t* scratch) {
 void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from) {
   std::vector<std::uint64_t> tmp(keys.size());
   const std::size_t min_part = side_by_side_from == 0 ? 0 : std::size_t(1) << 16;  // 0: as many as allowed
-  const std::size_t parts =
-      keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part, kClusterListParts) : 1;
+  const std::size_t parts = keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part, kClusterListParts) : 1;
   if (parts < 2) {
     sort_packed(keys.data(), keys.size(), tmp.data());
     return;
@@ -130,7 +129,8 @@ void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from
   std::vector<std::size_t> first_run(parts + 1, 256);
   first_run[0] = 0;
   for (std::size_t p = 1; p < parts; ++p)
-    first_run[p] = std::size_t(std::lower_bound(run_at.begin(), run_at.end() - 1, keys.size() * p / parts) - run_at.begin());
+    first_run[p] =
+        std::size_t(std::lower_bound(run_at.begin(), run_at.end() - 1, keys.size() * p / parts) - run_at.begin());
   RunInParts(parts, [&](std::size_t p) {
     for (std::size_t r = first_run[p]; r < std::max(first_run[p], first_run[p + 1]); ++r)
       sort_packed(tmp.data() + run_at[r], run_at[r + 1] - run_at[r], keys.data() + run_at[r]);
@@ -215,10 +215,8 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
     const int n = int(w.size());
     for (int s = 0; s < n - 2; ++s) {
       std::size_t u = std::size_t(s);
-      if (s < n - 3)
-        keys.push_back({w[u], w[u + 1], w[u + 2]});
-      else
-        keys.push_back({w[u], w[u + 1], kNoThirdWord});
+      if (s < n - 3) keys.push_back({w[u], w[u + 1], w[u + 2]});
+      else keys.push_back({w[u], w[u + 1], kNoThirdWord});
     }
   }
   sort_keys(keys);
@@ -232,8 +230,9 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
 }
 
 void SortIntegerAnd3CardinalsFreq(std::vector<TIntegerAnd3CardinalsRec>& seqs) {
-  std::stable_sort(seqs.begin(), seqs.end(),
-                   [](const TIntegerAnd3CardinalsRec& a, const TIntegerAnd3CardinalsRec& b) { return a.count > b.count; });
+  std::stable_sort(seqs.begin(), seqs.end(), [](const TIntegerAnd3CardinalsRec& a, const TIntegerAnd3CardinalsRec& b) {
+    return a.count > b.count;
+  });
 }
 
 void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::vector<TWordList>& clusters) {
@@ -256,7 +255,9 @@ void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlat
   // The clusters in parts in parallel; a count that several parts set to 0 is set atomically.
   const std::vector<std::size_t> bounds = list_parts(clusters.size(), std::size_t(1) << 16);
   RunInParts(bounds.size() - 1, [&](std::size_t q) {
-    auto drop = [&](std::size_t s) { std::atomic_ref<std::int32_t>(seqs[s].count).store(0, std::memory_order_relaxed); };
+    auto drop = [&](std::size_t s) {
+      std::atomic_ref<std::int32_t>(seqs[s].count).store(0, std::memory_order_relaxed);
+    };
     for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
       const std::span<const std::uint32_t> w = clusters[k];
       if (w.size() == 2) {
@@ -287,7 +288,8 @@ struct Candidate {
 template <typename Mark>
 void take_candidates(int i, std::vector<Candidate>& cands, TChildClusters& r, Mark&& mark_taken,
                      std::vector<int>& in_filhos_stamp) {
-  std::stable_sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
+  std::stable_sort(cands.begin(), cands.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
   // Stamp the parent's present children, so that membership costs nothing per candidate.
   for (int c : r.filhos[std::size_t(i)]) in_filhos_stamp[std::size_t(c)] = i;
   for (auto it = cands.rbegin(); it != cands.rend(); ++it) {
@@ -336,10 +338,8 @@ int shared_count(const TWordList& x, const TWordList& y) {
   int n = 0;
   std::size_t i = 0, j = 0;
   while (i < x.size() && j < y.size()) {
-    if (x[i] < y[j])
-      ++i;
-    else if (y[j] < x[i])
-      ++j;
+    if (x[i] < y[j]) ++i;
+    else if (y[j] < x[i]) ++j;
     else {
       ++n;
       ++i;
@@ -382,7 +382,8 @@ TChildClusters BuildChildClustersLiteral(const std::vector<TWordList>& lists) {
           cands.push_back(c);
         }
       }
-      take_candidates(i, cands, r, [&](std::size_t j) { taken[j] = 1; }, stamp);
+      take_candidates(
+          i, cands, r, [&](std::size_t j) { taken[j] = 1; }, stamp);
     }
   }
   return r;
@@ -441,8 +442,8 @@ class TSubsetTable {
 };
 
 std::uint64_t subset_hash(TSubsetKey k, int a) {
-  std::uint64_t h = (std::uint64_t(k) ^ (std::uint64_t(k >> 64) * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(a)) *
-                    0xBF58476D1CE4E5B9ull;
+  std::uint64_t h =
+      (std::uint64_t(k) ^ (std::uint64_t(k >> 64) * 0x9E3779B97F4A7C15ull) ^ std::uint64_t(a)) * 0xBF58476D1CE4E5B9ull;
   h ^= h >> 31;
   h *= 0x94D049BB133111EBull;
   return h ^ (h >> 29);
@@ -511,7 +512,8 @@ namespace {
 class TClusterParts {
  public:
   TClusterParts(int n, int side_by_side_from)
-      : n_(n), parts_(n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1),
+      : n_(n),
+        parts_(n >= side_by_side_from ? PartsFor(std::size_t(n), 5000, kClusterListParts) : 1),
         here_(std::this_thread::get_id()) {}
   std::size_t Parts() const { return parts_; }
   // True on the calling thread, which yields.
@@ -642,7 +644,8 @@ std::optional<std::vector<std::uint32_t>> rarest_first_sets(const TFlatWordLists
   parts.Each([&](std::size_t, int from, int to, bool yield) {
     for (int k = from; k < to; ++k) {
       if (yield && (k & 4095) == 0) MyYieldProcess();
-      for (std::uint32_t q = lists.start[std::size_t(k)]; q < lists.start[std::size_t(k) + 1]; ++q) flat[q] = rank[flat[q]];
+      for (std::uint32_t q = lists.start[std::size_t(k)]; q < lists.start[std::size_t(k) + 1]; ++q)
+        flat[q] = rank[flat[q]];
       sort_set(k);
     }
   });
@@ -794,7 +797,7 @@ bool TWordSubsetSearch::plan_keys(std::span<const TSubsetPosting> postings) {
 
 void TWordSubsetSearch::note_parents(std::span<const TSubsetPosting> postings) {
   const unsigned b = plan_.b;
-  for (const TSubsetPosting* e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
+  for (const TSubsetPosting *e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
     if (pe - e > kAhead) __builtin_prefetch(sets_.SetOf(e[kAhead].k));
     const int i = e->k, a = e->len;
     if (a >= longest_) continue;
@@ -842,7 +845,7 @@ void TWordSubsetSearch::ask_of_length(int j, int L, int p, int a, int& best2, in
 }
 
 void TWordSubsetSearch::ask_children(std::span<const TSubsetPosting> postings) {
-  for (const TSubsetPosting* e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
+  for (const TSubsetPosting *e = postings.data(), *pe = e + postings.size(); e != pe; ++e) {
     if (pe - e > kAhead) __builtin_prefetch(sets_.SetOf(e[kAhead].k));
     const int j = e->k, L = e->len;
     const std::uint64_t below = lens_ & ((std::uint64_t(1) << L) - 1);
@@ -936,10 +939,8 @@ int shared_words(const TSubsetSets& sets, int i, int j) {
   const std::uint32_t *x = sets.SetOf(i), *xe = x + sets.LenOf(i), *y = sets.SetOf(j), *ye = y + sets.LenOf(j);
   int c = 0;
   while (x != xe && y != ye) {
-    if (*x < *y)
-      ++x;
-    else if (*y < *x)
-      ++y;
+    if (*x < *y) ++x;
+    else if (*y < *x) ++y;
     else {
       ++c;
       ++x;
@@ -972,7 +973,8 @@ void order_children(const TSubsetSets& sets, const TSubsetPlan& plan, const TSub
         judge(Overlap_Coefficient(shared, asz, sets.LenOf(j)), shared, asz, sets.LenOf(j), cand, mark_now);
         cands.push_back(cand);
       }
-      std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
+      std::stable_sort(cands.begin(), cands.end(),
+                       [](const Candidate& x, const Candidate& y) { return x.value > y.value; });
       if (flat_children) {
         int* f = r.children.data() + r.children_at[std::size_t(i)];
         f = std::copy(c.early.begin() + e0, c.early.begin() + e1, f);
@@ -1148,9 +1150,9 @@ void scatter_postings(const TPostingSets& s, const TSignatures& g, const std::ve
   std::vector<std::size_t> word_from(parts + 1, n_words);
   word_from[0] = 0;
   for (std::size_t p = 1; p < parts; ++p)
-    word_from[p] = std::size_t(
-        std::lower_bound(word_start.begin(), word_start.end() - 1, std::uint32_t(n_entries * p / parts)) -
-        word_start.begin());
+    word_from[p] =
+        std::size_t(std::lower_bound(word_start.begin(), word_start.end() - 1, std::uint32_t(n_entries * p / parts)) -
+                    word_start.begin());
   RunInParts(parts, [&](std::size_t p) {
     const std::size_t lo = word_from[p], hi = std::max(lo, word_from[p + 1]);
     std::vector<std::uint32_t> at(word_start.begin() + std::ptrdiff_t(lo), word_start.begin() + std::ptrdiff_t(hi));
@@ -1168,15 +1170,14 @@ TPostingsIndex postings_index(const TPostingSets& s, const TSignatures& g, int s
   TPostingsIndex x;
   std::size_t n_entries = 0;
   for (int k = 0; k < s.size(); ++k) {
-    if (s.Repeats(k))
-      x.repeating.push_back(k);
-    else
-      n_entries += std::size_t(s.SetSize(k));
+    if (s.Repeats(k)) x.repeating.push_back(k);
+    else n_entries += std::size_t(s.SetSize(k));
   }
   const std::vector<int> order = longest_first(s, x.repeating.size());
   std::vector<std::uint32_t> word_start(s.n_words + 1, 0);
   for (int k : order)
-    for (std::size_t q = s.off[std::size_t(k)]; q < s.off[std::size_t(k) + 1]; ++q) ++word_start[std::size_t(s.flat[q]) + 1];
+    for (std::size_t q = s.off[std::size_t(k)]; q < s.off[std::size_t(k) + 1]; ++q)
+      ++word_start[std::size_t(s.flat[q]) + 1];
   for (std::size_t w = 0; w < s.n_words; ++w) word_start[w + 1] += word_start[w];
   x.master.resize(n_entries);
   scatter_postings(s, g, order, word_start, side_by_side_from, x.master);
@@ -1374,7 +1375,8 @@ void TPostingsPass::scan_word(int i, int wi, int t, int n_shared_bit) {
 
 // The candidates by value, taken from the largest down.
 void TPostingsPass::take_children(int i) {
-  std::stable_sort(cands_.begin(), cands_.end(), [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
+  std::stable_sort(cands_.begin(), cands_.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.value < y.value; });
   if (prior_)
     for (int c : (*prior_)[std::size_t(i)]) stamp_[std::size_t(c)] = i;
   for (auto it = cands_.rbegin(); it != cands_.rend(); ++it) {

@@ -101,8 +101,7 @@ TChildClusters BuildChildClustersIndexed(const std::vector<TWordList>& lists);
 // The postings of the words are made a range of words at a time, each range with up to
 // postings_at_once entries (0: a quarter of the lists' words) or a single word.
 std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& lists, int side_by_side_from = 20000,
-                                                          bool flat_children = false,
-                                                          std::size_t postings_at_once = 0);
+                                                          bool flat_children = false, std::size_t postings_at_once = 0);
 TChildClusters BuildChildClustersByPostings(const TFlatWordLists& lists, int side_by_side_from = 20000);
 
 }  // namespace vx

@@ -335,7 +335,7 @@ int MakeFileBeside(const std::string& final_name, std::string& tmp) {
 // ---- the files of a phase run ---------------------------------------------------------------------
 
 std::unique_ptr<TBraidletWork> TBraidletWork::ForPairs(const TBraidletNames& names,
-                                                        std::shared_ptr<TBraidletWriteLock> lock) {
+                                                       std::shared_ptr<TBraidletWriteLock> lock) {
   std::unique_ptr<TBraidletWork> w(new TBraidletWork(names, std::move(lock)));
   for (const std::string* final_name : {&names.pairs, &names.index}) {
     std::string tmp;
@@ -347,7 +347,7 @@ std::unique_ptr<TBraidletWork> TBraidletWork::ForPairs(const TBraidletNames& nam
 }
 
 std::unique_ptr<TBraidletWork> TBraidletWork::ForGroups(const TBraidletNames& names,
-                                                         std::shared_ptr<TBraidletWriteLock> lock, bool pairs_only) {
+                                                        std::shared_ptr<TBraidletWriteLock> lock, bool pairs_only) {
   std::unique_ptr<TBraidletWork> w(new TBraidletWork(names, std::move(lock)));
   if (IsRegularFileAt(names.staged_pairs) && IsRegularFileAt(names.staged_index)) {
     w->paths_ = {names.staged_pairs, names.staged_index, ""};

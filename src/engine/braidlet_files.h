@@ -85,9 +85,9 @@ void RemoveStaleBraidletFiles(const TBraidletNames& names);
 // For readers: whether a put-in-place is under way. A record a killed run left is finished
 // first when no other run holds the lock.
 enum class TBraidletSettling : std::uint8_t {
-  settled,   // no put-in-place under way
-  under_way, // a run is putting files in place (for some milliseconds)
-  stuck,     // a record that cannot be finished: the files cannot be taken as a set
+  settled,    // no put-in-place under way
+  under_way,  // a run is putting files in place (for some milliseconds)
+  stuck,      // a record that cannot be finished: the files cannot be taken as a set
 };
 TBraidletSettling SettleBraidletFiles(const TBraidletNames& names);
 

@@ -38,9 +38,9 @@ class TGroupScanner {
  public:
   struct TView {
     std::uint32_t base;
-    std::int32_t count;           // other words
+    std::int32_t count;          // other words
     const std::uint8_t* others;  // count 32-bit words, valid until the next read
-    std::int64_t end;             // the position after the record
+    std::int64_t end;            // the position after the record
   };
   explicit TGroupScanner(const std::string& name) : name_(name), buf_(std::size_t(1) << 20) {
     fd_ = OpenForReading(name, size_);
@@ -375,8 +375,7 @@ void T_WholeBraidletHolder::TGroupIndexWriter::plan_pieces() {
 // its own writes the nodes.
 void T_WholeBraidletHolder::TGroupIndexWriter::write_nodes() {
   const std::size_t per_thread = std::max<std::size_t>(1, h_.group_sharing.groups_per_thread);
-  const std::size_t helpers =
-      pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread) - 1;
+  const std::size_t helpers = pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread) - 1;
   TReadyAhead ahead(pieces_.size(), 2 * helpers + 2);
   std::unique_ptr<TWriterBeside> writer;
   try {

@@ -442,7 +442,8 @@ bool T_WholeBraidletHolder::load_pair_index(TPairList& pairs) {
     TPairList sorted;
     sorted.reserve(pairs.size());
     for (const auto& b : blocks)
-      sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first), pairs.begin() + std::ptrdiff_t(b.first + b.count));
+      sorted.insert(sorted.end(), pairs.begin() + std::ptrdiff_t(b.first),
+                    pairs.begin() + std::ptrdiff_t(b.first + b.count));
     pairs.swap(sorted);
   } else {
     const auto less = [](const PairIdx& a, const PairIdx& b) {
@@ -464,8 +465,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
  public:
   // pairs: the whole pair index in walk order, or null when the walk goes through the blocks
   // in file order (h.word_blocks_), each block's records read from the index as it comes.
-  TGroupSweeper(T_WholeBraidletHolder& h, const TPairList* pairs, std::size_t window,
-                const std::atomic<bool>* abandon)
+  TGroupSweeper(T_WholeBraidletHolder& h, const TPairList* pairs, std::size_t window, const std::atomic<bool>* abandon)
       : h_(h),
         list_(pairs),
         n_(h.pair_count_),
@@ -760,8 +760,8 @@ void T_WholeBraidletHolder::TGroupSweeper::group_places(std::size_t first, std::
   sort_and_sweep(base_word);
 }
 
-void T_WholeBraidletHolder::TGroupSweeper::end_run(PlaceItem* out, std::int32_t count, std::int32_t lo,
-                                                   std::int32_t hi, bool in_order, std::uint32_t collocate) {
+void T_WholeBraidletHolder::TGroupSweeper::end_run(PlaceItem* out, std::int32_t count, std::int32_t lo, std::int32_t hi,
+                                                   bool in_order, std::uint32_t collocate) {
   TRuns& r = runs_;
   places_count_ += std::size_t(count);
   r.lowest = std::min<std::int64_t>(r.lowest, lo);
@@ -916,7 +916,6 @@ void T_WholeBraidletHolder::TGroupSweeper::sort_places() {
     sort_pieces(q, counts.data());
   });
 }
-
 
 bool T_WholeBraidletHolder::TGroupSweeper::sort_places_in_place() {
   const std::int64_t lowest = runs_.lowest, highest = runs_.highest;
@@ -1079,8 +1078,8 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     std::size_t places = 0;          // about as many places as its words have
     std::size_t failed_at = kNone;   // the block that is not a whole run, or that raised error
     std::exception_ptr error;
-    std::vector<std::int32_t> out;   // the group records
-    std::vector<std::size_t> ends;   // out's size after each block swept
+    std::vector<std::int32_t> out;  // the group records
+    std::vector<std::size_t> ends;  // out's size after each block swept
     TInPlaceCounts counts{};
   };
 
@@ -1102,7 +1101,8 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       if (TGroupSweeper::Large(blocks[b], h.in_place_sort_from)) continue;
       // About as many places as the records hold, but for the last record's.
-      const std::size_t places = std::size_t(std::max<std::int64_t>(0, blocks[b].last_pos - blocks[b].first_pos) / 4) + 1;
+      const std::size_t places =
+          std::size_t(std::max<std::int64_t>(0, blocks[b].last_pos - blocks[b].first_pos) / 4) + 1;
       if (places > sh.word_places) continue;
       if (chunks.empty() || chunks.back().end != b || chunks.back().places + places > sh.chunk_places ||
           chunks.back().end - chunks.back().first >= kChunkBlocks) {
@@ -1114,7 +1114,8 @@ struct T_WholeBraidletHolder::TGroupPipeline {
       chunks.back().places += places;
       total += places;
     }
-    helpers = chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread), sh.max_threads) - 1;
+    helpers =
+        chunks.size() < 2 ? 0 : PartsFor(total, std::max<std::size_t>(1, sh.places_per_thread), sh.max_threads) - 1;
     if (helpers == 0) return;
     // 16 chunks ahead for each worker thread: the budget of places bounds them first, when
     // chunks are large.
@@ -1204,8 +1205,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   // that is never used. The window is sized to a typical word's records, which it then holds
   // whole with the head of the word after it (read to see where the run ends).
   std::size_t words = 0;
-  if (blocks_in_file_order_)
-    words = word_blocks_.size();
+  if (blocks_in_file_order_) words = word_blocks_.size();
   else
     for (std::size_t k = 0; k < pairs.size(); ++k) words += k == 0 || pairs[k].base != pairs[k - 1].base;
   const std::int64_t typical = words ? (saveMultis_pos - kIndexHeaderSize) / std::int64_t(words) * 2 / 3 : 0;

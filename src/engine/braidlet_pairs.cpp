@@ -97,7 +97,8 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
   if (t < kWordTableLimit) {
     if (t >= collocate_freqs_.size())
       collocate_freqs_.resize(
-          std::min<std::size_t>(std::max<std::size_t>(std::size_t(t) + 1, 2 * collocate_freqs_.size()), kWordTableLimit),
+          std::min<std::size_t>(std::max<std::size_t>(std::size_t(t) + 1, 2 * collocate_freqs_.size()),
+                                kWordTableLimit),
           kFreqNotLookedUp);
     known = &collocate_freqs_[t];
   }

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <compare>
-#include <functional>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -49,9 +49,8 @@ std::vector<std::size_t> LocaleSortOrder(const std::vector<std::u16string>& text
   const std::string locale = IcuLocaleOfLCID(lcid);
   TOwnCollator coll = open_collator(locale);
   if (!coll) {  // no collation at all: the comparison of the words themselves
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return CompareWordsW(lcid, texts[a], texts[b]) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, texts[a], texts[b]) < 0; });
     return order;
   }
   // All keys in one buffer.
@@ -116,7 +115,8 @@ void to_utf16(std::string_view s, std::vector<UChar>& out) {
 }  // namespace
 
 std::vector<std::size_t> LocaleSortOrderUtf8(const std::vector<std::string_view>& texts, TLCID lcid) {
-  return LocaleSortOrderUtf8(texts.size(), [&](std::size_t k) { return texts[k]; }, lcid);
+  return LocaleSortOrderUtf8(
+      texts.size(), [&](std::size_t k) { return texts[k]; }, lcid);
 }
 
 std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<std::string_view(std::size_t)>& text_of,
@@ -247,10 +247,8 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
       std::pop_heap(heap.begin(), heap.end(), later);
       const std::size_t q = heap.back();
       order[k] = entries[at[q]].index;
-      if (++at[q] < cut[q][s + 1])
-        std::push_heap(heap.begin(), heap.end(), later);
-      else
-        heap.pop_back();
+      if (++at[q] < cut[q][s + 1]) std::push_heap(heap.begin(), heap.end(), later);
+      else heap.pop_back();
     }
   });
   return order;

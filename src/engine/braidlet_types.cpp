@@ -38,10 +38,8 @@ int TThreeIntList::Find(const TThreeIntRec& S) const {
       while (mid > lo && CompareThreeIntRecs(Items(mid - 1)->data, S, 0) == 0) --mid;
       return mid;
     }
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
+    if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
   }
   return -1;
 }
@@ -150,7 +148,8 @@ void TBraidletFileReader::DropBefore(std::int64_t pos) {
   if (!map_ || pos - dropped_ < kStep) return;
   const std::int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
   const std::int64_t upto = std::min(pos, size_) / page * page;
-  if (upto > dropped_) ::madvise(const_cast<std::uint8_t*>(map_) + dropped_, std::size_t(upto - dropped_), MADV_DONTNEED);
+  if (upto > dropped_)
+    ::madvise(const_cast<std::uint8_t*>(map_) + dropped_, std::size_t(upto - dropped_), MADV_DONTNEED);
   dropped_ = upto;
 }
 
@@ -248,8 +247,8 @@ void TBPIndexFileStream::WriteSentinel(std::int64_t position) {
 // ---- the three files ------------------------------------------------------------------------
 
 TBasePairsIndex::TBasePairsIndex(TVXBaseHolder* AControlador, const std::string& aFilename, unsigned aMode)
-    : TBasePairsIndex(AControlador, TBraidletPaths{aFilename, BraidletIndexName(aFilename), BraidletIndexBLName(aFilename)},
-                      aMode) {}
+    : TBasePairsIndex(AControlador,
+                      TBraidletPaths{aFilename, BraidletIndexName(aFilename), BraidletIndexBLName(aFilename)}, aMode) {}
 
 TBasePairsIndex::TBasePairsIndex(TVXBaseHolder* AControlador, const TBraidletPaths& paths, unsigned aMode)
     : TIndexFileStream(AControlador, paths.pairs, aMode) {
@@ -297,7 +296,9 @@ std::string ChangeFileExt(const std::string& name, const std::string& ext) {
   return p.string() + ext;
 }
 
-std::string BraidletIndexName(const std::string& base_pairs_name) { return ChangeFileExt(base_pairs_name, ".base_index"); }
+std::string BraidletIndexName(const std::string& base_pairs_name) {
+  return ChangeFileExt(base_pairs_name, ".base_index");
+}
 std::string BraidletIndexBLName(const std::string& base_pairs_name) {
   return ChangeFileExt(base_pairs_name, ".base_index_bl");
 }

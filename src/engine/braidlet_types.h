@@ -132,7 +132,9 @@ class TPlaceAndLongintList {
   // The same from bytes in memory; used answers the record's length.
   bool ReadFromBytes(const std::uint8_t* p, std::size_t available, std::size_t& used);
   // Bytes the record takes.
-  std::size_t StreamSize() const { return std::size_t(kGroupRecordHeadSize) + 4 * std::size_t(data.PairedWords.Count()); }
+  std::size_t StreamSize() const {
+    return std::size_t(kGroupRecordHeadSize) + 4 * std::size_t(data.PairedWords.Count());
+  }
   void Clear() {
     data.wordnumber = 0;
     data.place_in_main_index = 0;

@@ -248,10 +248,8 @@ int TKorvaneFilenamelist::DoAFilenameSearchAndReplace(const std::string& search,
     if (p == std::u16string::npos) continue;
     part.replace(p, what.size(), with);
     const std::string done = Utf16ToUtf8(part);
-    if (within_path_only)
-      e->SetFullFilename((done.empty() || done.back() != '/' ? done + "/" : done) + name);
-    else
-      e->SetFullFilename(folder.empty() ? done : (folder.back() == '/' ? folder : folder + "/") + done);
+    if (within_path_only) e->SetFullFilename((done.empty() || done.back() != '/' ? done + "/" : done) + name);
+    else e->SetFullFilename(folder.empty() ? done : (folder.back() == '/' ? folder : folder + "/") + done);
     ++changed;
   }
   return changed;

@@ -34,25 +34,25 @@ inline constexpr std::uint8_t kSomeTextFound = 2;
 #pragma pack(push, 1)
 // The stored part of the old entry record (8 bytes; the file name is stored after it).
 struct TKorvaneFilenameEntryRecOld {
-  std::uint8_t filestatus;              // 0 TVXFilestatus
-  std::uint8_t pad1[3];                 // 1
-  std::int32_t words_in_source_file;    // 4 -1 when not counted
+  std::uint8_t filestatus;            // 0 TVXFilestatus
+  std::uint8_t pad1[3];               // 1
+  std::int32_t words_in_source_file;  // 4 -1 when not counted
 };
 // The additional record (112 bytes).
 struct TKorvaneFilenameEntryAdditionalRec {
-  std::int32_t version;                 // 0
-  std::uint8_t spare_IsUTF16;           // 4
-  std::uint8_t StillInConcordance;      // 5
-  std::uint8_t spare2;                  // 6
-  std::uint8_t spare3;                  // 7
-  std::uint32_t KindOfFile;             // 8 the kinds of content of the file
-  std::uint8_t pad12[4];                // 12
-  double TextualDateAndTime;            // 16 Julian date
-  std::int32_t hits_this_file;          // 24
-  std::uint8_t pad28[4];                // 28
-  std::int64_t file_size;               // 32
-  std::int32_t zero_based_filename_num; // 40 the text's original number
-  std::uint8_t spare[68];               // 44
+  std::int32_t version;                  // 0
+  std::uint8_t spare_IsUTF16;            // 4
+  std::uint8_t StillInConcordance;       // 5
+  std::uint8_t spare2;                   // 6
+  std::uint8_t spare3;                   // 7
+  std::uint32_t KindOfFile;              // 8 the kinds of content of the file
+  std::uint8_t pad12[4];                 // 12
+  double TextualDateAndTime;             // 16 Julian date
+  std::int32_t hits_this_file;           // 24
+  std::uint8_t pad28[4];                 // 28
+  std::int64_t file_size;                // 32
+  std::int32_t zero_based_filename_num;  // 40 the text's original number
+  std::uint8_t spare[68];                // 44
 };
 #pragma pack(pop)
 static_assert(sizeof(TKorvaneFilenameEntryRecOld) == 8);

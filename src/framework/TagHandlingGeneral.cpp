@@ -16,8 +16,7 @@ struct WildcardCode {
   char16_t code;
 };
 // The five user wildcards and their codes.
-constexpr WildcardCode kTagWildcardsConverters[5] = {
-    {u'#', 27}, {u'?', 28}, {u'*', 29}, {u'^', 30}, {u'~', 26}};
+constexpr WildcardCode kTagWildcardsConverters[5] = {{u'#', 27}, {u'?', 28}, {u'*', 29}, {u'^', 30}, {u'~', 26}};
 
 std::size_t find_from(const std::u16string& s, const std::u16string& what, std::size_t from) {
   return s.size() > from ? s.find(what, from) : std::u16string::npos;
@@ -76,23 +75,17 @@ void TTextTagHandler::ReCheckTagHandlerFromDuvovar(TTextTagHandler* handler, TTa
   if (!handler) return;
   handler->LoadCurrentTextMarkers();
   if (GetTagsExcludeModified()) {
-    if (GetTagsExcludeWanted() < 1)
-      handler->ClearExcludeTags();
-    else
-      handler->LoadExcludeTagListFromSwapFile();
+    if (GetTagsExcludeWanted() < 1) handler->ClearExcludeTags();
+    else handler->LoadExcludeTagListFromSwapFile();
   }
   if (GetTagModified()) {
-    if (GetTagsWanted() < 1)
-      handler->ClearKeepTags();
-    else
-      handler->LoadFromSwapFile();
+    if (GetTagsWanted() < 1) handler->ClearKeepTags();
+    else handler->LoadFromSwapFile();
     if (handler->UsesInternalTagBrackets()) handler->SwitchToInternalTagBrackets();
   }
   if (GetTagTranslateModified()) {
-    if (GetTagsTranslateWanted() < 1)
-      handler->ClearTranslationTags(entities);
-    else
-      handler->LoadTranslationTagsFromSwapFile(entities);
+    if (GetTagsTranslateWanted() < 1) handler->ClearTranslationTags(entities);
+    else handler->LoadTranslationTagsFromSwapFile(entities);
   }
 }
 

@@ -32,8 +32,8 @@ class ETagHandlingError : public std::runtime_error {
 // The type values the buffer operations write into a text's type array (beside the character
 // type flags of type 1: upper 0x1, lower 0x2, digit 0x4, space 0x8, punctuation 0x10, control
 // 0x20, blank 0x40, hex digit 0x80, letter 0x100, defined 0x200).
-inline constexpr std::uint16_t kTypeTaken = 0x800;          // entity, exclude section, unwanted tag, cut
-inline constexpr std::uint16_t kTypeMarkerHit = 0x8800;     // + m on a marker hit's first character
+inline constexpr std::uint16_t kTypeTaken = 0x800;       // entity, exclude section, unwanted tag, cut
+inline constexpr std::uint16_t kTypeMarkerHit = 0x8800;  // + m on a marker hit's first character
 inline constexpr std::uint16_t kTypeAutoSentenceEnd = 0x880F;
 // Keep tag i marks its characters 0x801 + i; the bit 0x800 must stay set and the value below
 // 0x1000, so at most this many keep tags can be marked.
@@ -66,9 +66,9 @@ struct TTagDisplayRec {
 
 // One text marker prepared for scanning.
 struct TextMarkerTagrec {
-  std::u16string tag;            // the marker text after wildcard conversion
-  std::u16string tag_wildcards;  // from the first to the last wildcard code
-  std::u16string tag_end;        // what follows the last wildcard code
+  std::u16string tag;                      // the marker text after wildcard conversion
+  std::u16string tag_wildcards;            // from the first to the last wildcard code
+  std::u16string tag_end;                  // what follows the last wildcard code
   std::int32_t tag_wildcard_pos = 0;       // 1-based position of the first wildcard code, 0 none
   std::int32_t tag_comparison_length = 0;  // characters compared before the first wildcard
   bool auto_process = false;
@@ -175,8 +175,8 @@ class TTextTagHandler : public TTagsToKeepList {
   static void BlankOutUnwanteds(std::int64_t hit_place, void* text, const std::uint16_t* types, std::uint16_t unwanted,
                                 char16_t replacement, std::int64_t hit_characters, std::int64_t n, bool in_Unicode);
   // Removes the characters whose type is unwanted; answers the characters left.
-  static std::int64_t ShrinkOutUnwanteds(void* text, const std::uint16_t* types, std::uint16_t unwanted,
-                                         std::int64_t n, bool in_Unicode);
+  static std::int64_t ShrinkOutUnwanteds(void* text, const std::uint16_t* types, std::uint16_t unwanted, std::int64_t n,
+                                         bool in_Unicode);
 
   // The kind of select-within context c (its byte 492): 0 or 1 keep, 2 or 3 cut.
   int SelectWithinTypeFromNumber(int c) const;

@@ -26,7 +26,7 @@ using TZipProgressEvent = std::function<void(double fraction)>;
 struct TBatchProceduresRec {
   TBatchMode mode = 0;
   std::array<std::uint8_t, 104> spare{};
-  std::int32_t ExtraFoldersUsed = 0;   // sub-folders the saved files are spread over
+  std::int32_t ExtraFoldersUsed = 0;  // sub-folders the saved files are spread over
   std::int32_t Files_to_Process = 0;
   std::int32_t files_saved = 0;
   TZipAddingEvent OnAddingToZip;
@@ -36,16 +36,16 @@ struct TBatchProceduresRec {
   TZippingNotifySection OnZippingASection = [](std::int32_t, std::int32_t, bool, bool) {};
   TNotifyBatchProgress OnProgressing = [](std::int32_t) {};
   std::vector<std::string> BatchTempFileNames;  // full names of the files saved in sub-folders
-  std::string BatchRootFolder;       // the batch saves here
-  std::string BatchRootCopyTo;       // a sub-folder's files are copied here to be packed
-  std::string ZipShortFilename;      // the archive's short name (a section's when numbered)
-  std::string ZipShortFilenameBase;  // the short name as first made
+  std::string BatchRootFolder;                  // the batch saves here
+  std::string BatchRootCopyTo;                  // a sub-folder's files are copied here to be packed
+  std::string ZipShortFilename;                 // the archive's short name (a section's when numbered)
+  std::string ZipShortFilenameBase;             // the short name as first made
   bool ZipToStream = false;
   bool Computations_In_Place_Not_temp_dir = false;
-  bool UseExtraFolders = false;      // the batch save spreads files over sub-folders
+  bool UseExtraFolders = false;  // the batch save spreads files over sub-folders
   bool Delete_Results_After_Zipping = false;
   bool Zip_Too = false;
-  bool Preserve_FileDates = false;   // saved files take the date of their source text
+  bool Preserve_FileDates = false;  // saved files take the date of their source text
 };
 
 // The program's one record.

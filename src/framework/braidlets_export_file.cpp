@@ -36,8 +36,7 @@ std::string TBraidletExportList::SortKey(const std::u16string& text) const {
   if (!impl_->coll) return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   std::string key(text.size() * 4 + 16, '\0');
   for (;;) {
-    const int32_t n = ucol_getSortKey(impl_->coll, reinterpret_cast<const UChar*>(text.data()),
-                                      int32_t(text.size()),
+    const int32_t n = ucol_getSortKey(impl_->coll, reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()),
                                       reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
     if (n <= int32_t(key.size())) {
       key.resize(n > 0 ? std::size_t(n - 1) : 0);  // drop the terminating zero

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "framework/chosenfilesbase_private.h"
-#include "platform/vx_locale_compare.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_dates.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_zip.h"
 
@@ -149,10 +149,8 @@ int TSharedChosenFilesClass::CheckFilesExist() {
       std::error_code ec;
       exists = std::filesystem::is_regular_file(full, ec);
     }
-    if (exists)
-      ++i;
-    else
-      Delete(i);
+    if (exists) ++i;
+    else Delete(i);
   }
   return FilesCount();
 }

@@ -121,10 +121,8 @@ TVLFileReadMode TVXFileDetails::ReadChosenFromPlainTextFile(const std::string& A
     std::string text, date;  // this line's own, never the line before's
     for (const std::string& field : split_tabs(line)) {
       if (field.empty()) continue;
-      if (DriveAndFileExist(field))
-        text = std::filesystem::absolute(field, ec).string();
-      else
-        date = field;
+      if (DriveAndFileExist(field)) text = std::filesystem::absolute(field, ec).string();
+      else date = field;
     }
     if (text.empty()) continue;
     TChosenFileDetailsFullRec D;
@@ -161,12 +159,9 @@ bool TVXFileDetails::Print(TChosenListCanvas& printer, const TPrintFont& AFont, 
   const int line = printer.TextHeight("Xy");
   int y = top;
   auto cell = [&](int col, const std::string& text) {
-    if (col == 0)
-      printer.DrawCell(x0, top, c[1], bottom, x0, y, text, false);
-    else if (col == 1)
-      printer.DrawCell(x0, top, c[1], bottom, c[1], y, text, true);
-    else
-      printer.DrawCell(c[col - 1], top, c[col], bottom, c[col], y, text, true);
+    if (col == 0) printer.DrawCell(x0, top, c[1], bottom, x0, y, text, false);
+    else if (col == 1) printer.DrawCell(x0, top, c[1], bottom, c[1], y, text, true);
+    else printer.DrawCell(c[col - 1], top, c[col], bottom, c[col], y, text, true);
   };
   printer.SetFont(AFont.name, size, true);
   cell(0, Format(ResStr("_VXXTextFiles"), {Tool_Name(ATool)}));

@@ -110,8 +110,8 @@ bool TSharedChosenFilesClass::ToolAddAFile(const std::string& LongFilename) {
 
 // ---- walking folders ---------------------------------------------------------------------------
 
-int TSharedChosenFilesClass::AddedFolderContents(const std::string& aPath, const std::string& AMask,
-                                                 bool WithSubDirs, bool WithinZips) {
+int TSharedChosenFilesClass::AddedFolderContents(const std::string& aPath, const std::string& AMask, bool WithSubDirs,
+                                                 bool WithinZips) {
   const int before = FilesCount();
   check_duplicates_needed = false;
   std::string root = aPath;

@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "framework/KorvaneFilenamesU.h"
-#include "platform/vx_messages.h"
-#include "shell/vendra_minimal.h"
 #include "platform/tarnbuf.h"
-#include "platform/vx_strings.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_stream.h"
+#include "platform/vx_strings.h"
+#include "shell/vendra_minimal.h"
 
 namespace vx {
 
@@ -29,9 +29,8 @@ int CompareJumpBytePositions(const TKorvaneJumpTo& a, const TKorvaneJumpTo& b) {
 bool TKorvaneJumpToList::SaveToStream(TStream& s) {
   const std::int32_t n = Count();
   if (n > 1)
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-      return CompareJumpBytePositions(a->data, b->data) < 0;
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return CompareJumpBytePositions(a->data, b->data) < 0; });
   if (s.Write(&n, 4) != 4) return false;
   for (const auto& h : items)
     if (s.Write(&h->data, 8) != 8) return false;
@@ -166,11 +165,12 @@ bool TTellKorvaneList::ReadPreliminaries(TStream& s) {
   if (inclusions.called_by == kToolConcordance)
     // Written by the concordance tool: its own list of the texts stands in place of the
     // statistics list.
-    fOwnedStats = std::make_unique<TKorvaneFilenamelist>(fCreateToolHolder.get(), &MakeBlankEntry<TKorvaneFilenameEntry>,
-                                                         CurrentSignature(kToolConcordance), kListConcordanceFiles);
+    fOwnedStats =
+        std::make_unique<TKorvaneFilenamelist>(fCreateToolHolder.get(), &MakeBlankEntry<TKorvaneFilenameEntry>,
+                                               CurrentSignature(kToolConcordance), kListConcordanceFiles);
   else
-    fOwnedStats = std::make_unique<TVXStatsList>(fCreateToolHolder.get(), &MakeBlankEntry<TStatsEntry>,
-                                                 CurrentSignature(0));
+    fOwnedStats =
+        std::make_unique<TVXStatsList>(fCreateToolHolder.get(), &MakeBlankEntry<TStatsEntry>, CurrentSignature(0));
   TellKorvaneStats = fOwnedStats.get();
   return TellKorvaneStats->ReadFromStream(s);
 }

@@ -30,34 +30,34 @@ namespace vx {
 
 #pragma pack(push, 1)
 struct TKorvaneInclusionsRec {
-  std::int32_t context_exact_gap;   // 0
-  std::int16_t context_hors[2];     // 4 collocation horizons
-  std::uint8_t spares[16];          // 8
-  std::int32_t version_numero;      // 24
-  TToolNumber called_by;            // 28 1: the list that follows is the concordance tool's own
-  std::uint8_t pad29;               // 29
-  char16_t drive_letter;            // 30
-  std::uint8_t spareB[3];           // 32
-  std::uint8_t free_stats;          // 35
+  std::int32_t context_exact_gap;      // 0
+  std::int16_t context_hors[2];        // 4 collocation horizons
+  std::uint8_t spares[16];             // 8
+  std::int32_t version_numero;         // 24
+  TToolNumber called_by;               // 28 1: the list that follows is the concordance tool's own
+  std::uint8_t pad29;                  // 29
+  char16_t drive_letter;               // 30
+  std::uint8_t spareB[3];              // 32
+  std::uint8_t free_stats;             // 35
   std::uint8_t include_context_words;  // 36
-  std::uint8_t include_stats;       // 37
-  std::uint8_t include_jumps;       // 38
-  std::uint8_t pad39;               // 39
+  std::uint8_t include_stats;          // 37
+  std::uint8_t include_jumps;          // 38
+  std::uint8_t pad39;                  // 39
 };
 
 // The first 36 bytes of a request item, written as they stand.
 struct TKorvaneInfoBytes {
-  std::int32_t tag_number1Based;    // 0
-  std::uint8_t spares[20];          // 4
-  std::uint8_t spares_b[3];         // 24
-  std::uint8_t case_sensitivity;    // 27
-  std::int32_t instances_to_find;   // 28
-  std::int32_t n_texts_to_get;      // 32
+  std::int32_t tag_number1Based;   // 0
+  std::uint8_t spares[20];         // 4
+  std::uint8_t spares_b[3];        // 24
+  std::uint8_t case_sensitivity;   // 27
+  std::int32_t instances_to_find;  // 28
+  std::int32_t n_texts_to_get;     // 32
 };
 
 struct TKorvaneJumpTo {
-  std::int32_t file_number;         // the text's index in the statistics list
-  std::uint32_t byte_position;      // the occurrence's byte position in that text
+  std::int32_t file_number;     // the text's index in the statistics list
+  std::uint32_t byte_position;  // the occurrence's byte position in that text
 };
 #pragma pack(pop)
 static_assert(sizeof(TKorvaneInclusionsRec) == 40);

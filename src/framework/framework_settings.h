@@ -12,33 +12,33 @@
 namespace vx {
 
 // Text that ends a document header ("" none), and in how many texts it was cut.
-std::string GetEndOfTextHeader();               // "end_of_text_header"
-std::int32_t GetTimesEndOfTextHeaderCut();      // "end_of_text_header_cuts"
+std::string GetEndOfTextHeader();           // "end_of_text_header"
+std::int32_t GetTimesEndOfTextHeaderCut();  // "end_of_text_header_cuts"
 // Characters over which an unwanted tag is looked for.
-std::int32_t GetIgnoreTagsSpan();               // "ignore_tags_span", default 1000
+std::int32_t GetIgnoreTagsSpan();  // "ignore_tags_span", default 1000
 // How select-within cuts the start of each text line: 0 not at all, -1 up to its first letter,
 // -2 up to and with its first tab, a number above 0 that many characters.
-std::int32_t GetCutStartOfTextLine();           // "cut_start_of_text_line", default 0
+std::int32_t GetCutStartOfTextLine();  // "cut_start_of_text_line", default 0
 // Texts are chosen by select-between contexts.
-bool GetTextSelectingAtAll();                   // "text_selecting_at_all"
+bool GetTextSelectingAtAll();                            // "text_selecting_at_all"
 TSelectWithinContextW GetTextSelectAtAllContext(int n);  // "text_select_at_all_context", 1..28
 // Third byte of the stop-list settings: subtract stop-list counts from the overall figures.
-bool GetStopListSubtracts();                    // "stoplist_subtracts"
+bool GetStopListSubtracts();  // "stoplist_subtracts"
 // The word-list settings' standardised type/token basis (tokens per segment).
-std::int32_t GetVocabrollSttrBasis();           // "vocabroll_sttr_basis", default 1000
+std::int32_t GetVocabrollSttrBasis();  // "vocabroll_sttr_basis", default 1000
 
 #pragma pack(push, 1)
 // The word-list tool's settings (24 bytes); bytes no field names are carried unchanged.
 struct TVocabrollSettingsRec {
-  std::uint8_t reserved0[2];          // 0
-  std::int16_t min_texts;             // 2
-  std::int32_t max_texts;             // 4
-  std::uint8_t reserved8[8];          // 8
-  std::int32_t max_freq;              // 16
-  std::uint8_t case_sensitive;        // 20 words differing only in case are different words
-  std::uint8_t min_freq;              // 21
-  std::uint8_t min_word_length;       // 22
-  std::uint8_t max_word_length;       // 23
+  std::uint8_t reserved0[2];     // 0
+  std::int16_t min_texts;        // 2
+  std::int32_t max_texts;        // 4
+  std::uint8_t reserved8[8];     // 8
+  std::int32_t max_freq;         // 16
+  std::uint8_t case_sensitive;   // 20 words differing only in case are different words
+  std::uint8_t min_freq;         // 21
+  std::uint8_t min_word_length;  // 22
+  std::uint8_t max_word_length;  // 23
 };
 #pragma pack(pop)
 static_assert(sizeof(TVocabrollSettingsRec) == 24);

@@ -13,8 +13,7 @@
 
 namespace vx {
 
-void DoStartAnExcelFile(TExcel_job_task, TListExportSource* aList,
-                        const TVXExportSettings* settings) {
+void DoStartAnExcelFile(TExcel_job_task, TListExportSource* aList, const TVXExportSettings* settings) {
   StartAnExcelFile(1);
   if (aList) DefineExcelFormats(*aList, settings ? *settings : TVXExportSettings{});
 }
@@ -120,8 +119,8 @@ bool SaveListAsRTF(TListExportSource& aList, const std::string& fname, TRichEdit
   RTFEdit.Clear();
   RTFEdit.BeginUpdate();
   RTFEdit.SelAttributes.size = 12;
-  RTFEdit.SetSelText(Utf8ToUtf16(VendraxilControllerCaption()) + u"\r\n" + aList.KindDisplayName() +
-                     u"\r\n" + Utf8ToUtf16(aList.OpenedFilename()) + u"\r\n");
+  RTFEdit.SetSelText(Utf8ToUtf16(VendraxilControllerCaption()) + u"\r\n" + aList.KindDisplayName() + u"\r\n" +
+                     Utf8ToUtf16(aList.OpenedFilename()) + u"\r\n");
   const bool thousands = settings.separate_thousands;
   for (int r = 0; r <= aList.TotalRowCount(); ++r) {
     if (!settings.RowSelected(r)) continue;
@@ -148,19 +147,18 @@ void StartAndDefineHeaderExcelFile(TListExportSource& aList, const TVXExportSett
   const std::string kind = U8(aList.KindDisplayName());
   SetAnActiveSheetname(1, Format(ResStr("_VXVendraxilList"), {kind}));
   DefineExcelFormats(aList, settings);
-  std::string title = aList.ColumnTotalRows() > 0
-                          ? Format("%s (%s)", {kind, ResStr("_VXWithColumnTotals")})
-                          : Format("%s: %s", {"Vendraxil Tools", kind});
+  std::string title = aList.ColumnTotalRows() > 0 ? Format("%s (%s)", {kind, ResStr("_VXWithColumnTotals")})
+                                                  : Format("%s: %s", {"Vendraxil Tools", kind});
   const std::string opened = aList.OpenedFilename();
   if (!opened.empty()) title += " (" + std::filesystem::path(opened).filename().string() + ")";
   MergeCells(1, 1, 3, 7, -1);
   SetACellStringWithFormat(1, 1, title, aList.excel_header_format);
   if (aList.ExportListKind() == kConcordanceListKind) {
     // How much of each concordance line the list keeps.
-    const std::string kept = (GetConcSaveRecDisplayOptions() & kConcSentenceOnly) != 0
-                                 ? ResStr("_VXSentenceOnly")
-                                 : Format(ResStr("_VXNmanyCharactersSavedPerEntry"),
-                                          {double(GetConcCharactersForTextOnly())});
+    const std::string kept =
+        (GetConcSaveRecDisplayOptions() & kConcSentenceOnly) != 0
+            ? ResStr("_VXSentenceOnly")
+            : Format(ResStr("_VXNmanyCharactersSavedPerEntry"), {double(GetConcCharactersForTextOnly())});
     SetACellString(3, 8, "(" + kept + ")");
   }
   for (int t = 1; t <= aList.ColumnTotalRows(); ++t) {
@@ -197,8 +195,7 @@ bool SaveListAsExcel(TListExportSource& aList, const std::string& fname, TVXExpo
       if (r == 0)
         SetACellStringWithFormat(pos.row + 1, pos.col + 1, U8(TitleCasedString(cells[c].column_title)),
                                  aList.excel_header_format);
-      else
-        DoExportaCellToExcel(pos, cells[c], r, int(c), aList, settings);
+      else DoExportaCellToExcel(pos, cells[c], r, int(c), aList, settings);
     }
     ++out_row;
   }

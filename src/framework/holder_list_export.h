@@ -20,8 +20,7 @@ void DoStartAnExcelFile(TExcel_job_task disambiguator, TListExportSource* aList,
 // A failure answers False with the reason in *error (the caller shows the failed-to-save
 // message naming the file); the workbook is closed either way. An empty name, or one that
 // names only a folder, does nothing and answers True with the workbook still open.
-bool DoCloseAnExcelfile(const std::string& aFilename, int aprocedure_signal,
-                        std::string* error = nullptr);
+bool DoCloseAnExcelfile(const std::string& aFilename, int aprocedure_signal, std::string* error = nullptr);
 
 // The list exports of a result list: the rows and columns the settings select (row 0 is the
 // heading row; rows run to TotalRowCount inclusive), the shown cells only.

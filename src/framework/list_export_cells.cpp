@@ -53,8 +53,7 @@ void DefineExcelFormats(TListExportSource& list, const TVXExportSettings& settin
   list.excel_header_format_str = "excelheader";
   list.excel_header_int_format =
       DefinedFormatNum0Based(0, "#,##0", 1, 1, kHeaderText, kHeaderBack, kVXNoColour, -1, 1, 0);
-  list.excel_header_format =
-      DefinedFormatNum0Based(0, "@", 1, 1, kHeaderText, kHeaderBack, kVXNoColour, -1, 1, 0);
+  list.excel_header_format = DefinedFormatNum0Based(0, "@", 1, 1, kHeaderText, kHeaderBack, kVXNoColour, -1, 1, 0);
   const int n = list.HeadingCount();
   list.excel_column_formats.assign(std::size_t(n + 1), -1);
   int j = 0;
@@ -67,8 +66,8 @@ void DefineExcelFormats(TListExportSource& list, const TVXExportSettings& settin
         0, ColumnNumberFormat(h.decimals), align, 1, IsOKColour(h.colour2) ? h.colour2 : kTextColour,
         first_ok ? h.colour1 : kBackColour, kVXNoColour, -1, 0, first_ok ? 0 : 1);
     if (h.shown)
-      SetAColumnWidthInChars(j + 1, list.IsEmptyDataColumn(i) ? AColumnWidthInChars(96, 2.0)
-                                                               : AColumnWidthInChars(96, h.width_chars));
+      SetAColumnWidthInChars(
+          j + 1, list.IsEmptyDataColumn(i) ? AColumnWidthInChars(96, 2.0) : AColumnWidthInChars(96, h.width_chars));
     ++j;
   }
 }
@@ -76,9 +75,8 @@ void DefineExcelFormats(TListExportSource& list, const TVXExportSettings& settin
 std::u16string XMLElementName(const std::u16string& text, int number) {
   std::u16string out;
   for (char16_t c : text) {
-    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
-                    (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
-                    (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c <= 0xD6) ||
+                    (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
                     (c >= 0x37F && c <= 0x1FFF);
     if (ok) out.push_back(c);
     else if (c == u'#') out += u"num";
@@ -115,8 +113,7 @@ std::u16string HeadingForNumberDisplay(const std::u16string& heading, int displa
 
 std::int64_t RoundHalfEven(double v) { return std::int64_t(std::nearbyint(v)); }
 
-std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int decimals,
-                                     bool thousands) {
+std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int decimals, bool thousands) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", std::max(0, decimals), double(n.value));
   std::string s = buf;
@@ -124,8 +121,7 @@ std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int d
     const std::size_t dot = s.find('.');
     std::size_t end = dot == std::string::npos ? s.size() : dot;
     const std::size_t begin = (!s.empty() && s[0] == '-') ? 1 : 0;
-    for (std::ptrdiff_t i = std::ptrdiff_t(end) - 3; i > std::ptrdiff_t(begin); i -= 3)
-      s.insert(std::size_t(i), ",");
+    for (std::ptrdiff_t i = std::ptrdiff_t(end) - 3; i > std::ptrdiff_t(begin); i -= 3) s.insert(std::size_t(i), ",");
   }
   return Utf8ToUtf16(s);
 }
@@ -155,16 +151,12 @@ std::u16string DateText(double serial) {
 void FormatCellValueAsText(TGrid_data_rec& cell, bool thousands) {
   switch (cell.pending) {
     case pf_number:
-      if (cell.number.display_kind == 0)
-        cell.text = Utf8ToUtf16(std::to_string(RoundHalfEven(cell.number.value)));
+      if (cell.number.display_kind == 0) cell.text = Utf8ToUtf16(std::to_string(RoundHalfEven(cell.number.value)));
       else if (cell.number.display_kind <= 4)
         cell.text = FormattedWithDecimals(cell.number, cell.number.decimals, thousands);
       break;
-    case pf_date:
-      cell.text = cell.date == 0 ? u"??" : DateText(cell.date);
-      break;
-    default:
-      break;
+    case pf_date: cell.text = cell.date == 0 ? u"??" : DateText(cell.date); break;
+    default: break;
   }
   if (cell.pending != pf_none) {
     cell.text_final = true;
@@ -172,9 +164,7 @@ void FormatCellValueAsText(TGrid_data_rec& cell, bool thousands) {
   }
 }
 
-std::u16string RelevantAffixesOfStringData(const TGrid_data_rec& cell) {
-  return cell.prefix + cell.text + cell.suffix;
-}
+std::u16string RelevantAffixesOfStringData(const TGrid_data_rec& cell) { return cell.prefix + cell.text + cell.suffix; }
 
 TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting) {
   TConcSections s;
@@ -203,16 +193,13 @@ TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting)
 std::u16string ExportedText(std::u16string_view text) {
   std::u16string out(text);
   for (char16_t& c : out) {
-    if (c < 0x20)
-      c = char16_t(0x2400 + c);
-    else if (c == 0x7F)
-      c = 0x2421;
+    if (c < 0x20) c = char16_t(0x2400 + c);
+    else if (c == 0x7F) c = 0x2421;
   }
   return out;
 }
 
-std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int, int, const TListExportSource& list,
-                                  bool thousands) {
+std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int, int, const TListExportSource& list, bool thousands) {
   FormatCellValueAsText(cell, thousands);
   if (cell.data_kind == 6) {
     const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
@@ -229,8 +216,7 @@ std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int, int true_colu
   return u"<" + name + u">\"" + escaped + u"\"</" + name + u">";
 }
 
-void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list,
-                         TRichEditDoc& RTFEdit) {
+void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list, TRichEditDoc& RTFEdit) {
   const TConcSections s = ConcLinein3Sections(cell, list.ConcCharactersForText());
   RTFEdit.SelAttributes.colour = kTextColour;
   RTFEdit.SetSelText(ExportedText(s.left));
@@ -240,13 +226,12 @@ void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& li
   RTFEdit.SetSelText(ExportedText(s.right) + u"\t");
 }
 
-void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSource& list,
-                        bool thousands, TRichEditDoc& RTFEdit) {
+void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSource& list, bool thousands,
+                        TRichEditDoc& RTFEdit) {
   FormatCellValueAsText(cell, thousands);
   // Headings print in the header colour on the page (the spreadsheet's header fill), as
   // the header's own text colour is meant for that fill.
-  RTFEdit.SelAttributes = row > 0 ? TRichTextAttributes{10, kTextColour}
-                                  : TRichTextAttributes{12, kHeaderBack};
+  RTFEdit.SelAttributes = row > 0 ? TRichTextAttributes{10, kTextColour} : TRichTextAttributes{12, kHeaderBack};
   if (cell.data_kind == 6) {
     ExportConcLineToRTF(cell, list, RTFEdit);
     return;
@@ -254,8 +239,8 @@ void DoExportaCellToRTF(TGrid_data_rec cell, int row, int, const TListExportSour
   RTFEdit.SetSelText(ExportedText(RelevantAffixesOfStringData(cell)) + u"\t");
 }
 
-void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,
-                          int true_column, TListExportSource& list, TVXExportSettings& settings) {
+void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row, int true_column,
+                          TListExportSource& list, TVXExportSettings& settings) {
   const int r = pos.row + 1, c = pos.col + 1;
   auto column_format = [&]() {
     return true_column >= 0 && std::size_t(true_column) < list.excel_column_formats.size()
@@ -271,19 +256,19 @@ void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int r
         EscapeForXml(ExportedText(s.centre), m);
         EscapeForXml(ExportedText(s.right), rt);
         SetACellWordWrap(r, c);
-        SetACellHTMLString(r, c, U8(l) + " <b><font color = \"#" + Hex6(kSearchWordColour) +
-                                     "\">" + U8(m) + "</font></b> " + U8(rt));
+        SetACellHTMLString(
+            r, c, U8(l) + " <b><font color = \"#" + Hex6(kSearchWordColour) + "\">" + U8(m) + "</font></b> " + U8(rt));
       } else {
         const std::u16string text = ExportedText(RelevantAffixesOfStringData(cell));
-        SetACellHTMLString(r, c, text.empty() ? std::string()
-                                              : "<font color = \"#" + Hex6(kTextColour) + "\">" +
-                                                    U8(AnyAngleBracketsToHTML(text)) + "</font>");
+        SetACellHTMLString(r, c,
+                           text.empty() ? std::string()
+                                        : "<font color = \"#" + Hex6(kTextColour) + "\">" +
+                                              U8(AnyAngleBracketsToHTML(text)) + "</font>");
       }
       break;
     }
     case pf_number:
-      if (cell.number.display_kind == 0)
-        SetACellIntWithFormat(r, c, RoundHalfEven(cell.number.value), column_format());
+      if (cell.number.display_kind == 0) SetACellIntWithFormat(r, c, RoundHalfEven(cell.number.value), column_format());
       else if (cell.number.display_kind <= 4)
         SetACellDoubleWithFormat(r, c, double(cell.number.value), column_format());
       break;
@@ -342,8 +327,7 @@ void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int r
       SetAnActiveSheet(1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -18,10 +18,10 @@ class TRichEditDoc;
 // One column heading of a list.
 struct TGridHead {
   std::u16string title;
-  std::uint8_t data_kind = 0;      // 0 text, 4 and 6 left-aligned kinds too
+  std::uint8_t data_kind = 0;  // 0 text, 4 and 6 left-aligned kinds too
   std::uint8_t decimals = 0;
   std::int32_t colour1 = kVXNoColour;
-  bool totalled = false;           // the column gets column totals
+  bool totalled = false;  // the column gets column totals
   bool shown = true;
   std::int16_t width_chars = 10;
   std::int32_t colour2 = kVXNoColour;
@@ -40,31 +40,29 @@ struct TGridHead {
 // computed or relative-entropy extra column.
 bool IsNumericHeading(const TGridHead& h);
 
-enum TPendingFormat : std::uint8_t {
-  pf_none = 0, pf_number = 1, pf_plot_positions = 2, pf_date = 3, pf_time_line = 4
-};
+enum TPendingFormat : std::uint8_t { pf_none = 0, pf_number = 1, pf_plot_positions = 2, pf_date = 3, pf_time_line = 4 };
 
 struct TNumberDisplayAndSinglesRec {
-  std::uint8_t display_kind = 0;   // 0 whole number, 1..4 with decimals
+  std::uint8_t display_kind = 0;  // 0 whole number, 1..4 with decimals
   float value = 0;
   std::uint8_t decimals = 0;
 };
 
 // One cell of a list row.
 struct TGrid_data_rec {
-  std::uint8_t data_kind = 0;      // 6: a concordance line
+  std::uint8_t data_kind = 0;  // 6: a concordance line
   std::uint8_t pending = pf_none;
   std::u16string text;
-  std::u16string prefix, suffix;   // affixes shown around the text
+  std::u16string prefix, suffix;  // affixes shown around the text
   TNumberDisplayAndSinglesRec number;
-  double date = 0;                 // days, as a Julian-style serial
+  double date = 0;  // days, as a Julian-style serial
   std::int32_t true_column = 0;
   std::u16string column_title;
   bool shown = true;
   bool text_final = false;
   // Concordance line.
   std::u16string line;
-  std::int32_t centre_start = 0;   // 1-based
+  std::int32_t centre_start = 0;  // 1-based
   std::int32_t centre_length = 0;
   std::int32_t cut_position = 0;
   std::vector<std::int32_t> positions;
@@ -138,8 +136,7 @@ std::int64_t RoundHalfEven(double v);
 
 // Turns a pending number or date into its text (and marks the text final).
 void FormatCellValueAsText(TGrid_data_rec& cell, bool thousands);
-std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int decimals,
-                                     bool thousands);
+std::u16string FormattedWithDecimals(const TNumberDisplayAndSinglesRec& n, int decimals, bool thousands);
 
 // The cell's text with its affixes.
 std::u16string RelevantAffixesOfStringData(const TGrid_data_rec& cell);
@@ -155,17 +152,16 @@ struct TConcSections {
 };
 TConcSections ConcLinein3Sections(const TGrid_data_rec& cell, int chars_setting);
 
-std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int row, int true_column,
-                                  const TListExportSource& list, bool thousands);
+std::u16string DoExportaCellToTXT(TGrid_data_rec cell, int row, int true_column, const TListExportSource& list,
+                                  bool thousands);
 std::u16string DoExportaCellToXML(const TGrid_data_rec& cell, int row, int true_column);
 // Appends the cell to the rich edit: data rows (row above 0) at 10 points in the base text
 // colour, the heading row at 12 points in the heading colour; a concordance line in three
 // coloured sections; every cell followed by a tab.
-void DoExportaCellToRTF(TGrid_data_rec cell, int row, int true_column,
-                        const TListExportSource& list, bool thousands, TRichEditDoc& RTFEdit);
-void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list,
-                         TRichEditDoc& RTFEdit);
-void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row,
-                          int true_column, TListExportSource& list, TVXExportSettings& settings);
+void DoExportaCellToRTF(TGrid_data_rec cell, int row, int true_column, const TListExportSource& list, bool thousands,
+                        TRichEditDoc& RTFEdit);
+void ExportConcLineToRTF(const TGrid_data_rec& cell, const TListExportSource& list, TRichEditDoc& RTFEdit);
+void DoExportaCellToExcel(TColRowAndSheet pos, const TGrid_data_rec& cell, int row, int true_column,
+                          TListExportSource& list, TVXExportSettings& settings);
 
 }  // namespace vx

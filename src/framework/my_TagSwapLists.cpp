@@ -62,24 +62,60 @@ struct WebColour {
 
 // Web colours by their names in upper case, without blanks.
 constexpr WebColour kWebColours[] = {
-    {u"BLACK", rgb(0, 0, 0)},          {u"WHITE", rgb(255, 255, 255)},      {u"RED", rgb(255, 0, 0)},
-    {u"LIME", rgb(0, 255, 0)},         {u"GREEN", rgb(0, 128, 0)},          {u"BLUE", rgb(0, 0, 255)},
-    {u"YELLOW", rgb(255, 255, 0)},     {u"CYAN", rgb(0, 255, 255)},         {u"AQUA", rgb(0, 255, 255)},
-    {u"MAGENTA", rgb(255, 0, 255)},    {u"FUCHSIA", rgb(255, 0, 255)},      {u"SILVER", rgb(192, 192, 192)},
-    {u"GRAY", rgb(128, 128, 128)},     {u"DARKGRAY", rgb(169, 169, 169)},   {u"MEDIUMGRAY", rgb(160, 160, 164)},
-    {u"LIGHTGRAY", rgb(211, 211, 211)}, {u"MAROON", rgb(128, 0, 0)},        {u"OLIVE", rgb(128, 128, 0)},
-    {u"NAVY", rgb(0, 0, 128)},         {u"PURPLE", rgb(128, 0, 128)},       {u"TEAL", rgb(0, 128, 128)},
-    {u"ORANGE", rgb(255, 165, 0)},     {u"PINK", rgb(255, 192, 203)},       {u"BROWN", rgb(165, 42, 42)},
-    {u"GOLD", rgb(255, 215, 0)},       {u"IVORY", rgb(255, 255, 240)},      {u"LIGHTBLUE", rgb(173, 216, 230)},
-    {u"SKYBLUE", rgb(135, 206, 235)},  {u"DARKSEAGREEN", rgb(143, 188, 143)}, {u"ORCHID", rgb(218, 112, 214)},
-    {u"VIOLET", rgb(238, 130, 238)},   {u"INDIGO", rgb(75, 0, 130)},        {u"BEIGE", rgb(245, 245, 220)},
-    {u"KHAKI", rgb(240, 230, 140)},    {u"CORAL", rgb(255, 127, 80)},       {u"SALMON", rgb(250, 128, 114)},
-    {u"TURQUOISE", rgb(64, 224, 208)}, {u"DARKBLUE", rgb(0, 0, 139)},       {u"DARKGREEN", rgb(0, 100, 0)},
-    {u"DARKRED", rgb(139, 0, 0)},      {u"LIGHTGREEN", rgb(144, 238, 144)}, {u"LIGHTYELLOW", rgb(255, 255, 224)},
-    {u"TAN", rgb(210, 180, 140)},      {u"CRIMSON", rgb(220, 20, 60)},      {u"TOMATO", rgb(255, 99, 71)},
-    {u"PLUM", rgb(221, 160, 221)},     {u"LAVENDER", rgb(230, 230, 250)},   {u"SEAGREEN", rgb(46, 139, 87)},
-    {u"STEELBLUE", rgb(70, 130, 180)}, {u"ROYALBLUE", rgb(65, 105, 225)},   {u"CHOCOLATE", rgb(210, 105, 30)},
-    {u"WHEAT", rgb(245, 222, 179)},    {u"SIENNA", rgb(160, 82, 45)},       {u"LIGHTPINK", rgb(255, 182, 193)},
+    {u"BLACK", rgb(0, 0, 0)},
+    {u"WHITE", rgb(255, 255, 255)},
+    {u"RED", rgb(255, 0, 0)},
+    {u"LIME", rgb(0, 255, 0)},
+    {u"GREEN", rgb(0, 128, 0)},
+    {u"BLUE", rgb(0, 0, 255)},
+    {u"YELLOW", rgb(255, 255, 0)},
+    {u"CYAN", rgb(0, 255, 255)},
+    {u"AQUA", rgb(0, 255, 255)},
+    {u"MAGENTA", rgb(255, 0, 255)},
+    {u"FUCHSIA", rgb(255, 0, 255)},
+    {u"SILVER", rgb(192, 192, 192)},
+    {u"GRAY", rgb(128, 128, 128)},
+    {u"DARKGRAY", rgb(169, 169, 169)},
+    {u"MEDIUMGRAY", rgb(160, 160, 164)},
+    {u"LIGHTGRAY", rgb(211, 211, 211)},
+    {u"MAROON", rgb(128, 0, 0)},
+    {u"OLIVE", rgb(128, 128, 0)},
+    {u"NAVY", rgb(0, 0, 128)},
+    {u"PURPLE", rgb(128, 0, 128)},
+    {u"TEAL", rgb(0, 128, 128)},
+    {u"ORANGE", rgb(255, 165, 0)},
+    {u"PINK", rgb(255, 192, 203)},
+    {u"BROWN", rgb(165, 42, 42)},
+    {u"GOLD", rgb(255, 215, 0)},
+    {u"IVORY", rgb(255, 255, 240)},
+    {u"LIGHTBLUE", rgb(173, 216, 230)},
+    {u"SKYBLUE", rgb(135, 206, 235)},
+    {u"DARKSEAGREEN", rgb(143, 188, 143)},
+    {u"ORCHID", rgb(218, 112, 214)},
+    {u"VIOLET", rgb(238, 130, 238)},
+    {u"INDIGO", rgb(75, 0, 130)},
+    {u"BEIGE", rgb(245, 245, 220)},
+    {u"KHAKI", rgb(240, 230, 140)},
+    {u"CORAL", rgb(255, 127, 80)},
+    {u"SALMON", rgb(250, 128, 114)},
+    {u"TURQUOISE", rgb(64, 224, 208)},
+    {u"DARKBLUE", rgb(0, 0, 139)},
+    {u"DARKGREEN", rgb(0, 100, 0)},
+    {u"DARKRED", rgb(139, 0, 0)},
+    {u"LIGHTGREEN", rgb(144, 238, 144)},
+    {u"LIGHTYELLOW", rgb(255, 255, 224)},
+    {u"TAN", rgb(210, 180, 140)},
+    {u"CRIMSON", rgb(220, 20, 60)},
+    {u"TOMATO", rgb(255, 99, 71)},
+    {u"PLUM", rgb(221, 160, 221)},
+    {u"LAVENDER", rgb(230, 230, 250)},
+    {u"SEAGREEN", rgb(46, 139, 87)},
+    {u"STEELBLUE", rgb(70, 130, 180)},
+    {u"ROYALBLUE", rgb(65, 105, 225)},
+    {u"CHOCOLATE", rgb(210, 105, 30)},
+    {u"WHEAT", rgb(245, 222, 179)},
+    {u"SIENNA", rgb(160, 82, 45)},
+    {u"LIGHTPINK", rgb(255, 182, 193)},
 };
 
 std::int64_t NameToWebColour(const std::u16string& name) {
@@ -111,14 +147,10 @@ std::int64_t MyFormatValidNumberStr(const std::u16string& s) {
   for (; i < end; ++i) {
     char16_t c = s[i];
     int d;
-    if (c >= u'0' && c <= u'9')
-      d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f')
-      d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F')
-      d = c - u'A' + 10;
-    else
-      return -1;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else return -1;
     v = v * base + d;
     if (v > 0xFFFF) return -1;
   }
@@ -180,10 +212,8 @@ bool TBaseSwapList::LoadFromSwapFile(const std::string& filename) {
     TFileStream f(filename, fmOpenRead | fmShareDenyNone);
     std::int32_t count = 0;
     ok = f.Read(&count, 4) == 4;
-    if (ok && count < 0)
-      ok = f.Read(&fVersion, 4) == 4;
-    else
-      fVersion = 0;
+    if (ok && count < 0) ok = f.Read(&fVersion, 4) == 4;
+    else fVersion = 0;
     const std::int64_t n = count < 0 ? -std::int64_t(count) : std::int64_t(count);
     for (std::int64_t i = 0; ok && i < n; ++i) {
       AppendBlank();
@@ -285,8 +315,7 @@ bool TBaseSwapList::ReadFromUserSpecifiedFile(const std::string& filename) {
   if (zero != bytes.end()) {
     std::string q = filename + " " + Format(ResStr("_VXHasaHoleAtBytes"), {int(zero - bytes.begin())}) + ": " +
                     ResStr("_VXContinue");
-    if (AskSuiteQuestion(TMessageKind::Warning, ResStr("_VXWarning"), q, TQuestionButtons::YesNo) != mrYes)
-      return true;
+    if (AskSuiteQuestion(TMessageKind::Warning, ResStr("_VXWarning"), q, TQuestionButtons::YesNo) != mrYes) return true;
   }
   std::string narrow(bytes.begin(), zero);
   // Texts of this system are UTF-8; a file that is not valid UTF-8 is read in code page 1252.

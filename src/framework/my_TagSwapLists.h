@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vx_locale_compare.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_messages.h"
 
 namespace vx {
@@ -75,7 +75,7 @@ std::uint16_t CharTypeC1(char16_t ch);
 std::int64_t ColourFromName(const std::u16string& name);
 
 // Colours of the suite's current style for tags.
-inline constexpr std::uint32_t kStyleTagTextColour = 0x800000;      // navy
+inline constexpr std::uint32_t kStyleTagTextColour = 0x800000;  // navy
 inline constexpr std::uint32_t kStyleTagBackgroundColour = 0xFFFFFF;
 inline constexpr std::uint32_t kStyleBaseBackgroundColour = 0xFFFFFF;
 

@@ -324,10 +324,8 @@ bool TVXStatsList::MergeWith(TVXStatsList& another, std::int32_t EntriesCount, s
   }
   TOne_text_stats_rec& S = Overall_stats;
   const TOne_text_stats_rec& A = another.Overall_stats;
-  if (tokenlimit != another_tokenlimit)
-    S.sttr.mean = 0;
-  else
-    S.sttr = MergedTextStats(S.sttr, A.sttr);
+  if (tokenlimit != another_tokenlimit) S.sttr.mean = 0;
+  else S.sttr = MergedTextStats(S.sttr, A.sttr);
   S.text_size += A.text_size;
   S.types = EntriesCount;
   S.tokens += A.tokens;
@@ -398,9 +396,7 @@ TNumericalDataRec TVXStatsList::NumericalData(int true_column, int row) const {
     case 6: n.value = float(r.types); break;
     case 7: n.value = share_of(r.types, r.tokens_used.count); break;
     case 8: n.value = share_of(r.sttr.mean, r.sttr_basis); break;
-    case 9:
-      n.value = r.sttr_basis > 0 ? with_decimals(double(r.sttr.sd) * 100.0 / r.sttr_basis) : kNoValueMark;
-      break;
+    case 9: n.value = r.sttr_basis > 0 ? with_decimals(double(r.sttr.sd) * 100.0 / r.sttr_basis) : kNoValueMark; break;
     case 10: n.value = float(r.sttr_basis); break;
     case 11:
     case 12: {
@@ -461,16 +457,32 @@ TDrawgridDataRec TVXStatsList::DrawgridDataRec(int ACurrentCol, int& ARow, grid_
 
 std::vector<TGridHead> TVXStatsList::BaseHeadings(TVendraxilList) const {
   // Titles of columns 2 to 27, and whether each shows decimals.
-  static const std::pair<const char*, bool> kFigures[] = {
-      {"_VXStatsTextSize", false},      {"_VXStatsTokens", false},         {"_VXStatsTokensUsed", false},
-      {"_VXStatsWordsInList", false},   {"_VXStatsTypes", false},          {"_VXStatsTypeTokenRatio", true},
-      {"_VXStatsSTTR", true},           {"_VXStatsSTTRDeviation", true},   {"_VXStatsSTTRBasis", false},
-      {"_VXStatsMeanWordLength", true}, {"_VXStatsWordLengthDeviation", true},
-      {"_VXStatsSentences", false},     {"_VXStatsSentenceMean", true},    {"_VXStatsSentenceDeviation", true},
-      {"_VXStatsParagraphs", false},    {"_VXStatsParagraphMean", true},   {"_VXStatsParagraphDeviation", true},
-      {"_VXStatsHeadings", false},      {"_VXStatsHeadingMean", true},     {"_VXStatsHeadingDeviation", true},
-      {"_VXStatsSections", false},      {"_VXStatsSectionMean", true},     {"_VXStatsSectionDeviation", true},
-      {"_VXStatsNumbersRemoved", false}, {"_VXStatsStoplistTokens", false}, {"_VXStatsStoplistTypes", false}};
+  static const std::pair<const char*, bool> kFigures[] = {{"_VXStatsTextSize", false},
+                                                          {"_VXStatsTokens", false},
+                                                          {"_VXStatsTokensUsed", false},
+                                                          {"_VXStatsWordsInList", false},
+                                                          {"_VXStatsTypes", false},
+                                                          {"_VXStatsTypeTokenRatio", true},
+                                                          {"_VXStatsSTTR", true},
+                                                          {"_VXStatsSTTRDeviation", true},
+                                                          {"_VXStatsSTTRBasis", false},
+                                                          {"_VXStatsMeanWordLength", true},
+                                                          {"_VXStatsWordLengthDeviation", true},
+                                                          {"_VXStatsSentences", false},
+                                                          {"_VXStatsSentenceMean", true},
+                                                          {"_VXStatsSentenceDeviation", true},
+                                                          {"_VXStatsParagraphs", false},
+                                                          {"_VXStatsParagraphMean", true},
+                                                          {"_VXStatsParagraphDeviation", true},
+                                                          {"_VXStatsHeadings", false},
+                                                          {"_VXStatsHeadingMean", true},
+                                                          {"_VXStatsHeadingDeviation", true},
+                                                          {"_VXStatsSections", false},
+                                                          {"_VXStatsSectionMean", true},
+                                                          {"_VXStatsSectionDeviation", true},
+                                                          {"_VXStatsNumbersRemoved", false},
+                                                          {"_VXStatsStoplistTokens", false},
+                                                          {"_VXStatsStoplistTypes", false}};
   auto number_column = [](const std::string& title, bool decimals) {
     TGridHead h;
     h.title = Utf8ToUtf16(title);

@@ -33,29 +33,29 @@ static_assert(sizeof(TCountMeanSD) == 12);
 
 // The 360 stored bytes of one text's statistics.
 struct TOneTextStatsBytes {
-  TCountMeanSD tokens_used;             // 0 (count: tokens used)
-  TCountMeanSD sentences;               // 12
-  TCountMeanSD paragraphs;              // 24
-  TCountMeanSD headings;                // 36
-  TCountMeanSD sections;                // 48
-  std::int32_t tokens;                  // 60 running words in the text
-  std::int32_t stoplist_tokens_removed; // 64
-  std::int32_t stoplist_types_removed;  // 68
-  std::int32_t numbers_removed;         // 72
-  std::int32_t types;                   // 76
-  std::int32_t sttr_basis;              // 80 tokens per segment of the standardised ratio
-  std::int32_t running_words_in_list;   // 84
-  double date;                          // 88 Julian date
-  std::uint8_t still_exists;            // 96
-  std::uint8_t unused97[3];             // 97
-  std::uint32_t text_size;              // 100 bytes
-  TCountMeanSD sttr;                    // 104 segment count, ratio, deviation
-  std::int32_t word_lengths[51];        // 116 lengths 0..50
-  std::int32_t unused320;               // 320
-  std::int32_t folder_index;            // 324 into the list's folder list
-  std::uint8_t centrality[8];           // 328
-  std::uint32_t sentinel;               // 336
-  std::uint8_t unused340[20];           // 340
+  TCountMeanSD tokens_used;              // 0 (count: tokens used)
+  TCountMeanSD sentences;                // 12
+  TCountMeanSD paragraphs;               // 24
+  TCountMeanSD headings;                 // 36
+  TCountMeanSD sections;                 // 48
+  std::int32_t tokens;                   // 60 running words in the text
+  std::int32_t stoplist_tokens_removed;  // 64
+  std::int32_t stoplist_types_removed;   // 68
+  std::int32_t numbers_removed;          // 72
+  std::int32_t types;                    // 76
+  std::int32_t sttr_basis;               // 80 tokens per segment of the standardised ratio
+  std::int32_t running_words_in_list;    // 84
+  double date;                           // 88 Julian date
+  std::uint8_t still_exists;             // 96
+  std::uint8_t unused97[3];              // 97
+  std::uint32_t text_size;               // 100 bytes
+  TCountMeanSD sttr;                     // 104 segment count, ratio, deviation
+  std::int32_t word_lengths[51];         // 116 lengths 0..50
+  std::int32_t unused320;                // 320
+  std::int32_t folder_index;             // 324 into the list's folder list
+  std::uint8_t centrality[8];            // 328
+  std::uint32_t sentinel;                // 336
+  std::uint8_t unused340[20];            // 340
 };
 #pragma pack(pop)
 static_assert(sizeof(TOneTextStatsBytes) == kStatsRecordSize);
@@ -81,12 +81,34 @@ struct TOne_text_stats_rec : TOneTextStatsBytes {
 
 // Columns of the statistics grid (a grid column is the value + 1).
 enum stats_sort_system : std::uint8_t {
-  stats_filename, stats_textsize, stats_tokens, stats_tokens_used, stats_sum_of_running_words_used_in_list,
-  stats_types, stats_type_token_ratio, stats_standardised_ttr, stats_standardised_ttr_sd,
-  stats_standardised_ttr_basis, stats_word_length_mean, stats_word_length_sd, stats_sentences,
-  stats_sentence_mean, stats_sentence_sd, stats_paragraphs, stats_paragraph_mean, stats_paragraph_sd,
-  stats_headings, stats_heading_mean, stats_heading_sd, stats_sections, stats_section_mean, stats_section_sd,
-  stats_numbers_removed, stats_stoplist_tokens_removed, stats_stoplist_types_removed, stats_01_letter,
+  stats_filename,
+  stats_textsize,
+  stats_tokens,
+  stats_tokens_used,
+  stats_sum_of_running_words_used_in_list,
+  stats_types,
+  stats_type_token_ratio,
+  stats_standardised_ttr,
+  stats_standardised_ttr_sd,
+  stats_standardised_ttr_basis,
+  stats_word_length_mean,
+  stats_word_length_sd,
+  stats_sentences,
+  stats_sentence_mean,
+  stats_sentence_sd,
+  stats_paragraphs,
+  stats_paragraph_mean,
+  stats_paragraph_sd,
+  stats_headings,
+  stats_heading_mean,
+  stats_heading_sd,
+  stats_sections,
+  stats_section_mean,
+  stats_section_sd,
+  stats_numbers_removed,
+  stats_stoplist_tokens_removed,
+  stats_stoplist_types_removed,
+  stats_01_letter,
   stats_50_letter = stats_01_letter + 49
 };
 

@@ -44,30 +44,44 @@ std::int64_t find_char(const C* text, std::int64_t from, std::int64_t stop, C wh
 
 template <typename C>
 bool is_number_char(C c) {
-  if constexpr (std::is_same_v<C, char16_t>)
-    return u_isdigit(UChar32(c));
-  else
-    return c >= '0' && c <= '9';
+  if constexpr (std::is_same_v<C, char16_t>) return u_isdigit(UChar32(c));
+  else return c >= '0' && c <= '9';
 }
 
 bool is_full_stop(char16_t c) {
   switch (c) {
-    case u'.': case 0x0589: case 0x06D4: case 0x1362: case 0x1803: case 0x1809: case 0x3002: case 0xFE52:
-    case 0xFF0E: case 0xFF61:
-      return true;
-    default:
-      return false;
+    case u'.':
+    case 0x0589:
+    case 0x06D4:
+    case 0x1362:
+    case 0x1803:
+    case 0x1809:
+    case 0x3002:
+    case 0xFE52:
+    case 0xFF0E:
+    case 0xFF61: return true;
+    default: return false;
   }
 }
 
 bool is_terminal(char16_t c) {
   if (is_full_stop(c)) return true;
   switch (c) {
-    case u'?': case 0x061F: case 0x1367: case 0x2048: case 0x2049: case 0x203D: case 0x2E2E: case 0x2047:
-    case 0xFE56: case 0xFF1F: case u'!': case 0x203C: case 0xFE57: case 0xFF01:
-      return true;
-    default:
-      return false;
+    case u'?':
+    case 0x061F:
+    case 0x1367:
+    case 0x2048:
+    case 0x2049:
+    case 0x203D:
+    case 0x2E2E:
+    case 0x2047:
+    case 0xFE56:
+    case 0xFF1F:
+    case u'!':
+    case 0x203C:
+    case 0xFE57:
+    case 0xFF01: return true;
+    default: return false;
   }
 }
 
@@ -183,10 +197,8 @@ void TBufSectionStartsList::SortSectionTags() {
 
 template <typename C>
 std::basic_string<C> TTextTagHandler::in_form(const std::u16string& s) const {
-  if constexpr (std::is_same_v<C, char16_t>)
-    return s;
-  else
-    return Utf16ToAnsi(s, fCodepage);
+  if constexpr (std::is_same_v<C, char16_t>) return s;
+  else return Utf16ToAnsi(s, fCodepage);
 }
 
 // ---- text markers --------------------------------------------------------------------------------
@@ -237,10 +249,8 @@ void TTextTagHandler::text_markers(C* text, std::uint16_t* types, std::int64_t n
 
 void TTextTagHandler::CheckBufferForTextMarkerTags(void* text, std::uint16_t* types, std::int64_t n,
                                                    std::int64_t tag_clearing_max) {
-  if (fUse_Unicode)
-    text_markers(static_cast<char16_t*>(text), types, n, tag_clearing_max);
-  else
-    text_markers(static_cast<char*>(text), types, n, tag_clearing_max);
+  if (fUse_Unicode) text_markers(static_cast<char16_t*>(text), types, n, tag_clearing_max);
+  else text_markers(static_cast<char*>(text), types, n, tag_clearing_max);
 }
 
 std::int32_t TTextTagHandler::AutoMarkSentenceEnds(const void* text, std::uint16_t* types, std::int64_t n,
@@ -478,10 +488,8 @@ void unwanted_tags(bool mark, C on, C off, C* text, std::uint16_t* types, std::i
 
 template <typename F>
 void on_buffer(void* text, bool in_Unicode, F&& f) {
-  if (in_Unicode)
-    f(static_cast<char16_t*>(text));
-  else
-    f(static_cast<char*>(text));
+  if (in_Unicode) f(static_cast<char16_t*>(text));
+  else f(static_cast<char*>(text));
 }
 
 }  // namespace
@@ -490,7 +498,8 @@ void TTextTagHandler::unwanted(bool mark, char16_t switch_on, char16_t switch_of
                                std::int64_t n, bool in_Unicode, std::int64_t limit) {
   on_buffer(text, in_Unicode, [&](auto* t) {
     using C = std::remove_pointer_t<decltype(t)>;
-    const C on = in_form<C>(std::u16string(1, switch_on)).front(), off = in_form<C>(std::u16string(1, switch_off)).front();
+    const C on = in_form<C>(std::u16string(1, switch_on)).front(),
+            off = in_form<C>(std::u16string(1, switch_off)).front();
     unwanted_tags<C>(mark, on, off, t, types, n, limit);
   });
 }
@@ -523,7 +532,8 @@ void TTextTagHandler::BlankOutMidWordPunctuation(void* text, const std::uint16_t
                                                  std::uint16_t surrounded, std::int64_t n, bool in_Unicode) {
   on_buffer(text, in_Unicode, [&](auto* t) {
     for (std::int64_t i = 1; i + 1 < n; ++i)
-      if ((types[i] & unwanted) && !(types[i] & kTypeTaken) && (types[i - 1] & surrounded) && (types[i + 1] & surrounded))
+      if ((types[i] & unwanted) && !(types[i] & kTypeTaken) && (types[i - 1] & surrounded) &&
+          (types[i + 1] & surrounded))
         t[i] = ' ';
   });
 }
@@ -594,12 +604,9 @@ std::u16string TTextTagHandler::Above32PointerToWide(const char16_t* p, std::int
   std::u16string out;
   for (std::int64_t k = 0; p && k < length; ++k) {
     const char16_t c = p[k];
-    if (c == kInternalTagClose)
-      out.push_back(u'>');
-    else if (c == kInternalTagOpen)
-      out.push_back(u'<');
-    else if (c >= 32)
-      out.push_back(c);
+    if (c == kInternalTagClose) out.push_back(u'>');
+    else if (c == kInternalTagOpen) out.push_back(u'<');
+    else if (c >= 32) out.push_back(c);
   }
   return out;
 }

@@ -72,8 +72,7 @@ void WriteTreeSheet(const TTreeSaveTable& table, const TVXExportSettings& settin
     if (settings.include_numbers) SetACellInt(out_row, 1, std::int64_t(k + 1));
     for (std::size_t j = 0; j < cols.size(); ++j) {
       const std::size_t c = std::size_t(cols[j]);
-      if (c < row.numbers.size() && row.numbers[c])
-        SetACellInt(out_row, first_col + int(j), *row.numbers[c]);
+      if (c < row.numbers.size() && row.numbers[c]) SetACellInt(out_row, first_col + int(j), *row.numbers[c]);
       else if (c < row.cells.size())
         SetACellString(out_row, first_col + int(j), Utf16ToUtf8(ExportedText(row.cells[c])));
     }
@@ -84,8 +83,7 @@ void WriteTreeSheet(const TTreeSaveTable& table, const TVXExportSettings& settin
 
 }  // namespace
 
-std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table,
-                                          const TVXExportSettings& settings) {
+std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table, const TVXExportSettings& settings) {
   std::vector<std::u16string> lines;
   const auto cols = SavedColumns(table, settings);
   if (settings.include_headings) {

@@ -29,8 +29,8 @@ struct TTreeSaveTable {
 
 struct TTreeSaveResult {
   bool ok = false;
-  std::string filename;   // the file actually written
-  std::string error;      // why not, when !ok
+  std::string filename;  // the file actually written
+  std::string error;     // why not, when !ok
   int rows_written = 0;
 };
 
@@ -51,8 +51,7 @@ struct TTreeSaveResult {
 TTreeSaveResult WriteTreeSaveAs(const TTreeSaveTable& table, const TVXExportSettings& settings);
 
 // The lines of the plain-text form (without line ends), for tests and the clipboard.
-std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table,
-                                          const TVXExportSettings& settings);
+std::vector<std::u16string> TreeSaveLines(const TTreeSaveTable& table, const TVXExportSettings& settings);
 
 // Saves lines as UTF-16LE with a byte-order mark, CR LF after each, through a temporary file.
 void SaveLinesUtf16(const std::string& filename, const std::vector<std::u16string>& lines);

@@ -17,15 +17,26 @@ namespace vx {
 int my_default_sort = 0;
 
 const std::array<const char*, kVocabrollSortKinds> kVocabrollSortNames = {
-    "_VXAlphabetical", "_VXCaseSensitive", "_VXReverseAlphabetical", "_VXWordLength", "_VXPrefix",
-    "_VXSuffix",       "_VXConsistency",   "_VXDispersion",          "_VXSet",        "_VXLemmas",
+    "_VXAlphabetical", "_VXCaseSensitive",   "_VXReverseAlphabetical", "_VXWordLength", "_VXPrefix",
+    "_VXSuffix",       "_VXConsistency",     "_VXDispersion",          "_VXSet",        "_VXLemmas",
     "_VXComputed",     "_VXRelativeEntropy", "_VXNInCluster"};
 
-const std::array<const char*, 16> kKeyWordsSortNames = {
-    "_VXAlphabetical", "_VXCaseSensitive",  "_VXReverseAlphabetical", "_VXWordLength",
-    "_VXFrequencyInCurrentText", "_VXFrequencyInReferenceCorpus", "_VXLogLikelihood", "_VXBIC_Score",
-    "_VXLogRatio",     "_VXPositiveKeyness", "_VXPrefix",             "_VXSuffix",
-    "_VXTexts",        "_VXCategory",        "_VXLemmas",             "_VXRelativeEntropy"};
+const std::array<const char*, 16> kKeyWordsSortNames = {"_VXAlphabetical",
+                                                        "_VXCaseSensitive",
+                                                        "_VXReverseAlphabetical",
+                                                        "_VXWordLength",
+                                                        "_VXFrequencyInCurrentText",
+                                                        "_VXFrequencyInReferenceCorpus",
+                                                        "_VXLogLikelihood",
+                                                        "_VXBIC_Score",
+                                                        "_VXLogRatio",
+                                                        "_VXPositiveKeyness",
+                                                        "_VXPrefix",
+                                                        "_VXSuffix",
+                                                        "_VXTexts",
+                                                        "_VXCategory",
+                                                        "_VXLemmas",
+                                                        "_VXRelativeEntropy"};
 
 std::unique_ptr<TVXBaseListObject> MakeBlankVocabrollEntry(TVXBaseDataClass* list, TVXBaseHolder* holder) {
   return std::make_unique<TVocabrollEntry>(list, holder);
@@ -220,8 +231,7 @@ bool TVocabrollEntry::SaveToStream(TStream& s) {
 
 TVXVocabroll::TVXVocabroll(TVendraxilholder* APatrao, TEntriesClass TheEntriesClass, std::uint32_t signature,
                            TVendraxilList ListType)
-    : TVXBaseLemmaMatchCapableList(APatrao, TheEntriesClass, signature, ListType, kGridVocabroll),
-      fDocument(APatrao) {
+    : TVXBaseLemmaMatchCapableList(APatrao, TheEntriesClass, signature, ListType, kGridVocabroll), fDocument(APatrao) {
   fStored.Set(kStoredDispersion, ListType == 0);
   subtract_stoplist_wordlengths = GetStopListSubtracts();
   ResetGridHeadings();

@@ -33,9 +33,9 @@ class TVXVocabroll;
 // The data of one word-list entry. The three words are never nil in an entry: an absent text
 // is an empty word. The entry owns them.
 struct TVocabroll_entry_rec {
-  std::int32_t texts = 0;      // texts the word occurs in (its "consistency")
+  std::int32_t texts = 0;  // texts the word occurs in (its "consistency")
   std::int32_t freq = 0;
-  float dispersion = 0;        // over the corpus; 0 when none is known
+  float dispersion = 0;  // over the corpus; 0 when none is known
   PWord word = nullptr;
   PWord prefix = nullptr;
   PWord suffix = nullptr;
@@ -50,14 +50,32 @@ inline constexpr std::uint16_t kStateEdited = 1u << 4;
 
 // The word list's true columns.
 enum TVocabrollColumn : int {
-  vc_row = 0, vc_word = 1, vc_freq = 2, vc_freq_share = 3, vc_texts = 4, vc_texts_share = 5,
-  vc_dispersion = 6, vc_lemmas = 7, vc_set = 8
+  vc_row = 0,
+  vc_word = 1,
+  vc_freq = 2,
+  vc_freq_share = 3,
+  vc_texts = 4,
+  vc_texts_share = 5,
+  vc_dispersion = 6,
+  vc_lemmas = 7,
+  vc_set = 8
 };
 
 // The word list's sort kinds.
 enum TVocabrollSortKind : int {
-  vs_alphabetical = 0, vs_case_sensitive, vs_reverse_alphabetical, vs_word_length, vs_prefix, vs_suffix,
-  vs_consistency, vs_dispersion, vs_set, vs_lemmas, vs_computed, vs_relative_entropy, vs_n_in_cluster
+  vs_alphabetical = 0,
+  vs_case_sensitive,
+  vs_reverse_alphabetical,
+  vs_word_length,
+  vs_prefix,
+  vs_suffix,
+  vs_consistency,
+  vs_dispersion,
+  vs_set,
+  vs_lemmas,
+  vs_computed,
+  vs_relative_entropy,
+  vs_n_in_cluster
 };
 inline constexpr int kVocabrollSortKinds = 13;
 // Resource-string names of the sort kinds, in kind order, and of the key-words list's sort

@@ -133,9 +133,7 @@ int TVXVocabroll::HeaderColumnToSortNeeded(int level, int ATrueCol) {
     default: break;
   }
   switch (ExtraColumnType(ATrueCol)) {
-    case 0:
-      parse_compute_sort_column = ATrueCol;
-      return vs_computed;
+    case 0: parse_compute_sort_column = ATrueCol; return vs_computed;
     case 2: return vs_relative_entropy;
     default: return kind;
   }
@@ -415,10 +413,14 @@ std::vector<TGridHead> TVXVocabroll::BaseHeadings(TVendraxilList) const {
     std::uint8_t decimals;
     bool percentage;
   };
-  static const Std kStd[] = {{"_VXN", 1, 0, false},           {"_VXWordHeading", 0, 0, false},
-                             {"_VXFreqHeading", 1, 0, false},  {"_VXShareHeading", 1, 2, true},
-                             {"_VXTextsHeading", 1, 0, false}, {"_VXShareHeading", 1, 2, true},
-                             {"_VXDispersionHeading", 1, 2, false}, {"_VXLemmasHeading", 4, 0, false},
+  static const Std kStd[] = {{"_VXN", 1, 0, false},
+                             {"_VXWordHeading", 0, 0, false},
+                             {"_VXFreqHeading", 1, 0, false},
+                             {"_VXShareHeading", 1, 2, true},
+                             {"_VXTextsHeading", 1, 0, false},
+                             {"_VXShareHeading", 1, 2, true},
+                             {"_VXDispersionHeading", 1, 2, false},
+                             {"_VXLemmasHeading", 4, 0, false},
                              {"_VXSetHeading", 4, 0, false}};
   std::vector<TGridHead> heads;
   for (const Std& s : kStd) {
@@ -435,8 +437,7 @@ std::vector<TGridHead> TVXVocabroll::BaseHeadings(TVendraxilList) const {
 void TVXVocabroll::ResetGridHeadings() {
   std::vector<TGridHead> heads = BaseHeadings(ListKind());
   const std::ptrdiff_t standard = std::ssize(heads);
-  heads.insert(heads.end(), fGridHeadings.begin() + std::min(standard, std::ssize(fGridHeadings)),
-               fGridHeadings.end());
+  heads.insert(heads.end(), fGridHeadings.begin() + std::min(standard, std::ssize(fGridHeadings)), fGridHeadings.end());
   fGridHeadings = std::move(heads);
 }
 

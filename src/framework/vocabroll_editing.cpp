@@ -27,7 +27,8 @@ int TVXVocabroll::AddABlankEntryWithMainWord(const std::u16string& word) {
 
 // ---- building from an index ---------------------------------------------------------------
 
-bool TVXVocabroll::LoadedIndexData(const TIndexTypeTraversal& DataSource, const TWordClusterSettingsRec& AClusterSettings) {
+bool TVXVocabroll::LoadedIndexData(const TIndexTypeTraversal& DataSource,
+                                   const TWordClusterSettingsRec& AClusterSettings) {
   fClusterSettings = AClusterSettings;
   fIndexLemmasToAdd = std::make_unique<TIndexLemmasToAdd>();
   fLowestFreq = 2147483647;

@@ -54,10 +54,10 @@ void dispose(PWord w) { std::free(w); }
 
 }  // namespace
 
-const TWordFunctions kAnsiWordFunctions{false, make_ansi, dispose, compare_ansi, read_ansi, write_ansi,
-                                        text_ansi, ansi_length};
-const TWordFunctions kWideWordFunctions{true, make_wide, dispose, compare_wide, read_wide, write_wide,
-                                        text_wide, wide_length};
+const TWordFunctions kAnsiWordFunctions{false,     make_ansi,  dispose,   compare_ansi,
+                                        read_ansi, write_ansi, text_ansi, ansi_length};
+const TWordFunctions kWideWordFunctions{true,      make_wide,  dispose,   compare_wide,
+                                        read_wide, write_wide, text_wide, wide_length};
 
 PWord MakeWordW(std::u16string_view text) {
   char16_t* p = alloc_word<char16_t>(text.size());

@@ -21,8 +21,8 @@ struct TVXExportSettings {
   bool separate_thousands = true;
   bool include_numbers = true;
   bool include_headings = true;
-  bool rows_to_end = false;         // the row list reached the last row and was dropped
-  bool columns_to_end = false;      // the same for columns
+  bool rows_to_end = false;     // the row list reached the last row and was dropped
+  bool columns_to_end = false;  // the same for columns
   bool positions_sheet_started = false;
   bool timeline_sheet_started = false;
   std::uint8_t format = sf_plain_text;

@@ -105,7 +105,8 @@ bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
   fLastStreamError.clear();
   try {
     result = TVXBaseDataClass::ReadFromStream(s);
-    if (!result) fLastStreamError = "Stream read error: " + StreamLabel(s) + ": the list's header is cut short or damaged";
+    if (!result)
+      fLastStreamError = "Stream read error: " + StreamLabel(s) + ": the list's header is cut short or damaged";
     if (result) {
       if (s.Read(fSortBlock.data(), kSortBlockSize) != kSortBlockSize) {
         result = false;
@@ -131,8 +132,7 @@ bool TVXBaseLemmaMatchCapableList::ReadFromStream(TStream& s) {
           fStateWord = 0;
           return false;
         }
-        if (i % 1024 == 0 && stored > 1023 && !FwProgressHidden())
-          ReportPercent(int(std::int64_t(i) * 100 / stored));
+        if (i % 1024 == 0 && stored > 1023 && !FwProgressHidden()) ReportPercent(int(std::int64_t(i) * 100 / stored));
         MyYieldProcess();
         current_entry_loading = i;
         std::unique_ptr<TVXBaseListObject> e = EntriesClass()(this, Holder());
@@ -624,22 +624,22 @@ int TVXBaseLemmaMatchCapableList::CheckMatches(TMatchAction action, int source,
   if (source == 0) {
     items_matched.clear();
     if (Lemmatiser().TraverseMatchesDoing)
-      Lemmatiser().TraverseMatchesDoing(current_tool_var, [&](const void* word, int cs, bool wide, bool, int current,
-                                                              int total) {
-        if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
-        std::u16string w = visited_text(word, wide, Holder());
-        if (w.empty()) return;
-        bool pattern = w.front() == u'*' || w.back() == u'*' || w.front() == u'#';
-        if (!pattern) {
-          mark(finder.Find(w, cs));
-          return;
-        }
-        for (std::int32_t i : ItemsWhichMatch({w}, Holder() ? Holder()->LCID() : kLCID_EnglishUS, MainWordColumn(),
-                                              true)) {
-          mark(i);
-          MyYieldProcess();
-        }
-      });
+      Lemmatiser().TraverseMatchesDoing(
+          current_tool_var, [&](const void* word, int cs, bool wide, bool, int current, int total) {
+            if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
+            std::u16string w = visited_text(word, wide, Holder());
+            if (w.empty()) return;
+            bool pattern = w.front() == u'*' || w.back() == u'*' || w.front() == u'#';
+            if (!pattern) {
+              mark(finder.Find(w, cs));
+              return;
+            }
+            for (std::int32_t i :
+                 ItemsWhichMatch({w}, Holder() ? Holder()->LCID() : kLCID_EnglishUS, MainWordColumn(), true)) {
+              mark(i);
+              MyYieldProcess();
+            }
+          });
   } else if (source == 1) {
     std::vector<std::int32_t> hits =
         ItemsWhichMatch(search_words, Holder() ? Holder()->LCID() : kLCID_EnglishUS, MainWordColumn(), true);
@@ -656,17 +656,17 @@ void TVXBaseLemmaMatchCapableList::CheckStops() {
   stoplist_wordlengths.fill(0);
   const TWordFinder finder(*this, Holder() ? Holder()->LCID() : kLCID_EnglishUS);
   if (Lemmatiser().TraverseStopsDoing)
-    Lemmatiser().TraverseStopsDoing(current_tool_var, [&](const void* word, int cs, bool wide, bool, int current,
-                                                          int total) {
-      if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
-      std::u16string w = visited_text(word, wide, Holder());
-      int i = finder.Find(w, cs);
-      if (i < 0 || GetDeleted(i)) return;
-      ++stoplist_types;
-      AdjustStopListWordLengths(*At(i));
-      stoplist_tokens += std::int32_t(At(i)->MainWordFrequency());
-      SetDeleted(i, true);
-    });
+    Lemmatiser().TraverseStopsDoing(current_tool_var,
+                                    [&](const void* word, int cs, bool wide, bool, int current, int total) {
+                                      if (total > 0) ReportPercent(int(std::int64_t(current) * 100 / total));
+                                      std::u16string w = visited_text(word, wide, Holder());
+                                      int i = finder.Find(w, cs);
+                                      if (i < 0 || GetDeleted(i)) return;
+                                      ++stoplist_types;
+                                      AdjustStopListWordLengths(*At(i));
+                                      stoplist_tokens += std::int32_t(At(i)->MainWordFrequency());
+                                      SetDeleted(i, true);
+                                    });
   Zap();
 }
 

@@ -71,25 +71,25 @@ int HeadingKindOfDisplay(TNumberDisplayKind kind);
 // The number a list gives for one cell.
 struct TNumericalDataRec {
   TNumberDisplayKind display_kind = nd_whole;
-  float second = 0;                 // the figure a share was computed from
+  float second = 0;  // the figure a share was computed from
   float value = kNothingToShow;
-  float total = 0;                  // what a share is a share of
-  std::u16string heading;           // names the total ("tokens", "texts")
+  float total = 0;         // what a share is a share of
+  std::u16string heading;  // names the total ("tokens", "texts")
 };
 
 // One cell of a list grid, as a view model shows it: the export cell (text, number block,
 // affixes) and what the list says about drawing it.
 struct TDrawgridDataRec : TGrid_data_rec {
-  bool to_fill = false;             // the base found an entry for the cell: the list fills it
-  bool filled = false;              // the base filled the cell itself
-  bool numeric = false;             // the column shows a number
-  bool lemma = false;               // the row's entry heads joined entries (a lemma)
-  bool no_entropy = false;          // the lemma's forms have no frequencies to compare
+  bool to_fill = false;               // the base found an entry for the cell: the list fills it
+  bool filled = false;                // the base filled the cell itself
+  bool numeric = false;               // the column shows a number
+  bool lemma = false;                 // the row's entry heads joined entries (a lemma)
+  bool no_entropy = false;            // the lemma's forms have no frequencies to compare
   bool coloured_percentages = false;  // the column shows a share that may be coloured
-  bool not_applicable = false;      // nothing the column shows applies to the row
-  bool number_flag = false;         // the cell's number replaces the column's usual one
+  bool not_applicable = false;        // nothing the column shows applies to the row
+  bool number_flag = false;           // the cell's number replaces the column's usual one
   std::int32_t colour = kVXNoColour;
-  TNumericalDataRec numerical;      // the number behind the cell
+  TNumericalDataRec numerical;  // the number behind the cell
 };
 
 // One datum of a word cloud: a word, its frequency and where it comes from (1-based); all
@@ -130,8 +130,7 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass, public TListExport
   // Slot 70.
   virtual std::vector<std::u16string> LemmaListFromThisList() { return {}; }
   // Slot 73: -1 in the base.
-  virtual int ModifySourceTexts(TModifySourceTexts how, char16_t SW_char, const std::u16string& initials,
-                                bool dated);
+  virtual int ModifySourceTexts(TModifySourceTexts how, char16_t SW_char, const std::u16string& initials, bool dated);
   // Slot 74: takes over every entry of another list; it ends empty.
   virtual bool MergeWith(TVXBaseLemmaMatchCapableList& another);
   virtual bool DonePreMergeChecks(TVXBaseLemmaMatchCapableList& another);
@@ -259,7 +258,7 @@ class TVXBaseLemmaMatchCapableList : public TVXBaseDataClass, public TListExport
   int ConcCharactersForText() const override;
   // The last error a stream read or write met ("" after a clean one).
   const std::string& LastStreamError() const { return fLastStreamError; }
-  std::uint8_t fDisplayMode = 0;     // 3: every data field is shown
+  std::uint8_t fDisplayMode = 0;      // 3: every data field is shown
   std::uint8_t fWordColumnStyle = 0;  // what a click on the word column sorts by
   std::int32_t fCloudCursor = 0;
   std::uint8_t fListBusy = 0;

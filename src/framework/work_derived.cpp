@@ -9,12 +9,12 @@
 #include "framework/framework_settings.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_dates.h"
+#include "platform/vx_filetests.h"
 #include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
-#include "platform/vx_messages.h"
-#include "platform/vx_filetests.h"
 #include "shell/menu_tags.h"
 #include "shell/vendra_minimal.h"
 
@@ -46,14 +46,10 @@ TVXBaseLemmaMatchCapableList* TVXBaseListList::ListAt(int index) const {
 std::string EncodedCRLFTABToReadableStr(const std::u16string& s) {
   std::string out;
   for (char16_t c : s) {
-    if (c == 13)
-      out += "{CR}";
-    else if (c == 10)
-      out += "{LF}";
-    else if (c == 9)
-      out += "{TAB}";
-    else
-      out += Utf16ToUtf8(std::u16string(1, c));
+    if (c == 13) out += "{CR}";
+    else if (c == 10) out += "{LF}";
+    else if (c == 9) out += "{TAB}";
+    else out += Utf16ToUtf8(std::u16string(1, c));
   }
   return out;
 }
@@ -250,22 +246,16 @@ void TVendraxilholder::ReCheckTags() {
   if (!TextTagHandler || !TextTranslateTagHandler) return;
   TextTagHandler->LoadCurrentTextMarkers();
   if (GetTagsExcludeModified()) {
-    if (GetTagsExcludeWanted() > 0)
-      TextTagHandler->LoadExcludeTagListFromSwapFile();
-    else
-      TextTagHandler->ClearExcludeTags();
+    if (GetTagsExcludeWanted() > 0) TextTagHandler->LoadExcludeTagListFromSwapFile();
+    else TextTagHandler->ClearExcludeTags();
   }
   if (GetTagModified()) {
-    if (GetTagsWanted() > 0)
-      TextTagHandler->LoadFromSwapFile();
-    else
-      TextTagHandler->ClearKeepTags();
+    if (GetTagsWanted() > 0) TextTagHandler->LoadFromSwapFile();
+    else TextTagHandler->ClearKeepTags();
   }
   if (GetTagTranslateModified()) {
-    if (GetTagsTranslateWanted() > 0)
-      TextTagHandler->LoadTranslationTagsFromSwapFile(TextTranslateTagHandler);
-    else
-      TextTagHandler->ClearTranslationTags(TextTranslateTagHandler);
+    if (GetTagsTranslateWanted() > 0) TextTagHandler->LoadTranslationTagsFromSwapFile(TextTranslateTagHandler);
+    else TextTagHandler->ClearTranslationTags(TextTranslateTagHandler);
   }
   fTagsCurrent = true;
 }
@@ -475,9 +465,9 @@ void TVendraxilholder::StartStandardNotes(int aBatchNumber, TVendraxilList, cons
                  Format(ResStr("_VXCutInNTexts"), {GetTimesEndOfTextHeaderCut()}) + ")");
     TTextsett_rec32 shared = GetTextSettings();
     if (shared.ignore_unwanted_tags)
-      fNotes.Add("\t" + Format(ResStr("_VXXEqualsAndSpan"), {ResStr("_VXTagsToIgnore"),
-                                                              IgnoreTag_TypeToString(shared.unwanted_tags),
-                                                              GetIgnoreTagsSpan()}));
+      fNotes.Add("\t" + Format(ResStr("_VXXEqualsAndSpan"),
+                               {ResStr("_VXTagsToIgnore"), IgnoreTag_TypeToString(shared.unwanted_tags),
+                                GetIgnoreTagsSpan()}));
     if (GetTagsTranslateWanted() > 0)
       fNotes.Add("\t" + Format(ResStr("_VXTagsToTranslateHandled"),
                                {TextTagHandler ? int(TextTagHandler->ArrayOfTranslationTagfileTags.size()) : 0}));
@@ -492,8 +482,7 @@ void TVendraxilholder::StartStandardNotes(int aBatchNumber, TVendraxilList, cons
       for (int c = 1; c <= 28; ++c) {
         TSelectWithinContextW ctx = GetTextSelectWithinContext(c);
         if (ctx.value <= 0) continue;
-        if (ctx.flag492 <= 1)
-          fNotes.Add("\t\t" + Format(ResStr("_VXKeepingX"), {TSelectTextFile_RecWToString(ctx)}));
+        if (ctx.flag492 <= 1) fNotes.Add("\t\t" + Format(ResStr("_VXKeepingX"), {TSelectTextFile_RecWToString(ctx)}));
         else if (ctx.flag492 <= 3)
           fNotes.Add("\t\t" + Format(ResStr("_VXCuttingX"), {TSelectTextFile_RecWToString(ctx)}));
       }
@@ -529,9 +518,8 @@ void TVendraxilholder::AddSettingsNotes() {
       fNotes.Add("\t" + Format(ResStr("_VXXIncludedTF"), {ResStr("_VXNumbers"), BooleanToStr(ts.include_numbers)}));
     fNotes.Add("\t" + Format(ResStr("_VXHyphensSeparateWords"), {BooleanToStr(ts.hyphens_separate)}));
     static const char* const kMarkerTexts[8] = {
-        "_VXSentenceStartMarkedBy",  "_VXSentenceEndMarkedBy", "_VXParagraphStartMarkedBy",
-        "_VXParagraphEndMarkedBy",   "_VXHeadingStartMarkedBy", "_VXHeadingEndMarkedBy",
-        "_VXSectionStartMarkedBy",   "_VXSectionEndMarkedBy"};
+        "_VXSentenceStartMarkedBy", "_VXSentenceEndMarkedBy", "_VXParagraphStartMarkedBy", "_VXParagraphEndMarkedBy",
+        "_VXHeadingStartMarkedBy",  "_VXHeadingEndMarkedBy",  "_VXSectionStartMarkedBy",   "_VXSectionEndMarkedBy"};
     for (int m = 0; m < 8; ++m) {
       TTextsett_rec32 shared = GetTextSettings();
       const TTextMarkerSetting& mk = shared.markers[m];

@@ -19,8 +19,8 @@
 #include "framework/work_base.h"
 #include "platform/settings_records.h"
 #include "platform/vx_defs.h"
-#include "platform/vx_timing.h"
 #include "platform/vx_streamforms.h"
+#include "platform/vx_timing.h"
 
 namespace vx {
 
@@ -99,7 +99,7 @@ inline constexpr std::uint8_t kExtraBlockFollows = 9;  // byte 56 of the signatu
 
 struct TVendraxilHolderExtraStuff : TVendraxilHolderExtraStuffBytes {
   TVendraxilHolderExtraStuff() : TVendraxilHolderExtraStuffBytes{} {}
-  std::string parent_filename;  // stored after the 464 bytes
+  std::string parent_filename;   // stored after the 464 bytes
   std::int32_t spare_extra = 0;  // never stored
 };
 
@@ -156,33 +156,33 @@ class TVendraxilholder : public TVXBaseHolder {
   ~TVendraxilholder() override;
 
   // ---- virtual operations, in slot order ----
-  std::int32_t GetRelativeEntropyBasis() override;                       // 0
-  void SetUnicode(bool Value) override;                                  // 1
-  virtual void AddSettingsNotes();                                       // 2
-  virtual void MergeDataWith(TVendraxilholder& /*Another*/) {}           // 3
-  virtual TListKindSet GetModifiedLists() { return {}; }                 // 4
-  virtual void ClearModifiedLists(bool RememberFile);                    // 5
+  std::int32_t GetRelativeEntropyBasis() override;              // 0
+  void SetUnicode(bool Value) override;                         // 1
+  virtual void AddSettingsNotes();                              // 2
+  virtual void MergeDataWith(TVendraxilholder& /*Another*/) {}  // 3
+  virtual TListKindSet GetModifiedLists() { return {}; }        // 4
+  virtual void ClearModifiedLists(bool RememberFile);           // 5
   // Gives every list of the list of lists the standard headings of its kind.
-  virtual void ResetAllGridHeadings();                                   // 6
-  virtual void ClearListOfLists() { fVXBaseLists.Clear(); }              // 7
+  virtual void ResetAllGridHeadings();                       // 6
+  virtual void ClearListOfLists() { fVXBaseLists.Clear(); }  // 7
   // Checks the menu item of the text settings' tag treatment (and no other of the four), then
   // has the menus take the stored check marks.
-  virtual void CheckMenuItemsAfterLoadFromFile();                        // 8
-  virtual void ChangeAllToUnicode() {}                                   // 9
+  virtual void CheckMenuItemsAfterLoadFromFile();  // 8
+  virtual void ChangeAllToUnicode() {}             // 9
   // Saves the open workbook under aFilename and closes it when the name has a file-name part;
   // a failure shows the failed-to-save message naming the file and goes no further.
   virtual void DoCloseAnExcelfile(const std::string& aFilename, int aprocedure_signal);  // 10
   // Starts a workbook; with a list, the list's cell formats are defined in it (for the
   // columns ExportSettings selects).
   virtual void DoStartAnExcelFile(TExcel_job_task disambiguator, TVXBaseLemmaMatchCapableList* aList);  // 11
-  virtual bool MergeWith(TVendraxilholder& Another, const std::string& AnothersFilename);  // 12
+  virtual bool MergeWith(TVendraxilholder& Another, const std::string& AnothersFilename);               // 12
   // Reads what follows the signature block: the extra block when byte 56 says it follows. A
   // tool's holder calls this first, then reads its own data (clearing HasAllDataFields when it
   // is incomplete).
-  virtual bool ReadWholeFromStream(TStream& s);                          // 13
+  virtual bool ReadWholeFromStream(TStream& s);  // 13
   // Completes the signature block written by StartSaveToFile (at the frame's start) and writes
   // the extra block after it. A tool's holder calls this first, then writes its own data.
-  virtual bool SaveToStream(TStream& s);                                 // 14
+  virtual bool SaveToStream(TStream& s);  // 14
   // Reads a whole result file of the tool: (read correctly, HasAllDataFields). A file that
   // cannot be opened raises EStreamError. On (False, False) the frame's parts of the holder
   // are as they were and LastReadError says why.
@@ -192,20 +192,20 @@ class TVendraxilholder : public TVXBaseHolder {
   // The spreadsheet is saved and left open (DoCloseAnExcelfile closes it).
   virtual bool SaveListAsExcel(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);  // 16
   virtual bool SaveListAsRTF(TVXBaseLemmaMatchCapableList* aList, const std::string& fname,
-                             TRichEditDoc& RTFEdit);                                            // 17
-  virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);    // 18
-  virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);    // 19
+                             TRichEditDoc& RTFEdit);                                          // 17
+  virtual bool SaveListAsTXT(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);  // 18
+  virtual bool SaveListAsXML(TVXBaseLemmaMatchCapableList* aList, const std::string& fname);  // 19
   // Writes a whole result file (through a temporary name, renamed when complete); a name
   // without extension gets the one of MainFile's list kind. False, with nothing written, when
   // the frame could not be made or the file not written.
   virtual bool SaveToFile(const std::string& fname, int cheight, int cwidth, int pixels);  // 20
-  virtual bool AddToZipFile(const std::string& /*fname*/) { return false; }  // 21
-  virtual void UpdateSearchReplaceFilenames(const std::string&, const std::string&) {}  // 22
-  virtual void UpdateSettingsFromDuvovar(int aTag);                      // 23
+  virtual bool AddToZipFile(const std::string& /*fname*/) { return false; }                // 21
+  virtual void UpdateSearchReplaceFilenames(const std::string&, const std::string&) {}     // 22
+  virtual void UpdateSettingsFromDuvovar(int aTag);                                        // 23
   // The refresh above; for the tags-changed command the list's columns also take their
   // default visibility.
   virtual void UpdateSettingsFromDuvovar(int aTag, TVXBaseLemmaMatchCapableList* aList,
-                                         TVendraxilList aListType);      // 24
+                                         TVendraxilList aListType);                        // 24
   virtual void WriteSettingsToLog(bool /*AResult*/, const std::string& /*aProcedure*/) {}  // 25
 
   // ---- batch save and zip (batch_procs.h holds the batch's state) ----
@@ -238,7 +238,9 @@ class TVendraxilholder : public TVXBaseHolder {
   // The window size stored in the last block read, scaled from its saved DPI to the screen's,
   // at most three quarters of aScreenMax; not found unless both height and width are above 0.
   TIntegerAndBooleanRec TryToGetClientHeightOrWidth(int aScreenMax, bool is_height, int screen_dpi = 96) const;
-  void SaveAParentFilenameInExtraStuff(const std::string& aFname) { VendraxilExtraStuff->data.parent_filename = aFname; }
+  void SaveAParentFilenameInExtraStuff(const std::string& aFname) {
+    VendraxilExtraStuff->data.parent_filename = aFname;
+  }
   const std::string& ExtraStuffParentFilename() const { return VendraxilExtraStuff->data.parent_filename; }
   void SetVendraxilHolderMainListCount(std::int32_t n) { VendraxilExtraStuff->SetMainListCount(n); }
   // Why the last ReadWholeFromFile failed ("" after a good read).
@@ -398,7 +400,6 @@ class TVendraxilholder : public TVXBaseHolder {
  private:
   std::int64_t fFrameStart = -1;  // where StartSaveToFile wrote the signature block
 };
-
 
 // ---- batch folders ---------------------------------------------------------------------------
 // A batch of more files than this is packed into one archive per sub-folder.

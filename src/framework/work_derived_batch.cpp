@@ -104,8 +104,8 @@ void notify_section(std::int32_t upto, std::int32_t end_of_section, bool multipl
 // One packing of a batch into its archive or archives.
 struct TBatchPacker {
   TVendraxilholder& h;
-  std::string root;     // the batch folder, with a trailing separator
-  std::string ext;      // the data files' extension
+  std::string root;  // the batch folder, with a trailing separator
+  std::string ext;   // the data files' extension
   std::int32_t number_of_files;
   std::string comment;
 
@@ -164,8 +164,8 @@ struct TBatchPacker {
     for (int k = 0; k < b.ExtraFoldersUsed; ++k) {
       MyYieldProcess();
       if (numbered) b.ZipShortFilename = b.ZipShortFilenameBase + std::to_string(k);
-      const std::vector<std::string> copied = CopyFilesContaining(b.BatchTempFileNames, BatchSubfolderName(k),
-                                                                  b.BatchRootCopyTo);
+      const std::vector<std::string> copied =
+          CopyFilesContaining(b.BatchTempFileNames, BatchSubfolderName(k), b.BatchRootCopyTo);
       std::vector<std::string> copies;  // each once, though a name be listed twice
       for (const auto& c : copied) {
         const std::string copy = with_trailing_separator(b.BatchRootCopyTo) + fs::path(c).filename().string();
@@ -203,18 +203,16 @@ std::vector<std::string> CopyFilesContaining(const std::vector<std::string>& Fil
     if (f.find(SubText) == std::string::npos) continue;
     if (CopyFileReplacing(f, with_trailing_separator(DestFolder) + fs::path(f).filename().string()))
       copied.push_back(f);
-    else
-      Yikes("copying " + f + " to " + DestFolder);
+    else Yikes("copying " + f + " to " + DestFolder);
   }
   return copied;
 }
 
 void TVendraxilholder::WarnTooManyFilesInZipfile(int n) {
   if (Global_run_without_error_messages) return;
-  WarnAboutAndRecommend(ResStr("_VXZipping"),
-                        Format(ResStr("_VXNTotalFilesToProcess"), {double(n)}) + ": " +
-                            ResStr("_VXZipFileWillBeInSections"),
-                        1780);
+  WarnAboutAndRecommend(
+      ResStr("_VXZipping"),
+      Format(ResStr("_VXNTotalFilesToProcess"), {double(n)}) + ": " + ResStr("_VXZipFileWillBeInSections"), 1780);
 }
 
 bool TVendraxilholder::BatchSaveToTempDir(const std::string& OriginalSourceFilename, int n, int out_of,
@@ -228,7 +226,8 @@ bool TVendraxilholder::BatchSaveToTempDir(const std::string& OriginalSourceFilen
   fs::create_directories(folder, ec);
   if (ec || !DriveAndFolderExist(folder)) return false;
   const std::string bare = fs::path(OriginalSourceFilename).filename().string();
-  std::string name = with_trailing_separator(folder) + ChangeFileExtension(bare, DefaultExtFromListType(MainFile.list_type));
+  std::string name =
+      with_trailing_separator(folder) + ChangeFileExtension(bare, DefaultExtFromListType(MainFile.list_type));
   ForcedToBeNewFile(name);
   if (!SaveToFile(name, 0, 0, 0)) return false;
   if (b.Preserve_FileDates) (void)SetFileDateJulian(name, aFileDate);
@@ -259,8 +258,7 @@ bool TVendraxilholder::BatchZipFromTempDir(const std::string& TheseDataFileExts,
   std::vector<std::string> targets;
   if (numbered)
     for (int k = 0; k < b.ExtraFoldersUsed; ++k) targets.push_back(root + b.ZipShortFilenameBase + std::to_string(k));
-  else
-    targets.push_back(root + b.ZipShortFilename);
+  else targets.push_back(root + b.ZipShortFilename);
   // Every archive this packing replaces, the user must agree to; else nothing is packed.
   for (const auto& t : targets)
     if (regular_file(t) && !OKtoReplaceWithNewVersion(t)) {

@@ -149,7 +149,7 @@ std::pair<bool, bool> TVendraxilholder::ReadWholeFromFile(const std::string& fna
 }
 
 TIntegerAndBooleanRec TVendraxilholder::TryToGetClientHeightOrWidth(int aScreenMax, bool is_height,
-                                                                   int screen_dpi) const {
+                                                                    int screen_dpi) const {
   TIntegerAndBooleanRec r;
   r.found = CheckHeight() > 0 && CheckWidth() > 0;
   if (!r.found) return r;

@@ -64,8 +64,7 @@ std::int64_t TVXBaseListObject::TotalJoinedFreq() const {
 
 TVXBaseDataClass::TVXBaseDataClass(TVXBaseHolder* holder, TEntriesClass entries_class, grid_alternatives grid_kind,
                                    TVendraxilList list_kind, std::uint32_t signature)
-    : fHolder(holder), fEntriesClass(entries_class), fGridKind(grid_kind), fListKind(list_kind),
-      fSignature(signature) {
+    : fHolder(holder), fEntriesClass(entries_class), fGridKind(grid_kind), fListKind(list_kind), fSignature(signature) {
   SetSortSettingsToDefault(false);
 }
 

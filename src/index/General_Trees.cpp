@@ -16,10 +16,10 @@ const std::string& LopsidedDataMessage() {
 
 const std::array<std::u16string, kSeedKeyCount> kSeedKeysUtf16 = {
     u"M_8z", u"F_8z", u"S_8z", u"C_8z", u"U_8z", u"\u00C0_8z", u"}_8z", u"P_8z", u"\u00E0_8z", u"J_8z",
-    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z", u"p_8z", u"j_8z", u"t_8z"};
+    u"T_8z", u"m_8z", u"f_8z", u"s_8z", u"c_8z", u"u_8z",      u"p_8z", u"j_8z", u"t_8z"};
 const std::array<std::string, kSeedKeyCount> kSeedKeysAnsi = {
     "M_8z", "F_8z", "S_8z", "C_8z", "U_8z", "\xC0_8z", "}_8z", "P_8z", "\xE0_8z", "J_8z",
-    "T_8z", "m_8z", "f_8z", "s_8z", "c_8z", "u_8z", "p_8z", "j_8z", "t_8z"};
+    "T_8z", "m_8z", "f_8z", "s_8z", "c_8z", "u_8z",    "p_8z", "j_8z", "t_8z"};
 
 namespace {
 unsigned g_tree_yield_counter = 0;
@@ -40,10 +40,8 @@ void TreeYield() {
 }
 
 TGeneral_Tree::TGeneral_Tree(TCompare2FunctOfObject ACompfunctOfObject) {
-  if (ACompfunctOfObject)
-    fCompareFunctOfObject = std::move(ACompfunctOfObject);
-  else
-    fCompareFunctOfObject = [](void*, void*) { return 0; };
+  if (ACompfunctOfObject) fCompareFunctOfObject = std::move(ACompfunctOfObject);
+  else fCompareFunctOfObject = [](void*, void*) { return 0; };
   // Bound on the object being made, so a subclass's overrides run.
   fDoFoundMatchFunct = [this](anything_ptr& i) { Do_Found_Match(i); };
   fDoInOrderFunct = [this](anything_ptr& i) { Do_In_Order(i); };
@@ -108,10 +106,8 @@ bool TGeneral_Tree::insert_from(anything_ptr start, anything& new_one, anything_
   if (!froot) {
     froot = n;
   } else if (parent) {
-    if (fCompareFunctOfObject(n->this_, parent->this_) < 0)
-      parent->left = n;
-    else
-      parent->right = n;
+    if (fCompareFunctOfObject(n->this_, parent->this_) < 0) parent->left = n;
+    else parent->right = n;
   }
   ++counter;
   fTreeModified = true;
@@ -394,7 +390,8 @@ void TGeneral_Tree::TraverseReordering(TCompare2FunctOfObject NewCompare, TDo_So
   TraverseArray(fReorderPtrArray);
 }
 
-void TGeneral_Tree::CopyFrom(TGeneral_Tree& Another, TDo_Something AnothersDoInOrder, bool ClearSelf, bool ClearAnother) {
+void TGeneral_Tree::CopyFrom(TGeneral_Tree& Another, TDo_Something AnothersDoInOrder, bool ClearSelf,
+                             bool ClearAnother) {
   TChanging changing(*this);
   TChanging changing_other(Another);
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/vx_locale_compare.h"
 #include "framework/work_base.h"
 #include "framework/work_derived.h"
 #include "index/vocabroll_indexer.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_lemmatiser.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
@@ -32,12 +32,10 @@ bool LoadWordListNamedInSettings(int n, const TLemmatiserCountEvent& on_count,
   const TToolNumber tool = current_tool_var;
   const std::string name = GetLemmaMatchStopFilename(tool, n);
   bool loaded = false;
-  if (name.empty())
-    g_load_failure = ResStr("_VXNoListFileNamed");
+  if (name.empty()) g_load_failure = ResStr("_VXNoListFileNamed");
   else if (LoadedOne(tool, name, n, on_count, on_progress, GetTextSettings().lcid, ListLoadingOption(n, tool), 0))
     loaded = true;
-  else
-    g_load_failure = LemmatiserLastError();
+  else g_load_failure = LemmatiserLastError();
   // A list that failed to load leaves the tool's previous one in place, and that one still
   // applies.
   Global_stopLemmaMatchLoaded[std::size_t(n)] = ListEntries(tool, n) > 0;
@@ -57,10 +55,8 @@ bool LoadWordListOnRequest(int n) {
   };
   auto show_progress = [&lines, tool](int done) {
     MyYieldProcess();
-    if (global_panic_state == 0)
-      Progress().ThisPercent(int(std::int64_t(done) * 100 / lines));
-    else
-      CancelOne(tool, 0);
+    if (global_panic_state == 0) Progress().ThisPercent(int(std::int64_t(done) * 100 / lines));
+    else CancelOne(tool, 0);
   };
   const bool loaded = LoadWordListNamedInSettings(n, set_n_lines, show_progress);
   if (n < 0 || n >= kLemmatiserListCount) return false;
@@ -77,21 +73,19 @@ bool LoadWordListOnRequest(int n) {
 
 void ClearWordListOnRequest(TToolNumber tool, int n) {
   ClearOne(tool, n);
-  if (tool == current_tool_var && n >= 0 && n < kLemmatiserListCount) Global_stopLemmaMatchLoaded[std::size_t(n)] = false;
+  if (tool == current_tool_var && n >= 0 && n < kLemmatiserListCount)
+    Global_stopLemmaMatchLoaded[std::size_t(n)] = false;
 }
 
 void InstallLemmatiserLinks() {
   SetLemmatiserAnsiDecoder([](std::string_view s, std::uint32_t lcid) { return AnsiToUtf16(s, CodePageOfLCID(lcid)); });
   TLemmatiserLink& link = Lemmatiser();
-  if (!link.TraverseLemmasDoing) link.TraverseLemmasDoing = [](TToolNumber t, const TLemmaPairVisitor& v) {
-    TraverseLemmasDoing(t, v);
-  };
-  if (!link.TraverseMatchesDoing) link.TraverseMatchesDoing = [](TToolNumber t, const TWordVisitor& v) {
-    TraverseMatchesDoing(t, v);
-  };
-  if (!link.TraverseStopsDoing) link.TraverseStopsDoing = [](TToolNumber t, const TWordVisitor& v) {
-    TraverseStopsDoing(t, v);
-  };
+  if (!link.TraverseLemmasDoing)
+    link.TraverseLemmasDoing = [](TToolNumber t, const TLemmaPairVisitor& v) { TraverseLemmasDoing(t, v); };
+  if (!link.TraverseMatchesDoing)
+    link.TraverseMatchesDoing = [](TToolNumber t, const TWordVisitor& v) { TraverseMatchesDoing(t, v); };
+  if (!link.TraverseStopsDoing)
+    link.TraverseStopsDoing = [](TToolNumber t, const TWordVisitor& v) { TraverseStopsDoing(t, v); };
   if (!DefaultStopListFound)
     DefaultStopListFound = [](const void* word, bool unicode) {
       return FoundInTheList(current_tool_var, word, unicode, kStopList) != 0;

@@ -109,7 +109,8 @@ void TMovingWindowPlotDataHolder::AddAWindow(int start_wordnum, int run_number) 
 
 bool TMovingWindowPlotDataHolder::SavePlotDataToStream(TStream& s) const {
   if (!write_i32(s, PlannedRuns) || !write_i32(s, window_size) || !write_i32(s, Total_Tokens)) return false;
-  for (float v : {mean_section_near_overlaps, mean_section_far_overlaps, sd_section_near_overlaps, sd_section_far_overlaps})
+  for (float v :
+       {mean_section_near_overlaps, mean_section_far_overlaps, sd_section_near_overlaps, sd_section_far_overlaps})
     if (!write_f32(s, v)) return false;
   for (const auto* a : {&OverlapSD, &OverlapMean, &OverlapMax, &OverlapMin})
     if (!write_singles(s, *a)) return false;

@@ -27,13 +27,13 @@ using TGetAWordAsStringFunct = std::function<std::string(std::uint32_t type_numb
 
 // One window.
 struct TMovingWindowRec {
-  TCardinalAndFreqList wordnums;                    // its distinct types with their counts
-  std::int32_t window_ended = 0;                    // token index at which it was closed
-  std::int32_t Window_started = 0;                  // token index of its first token
-  std::vector<std::uint32_t> overlap_wordnumbers;   // types shared with the run's previous window
-  std::string sections;                             // the markup sections it passed through
-  std::string last_few_words;                       // its closing words
-  std::string first_few_words;                      // its starting words
+  TCardinalAndFreqList wordnums;                   // its distinct types with their counts
+  std::int32_t window_ended = 0;                   // token index at which it was closed
+  std::int32_t Window_started = 0;                 // token index of its first token
+  std::vector<std::uint32_t> overlap_wordnumbers;  // types shared with the run's previous window
+  std::string sections;                            // the markup sections it passed through
+  std::string last_few_words;                      // its closing words
+  std::string first_few_words;                     // its starting words
 };
 using Tarray_of_MovingWindowRec = std::vector<TMovingWindowRec>;
 
@@ -76,7 +76,7 @@ class TMovingWindowPlotDataHolder {
   std::int32_t PlannedRuns = 0;
   std::int32_t window_size = 0;
   std::vector<TMovingWindowSection> Sections_Info;
-  std::vector<std::vector<float>> OverlapValues;  // per run, its coefficient slots
+  std::vector<std::vector<float>> OverlapValues;                      // per run, its coefficient slots
   std::vector<float> OverlapSD, OverlapMean, OverlapMax, OverlapMin;  // one value per run
 };
 

@@ -40,8 +40,8 @@ void add_sections(const TMovingWindowPlotDataHolder& h, int window_size, std::ve
     out.push_back(s.name + "\t" + std::to_string(s.first_token) + "\t" +
                   std::to_string(window_size > 0 ? s.first_token / window_size + 1 : 0));
   out.emplace_back();
-  out.push_back(Format("Mean near overlaps %1.3f (sd %1.3f)", {double(h.mean_section_near_overlaps),
-                                                               double(h.sd_section_near_overlaps)}) +
+  out.push_back(Format("Mean near overlaps %1.3f (sd %1.3f)",
+                       {double(h.mean_section_near_overlaps), double(h.sd_section_near_overlaps)}) +
                 kCrLf +
                 Format("Mean far overlaps %1.3f (sd %1.3f)",
                        {double(h.mean_section_far_overlaps), double(h.sd_section_far_overlaps)}));
@@ -102,8 +102,8 @@ std::vector<std::string> TMovingWindow::ReportLines() {
       list.SortOnFrequencies(true);
       std::string overlaps, others;
       for (const TCardinalAndFreq& e : list.Items()) {
-        const std::string item = (fGetAWordAsString ? fGetAWordAsString(e.num) : std::string()) + "(" +
-                                 std::to_string(e.freq) + ")";
+        const std::string item =
+            (fGetAWordAsString ? fGetAWordAsString(e.num) : std::string()) + "(" + std::to_string(e.freq) + ")";
         AddToListWithSeparatorIfNeeded(IsOverlapWord(int(w), int(r), e.num) ? overlaps : others, item, ",");
       }
       out.push_back(StringInNCharacterChunks("OVERLAPS: " + lower(overlaps), "\t", U',', 120));

@@ -21,13 +21,13 @@ using TDynamicArrayOfGaps = std::vector<std::int32_t>;
 
 // A collocate of one base word. Owned by the collector that holds it.
 struct TIndexCollocatesPairedRec {
-  std::uint32_t word_type_number = 0;    // the collocate's type, flags removed; the key
-  std::int32_t file_number = 0;          // text of the latest occurrence
-  std::int32_t n_files = 0;              // texts it was met in with this base word
-  std::int32_t joint_freq_over_span = 0; // sum of joint_freqs, filled at the end
-  TDynamicArrayOfGaps joint_freqs;       // span + 1 entries, by gap (entry 0 stays 0)
-  TDynamicArrayOfGaps gaps;              // the same counts, kept in step
-  std::unique_ptr<T1LongintList> wheres;    // null unless positions are kept
+  std::uint32_t word_type_number = 0;     // the collocate's type, flags removed; the key
+  std::int32_t file_number = 0;           // text of the latest occurrence
+  std::int32_t n_files = 0;               // texts it was met in with this base word
+  std::int32_t joint_freq_over_span = 0;  // sum of joint_freqs, filled at the end
+  TDynamicArrayOfGaps joint_freqs;        // span + 1 entries, by gap (entry 0 stays 0)
+  TDynamicArrayOfGaps gaps;               // the same counts, kept in step
+  std::unique_ptr<T1LongintList> wheres;  // null unless positions are kept
   // When sorted views are asked for: the places in ascending order, valid during the call.
   bool has_sorted_places = false;
   std::span<const std::int32_t> sorted_places;

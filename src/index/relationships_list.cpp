@@ -6,11 +6,11 @@
 
 #include "framework/vx_base_holder.h"
 #include "index/vocabroll_indexer.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_log.h"
 #include "platform/vx_statistics.h"
 #include "platform/vx_streamforms.h"
 #include "platform/vx_strings.h"
-#include "platform/tarnbuf.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
 
@@ -37,8 +37,8 @@ bool is_score_key(TRelationshipSort_system k, int& stat) {
 
 // The statistic of each score column, from column 8 on.
 constexpr int kFirstScoreColumn = 8;
-constexpr int kScoreOfColumn[kRelationshipStatCount] = {rsMI, rsZ, rsMI3, rsLogL, rsT, rsDice, rsLogRatio,
-                                                        rsCondProbA, rsCondProbB, rsDeltaPA, rsDeltaPB};
+constexpr int kScoreOfColumn[kRelationshipStatCount] = {
+    rsMI, rsZ, rsMI3, rsLogL, rsT, rsDice, rsLogRatio, rsCondProbA, rsCondProbB, rsDeltaPA, rsDeltaPB};
 // The column of the pairs' sets; computed columns follow it.
 constexpr int kRelationshipsSetColumn = 19;
 
@@ -46,7 +46,8 @@ constexpr int kRelationshipsSetColumn = 19;
 
 // ---- entry ------------------------------------------------------------------------------------
 
-TRelationshipEntry::TRelationshipEntry(TVXBaseDataClass* list, TVXBaseHolder* holder) : TVXBaseListObject(list, holder) {}
+TRelationshipEntry::TRelationshipEntry(TVXBaseDataClass* list, TVXBaseHolder* holder)
+    : TVXBaseListObject(list, holder) {}
 
 TRelationshipEntry::TRelationshipEntry(TRelationshipsList* AParent, const TMutualInfo_recFeb2016& d)
     : TVXBaseListObject(AParent, AParent->Holder()), data(d) {}
@@ -184,12 +185,9 @@ TNumericalDataRec TRelationshipsList::NumericalData(int ACol, int ARow) const {
 TDrawgridDataRec TRelationshipsList::DrawgridDataRec(int ACurrentCol, int& ARow, grid_alternatives aGridKind) {
   TDrawgridDataRec cell = TVXBaseLemmaMatchCapableList::DrawgridDataRec(ACurrentCol, ARow, aGridKind);
   if (!cell.to_fill || cell.filled) return cell;
-  if (cell.numeric)
-    FillNumberCell(cell, NumericalData(ACurrentCol, ARow));
-  else if (ACurrentCol == 1 || ACurrentCol == 3)
-    cell.text = Entry(ARow)->GetAWordAsString(ACurrentCol);
-  else if (IsASetColumnColumn(ACurrentCol))
-    cell.text = Entry(ARow)->GetAWordAsString(kRelationshipsSetColumn);
+  if (cell.numeric) FillNumberCell(cell, NumericalData(ACurrentCol, ARow));
+  else if (ACurrentCol == 1 || ACurrentCol == 3) cell.text = Entry(ARow)->GetAWordAsString(ACurrentCol);
+  else if (IsASetColumnColumn(ACurrentCol)) cell.text = Entry(ARow)->GetAWordAsString(kRelationshipsSetColumn);
   return cell;
 }
 
@@ -201,10 +199,14 @@ std::vector<TGridHead> TRelationshipsList::BaseHeadings(TVendraxilList) const {
     h.decimals = decimals;
     return h;
   };
-  std::vector<TGridHead> heads{column(ResStr("_VXN"), 1),           column(ResStr("_VXWord1Heading"), 0),
-                               column(ResStr("_VXFreq1Heading"), 1), column(ResStr("_VXWord2Heading"), 0),
-                               column(ResStr("_VXFreq2Heading"), 1), column(ResStr("_VXTextsHeading"), 1),
-                               column(ResStr("_VXGapHeading"), 1),   column(ResStr("_VXJoint"), 1)};
+  std::vector<TGridHead> heads{column(ResStr("_VXN"), 1),
+                               column(ResStr("_VXWord1Heading"), 0),
+                               column(ResStr("_VXFreq1Heading"), 1),
+                               column(ResStr("_VXWord2Heading"), 0),
+                               column(ResStr("_VXFreq2Heading"), 1),
+                               column(ResStr("_VXTextsHeading"), 1),
+                               column(ResStr("_VXGapHeading"), 1),
+                               column(ResStr("_VXJoint"), 1)};
   for (int stat : kScoreOfColumn) heads.push_back(column(RelationshipAsString(stat), 1, 3));
   heads.push_back(column(ResStr("_VXSetHeading"), 0));
   heads.back().set_column = true;

@@ -37,10 +37,25 @@ static_assert(offsetof(TMutualInfo_recFeb2016, scores) == 20);
 static_assert(offsetof(TMutualInfo_recFeb2016, word1_number) == 84);
 
 enum TRelationshipSort_system : std::uint8_t {
-  RelatSort_by_word1, RelatSort_by_freq1, RelatSort_by_word2, RelatSort_by_freq2, RelatSort_by_n_files,
-  RelatSort_by_gap, RelatSort_by_joint, RelatSort_by_MI_score, RelatSort_by_Z_score, RelatSort_by_MI3_score,
-  RelatSort_by_LogL_score, RelatSort_by_T_score, RelatSort_by_Dice, RelatSort_by_LogRatio, RelatSort_by_category,
-  RelatSort_by_CondProbA, RelatSort_by_CondProbB, RelatSort_by_DeltaPA, RelatSort_by_DEltaPB
+  RelatSort_by_word1,
+  RelatSort_by_freq1,
+  RelatSort_by_word2,
+  RelatSort_by_freq2,
+  RelatSort_by_n_files,
+  RelatSort_by_gap,
+  RelatSort_by_joint,
+  RelatSort_by_MI_score,
+  RelatSort_by_Z_score,
+  RelatSort_by_MI3_score,
+  RelatSort_by_LogL_score,
+  RelatSort_by_T_score,
+  RelatSort_by_Dice,
+  RelatSort_by_LogRatio,
+  RelatSort_by_category,
+  RelatSort_by_CondProbA,
+  RelatSort_by_CondProbB,
+  RelatSort_by_DeltaPA,
+  RelatSort_by_DEltaPB
 };
 
 class TRelationshipEntry : public TVXBaseListObject {
@@ -88,7 +103,9 @@ class TRelationshipsList : public TVXBaseLemmaMatchCapableList {
   static TRelationshipSort_system TrueColumnToMISort(int aTrueColumn);
   int HeaderColumnToSortNeeded(int level, int ATrueCol) const { return TrueColumnToMISort(ATrueCol); }
   void Set1Sort(int level, TRelationshipSort_system key);
-  TRelationshipSort_system SortOfLevel(int level) const { return TRelationshipSort_system(fSortBlock[std::size_t(4 * level)]); }
+  TRelationshipSort_system SortOfLevel(int level) const {
+    return TRelationshipSort_system(fSortBlock[std::size_t(4 * level)]);
+  }
   void SetThreeSorts(int alph_type, TRelationshipSort_system main, TRelationshipSort_system second,
                      TRelationshipSort_system third);
   void SetSortSettingsToDefault(bool clearing) override;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -38,9 +38,7 @@ const TAsciiClasses& ascii_classes() {
   return table;
 }
 
-bool is_inner_joiner(UChar32 c) {
-  return c == '\'' || c == 0x2019 || c == '-' || c == 0x2010 || c == 0x2011;
-}
+bool is_inner_joiner(UChar32 c) { return c == '\'' || c == 0x2019 || c == '-' || c == 0x2010 || c == 0x2011; }
 
 struct Cursor {
   std::string_view s;

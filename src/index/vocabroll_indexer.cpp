@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "framework/vx_base_holder.h"
-#include "platform/vx_locale_compare.h"
 #include "framework/work_derived.h"
 #include "index/index_stats_glue.h"
 #include "index/relationships_list.h"
@@ -15,8 +14,9 @@
 #include "index/vocabroll_indexer_words.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_filetests.h"
-#include "platform/vx_messages.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal_progress.h"
 
@@ -55,8 +55,7 @@ void TBaseIndexTree::dispose_record(anything_ptr& item) {
   item->this_ = nullptr;
 }
 
-TTypeIndexTree::TTypeIndexTree(TIndexHandler* h, std::uint32_t lcid, bool stop)
-    : TBaseIndexTree(h, lcid, stop) {}
+TTypeIndexTree::TTypeIndexTree(TIndexHandler* h, std::uint32_t lcid, bool stop) : TBaseIndexTree(h, lcid, stop) {}
 
 TTypeIndexTree::~TTypeIndexTree() {
   SortedWords.reset();
@@ -98,10 +97,8 @@ std::string TTypeIndexTree::WordOfNumber(int i) const {
 }
 
 void TTypeIndexTree::BuildSortedWords() {
-  if (SortedWords)
-    SortedWords->Clear();
-  else
-    SortedWords = std::make_unique<TIndexTypeList>(IndexPai);
+  if (SortedWords) SortedWords->Clear();
+  else SortedWords = std::make_unique<TIndexTypeList>(IndexPai);
   Traverse([this](anything_ptr& i) { DoInOrderBuildingWordSearchArray(i); });
   SortedWords->Sort();
   sorted_words_generation_ = Generation();
@@ -197,9 +194,8 @@ int TIndexTypeList::CompareWordWithBase(TIndexTypeHolder* P) const {
 void TIndexTypeList::Sort() {
   TVXBaseHolder* h = pertenceA->fMae;
   std::uint32_t lcid = TheLCID;
-  std::stable_sort(items_.begin(), items_.end(), [h, lcid](const auto& a, const auto& b) {
-    return h->CompareWords(lcid, a->data.w, b->data.w) < 0;
-  });
+  std::stable_sort(items_.begin(), items_.end(),
+                   [h, lcid](const auto& a, const auto& b) { return h->CompareWords(lcid, a->data.w, b->data.w) < 0; });
 }
 
 int TIndexTypeList::Find(const std::string& S) const {
@@ -215,10 +211,8 @@ int TIndexTypeList::Find(const std::string& S) const {
       result = mid;
       break;
     }
-    if (c < 0)
-      hi = mid - 1;
-    else
-      lo = mid + 1;
+    if (c < 0) hi = mid - 1;
+    else lo = mid + 1;
   }
   h->DisposeWord(key);
   return result;
@@ -293,7 +287,9 @@ TIndexHandler::TIndexHandler(TVXBaseHolder* aPai, TVXStatsList* AStats, const st
   Progress.short_message = [](const std::string& t) { vx::Progress().ProgressShortMessage(t); };
   Progress.this_percent = [](int p) { vx::Progress().ThisPercent(p); };
   Progress.overall_percent = [](int p) { vx::Progress().OverallPercent(p); };
-  Progress.running_words = [](std::int64_t n) { vx::Progress().RunningWords(std::int32_t(std::min<std::int64_t>(n, kMaxInt))); };
+  Progress.running_words = [](std::int64_t n) {
+    vx::Progress().RunningWords(std::int32_t(std::min<std::int64_t>(n, kMaxInt)));
+  };
   Progress.clear = [] { vx::Progress().ClearBarsOnly(); };
   Progress.hide = [] { vx::Progress().Hide(); };
   if (auto* doc = dynamic_cast<TVendraxilholder*>(fMae)) {
@@ -379,8 +375,7 @@ int TIndexHandler::TypesWithoutSeeds() const {
 std::string TIndexHandler::SelectionName() const {
   switch (process_selection) {
     case iptAll: return ResStr("_VXAll");
-    case iptSelected:
-      return ItemsToProcess.size() == 1 ? Utf16ToUtf8(ItemsToProcess.front()) : ResStr("_VXSelected");
+    case iptSelected: return ItemsToProcess.size() == 1 ? Utf16ToUtf8(ItemsToProcess.front()) : ResStr("_VXSelected");
     case iptTextFile: return ResStr("_VXTextFile");
     default: return ResStr("_VXOther");
   }
@@ -560,7 +555,8 @@ void TIndexHandler::read_token_file() {
     if (IndexSettings.relation.span < 0 || IndexSettings.relation.span > kMaxSpan) failed();
     StoredSpan = IndexSettings.relation.span;
     least_frequent_entry_showing = kMaxInt;
-    if (IndexSettings.relation.min_joint_freq == 0) IndexSettings.relation.min_joint_freq = shared.relation.min_joint_freq;
+    if (IndexSettings.relation.min_joint_freq == 0)
+      IndexSettings.relation.min_joint_freq = shared.relation.min_joint_freq;
     if (IndexSettings.cluster.min_freq == 0) IndexSettings.cluster.min_freq = shared.cluster.min_freq;
     if (IndexSettings.min_freq_at_load == 0) IndexSettings.min_freq_at_load = shared.min_freq_at_load;
     TypeIndexTree->fLCID = fMae->LCID();

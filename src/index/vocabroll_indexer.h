@@ -412,8 +412,8 @@ class TIndexHandler {
   std::uint64_t build_words_generation_ = 0;
   TBuildWordTable* build_word_table();
   TIndexTypeRec* find_build_word(std::u16string_view w, const std::uint64_t* hash, TIndexTypeRec& key);
-  bool handle_word(int& valid_type_token_ratio_types, std::u16string_view w, const std::uint64_t* hash,
-                   int file_number, int byte_position, int overall_running_word_count, std::uint8_t Textfeature);
+  bool handle_word(int& valid_type_token_ratio_types, std::u16string_view w, const std::uint64_t* hash, int file_number,
+                   int byte_position, int overall_running_word_count, std::uint8_t Textfeature);
   void add_build_word(TIndexTypeRec* rec);
 };
 

@@ -5,8 +5,8 @@
 
 #include "framework/vx_base_holder.h"
 #include "index/index_stats_glue.h"
-#include "index/vocabroll_indexer.h"
 #include "index/text_tokeniser.h"
+#include "index/vocabroll_indexer.h"
 #include "index/vocabroll_indexer_words.h"
 #include "platform/vx_strings.h"
 
@@ -126,7 +126,8 @@ bool TIndexHandler::handle_word(int& valid_type_token_ratio_types, std::u16strin
     MyYieldProcess();
     TIndexTypeRec* stored = find_build_word(w, hash, key);
     const bool new_type = !stored || stored->freq <= 0;
-    const std::uint32_t type_number = new_type ? std::uint32_t(overall_index_types) : TypeRecWithoutTextMarker(stored->word_type_num);
+    const std::uint32_t type_number =
+        new_type ? std::uint32_t(overall_index_types) : TypeRecWithoutTextMarker(stored->word_type_num);
     tok.word_type_number = type_number | features;
 
     // The token first: a write that fails changes nothing else.

@@ -171,7 +171,8 @@ void TClusterComputation::count(int n) {
   auto fresh = std::make_unique<TNeighbourRec>();
   fresh->file_number = first.file_number;
   fresh->neighbours.resize(std::size_t(n));
-  for (int i = 0; i < n; ++i) fresh->neighbours[std::size_t(i)] = TypeRecWithoutTextMarker(recs_[std::size_t(i)].word_type_number);
+  for (int i = 0; i < n; ++i)
+    fresh->neighbours[std::size_t(i)] = TypeRecWithoutTextMarker(recs_[std::size_t(i)].word_type_number);
   if (settings_.dispersion) {
     tree.current_byte_pos = first.file_byte_position;
     fresh->hits_info.push_back({first.file_number, first.file_byte_position});
@@ -190,7 +191,8 @@ void TClusterComputation::deliver(TIndexTypeRec& rec, float p) {
     tree.Traverse();
     h_.fMost_frequent_cluster = std::max(h_.fMost_frequent_cluster, tree.most_frequent_cluster);
     for (const TNeighbourRec* c : *tree.identical_neighbour_Rec_lists)
-      if (tree.FreqIsHighEnough(c->freq) && tree.NTExtsIsHighEnough(c->neighbour_n_files) && h_.fOnClusterAddToVocabroll)
+      if (tree.FreqIsHighEnough(c->freq) && tree.NTExtsIsHighEnough(c->neighbour_n_files) &&
+          h_.fOnClusterAddToVocabroll)
         h_.fOnClusterAddToVocabroll(&h_, &rec, p, *c, number, out_of, k, n_trees);
     trees_[std::size_t(k)].reset();
   }
@@ -200,7 +202,8 @@ void TClusterComputation::deliver(TIndexTypeRec& rec, float p) {
 }  // namespace
 
 bool TIndexHandler::ComputeClusters() {
-  if (!fTokenFileStream || !fTypeFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
+  if (!fTokenFileStream || !fTypeFileStream)
+    throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   const TWordClusterSettingsRec& cl = IndexSettings.cluster;
   if (cl.min_cluster_size < 1 || cl.max_cluster_size < cl.min_cluster_size || cl.max_cluster_size > kTokenWindowRecords)
     throw EIndexError(Format(ResStr("_VXClusterSizesOutOfRange"),
@@ -293,8 +296,8 @@ std::vector<std::string> TIndexHandler::DetailsOfCurrentSettings(bool Clustering
   l.push_back(Format(ResStr("_VXMaximumXIs"), {ResStr("_VXClusterSize"), cl.max_cluster_size}));
   l.push_back(Format(ResStr("_VXMaximumFloatIs"), {ResStr("_VXWorkingPercent"), double(cl.max_freq_percent)}));
   l.push_back(Format(ResStr("_VXMinimumXIs"), {ResStr("_VXFrequency"), cl.min_freq}));
-  l.push_back(Format(ResStr("_VXStopAt"),
-                     {StopAtCaptions()[std::min<std::size_t>(IndexSettings.relation.stop_at, 6)]}));
+  l.push_back(
+      Format(ResStr("_VXStopAt"), {StopAtCaptions()[std::min<std::size_t>(IndexSettings.relation.stop_at, 6)]}));
   return l;
 }
 

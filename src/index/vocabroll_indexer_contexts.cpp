@@ -79,10 +79,8 @@ void add_count(std::vector<std::string>& list, std::int64_t count, int& items) {
   std::string line = extend ? list.back() : std::string();
   if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.back()))) line += ",";
   line += std::to_string(count);
-  if (extend)
-    list.back() = std::move(line);
-  else
-    list.push_back(std::move(line));
+  if (extend) list.back() = std::move(line);
+  else list.push_back(std::move(line));
   ++items;
 }
 
@@ -126,7 +124,8 @@ std::unique_ptr<TKorvaneJumpToList> TIndexHandler::AllContextsOf(const std::stri
     if (!read_records(*fTokenFileStream, c.data.index_place, types.size(), recs)) continue;
     bool match = true;
     for (std::size_t k = 0; k < types.size() && match; ++k)
-      match = TypeRecWithoutTextMarker(recs[k].word_type_number) == types[k] && recs[k].file_number == recs[0].file_number;
+      match =
+          TypeRecWithoutTextMarker(recs[k].word_type_number) == types[k] && recs[k].file_number == recs[0].file_number;
     if (match) jumps->Add(jump_of(recs[0]));
   }
   if (global_keeping_log) AddToLogFile(log_line, true);
@@ -134,7 +133,8 @@ std::unique_ptr<TKorvaneJumpToList> TIndexHandler::AllContextsOf(const std::stri
 }
 
 bool TIndexHandler::ExportData(const std::string& aFilename, text_stats_type stats, const std::string& aWord) {
-  if (!fTokenFileStream || !fTypeFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
+  if (!fTokenFileStream || !fTypeFileStream)
+    throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   std::vector<std::string> output, text_lengths, sentence_lengths, positions;
   int texts = 0, sentences = 0, entries = 0;
   if (!aWord.empty()) {
@@ -182,7 +182,9 @@ bool TIndexHandler::ExportData(const std::string& aFilename, text_stats_type sta
   if (in_sentence > 0 && stats == tstWithSentences) add_count(sentence_lengths, in_sentence, sentences);
   if (in_text > 0) add_count(text_lengths, in_text, texts);
 
-  const auto append = [&](const std::vector<std::string>& lines) { output.insert(output.end(), lines.begin(), lines.end()); };
+  const auto append = [&](const std::vector<std::string>& lines) {
+    output.insert(output.end(), lines.begin(), lines.end());
+  };
   output.push_back(Format(ResStr("_VXNmanyTexts"), {double(texts)}) + "\r\n" + ResStr("_VXWordLengths") + ":");
   append(text_lengths);
   if (!positions.empty()) {

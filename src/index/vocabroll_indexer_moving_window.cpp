@@ -144,15 +144,15 @@ std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int aWindowSiz
   return ComputeMovingWindow(aWindowSize, aPlannedRuns, GetMovingWindowSettings().min_item_freq);
 }
 
-std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int aWindowSize, int aPlannedRuns, int min_item_freq) {
+std::unique_ptr<TMovingWindow> TIndexHandler::ComputeMovingWindow(int aWindowSize, int aPlannedRuns,
+                                                                  int min_item_freq) {
   if (aWindowSize < 1 || aPlannedRuns < 1)
     throw EIndexError(Format(ResStr("_VXMovingWindowSizes"), {aWindowSize, aPlannedRuns, TokenOrderFilename}));
   if (!fTokenFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   // The analysis keeps its own copy of the words, so that it may outlive the handler.
   auto words = std::make_shared<std::vector<std::string>>();
-  auto mw = std::make_unique<TMovingWindow>(aWindowSize, aPlannedRuns, [words](std::uint32_t t) {
-    return t < words->size() ? (*words)[t] : std::string();
-  });
+  auto mw = std::make_unique<TMovingWindow>(
+      aWindowSize, aPlannedRuns, [words](std::uint32_t t) { return t < words->size() ? (*words)[t] : std::string(); });
   if (!ReloadAllTypes()) return mw;
   const std::vector<TMovingWindowSection> sections = window_sections(fMarkupSectionStarts, fStats);
   TypeIndexTree->BuildWordsInNumberOrder();

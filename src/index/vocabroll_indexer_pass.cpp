@@ -20,20 +20,20 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <new>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <unordered_set>
 
 #include "framework/vx_base_holder.h"
-#include "platform/vx_locale_compare.h"
+#include "index/relationships_list.h"
 #include "index/vocabroll_indexer.h"
 #include "index/vocabroll_indexer_pass_state.h"
-#include "index/relationships_list.h"
 #include "platform/vx_lists.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
@@ -42,9 +42,7 @@ namespace vx {
 
 namespace {
 
-[[noreturn]] void file_lies(const std::string& name) {
-  throw EIndexError(Format(ResStr("_VXFailedToReadX"), {name}));
-}
+[[noreturn]] void file_lies(const std::string& name) { throw EIndexError(Format(ResStr("_VXFailedToReadX"), {name})); }
 
 }  // namespace
 
@@ -203,8 +201,7 @@ std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::u
                                       bool with_texts, Tick&& tick, Near&& near, Visit&& visit) {
   const std::uint32_t* w = ps.words.data();
   const std::int32_t* at = ps.places.data() + ps.type_start[type];
-  const std::int64_t count =
-      std::min<std::int64_t>(limit, std::int64_t(ps.type_start[type + 1]) - ps.type_start[type]);
+  const std::int64_t count = std::min<std::int64_t>(limit, std::int64_t(ps.type_start[type + 1]) - ps.type_start[type]);
   const std::int64_t n = ps.token_count;
   const std::int64_t* rs = ps.run_start.data();
   const std::int32_t* rt = ps.run_text.data();
@@ -237,8 +234,7 @@ std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::u
     std::int32_t own_text = 0;
     bool one_text = true;
     if (with_texts) {
-      if (place < rs[r] || place >= rs[r + 1])
-        r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
+      if (place < rs[r] || place >= rs[r + 1]) r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
       one_text = place - span >= rs[r] && place + span < rs[r + 1];
       own_text = rt[r];
     }
@@ -267,12 +263,12 @@ std::int64_t count_compact(const TIndexHandler::PassState& ps, TPairCountScratch
   TCollocateCounter counter(ps, c, type, hash, false);
   const TPairCountScratch::Row* rows = c.rows.data();
   const std::size_t types = ps.types;
-  return walk_compact_occurrences(ps, type, INT64_MAX, true, tick,
-                                  [rows, types](std::uint32_t t) __attribute__((always_inline)) {
-                                    if (t < types) __builtin_prefetch(rows + t, 1);
-                                  },
-                                  [&](std::uint32_t t, std::int32_t text, int g, std::int32_t place)
-                                      __attribute__((always_inline)) { counter.add(t, text, g, place, false); });
+  return walk_compact_occurrences(
+      ps, type, INT64_MAX, true, tick, [ rows, types ](std::uint32_t t) __attribute__((always_inline)) {
+        if (t < types) __builtin_prefetch(rows + t, 1);
+      },
+      [&](std::uint32_t t, std::int32_t text, int g, std::int32_t place)
+          __attribute__((always_inline)) { counter.add(t, text, g, place, false); });
 }
 
 // The most hits a word of freq occurrences can have.
@@ -451,18 +447,18 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
       return true;
     };
     const std::size_t types = ps.types;
-    walk_compact_occurrences(ps, type, walked, false, tick,
-                             [rows, types](std::uint32_t t) __attribute__((always_inline)) {
-                               if (t < types) __builtin_prefetch(rows + t, 1);
-                             },
-                             [&](std::uint32_t t, std::int32_t, int g, std::int32_t place) __attribute__((always_inline)) {
-                               if (!filter.counted(t)) return;
-                               const std::uint32_t k = rows[t].fill;
-                               if (k == kPassedOver) return;
-                               rows[t].fill = k + 1;
-                               gaps_out[k] = std::uint8_t(g);
-                               if (keep_places) places_out[k] = place;
-                             });
+    walk_compact_occurrences(
+        ps, type, walked, false, tick, [ rows, types ](std::uint32_t t) __attribute__((always_inline)) {
+          if (t < types) __builtin_prefetch(rows + t, 1);
+        },
+        [&](std::uint32_t t, std::int32_t, int g, std::int32_t place) __attribute__((always_inline)) {
+          if (!filter.counted(t)) return;
+          const std::uint32_t k = rows[t].fill;
+          if (k == kPassedOver) return;
+          rows[t].fill = k + 1;
+          gaps_out[k] = std::uint8_t(g);
+          if (keep_places) places_out[k] = place;
+        });
   }
   finish_block(ps, c, plan, out);
 }
@@ -491,7 +487,7 @@ struct TPairPipeline {
     std::size_t first = 0, end = 0;  // its words
     std::int64_t hits = 0;           // the most hits they can have
     bool big = false;                // one word of more than big_word_hits
-    bool complete = false;  // every word counted, or counted up to failed_at
+    bool complete = false;           // every word counted, or counted up to failed_at
     std::size_t failed_at = kNone;
     std::exception_ptr error;
     std::vector<std::int32_t> blocks;
@@ -643,7 +639,6 @@ void TIndexHandler::walk_chain(TIndexTypeRec& rec) {
   }
 }
 
-
 void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
   PassState& ps = *pass_;
   ps.base_type = TypeRecWithoutTextMarker(rec.word_type_num);
@@ -698,7 +693,8 @@ void TIndexHandler::deliver_block(const std::int32_t* block) {
     r.file_number = h[2];
     r.joint_freq_over_span = count;
     r.joint_freqs[0] = r.gaps[0] = 0;
-    for (int g = 1; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[pair_block::kFixed - 1 + g];
+    for (int g = 1; g <= span; ++g)
+      r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[pair_block::kFixed - 1 + g];
     if (ps.sorted_views) {
       r.sorted_places = {places, std::size_t(count)};
       places += count;
@@ -779,11 +775,8 @@ bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& b
         pl.count_chunk(pl.chunks[c], ps.own,
                        [&](const TIndexTypeRec& r, std::int64_t k) { return window_tick(r.freq, k); });
         break;
-      case TReadyAhead::TTaken::kStopped:
-        pl.finish();
-        return true;
-      case TReadyAhead::TTaken::kReady:
-        break;
+      case TReadyAhead::TTaken::kStopped: pl.finish(); return true;
+      case TReadyAhead::TTaken::kReady: break;
     }
     pl.reading = c;
     pl.read_at = 0;
@@ -872,7 +865,8 @@ void TTokenScan::load(std::int64_t i) {
   first_ = i;
   try {
     f_.SetPosition(TokenRecordOffset(i));
-    if (f_.Read(buf_.data(), std::size_t(n) * sizeof(TTokensFileRec)) == std::size_t(n) * sizeof(TTokensFileRec)) return;
+    if (f_.Read(buf_.data(), std::size_t(n) * sizeof(TTokensFileRec)) == std::size_t(n) * sizeof(TTokensFileRec))
+      return;
   } catch (const EStreamError&) {
   }
   buf_.clear();
@@ -905,7 +899,8 @@ void AddBaseWordsInWordOrder(TIndexHandler& h) {
 }
 
 void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified) {
-  if (!fTokenFileStream || !fTypeFileStream) throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
+  if (!fTokenFileStream || !fTypeFileStream)
+    throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   check_pass_settings();
   RelationshipsComputed = false;
   stoplist_MI_words_found = 0;

@@ -6,10 +6,11 @@
 namespace vx {
 
 TIndexFileStream::TIndexFileStream(TVXBaseHolder* AVXHolder, const std::string& filename, unsigned Mode)
-    : TFileStream(filename, Mode == kIndexModeCreate || Mode == kIndexModeReadWrite ? Mode : kIndexModeRead,
-                  // Reading only, the records are mostly reached one by one at random places:
-                  // a small buffer keeps each such read cheap.
-                  Mode == kIndexModeCreate || Mode == kIndexModeReadWrite ? std::size_t(1) << 20 : std::size_t(16) << 10),
+    : TFileStream(
+          filename, Mode == kIndexModeCreate || Mode == kIndexModeReadWrite ? Mode : kIndexModeRead,
+          // Reading only, the records are mostly reached one by one at random places:
+          // a small buffer keeps each such read cheap.
+          Mode == kIndexModeCreate || Mode == kIndexModeReadWrite ? std::size_t(1) << 20 : std::size_t(16) << 10),
       VXHolder(AVXHolder) {}
 
 bool TIndexFileStream::CheckSignature() {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +27,9 @@ inline constexpr std::int64_t kIndexHeaderSize = 61;
 inline constexpr std::int64_t kEntryCountOffset = 57;
 
 // File modes the index uses.
-inline constexpr unsigned kIndexModeCreate = fmCreate;                        // $FF00
+inline constexpr unsigned kIndexModeCreate = fmCreate;                              // $FF00
 inline constexpr unsigned kIndexModeReadWrite = fmOpenReadWrite | fmShareDenyNone;  // $42
-inline constexpr unsigned kIndexModeRead = fmOpenRead | fmShareDenyNone;      // $40
+inline constexpr unsigned kIndexModeRead = fmOpenRead | fmShareDenyNone;            // $40
 
 // One running word of the corpus, in text order; record i lies at 61 + 16 * i.
 struct TTokensFileRec {

@@ -36,9 +36,7 @@ std::uint64_t key_start(const std::uint8_t* key, std::size_t len) {
 
 }  // namespace
 
-std::uint64_t TBuildWordTable::HashOf(std::u16string_view w) {
-  return std::hash<std::u16string_view>{}(up_to_zero(w));
-}
+std::uint64_t TBuildWordTable::HashOf(std::u16string_view w) { return std::hash<std::u16string_view>{}(up_to_zero(w)); }
 
 void TBuildWordTable::AddAllOf(const TGeneral_Tree& tree) {
   std::vector<const anything*> pending;
@@ -151,8 +149,7 @@ int TBuildWordTable::Compare(const TIndexTypeRec* a, const TIndexTypeRec* b) con
   const TRecSlot* sa = last_first_ && last_first_->rec == a ? last_first_ : slot_of(a);
   last_first_ = sa;
   const TRecSlot* sb = slot_of(b);
-  if (!sa || !sb)
-    return CompareWordsW(lcid_, static_cast<const char16_t*>(a->w), static_cast<const char16_t*>(b->w));
+  if (!sa || !sb) return CompareWordsW(lcid_, static_cast<const char16_t*>(a->w), static_cast<const char16_t*>(b->w));
   if (sa->key_start != sb->key_start) return sa->key_start < sb->key_start ? -1 : 1;
   const int r = CompareCollationKeys(keys_.data() + sa->key_at, sa->key_len, keys_.data() + sb->key_at, sb->key_len);
   if (r != 0) return r;

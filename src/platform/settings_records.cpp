@@ -67,7 +67,7 @@ TVocabroll_index_settings_rec DefaultVocabrollIndexSettings() {
   r.text_settings = DefaultTextSettings();
 
   TRelation_settings32& rel = r.relation;
-  rel.stop_at = 0;             // a window ends only at the end of a text
+  rel.stop_at = 0;  // a window ends only at the end of a text
   rel.omit_same_type = 1;
   rel.omit_numbers = 1;
   rel.pairs_both_ways = 0;

@@ -113,10 +113,8 @@ bool ControllerLockHeld() {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;  // never made: no controller ever ran here
   bool held = false;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0)
-    held = (errno == EWOULDBLOCK);
-  else
-    ::flock(fd, LOCK_UN);
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) held = (errno == EWOULDBLOCK);
+  else ::flock(fd, LOCK_UN);
   ::close(fd);
   return held;
 }
@@ -234,8 +232,8 @@ TSuiteEndpoint::ReceiveStatus TSuiteEndpoint::Receive(TSuiteMessage& msg, std::s
     return refuse("message from user " + std::to_string(cred->uid) + " (process " + std::to_string(cred->pid) +
                   ") refused");
   if ((mh.msg_flags & MSG_TRUNC) || std::size_t(n) != kSuiteMessageSize)
-    return refuse("message of " + std::to_string(n) + " bytes refused (expected " +
-                  std::to_string(kSuiteMessageSize) + ")");
+    return refuse("message of " + std::to_string(n) + " bytes refused (expected " + std::to_string(kSuiteMessageSize) +
+                  ")");
   DecodeSuiteMessage(buf, kSuiteMessageSize, msg);
   return ReceiveStatus::Message;
 }

@@ -23,9 +23,9 @@ namespace vx {
 using TWindowId = std::uint64_t;
 
 inline constexpr std::uint32_t WM_USER = 0x400;
-inline constexpr std::uint32_t kMsgCommand = WM_USER + 1;      // 0x401 a command word
+inline constexpr std::uint32_t kMsgCommand = WM_USER + 1;        // 0x401 a command word
 inline constexpr std::uint32_t kMsgHelpRequest = WM_USER + 144;  // 0x490 WParam a help context
-inline constexpr std::uint32_t kMsgAnnounce = WM_USER + 228;   // 0x4E4 the sender's tool number
+inline constexpr std::uint32_t kMsgAnnounce = WM_USER + 228;     // 0x4E4 the sender's tool number
 inline constexpr std::uint32_t kMsgWizardPhase = WM_USER + 367;  // 0x56F LParam the phase
 
 struct TSuiteMessage {
@@ -103,7 +103,7 @@ class TSuiteEndpoint {
   int fd_ = -1;
   int folder_fd_ = -1;  // the runtime folder the socket was made in
   TWindowId id_ = 0;
-  std::string name_;    // the socket's name in that folder
+  std::string name_;  // the socket's name in that folder
   std::uint64_t refused_ = 0;
 };
 

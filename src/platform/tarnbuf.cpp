@@ -66,10 +66,8 @@ class Store {
 
   void report(const std::string& msg) {
     last_error = msg;
-    if (hook)
-      hook(msg);
-    else
-      std::fprintf(stderr, "settings store: %s\n", msg.c_str());
+    if (hook) hook(msg);
+    else std::fprintf(stderr, "settings store: %s\n", msg.c_str());
   }
 
   void close() {
@@ -164,7 +162,8 @@ enum class OpenResult { Ok, Unusable, CannotOpen };
 OpenResult open_checked(const std::string& file, sqlite3** out, std::string& why) {
   *out = nullptr;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
@@ -216,7 +215,8 @@ OpenResult open_checked(const std::string& file, sqlite3** out, std::string& why
   exec(db, "PRAGMA synchronous=NORMAL", nullptr);
   if (!exec(db, "BEGIN IMMEDIATE", &err)) {
     int code = sqlite3_errcode(db);
-    if (code == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT) return unusable("not a settings database (" + err + ")");
+    if (code == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT)
+      return unusable("not a settings database (" + err + ")");
     why = err;
     sqlite3_close_v2(db);
     return OpenResult::CannotOpen;
@@ -242,7 +242,8 @@ OpenResult open_checked(const std::string& file, sqlite3** out, std::string& why
   } else {
     // Made by another program of the suite meanwhile, or already ours: checked above.
     exec(db, "COMMIT", nullptr);
-    if (app != kApplicationId) return unusable("a database of another program (application id " + std::to_string(app) + ")");
+    if (app != kApplicationId)
+      return unusable("a database of another program (application id " + std::to_string(app) + ")");
   }
   *out = db;
   return OpenResult::Ok;
@@ -282,14 +283,15 @@ bool Store::bind_file(const std::string& file) {
     std::string aside = file + ".damaged-" + LocalTimeText("%Y%m%d-%H%M%S") + "-" + std::to_string(::getpid());
     if (std::rename(file.c_str(), aside.c_str()) == 0) {
       for (const char* suffix : {"-wal", "-shm"})
-        if (::access((file + suffix).c_str(), F_OK) == 0) std::rename((file + suffix).c_str(), (aside + suffix).c_str());
+        if (::access((file + suffix).c_str(), F_OK) == 0)
+          std::rename((file + suffix).c_str(), (aside + suffix).c_str());
       report(std::string(kDatabaseMessage) + file + " could not be used: " + why + "; it was renamed to " + aside +
              " and a fresh store was made");
       make_own_file(file);
       r = open_checked(file, &h, why);
     } else {
-      report(std::string(kDatabaseMessage) + file + " could not be used: " + why + "; renaming it failed: " +
-             std::strerror(errno));
+      report(std::string(kDatabaseMessage) + file + " could not be used: " + why +
+             "; renaming it failed: " + std::strerror(errno));
       r = OpenResult::CannotOpen;
     }
   }
@@ -385,7 +387,9 @@ void write_value(std::string_view kind, int tool, std::int64_t item, BindValue b
   }
 }
 
-std::string u8(const unsigned char* t, int n) { return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(n)) : std::string(); }
+std::string u8(const unsigned char* t, int n) {
+  return t ? std::string(reinterpret_cast<const char*>(t), std::size_t(n)) : std::string();
+}
 
 template <typename T>
 T get_record(const char* kind, int tool, std::int64_t item, T (*defaults)()) {
@@ -437,9 +441,8 @@ bool TarnbufGetRecordBytes(std::string_view kind, int tool, std::int64_t item, v
 }
 
 std::int64_t TarnbufGetInt(std::string_view kind, int tool, std::int64_t item, std::int64_t fallback) {
-  auto [found, v] = with_value(kind, tool, item, [](sqlite3_stmt* st) -> std::int64_t {
-    return st ? sqlite3_column_int64(st, 0) : 0;
-  });
+  auto [found, v] = with_value(kind, tool, item,
+                               [](sqlite3_stmt* st) -> std::int64_t { return st ? sqlite3_column_int64(st, 0) : 0; });
   return found ? v : fallback;
 }
 
@@ -474,8 +477,9 @@ std::string TarnbufGetText(std::string_view kind, int tool, std::int64_t item, s
 }
 
 void TarnbufSetText(std::string_view kind, int tool, std::int64_t item, std::string_view text) {
-  write_value(kind, tool, item,
-              [&](sqlite3_stmt* st) { sqlite3_bind_text64(st, 4, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8); });
+  write_value(kind, tool, item, [&](sqlite3_stmt* st) {
+    sqlite3_bind_text64(st, 4, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  });
 }
 
 void TarnbufDelete(std::string_view kind, int tool, std::int64_t item) {
@@ -561,8 +565,12 @@ void SetNewWnd(TToolNumber tool, TWindowId wnd) {
   TarnbufSetInt(kKindWnd, tool, std::int64_t(wnd), 1);
 }
 
-void SetActiveMainToolWindow(TToolNumber tool, TWindowId wnd) { TarnbufSetInt(kKindWndMain, tool, 0, std::int64_t(wnd)); }
-void SetActiveChildToolWindow(TToolNumber tool, TWindowId wnd) { TarnbufSetInt(kKindWndChild, tool, 0, std::int64_t(wnd)); }
+void SetActiveMainToolWindow(TToolNumber tool, TWindowId wnd) {
+  TarnbufSetInt(kKindWndMain, tool, 0, std::int64_t(wnd));
+}
+void SetActiveChildToolWindow(TToolNumber tool, TWindowId wnd) {
+  TarnbufSetInt(kKindWndChild, tool, 0, std::int64_t(wnd));
+}
 
 void UnSetWnd(TToolNumber tool, TWindowId wnd) {
   TarnbufDelete(kKindWnd, tool, std::int64_t(wnd));
@@ -633,22 +641,30 @@ void GetVocabrollIndexSettings(TVocabroll_index_settings_rec& rec) {
 TVocabroll_index_settings_rec GetVocabrollIndexSettings() {
   return get_record(kKindIndexSettings, 0, 0, &DefaultVocabrollIndexSettings);
 }
-void SetVocabrollIndexSettings(const TVocabroll_index_settings_rec& rec) { TarnbufSetRecord(kKindIndexSettings, 0, 0, rec); }
+void SetVocabrollIndexSettings(const TVocabroll_index_settings_rec& rec) {
+  TarnbufSetRecord(kKindIndexSettings, 0, 0, rec);
+}
 
-void GetBraidletSettings(TBraidletSettings& rec) { rec = get_record(kKindBraidletSettings, 0, 0, &DefaultBraidletSettings); }
+void GetBraidletSettings(TBraidletSettings& rec) {
+  rec = get_record(kKindBraidletSettings, 0, 0, &DefaultBraidletSettings);
+}
 TBraidletSettings GetBraidletSettings() { return get_record(kKindBraidletSettings, 0, 0, &DefaultBraidletSettings); }
 void SetBraidletSettings(const TBraidletSettings& rec) { TarnbufSetRecord(kKindBraidletSettings, 0, 0, rec); }
 
 void GetBraidletMutualChecks(TBraidletMutualChecks& rec) {
   rec = get_record(kKindBraidletChecks, 0, 0, &DefaultBraidletMutualChecks);
 }
-TBraidletMutualChecks GetBraidletMutualChecks() { return get_record(kKindBraidletChecks, 0, 0, &DefaultBraidletMutualChecks); }
+TBraidletMutualChecks GetBraidletMutualChecks() {
+  return get_record(kKindBraidletChecks, 0, 0, &DefaultBraidletMutualChecks);
+}
 void SetBraidletMutualChecks(const TBraidletMutualChecks& rec) { TarnbufSetRecord(kKindBraidletChecks, 0, 0, rec); }
 
 TTagPreferences GetTagPreferences() { return get_record(kKindTagPreferences, 0, 0, &DefaultTagPreferences); }
 void SetTagPreferences(const TTagPreferences& rec) { TarnbufSetRecord(kKindTagPreferences, 0, 0, rec); }
 
-TMovingWindowSettings GetMovingWindowSettings() { return get_record(kKindMovingWindow, 0, 0, &DefaultMovingWindowSettings); }
+TMovingWindowSettings GetMovingWindowSettings() {
+  return get_record(kKindMovingWindow, 0, 0, &DefaultMovingWindowSettings);
+}
 void SetMovingWindowSettings(const TMovingWindowSettings& rec) { TarnbufSetRecord(kKindMovingWindow, 0, 0, rec); }
 
 // ---- markup settings --------------------------------------------------------------------------
@@ -703,13 +719,19 @@ void SetNewChoiceOfTextFiles(bool changed, bool files_too) {
 
 void SetLastUsedFile(TVendraxilList kind, const std::string& name) { TarnbufSetText("last_used_file", 0, kind, name); }
 std::string GetLastUsedFile(TVendraxilList kind) { return TarnbufGetText("last_used_file", 0, kind); }
-void SetLastMainToolFileName(TToolNumber tool, const std::string& name) { TarnbufSetText("last_main_file", tool, 0, name); }
+void SetLastMainToolFileName(TToolNumber tool, const std::string& name) {
+  TarnbufSetText("last_main_file", tool, 0, name);
+}
 std::string GetLastMainToolFileName(TToolNumber tool) { return TarnbufGetText("last_main_file", tool, 0); }
 void SetMyTempFilename(const std::string& name) { TarnbufSetText("my_temp_filename", 0, 0, name); }
 std::string GetMyTempFilename() { return TarnbufGetText("my_temp_filename", 0, 0); }
-void SetLastOpenedFolder(TToolNumber tool, const std::string& folder) { TarnbufSetText("last_opened_folder", tool, 0, folder); }
+void SetLastOpenedFolder(TToolNumber tool, const std::string& folder) {
+  TarnbufSetText("last_opened_folder", tool, 0, folder);
+}
 std::string GetLastOpenedFolder(TToolNumber tool) { return TarnbufGetText("last_opened_folder", tool, 0); }
-void SetDefaultFolder(TToolNumber tool, const std::string& folder) { TarnbufSetText("default_folder", tool, 0, folder); }
+void SetDefaultFolder(TToolNumber tool, const std::string& folder) {
+  TarnbufSetText("default_folder", tool, 0, folder);
+}
 std::string GetDefaultFolder(TToolNumber tool) {
   std::string f = TarnbufGetText("default_folder", tool, 0);
   return f.empty() ? home_folder() : f;
@@ -761,7 +783,9 @@ bool GetPopupMenuTagInUse(int tag) { return TarnbufGetInt("popup_tag_in_use", 0,
 
 // ---- word lists -------------------------------------------------------------------------------
 
-std::string GetLemmaMatchStopFilename(TToolNumber tool, int n) { return TarnbufGetText("lemma_match_stop_file", tool, n); }
+std::string GetLemmaMatchStopFilename(TToolNumber tool, int n) {
+  return TarnbufGetText("lemma_match_stop_file", tool, n);
+}
 void SetLemmaMatchStopFilename(TToolNumber tool, int n, const std::string& name) {
   TarnbufSetText("lemma_match_stop_file", tool, n, name);
 }

@@ -164,7 +164,7 @@ void SetConcSaveRecIndexValue(std::int32_t v);
 std::string GetVersionInfo();
 void SetVersionInfo(const std::string& text);
 std::string GetHelpfilename();
-int GetVXHelpAccessMode();          // 0 help file, 1 help web pages
+int GetVXHelpAccessMode();  // 0 help file, 1 help web pages
 int GetOpenAndSaveDialogOption();
 int GetDefaultMonitor();
 bool GetDeadKeyListCustomised();

@@ -302,7 +302,9 @@ void CopyCrashText(char* dest, std::size_t size, const char* src) {
 
 TCrashModuleOptions& CurrentCrashOptions() { return g_options; }
 
-void SetCrashOutputPath(const std::string& folder) { CopyCrashText(g_options.OutputPath, kCrashPathSize, folder.c_str()); }
+void SetCrashOutputPath(const std::string& folder) {
+  CopyCrashText(g_options.OutputPath, kCrashPathSize, folder.c_str());
+}
 
 std::string CrashOutputPath() { return g_options.OutputPath; }
 

@@ -25,20 +25,20 @@ struct TCrashModuleOptions {
 
 // What the reporter knows of one crash.
 struct TCrashExceptionRecord {
-  int Signal;                          // the signal, or 0 for an unhandled exception
-  const char* Text;                    // what happened, e.g. "SIGSEGV: segmentation fault"
-  int ModuleCount;                     // the loaded modules (program first)
+  int Signal;        // the signal, or 0 for an unhandled exception
+  const char* Text;  // what happened, e.g. "SIGSEGV: segmentation fault"
+  int ModuleCount;   // the loaded modules (program first)
   const char (*ModuleList)[kCrashModuleNameSize];
   TCrashModuleOptions* CurrentModuleOptions;
 };
 
 // Actions of the reporter, in the order it takes them.
 enum TCrashAction : int {
-  kCrashActionShow = 0,          // telling the user (a line on stderr)
+  kCrashActionShow = 0,  // telling the user (a line on stderr)
   kCrashActionShown = 1,
-  kCrashActionSave = 2,          // writing the report
+  kCrashActionSave = 2,  // writing the report
   kCrashActionSaved = 3,
-  kCrashActionSendEmail = 4,     // never taken here
+  kCrashActionSendEmail = 4,  // never taken here
   kCrashActionEmailSent = 5,
   kCrashActionQuit = 8,
 };

@@ -92,12 +92,9 @@ std::string JulianToStringRemovingConst(double julian, int plot_basis, bool with
   int y, m, d;
   DecodeDate(dt, y, m, d);
   char buf[48];
-  if (plot_basis == 2)
-    std::snprintf(buf, sizeof buf, "%04d", y);
-  else if (plot_basis == 1)
-    std::snprintf(buf, sizeof buf, "%04d-%02d", y, m);
-  else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  if (plot_basis == 2) std::snprintf(buf, sizeof buf, "%04d", y);
+  else if (plot_basis == 1) std::snprintf(buf, sizeof buf, "%04d-%02d", y, m);
+  else std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   std::string out = buf;
   if (with_time) {
     const long minutes = long(std::floor((dt - std::floor(dt)) * 1440.0 + 1e-6));

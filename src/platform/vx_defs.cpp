@@ -4,10 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -27,24 +27,24 @@ struct ToolEntry {
 
 // Tools of the suite by number. Only 1, 4 and 16 are used by this program.
 constexpr std::array<ToolEntry, kToolCount> kTools{{
-    {"Word List", "vxwordlist"},       // 0
-    {"Concordance", "vxconcordance"},  // 1
-    {"Keywords", "vxkeywords"},        // 2
-    {"Text Converter", "vxconverter"}, // 3
-    {"Braidlet", "vxbraidlet"},        // 4
-    {"Splitter", "vxsplitter"},        // 5
-    {"Viewer", "vxviewer"},            // 6
-    {"Aligner", "vxaligner"},          // 7
-    {"Tool 8", "vxtool8"},             // 8
-    {"Tool 9", "vxtool9"},             // 9
-    {"Tool 10", "vxtool10"},           // 10
-    {"Tool 11", "vxtool11"},           // 11
-    {"Tool 12", "vxtool12"},           // 12
-    {"Tool 13", "vxtool13"},           // 13
-    {"Tool 14", "vxtool14"},           // 14
-    {"Tool 15", "vxtool15"},           // 15
-    {"Controller", "vxshell"},         // 16
-    {"", ""},                          // 17: no tool
+    {"Word List", "vxwordlist"},        // 0
+    {"Concordance", "vxconcordance"},   // 1
+    {"Keywords", "vxkeywords"},         // 2
+    {"Text Converter", "vxconverter"},  // 3
+    {"Braidlet", "vxbraidlet"},         // 4
+    {"Splitter", "vxsplitter"},         // 5
+    {"Viewer", "vxviewer"},             // 6
+    {"Aligner", "vxaligner"},           // 7
+    {"Tool 8", "vxtool8"},              // 8
+    {"Tool 9", "vxtool9"},              // 9
+    {"Tool 10", "vxtool10"},            // 10
+    {"Tool 11", "vxtool11"},            // 11
+    {"Tool 12", "vxtool12"},            // 12
+    {"Tool 13", "vxtool13"},            // 13
+    {"Tool 14", "vxtool14"},            // 14
+    {"Tool 15", "vxtool15"},            // 15
+    {"Controller", "vxshell"},          // 16
+    {"", ""},                           // 17: no tool
 }};
 
 struct ListEntry {
@@ -76,8 +76,7 @@ constexpr ExtAlias kExtAliases[] = {
 constexpr std::uint32_t kSuiteSignature = 0x32335856u;  // "VX32" read as little-endian u32
 
 std::uint32_t get_u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 void put_u32(std::uint8_t* p, std::uint32_t v) {
   p[0] = std::uint8_t(v);

@@ -12,27 +12,27 @@ namespace vx {
 
 // ---- Tool numbers -------------------------------------------------------------------------
 using TToolNumber = std::uint8_t;
-inline constexpr TToolNumber kToolConcordance = 1;   // the concordance tool
-inline constexpr TToolNumber kToolBraidlet = 4;      // this tool
-inline constexpr TToolNumber kToolController = 16;   // the suite controller
-inline constexpr TToolNumber kToolNone = 17;         // no tool
-inline constexpr int kToolCount = 18;                // tools 0..17
+inline constexpr TToolNumber kToolConcordance = 1;  // the concordance tool
+inline constexpr TToolNumber kToolBraidlet = 4;     // this tool
+inline constexpr TToolNumber kToolController = 16;  // the suite controller
+inline constexpr TToolNumber kToolNone = 17;        // no tool
+inline constexpr int kToolCount = 18;               // tools 0..17
 
 // The tool number of this process (a byte). Set once at start-up; 4 for this program.
 extern TToolNumber current_tool_var;
 
-std::string Tool_Name(TToolNumber tool);              // display name, e.g. "Braidlet"
-std::string GetShortToolFilename(TToolNumber tool);   // short program file name, no folder
-std::string GetFullToolFilename(TToolNumber tool);    // program file beside this one
+std::string Tool_Name(TToolNumber tool);             // display name, e.g. "Braidlet"
+std::string GetShortToolFilename(TToolNumber tool);  // short program file name, no folder
+std::string GetFullToolFilename(TToolNumber tool);   // program file beside this one
 
 // ---- List kinds ---------------------------------------------------------------------------
 using TVendraxilList = std::uint8_t;
 inline constexpr TVendraxilList kListNone = 0;
-inline constexpr TVendraxilList kListStats = 19;       // per-text statistics list
+inline constexpr TVendraxilList kListStats = 19;  // per-text statistics list
 inline constexpr TVendraxilList kListPlainText = 22;
-inline constexpr TVendraxilList kListWordIndex = 23;   // word index files
-inline constexpr TVendraxilList kListNothing = 25;     // nothing to open
-inline constexpr TVendraxilList kListBraidlet = 30;    // this tool's result
+inline constexpr TVendraxilList kListWordIndex = 23;  // word index files
+inline constexpr TVendraxilList kListNothing = 25;    // nothing to open
+inline constexpr TVendraxilList kListBraidlet = 30;   // this tool's result
 inline constexpr int kListKindCount = 64;
 
 // List signature of a list kind (at most 39 characters, so it always fits the block).
@@ -52,9 +52,9 @@ std::string list_type_as_string(TVendraxilList kind);
 // ---- Stored-file record ---------------------------------------------------------------------
 // A file to open: its name and the kind of list it holds. A zeroed record names no file.
 struct TVXStored_File_rec {
-  std::string filename;           // the file's full name
-  std::int32_t batch_count = 0;   // files of the list kind in a batch zip (filled by the zip test)
-  TVendraxilList list_type = 0;   // the kind of list the file holds
+  std::string filename;          // the file's full name
+  std::int32_t batch_count = 0;  // files of the list kind in a batch zip (filled by the zip test)
+  TVendraxilList list_type = 0;  // the kind of list the file holds
 
   void Clear() { *this = TVXStored_File_rec{}; }
   bool IsZero() const { return filename.empty() && batch_count == 0 && list_type == 0; }

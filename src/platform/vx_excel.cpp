@@ -190,15 +190,17 @@ bool HasColour(std::int32_t c) { return c != kVXNoColour && c >= 0 && c <= 0xFFF
 // Excel refuses sheet names that are empty, longer than 31 characters, or hold []:*?/\.
 std::string LegalSheetName(const std::string& name, int number) {
   std::string out;
-  for (char c : name)
-    out.push_back(std::strchr("[]:*?/\\", c) ? '_' : c);
+  for (char c : name) out.push_back(std::strchr("[]:*?/\\", c) ? '_' : c);
   while (!out.empty() && out.front() == '\'') out.erase(out.begin());
   while (!out.empty() && out.back() == '\'') out.pop_back();
   // Cut at 31 characters without splitting a UTF-8 sequence.
   std::size_t chars = 0, cut = out.size();
   for (std::size_t i = 0; i < out.size(); ++i) {
     if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) {
-      if (chars == 31) { cut = i; break; }
+      if (chars == 31) {
+        cut = i;
+        break;
+      }
       ++chars;
     }
   }
@@ -220,8 +222,7 @@ std::string LegalText(const std::string& s) {
 }
 
 void Check(lxw_error e, const std::string& filename) {
-  if (e != LXW_NO_ERROR)
-    throw EStreamError("Cannot write the spreadsheet " + filename + ": " + lxw_strerror(e));
+  if (e != LXW_NO_ERROR) throw EStreamError("Cannot write the spreadsheet " + filename + ": " + lxw_strerror(e));
 }
 
 }  // namespace
@@ -260,9 +261,8 @@ std::string ExcelSheetName(int sheet) {
   return LegalSheetName(g_book->sheets[std::size_t(sheet - 1)].name, sheet);
 }
 
-int DefinedFormatNum0Based(int base, const std::string& number_format, int alignment, int p1,
-                           std::int32_t p2, std::int32_t p3, std::int32_t p4, int p5, int p6,
-                           int p7) {
+int DefinedFormatNum0Based(int base, const std::string& number_format, int alignment, int p1, std::int32_t p2,
+                           std::int32_t p3, std::int32_t p4, int p5, int p6, int p7) {
   Book& b = book();
   b.formats.push_back({number_format, alignment, p1, p2, p3, p4, p5, p6, p7});
   return int(b.formats.size()) - 1;
@@ -340,8 +340,7 @@ void SaveAnExcelFile(const std::string& filename) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string tmpl = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(tmpl.data());
-  if (fd < 0)
-    throw EStreamError("Cannot write the spreadsheet " + filename + ": " + std::strerror(errno));
+  if (fd < 0) throw EStreamError("Cannot write the spreadsheet " + filename + ": " + std::strerror(errno));
   ::fchmod(fd, 0644);
   ::close(fd);
   const std::string tmp = tmpl;
@@ -408,9 +407,7 @@ void SaveAnExcelFile(const std::string& filename) {
         const lxw_col_t k = lxw_col_t(pos.second - 1);
         lxw_format* fm = make_format(c.format, c.wrap);
         switch (c.kind) {
-          case Cell::Text:
-            worksheet_write_string(ws, r, k, LegalText(c.text).c_str(), fm);
-            break;
+          case Cell::Text: worksheet_write_string(ws, r, k, LegalText(c.text).c_str(), fm); break;
           case Cell::Rich: {
             // A rich string needs two runs at least; fewer become a plain string.
             std::vector<Run> runs;
@@ -440,9 +437,7 @@ void SaveAnExcelFile(const std::string& filename) {
             worksheet_write_rich_string(ws, r, k, ptrs.data(), fm);
             break;
           }
-          case Cell::Number:
-            worksheet_write_number(ws, r, k, c.number, fm);
-            break;
+          case Cell::Number: worksheet_write_number(ws, r, k, c.number, fm); break;
           case Cell::None:
             if (fm) worksheet_write_blank(ws, r, k, fm);
             break;
@@ -455,16 +450,15 @@ void SaveAnExcelFile(const std::string& filename) {
         const std::string text = it != sh.cells.end() ? LegalText(it->second.text) : "";
         lxw_format* fm = make_format(it != sh.cells.end() ? it->second.format : m.format, false);
         if (m.r1 == m.r2 && m.c1 == m.c2) continue;
-        worksheet_merge_range(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1),
-                              lxw_col_t(m.c2 - 1), text.c_str(), fm);
+        worksheet_merge_range(ws, lxw_row_t(m.r1 - 1), lxw_col_t(m.c1 - 1), lxw_row_t(m.r2 - 1), lxw_col_t(m.c2 - 1),
+                              text.c_str(), fm);
       }
     }
     const lxw_error e = workbook_close(wb);
     wb = nullptr;
     Check(e, filename);
     std::error_code ec;
-    if (fs::is_symlink(target, ec))
-      throw EStreamError("Refusing to write through the link " + filename);
+    if (fs::is_symlink(target, ec)) throw EStreamError("Refusing to write through the link " + filename);
     fs::rename(tmp, target, ec);
     if (ec) throw EStreamError("Cannot write the spreadsheet " + filename + ": " + ec.message());
   } catch (...) {

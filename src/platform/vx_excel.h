@@ -32,9 +32,8 @@ void SetAnActiveSheetname(int sheet, const std::string& name);
 std::string ExcelSheetName(int sheet);
 
 // Answers the new format's number (from 0).
-int DefinedFormatNum0Based(int base, const std::string& number_format, int alignment, int p1,
-                           std::int32_t p2, std::int32_t p3, std::int32_t p4, int p5, int p6,
-                           int p7);
+int DefinedFormatNum0Based(int base, const std::string& number_format, int alignment, int p1, std::int32_t p2,
+                           std::int32_t p3, std::int32_t p4, int p5, int p6, int p7);
 
 void SetACellString(int row, int col, const std::string& text);
 void SetACellStringWithFormat(int row, int col, const std::string& text, int format);

@@ -45,7 +45,7 @@ class TFileContentsClassifier {
   std::uint64_t total_ = 0;
   std::uint64_t zero_even_ = 0, zero_odd_ = 0, pairs_ = 0;
   bool utf8_bad_ = false, utf8_multi_ = false;
-  int utf8_need_ = 0;               // continuation bytes still wanted
+  int utf8_need_ = 0;                                // continuation bytes still wanted
   std::uint8_t utf8_low_ = 0x80, utf8_high_ = 0xBF;  // range of the next continuation byte
 };
 

@@ -112,7 +112,9 @@ bool IsAZipFile(std::string_view filename) {
   return n == 4 && m[0] == 'P' && m[1] == 'K' && ((m[2] == 3 && m[3] == 4) || (m[2] == 5 && m[3] == 6));
 }
 
-std::string BatchZipComment(TVendraxilList kind) { return std::string(kBatchCommentPrefix) + DefaultExtFromListType(kind); }
+std::string BatchZipComment(TVendraxilList kind) {
+  return std::string(kBatchCommentPrefix) + DefaultExtFromListType(kind);
+}
 
 bool IsABatchZipFileForListType(TVXStored_File_rec& rec) {
   rec.batch_count = 0;

@@ -29,10 +29,8 @@ struct TLargePageAllocator {
     return static_cast<T*>(AllocateLargePageRoom(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kLargePageArrayFrom)
-      std::allocator<T>().deallocate(p, n);
-    else
-      FreeLargePageRoom(p, n * sizeof(T));
+    if (n * sizeof(T) < kLargePageArrayFrom) std::allocator<T>().deallocate(p, n);
+    else FreeLargePageRoom(p, n * sizeof(T));
   }
   template <typename U>
   bool operator==(const TLargePageAllocator<U>&) const noexcept {

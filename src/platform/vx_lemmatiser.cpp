@@ -35,8 +35,8 @@ struct TWordList {
   std::vector<std::u16string> words;               // entries in file order (lemma list: head words)
   std::vector<std::vector<std::u16string>> forms;  // lemma list: the forms of each head word
   std::unordered_map<std::u16string, std::size_t, ViewHash, std::equal_to<>> head_of_key;  // lemma list
-  TKeySet keys;                                    // every plain word (and form) as looked up
-  std::vector<std::u16string> patterns;            // wildcard entries as looked up
+  TKeySet keys;                          // every plain word (and form) as looked up
+  std::vector<std::u16string> patterns;  // wildcard entries as looked up
   int pairs = 0;
 };
 using TListPtr = std::shared_ptr<const TWordList>;
@@ -60,8 +60,8 @@ std::u16string decode_1252(std::string_view s) {
   UConverter* c = ucnv_open("windows-1252", &err);
   if (U_SUCCESS(err) && c) {
     out.resize(s.size() * 2 + 1);
-    int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), s.data(), int32_t(s.size()),
-                              &err);
+    int32_t n =
+        ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), s.data(), int32_t(s.size()), &err);
     ucnv_close(c);
     if (U_SUCCESS(err) || err == U_STRING_NOT_TERMINATED_WARNING) {
       out.resize(std::size_t(n));
@@ -207,8 +207,8 @@ bool parse_list(TToolNumber tool, const std::u16string& text, const std::string&
     }
     std::size_t arrow = line.find(u"->");
     if (arrow == std::u16string_view::npos)
-      return fail(Format("%s, line %d: a lemma line is a head word, \"->\" and its forms separated by commas",
-                         {name, i + 1}));
+      return fail(
+          Format("%s, line %d: a lemma line is a head word, \"->\" and its forms separated by commas", {name, i + 1}));
     std::u16string_view head = trim(line.substr(0, arrow));
     if (head.empty()) return fail(Format("%s, line %d: the head word is missing before \"->\"", {name, i + 1}));
     std::u16string head_key = key_of(head, l.case_sensitive);
@@ -289,7 +289,8 @@ std::int32_t LoadedOne(TToolNumber tool, const std::string& filename, int n, con
   if (!std::filesystem::is_regular_file(filename, ec))
     return not_loaded(Format("Cannot read the %s: %s is not an existing file", {list_name(n), filename}));
   if (std::filesystem::file_size(filename, ec) > kLargestListFile)
-    return not_loaded(Format("%s is too large for a word list (more than %d MB)", {filename, int(kLargestListFile >> 20)}));
+    return not_loaded(
+        Format("%s is too large for a word list (more than %d MB)", {filename, int(kLargestListFile >> 20)}));
   std::ifstream in(filename, std::ios::binary);
   if (!in) return not_loaded(Format("Cannot open %s: %s", {filename, std::strerror(errno)}));
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -331,10 +332,8 @@ int FoundInTheList(TToolNumber tool, const void* word, bool unicode, int n) {
       ascii = false;
       break;
     }
-  if (ascii)
-    wide.assign(a, a + len);
-  else
-    wide = decode_ansi(std::string_view(a, len), l->lcid);
+  if (ascii) wide.assign(a, a + len);
+  else wide = decode_ansi(std::string_view(a, len), l->lcid);
   return found_in(*l, wide) ? 1 : 0;
 }
 
@@ -398,7 +397,9 @@ void TraverseLemmasDoing(TToolNumber tool, const TLemmatiserPairVisit& visit) {
     for (const auto& f : l->forms[h]) visit(f.c_str(), l->words[h].c_str(), cs, true, false, ++current, l->pairs);
 }
 
-void TraverseMatchesDoing(TToolNumber tool, const TLemmatiserWordVisit& visit) { traverse_words(tool, kMatchList, visit); }
+void TraverseMatchesDoing(TToolNumber tool, const TLemmatiserWordVisit& visit) {
+  traverse_words(tool, kMatchList, visit);
+}
 void TraverseStopsDoing(TToolNumber tool, const TLemmatiserWordVisit& visit) { traverse_words(tool, kStopList, visit); }
 void TraverseRelationMatchesDoing(TToolNumber tool, const TLemmatiserWordVisit& visit) {
   traverse_words(tool, kRelationMatchList, visit);

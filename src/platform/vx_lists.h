@@ -95,10 +95,8 @@ class T3SortYieldingList {
     while (lo <= hi) {
       int mid = lo + (hi - lo) / 2;
       int c = cmp_with_key(*items_[std::size_t(mid)], key);
-      if (c < 0)
-        lo = mid + 1;
-      else if (c > 0)
-        hi = mid - 1;
+      if (c < 0) lo = mid + 1;
+      else if (c > 0) hi = mid - 1;
       else {
         index = mid;
         return true;
@@ -159,17 +157,13 @@ class TCardinalAndFreqList {
     if (on_cardinals_) {
       auto it = std::lower_bound(items_.begin(), items_.end(), num,
                                  [](const TCardinalAndFreq& e, std::uint32_t n) { return e.num < n; });
-      if (it != items_.end() && it->num == num)
-        ++it->freq;
-      else
-        items_.insert(it, TCardinalAndFreq{num, 1});
+      if (it != items_.end() && it->num == num) ++it->freq;
+      else items_.insert(it, TCardinalAndFreq{num, 1});
       return;
     }
     int i = IndexOf(num);
-    if (i >= 0)
-      ++items_[std::size_t(i)].freq;
-    else
-      items_.push_back(TCardinalAndFreq{num, 1});
+    if (i >= 0) ++items_[std::size_t(i)].freq;
+    else items_.push_back(TCardinalAndFreq{num, 1});
   }
   // The position of num, or -1.
   int IndexOf(std::uint32_t num) const {
@@ -188,7 +182,8 @@ class TCardinalAndFreqList {
     items_.erase(std::remove_if(items_.begin(), items_.end(), drop), items_.end());
   }
   void SortOnCardinals() {
-    std::sort(items_.begin(), items_.end(), [](const TCardinalAndFreq& a, const TCardinalAndFreq& b) { return a.num < b.num; });
+    std::sort(items_.begin(), items_.end(),
+              [](const TCardinalAndFreq& a, const TCardinalAndFreq& b) { return a.num < b.num; });
     on_cardinals_ = true;
   }
   // By count (the largest first when descending), equal counts by ascending number.

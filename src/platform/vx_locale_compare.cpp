@@ -27,39 +27,53 @@ struct LocaleEntry {
 
 // The locale numbers the text settings may hold, with their ICU locale and ANSI code page.
 constexpr LocaleEntry kLocales[] = {
-    {0x0401, "ar_SA", 1256}, {0x0402, "bg_BG", 1251}, {0x0403, "ca_ES", 1252},
-    {0x0404, "zh_TW", 950},  {0x0405, "cs_CZ", 1250}, {0x0406, "da_DK", 1252},
-    {0x0407, "de_DE", 1252}, {0x0408, "el_GR", 1253}, {0x0409, "en_US", 1252},
-    {0x040A, "es_ES@collation=traditional", 1252},    {0x040B, "fi_FI", 1252},
-    {0x040C, "fr_FR", 1252}, {0x040D, "he_IL", 1255}, {0x040E, "hu_HU", 1250},
-    {0x040F, "is_IS", 1252}, {0x0410, "it_IT", 1252}, {0x0411, "ja_JP", 932},
-    {0x0412, "ko_KR", 949},  {0x0413, "nl_NL", 1252}, {0x0414, "nb_NO", 1252},
-    {0x0415, "pl_PL", 1250}, {0x0416, "pt_BR", 1252}, {0x0418, "ro_RO", 1250},
-    {0x0419, "ru_RU", 1251}, {0x041A, "hr_HR", 1250}, {0x041B, "sk_SK", 1250},
-    {0x041C, "sq_AL", 1250}, {0x041D, "sv_SE", 1252}, {0x041E, "th_TH", 874},
-    {0x041F, "tr_TR", 1254}, {0x0420, "ur_PK", 1256}, {0x0421, "id_ID", 1252},
-    {0x0422, "uk_UA", 1251}, {0x0423, "be_BY", 1251}, {0x0424, "sl_SI", 1250},
-    {0x0425, "et_EE", 1257}, {0x0426, "lv_LV", 1257}, {0x0427, "lt_LT", 1257},
-    {0x0429, "fa_IR", 1256}, {0x042A, "vi_VN", 1258}, {0x042B, "hy_AM", 0},
-    {0x042D, "eu_ES", 1252}, {0x042F, "mk_MK", 1251}, {0x0436, "af_ZA", 1252},
-    {0x0437, "ka_GE", 0},    {0x0438, "fo_FO", 1252}, {0x0439, "hi_IN", 0},
-    {0x043E, "ms_MY", 1252}, {0x043F, "kk_KZ", 1251}, {0x0441, "sw_KE", 1252},
-    {0x0443, "uz_UZ", 1254}, {0x0445, "bn_IN", 0},    {0x0446, "pa_IN", 0},
-    {0x0447, "gu_IN", 0},    {0x0449, "ta_IN", 0},    {0x044A, "te_IN", 0},
-    {0x044B, "kn_IN", 0},    {0x044C, "ml_IN", 0},    {0x044E, "mr_IN", 0},
-    {0x0452, "cy_GB", 1252}, {0x0456, "gl_ES", 1252}, {0x0461, "ne_NP", 0},
-    {0x0462, "fy_NL", 1252}, {0x046E, "lb_LU", 1252}, {0x0481, "mi_NZ", 0},
-    {0x0804, "zh_CN", 936},  {0x0807, "de_CH", 1252}, {0x0809, "en_GB", 1252},
-    {0x080A, "es_MX", 1252}, {0x080C, "fr_BE", 1252}, {0x0810, "it_CH", 1252},
-    {0x0813, "nl_BE", 1252}, {0x0814, "nn_NO", 1252}, {0x0816, "pt_PT", 1252},
-    {0x081A, "sr_Latn_RS", 1250},                     {0x081D, "sv_FI", 1252},
-    {0x083C, "ga_IE", 1252}, {0x0C04, "zh_HK", 950},  {0x0C07, "de_AT", 1252},
-    {0x0C09, "en_AU", 1252}, {0x0C0A, "es_ES", 1252}, {0x0C0C, "fr_CA", 1252},
-    {0x0C1A, "sr_Cyrl_RS", 1251},                     {0x1004, "zh_SG", 936},
-    {0x1007, "de_LU", 1252}, {0x1009, "en_CA", 1252}, {0x100C, "fr_CH", 1252},
-    {0x1404, "zh_MO", 950},  {0x1409, "en_NZ", 1252}, {0x140C, "fr_LU", 1252},
-    {0x1809, "en_IE", 1252}, {0x1C09, "en_ZA", 1252}, {0x2C0A, "es_AR", 1252},
-    {0x4009, "en_IN", 1252},
+    {0x0401, "ar_SA", 1256},      {0x0402, "bg_BG", 1251},
+    {0x0403, "ca_ES", 1252},      {0x0404, "zh_TW", 950},
+    {0x0405, "cs_CZ", 1250},      {0x0406, "da_DK", 1252},
+    {0x0407, "de_DE", 1252},      {0x0408, "el_GR", 1253},
+    {0x0409, "en_US", 1252},      {0x040A, "es_ES@collation=traditional", 1252},
+    {0x040B, "fi_FI", 1252},      {0x040C, "fr_FR", 1252},
+    {0x040D, "he_IL", 1255},      {0x040E, "hu_HU", 1250},
+    {0x040F, "is_IS", 1252},      {0x0410, "it_IT", 1252},
+    {0x0411, "ja_JP", 932},       {0x0412, "ko_KR", 949},
+    {0x0413, "nl_NL", 1252},      {0x0414, "nb_NO", 1252},
+    {0x0415, "pl_PL", 1250},      {0x0416, "pt_BR", 1252},
+    {0x0418, "ro_RO", 1250},      {0x0419, "ru_RU", 1251},
+    {0x041A, "hr_HR", 1250},      {0x041B, "sk_SK", 1250},
+    {0x041C, "sq_AL", 1250},      {0x041D, "sv_SE", 1252},
+    {0x041E, "th_TH", 874},       {0x041F, "tr_TR", 1254},
+    {0x0420, "ur_PK", 1256},      {0x0421, "id_ID", 1252},
+    {0x0422, "uk_UA", 1251},      {0x0423, "be_BY", 1251},
+    {0x0424, "sl_SI", 1250},      {0x0425, "et_EE", 1257},
+    {0x0426, "lv_LV", 1257},      {0x0427, "lt_LT", 1257},
+    {0x0429, "fa_IR", 1256},      {0x042A, "vi_VN", 1258},
+    {0x042B, "hy_AM", 0},         {0x042D, "eu_ES", 1252},
+    {0x042F, "mk_MK", 1251},      {0x0436, "af_ZA", 1252},
+    {0x0437, "ka_GE", 0},         {0x0438, "fo_FO", 1252},
+    {0x0439, "hi_IN", 0},         {0x043E, "ms_MY", 1252},
+    {0x043F, "kk_KZ", 1251},      {0x0441, "sw_KE", 1252},
+    {0x0443, "uz_UZ", 1254},      {0x0445, "bn_IN", 0},
+    {0x0446, "pa_IN", 0},         {0x0447, "gu_IN", 0},
+    {0x0449, "ta_IN", 0},         {0x044A, "te_IN", 0},
+    {0x044B, "kn_IN", 0},         {0x044C, "ml_IN", 0},
+    {0x044E, "mr_IN", 0},         {0x0452, "cy_GB", 1252},
+    {0x0456, "gl_ES", 1252},      {0x0461, "ne_NP", 0},
+    {0x0462, "fy_NL", 1252},      {0x046E, "lb_LU", 1252},
+    {0x0481, "mi_NZ", 0},         {0x0804, "zh_CN", 936},
+    {0x0807, "de_CH", 1252},      {0x0809, "en_GB", 1252},
+    {0x080A, "es_MX", 1252},      {0x080C, "fr_BE", 1252},
+    {0x0810, "it_CH", 1252},      {0x0813, "nl_BE", 1252},
+    {0x0814, "nn_NO", 1252},      {0x0816, "pt_PT", 1252},
+    {0x081A, "sr_Latn_RS", 1250}, {0x081D, "sv_FI", 1252},
+    {0x083C, "ga_IE", 1252},      {0x0C04, "zh_HK", 950},
+    {0x0C07, "de_AT", 1252},      {0x0C09, "en_AU", 1252},
+    {0x0C0A, "es_ES", 1252},      {0x0C0C, "fr_CA", 1252},
+    {0x0C1A, "sr_Cyrl_RS", 1251}, {0x1004, "zh_SG", 936},
+    {0x1007, "de_LU", 1252},      {0x1009, "en_CA", 1252},
+    {0x100C, "fr_CH", 1252},      {0x1404, "zh_MO", 950},
+    {0x1409, "en_NZ", 1252},      {0x140C, "fr_LU", 1252},
+    {0x1809, "en_IE", 1252},      {0x1C09, "en_ZA", 1252},
+    {0x2C0A, "es_AR", 1252},      {0x4009, "en_IN", 1252},
 };
 
 const LocaleEntry* find_exact(TLCID lcid) {
@@ -186,8 +200,8 @@ std::size_t ansi_into(CodePage& page, const char* s, std::size_t len, std::vecto
   }
   if (buf.size() < 2 * len + 2) buf.resize(2 * len + 2);
   UErrorCode err = U_ZERO_ERROR;
-  int32_t n = ucnv_toUChars(page.conv.get(), reinterpret_cast<UChar*>(buf.data()), int32_t(buf.size()), s,
-                            int32_t(len), &err);
+  int32_t n =
+      ucnv_toUChars(page.conv.get(), reinterpret_cast<UChar*>(buf.data()), int32_t(buf.size()), s, int32_t(len), &err);
   if (U_FAILURE(err) || n < 0) n = 0;
   buf[std::size_t(n)] = 0;
   return std::size_t(n);
@@ -220,8 +234,8 @@ int CompareWordsW(TLCID lcid, const char16_t* a, const char16_t* b) {
   if (!a) return (b && *b) ? -1 : 0;
   if (!b) return *a ? 1 : 0;
   UCollator* c = collator_for(lcid);
-  int r = c ? sign_of(ucol_strcoll(c, reinterpret_cast<const UChar*>(a), -1, reinterpret_cast<const UChar*>(b), -1))
-            : 0;
+  int r =
+      c ? sign_of(ucol_strcoll(c, reinterpret_cast<const UChar*>(a), -1, reinterpret_cast<const UChar*>(b), -1)) : 0;
   return r != 0 ? r : binary_compare(a, b);
 }
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <new>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <unistd.h>
 
 #include "platform/vx_dates.h"
@@ -68,10 +68,8 @@ std::string GetLogFilename() { return g_log_filename; }
 void AddToLogFile(std::string_view line, bool flag) {
   if (!global_keeping_log) return;
   try {
-    if (flag)
-      append_line(std::string(line));
-    else
-      append_line(TimeToStr() + " " + std::string(line));
+    if (flag) append_line(std::string(line));
+    else append_line(TimeToStr() + " " + std::string(line));
   } catch (const std::bad_alloc&) {
     lost_line();
   }

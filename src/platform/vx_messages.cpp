@@ -71,7 +71,9 @@ void FailedToRead(const std::string& filename) { warn("_VXFailedToRead", {filena
 void FailedToFind(const std::string& filename) { warn("_VXFailedToFind", {filename}); }
 void ProvideAFilenameOrCancel() { warn("_VXProvideAFilenameOrCancel", {}); }
 void IndexFilenameNeeded() { warn("_VXIndexFilenameNeeded", {}); }
-bool OKtoReplaceWithNewVersion(const std::string& filename) { return ask_yes(Format(ResStr("_VXReplaceQ"), {filename})); }
+bool OKtoReplaceWithNewVersion(const std::string& filename) {
+  return ask_yes(Format(ResStr("_VXReplaceQ"), {filename}));
+}
 bool OKToOverwriteWithBackup(const std::string& filename) {
   return ask_yes(Format(ResStr("_VXOverwriteWithBackupQ"), {filename}));
 }

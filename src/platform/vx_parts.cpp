@@ -67,10 +67,8 @@ void TJobBeside::run() {
 }
 
 void TJobBeside::Wait() {
-  if (thread_.joinable())
-    thread_.join();
-  else if (!ran_)
-    run();
+  if (thread_.joinable()) thread_.join();
+  else if (!ran_) run();
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 

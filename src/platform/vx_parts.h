@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -95,9 +95,9 @@ class TReadyAhead {
   std::condition_variable helpers_cv_, window_cv_;
   std::size_t helpers_waiting_ VX_GUARDED_BY(m_) = 0;
   bool window_waiting_ VX_GUARDED_BY(m_) = false;
-  std::size_t next_ VX_GUARDED_BY(m_) = 0;       // the first job nobody has taken
-  std::size_t wanted_ VX_GUARDED_BY(m_) = 0;     // the job the GUI thread takes next
-  std::size_t in_flight_ VX_GUARDED_BY(m_) = 0;  // costs of the jobs claimed by worker threads
+  std::size_t next_ VX_GUARDED_BY(m_) = 0;         // the first job nobody has taken
+  std::size_t wanted_ VX_GUARDED_BY(m_) = 0;       // the job the GUI thread takes next
+  std::size_t in_flight_ VX_GUARDED_BY(m_) = 0;    // costs of the jobs claimed by worker threads
   std::vector<bool> by_worker_ VX_GUARDED_BY(m_);  // claimed by a worker thread, not released
   bool done_ VX_GUARDED_BY(m_) = false;
 };

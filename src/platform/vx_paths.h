@@ -51,8 +51,7 @@ inline constexpr unsigned kNoOthersAccess = 077;  // private folders: nobody els
 inline constexpr unsigned kNoOthersWrite = 022;   // config folder, settings database
 // True when `st` (of `path`) belongs to this user and has none of the `forbidden` mode bits;
 // else False with the reason, naming `path`, in *why_not.
-bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned forbidden,
-                    std::string* why_not = nullptr);
+bool CheckOwnedByUs(const std::string& path, const struct stat& st, unsigned forbidden, std::string* why_not = nullptr);
 // The check of CheckOwnedByUs on the file or folder `path` names (links followed); a missing
 // one is no fault and passes.
 bool CheckOwnedByUsIfThere(const std::string& path, unsigned forbidden, std::string* why_not = nullptr);

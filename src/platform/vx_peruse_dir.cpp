@@ -37,7 +37,8 @@ std::vector<fs::path> entries_of(const std::string& folder, bool folders) {
 
 // The name ends in the zip extension that the path form looks for (any case).
 bool is_zip_name(const std::string& name) {
-  const std::u16string ext = lower_ascii16(global_current_zip_ext_slash.substr(0, global_current_zip_ext_slash.size() - 1));
+  const std::u16string ext =
+      lower_ascii16(global_current_zip_ext_slash.substr(0, global_current_zip_ext_slash.size() - 1));
   const std::u16string n = lower_ascii16(name);
   return n.size() > ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0;
 }

@@ -14,10 +14,8 @@ void TRichEditDoc::Clear() { runs_.clear(); }
 
 void TRichEditDoc::SetSelText(const std::u16string& text) {
   if (text.empty()) return;
-  if (!runs_.empty() && runs_.back().attr == SelAttributes)
-    runs_.back().text += text;
-  else
-    runs_.push_back({SelAttributes, text});
+  if (!runs_.empty() && runs_.back().attr == SelAttributes) runs_.back().text += text;
+  else runs_.push_back({SelAttributes, text});
 }
 
 std::u16string TRichEditDoc::Text() const {
@@ -39,9 +37,9 @@ std::string TRichEditDoc::RtfText() const {
   // One colour table entry per colour used, in order of first use.
   std::vector<std::int32_t> colours;
   for (const Run& r : runs_)
-    if (std::find(colours.begin(), colours.end(), r.attr.colour) == colours.end())
-      colours.push_back(r.attr.colour);
-  std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n{\\colortbl ;";
+    if (std::find(colours.begin(), colours.end(), r.attr.colour) == colours.end()) colours.push_back(r.attr.colour);
+  std::string out =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n{\\colortbl ;";
   char buf[64];
   for (std::int32_t c : colours) {
     std::snprintf(buf, sizeof buf, "\\red%d\\green%d\\blue%d;", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -201,8 +199,7 @@ class TRtfReader {
       cur_.skip = in_colour_table_ = true;
     } else if (w == "red" || w == "green" || w == "blue") {
       (w == "red" ? red_ : w == "green" ? green_ : blue_) = std::int32_t(param & 0xFF);
-    } else if (w == "fonttbl" || w == "stylesheet" || w == "info" || w == "pict" || w == "header" ||
-               w == "footer") {
+    } else if (w == "fonttbl" || w == "stylesheet" || w == "info" || w == "pict" || w == "header" || w == "footer") {
       cur_.skip = true;
     }
   }

@@ -11,8 +11,8 @@
 namespace vx {
 
 struct TRichTextAttributes {
-  int size = 10;                   // points
-  std::int32_t colour = 0;         // Windows BGR value
+  int size = 10;            // points
+  std::int32_t colour = 0;  // Windows BGR value
   bool operator==(const TRichTextAttributes&) const = default;
 };
 
@@ -20,7 +20,7 @@ class TRichEditDoc {
  public:
   struct Run {
     TRichTextAttributes attr;
-    std::u16string text;           // line breaks as CR LF
+    std::u16string text;  // line breaks as CR LF
   };
 
   // Attributes that the next appended text takes.
@@ -30,7 +30,9 @@ class TRichEditDoc {
 
   void Clear();
   void BeginUpdate() { ++updating_; }
-  void EndUpdate() { if (updating_ > 0) --updating_; }
+  void EndUpdate() {
+    if (updating_ > 0) --updating_;
+  }
   bool Updating() const { return updating_ > 0; }
   // Moves the caret to the end of the text (where appending goes).
   void SelectEnd() {}

@@ -8,9 +8,8 @@ namespace vx {
 
 namespace {
 
-const char* const kStatNames[kRelationshipStatCount] = {"Dice",     "MI",        "MI3",       "Z",
-                                                        "LogL",     "T",         "LogRatio",  "CondProbA",
-                                                        "CondProbB", "DeltaPA", "DeltaPB"};
+const char* const kStatNames[kRelationshipStatCount] = {"Dice",     "MI",        "MI3",       "Z",       "LogL",   "T",
+                                                        "LogRatio", "CondProbA", "CondProbB", "DeltaPA", "DeltaPB"};
 
 double cell_term(double o, double e) { return (o > 0 && e > 0) ? o * std::log(o / e) : 0.0; }
 
@@ -23,34 +22,23 @@ double relationship_value(int statistic, const TRelationshipTable& t) {
   const double O11 = t.O11, R1 = t.R1, C1 = t.C1, R2 = t.R2, C2 = t.C2;
   const double E11 = t.E(1, 1);
   switch (statistic) {
-    case rsDice:
-      return quotient(2 * O11, R1 + C1);
-    case rsMI:
-      return log2_or_none(quotient(O11, E11));
-    case rsMI3:
-      return log2_or_none(quotient(O11 * O11 * O11, E11));
-    case rsZ:
-      return quotient(O11 - E11, std::sqrt(E11));
+    case rsDice: return quotient(2 * O11, R1 + C1);
+    case rsMI: return log2_or_none(quotient(O11, E11));
+    case rsMI3: return log2_or_none(quotient(O11 * O11 * O11, E11));
+    case rsZ: return quotient(O11 - E11, std::sqrt(E11));
     case rsLogL: {
       double g = 2 * (cell_term(t.O11, E11) + cell_term(t.O12, t.E(1, 2)) + cell_term(t.O21, t.E(2, 1)) +
                       cell_term(t.O22, t.E(2, 2)));
       g = std::fabs(g);
       return O11 < E11 ? -g : g;
     }
-    case rsT:
-      return quotient(O11 - E11, std::sqrt(O11));
-    case rsLogRatio:
-      return log2_or_none(quotient(quotient(O11, R1), quotient(t.O21 > 0 ? t.O21 : 0.5, R2)));
-    case rsCondProbA:
-      return quotient(O11, R1);
-    case rsCondProbB:
-      return quotient(O11, C1);
-    case rsDeltaPA:
-      return quotient(O11, R1) - quotient(t.O21, R2);
-    case rsDeltaPB:
-      return quotient(O11, C1) - quotient(t.O12, C2);
-    default:
-      return 0;
+    case rsT: return quotient(O11 - E11, std::sqrt(O11));
+    case rsLogRatio: return log2_or_none(quotient(quotient(O11, R1), quotient(t.O21 > 0 ? t.O21 : 0.5, R2)));
+    case rsCondProbA: return quotient(O11, R1);
+    case rsCondProbB: return quotient(O11, C1);
+    case rsDeltaPA: return quotient(O11, R1) - quotient(t.O21, R2);
+    case rsDeltaPB: return quotient(O11, C1) - quotient(t.O12, C2);
+    default: return 0;
   }
 }
 
@@ -67,8 +55,8 @@ double TRelationshipTable::E(int row, int col) const {
   return r * c / N;
 }
 
-TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq,
-                                         double total_tokens, Tdouble_smallint_type span) {
+TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq, double total_tokens,
+                                         Tdouble_smallint_type span) {
   const auto none_below_0 = [](double v) { return v > 0 ? v : 0.0; };
   TRelationshipTable t;
   const int k = std::max(1, int(span.left) + int(span.right));
@@ -89,8 +77,8 @@ double RelationshipValue(int statistic, const TRelationshipTable& t) {
   return std::isfinite(v) ? v : 0.0;
 }
 
-float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq,
-                              std::int64_t other_freq, std::int64_t total_tokens, Tdouble_smallint_type span) {
+float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq, std::int64_t other_freq,
+                              std::int64_t total_tokens, Tdouble_smallint_type span) {
   TRelationshipTable t =
       MakeRelationshipTable(double(joint_freq), double(base_freq), double(other_freq), double(total_tokens), span);
   const float v = float(RelationshipValue(statistic, t));
@@ -102,8 +90,8 @@ float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64
 TRelationCheckParts GetRelationCheckEntry(const void* checks256, int statistic) {
   TRelationCheckParts e;
   if (statistic < 0 || statistic >= kRelationshipStatCount) return e;
-  const auto* p = static_cast<const std::uint8_t*>(checks256) + kRelationCheckEntriesOffset +
-                  kRelationCheckEntrySize * statistic;
+  const auto* p =
+      static_cast<const std::uint8_t*>(checks256) + kRelationCheckEntriesOffset + kRelationCheckEntrySize * statistic;
   e.enabled = p[0] != 0;
   e.rule = p[1] == rcrSufficient ? rcrSufficient : rcrRequired;
   std::memcpy(&e.threshold, p + 4, 4);

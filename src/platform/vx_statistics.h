@@ -49,15 +49,15 @@ struct TRelationshipTable {
   double E(int row, int col) const;  // 0 when N is 0
 };
 
-TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq,
-                                         double total_tokens, Tdouble_smallint_type span);
+TRelationshipTable MakeRelationshipTable(double joint_freq, double base_freq, double other_freq, double total_tokens,
+                                         Tdouble_smallint_type span);
 
 // One statistic as a double, always finite; 0 for a statistic outside 0..10.
 double RelationshipValue(int statistic, const TRelationshipTable& t);
 
 // One statistic in single precision, as stored in score arrays.
-float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq,
-                              std::int64_t other_freq, std::int64_t total_tokens, Tdouble_smallint_type span);
+float RelationshipComputation(int statistic, std::int64_t joint_freq, std::int64_t base_freq, std::int64_t other_freq,
+                              std::int64_t total_tokens, Tdouble_smallint_type span);
 
 // ---- threshold test ---------------------------------------------------------------------------
 // Each statistic s has an 8-byte entry at offset 4 + 8s of the 256-byte relation-check record:
@@ -93,8 +93,7 @@ bool PassesRelationshipThresholdTests(const void* checks256, const float* scores
 
 // Typed form for any 256-byte record (the relation-check settings record).
 template <typename TChecks>
-  requires(sizeof(TChecks) == 256)
-bool PassesRelationshipThresholdTests(const TChecks& checks, const float* scores) {
+requires(sizeof(TChecks) == 256) bool PassesRelationshipThresholdTests(const TChecks& checks, const float* scores) {
   return PassesRelationshipThresholdTests(static_cast<const void*>(&checks), scores);
 }
 

@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <random>
-#include <system_error>
-#include <thread>
-#include <utility>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace vx {
 
@@ -91,7 +91,8 @@ void WriteAllAt(int fd, const std::string& name, const void* data, std::size_t c
   while (done < count) {
     ssize_t w = ::pwrite(fd, p + done, count - done, at + std::int64_t(done));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) throw EStreamError("Stream write error: " + name + ". " + (w < 0 ? errno_text() : std::strerror(ENOSPC)));
+    if (w <= 0)
+      throw EStreamError("Stream write error: " + name + ". " + (w < 0 ? errno_text() : std::strerror(ENOSPC)));
     done += std::size_t(w);
   }
 }
@@ -546,7 +547,8 @@ int OpenForReading(const std::string& filename, std::int64_t& size) {
 
 bool HandlesNameTheirFiles(const std::vector<std::pair<int, std::string>>& handles) {
   for (const auto& [fd, name] : handles) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     if (::fstat(fd, &open) != 0 || ::stat(name.c_str(), &named) != 0) return false;
     if (open.st_dev != named.st_dev || open.st_ino != named.st_ino) return false;
   }

@@ -192,10 +192,10 @@ class TFileStream : public TStream {
   std::string filename_;
   int fd_ = -1;
   std::vector<std::uint8_t> buf_;
-  std::int64_t pos_ = 0;          // logical position
-  std::int64_t buf_start_ = 0;    // file offset of buf_[0]
-  std::size_t buf_len_ = 0;       // valid bytes in buf_ (read mode)
-  std::size_t dirty_len_ = 0;     // bytes to write from buf_ (write mode)
+  std::int64_t pos_ = 0;        // logical position
+  std::int64_t buf_start_ = 0;  // file offset of buf_[0]
+  std::size_t buf_len_ = 0;     // valid bytes in buf_ (read mode)
+  std::size_t dirty_len_ = 0;   // bytes to write from buf_ (write mode)
   bool writing_ = false;
 };
 
@@ -237,8 +237,7 @@ class TMappedFile {
 // Writes a whole file safely: the bytes go to a temporary file in the same folder, which is
 // synced and renamed over the target only when complete. Throws EStreamError on failure and
 // leaves no partial file behind. Refuses to write through a symbolic link at the target.
-void WriteFileAtomically(const std::string& filename, const void* data, std::size_t size,
-                         unsigned permissions = 0644);
+void WriteFileAtomically(const std::string& filename, const void* data, std::size_t size, unsigned permissions = 0644);
 
 // ---- files by name and by handle: the system calls, with the error rule's messages --------
 

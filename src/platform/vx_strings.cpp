@@ -254,8 +254,7 @@ void AddToListWithSeparatorIfNeeded(std::string& list, std::string_view item, st
   list += item;
 }
 
-std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char,
-                                     int n) {
+std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char, int n) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), std::int32_t(text.size())));
   const std::int32_t length = u.countChar32();
   if (n < 1 || length <= n) return std::string(text);

@@ -26,12 +26,20 @@ struct FormatArg {
   FormatArg(int v) : FormatArg(static_cast<long long>(v)) {}
   FormatArg(long v) : FormatArg(static_cast<long long>(v)) {}
   FormatArg(long long v)
-      : text(std::to_string(v)), is_number(true), is_integer(true), ivalue(v),
-        uvalue(static_cast<unsigned long long>(v)), dvalue(double(v)) {}
+      : text(std::to_string(v)),
+        is_number(true),
+        is_integer(true),
+        ivalue(v),
+        uvalue(static_cast<unsigned long long>(v)),
+        dvalue(double(v)) {}
   FormatArg(unsigned v) : FormatArg(static_cast<unsigned long long>(v)) {}
   FormatArg(unsigned long v) : FormatArg(static_cast<unsigned long long>(v)) {}
   FormatArg(unsigned long long v)
-      : text(std::to_string(v)), is_number(true), is_integer(true), ivalue(static_cast<long long>(v)), uvalue(v),
+      : text(std::to_string(v)),
+        is_number(true),
+        is_integer(true),
+        ivalue(static_cast<long long>(v)),
+        uvalue(v),
         dvalue(double(v)) {}
   FormatArg(double v);
 };
@@ -79,7 +87,6 @@ void AddToListWithSeparatorIfNeeded(std::string& list, std::string_view item, st
 // last break_char within its n characters, or after n characters when there is none. The lines
 // are joined by CR LF followed by continuation (so that the lines after the first begin with
 // it). A text of at most n characters, or n below 1, comes back as it is.
-std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char,
-                                     int n);
+std::string StringInNCharacterChunks(std::string_view text, std::string_view continuation, char32_t break_char, int n);
 
 }  // namespace vx

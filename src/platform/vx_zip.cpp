@@ -107,7 +107,8 @@ bool TZipArchive::ReadEntry(std::int64_t index, std::int64_t limit,
   std::int64_t left = limit < 0 ? INT64_MAX : limit;
   bool ok = true;
   while (left > 0) {
-    const zip_int64_t got = zip_fread(f, buf.data(), zip_uint64_t(std::min<std::int64_t>(left, std::int64_t(buf.size()))));
+    const zip_int64_t got =
+        zip_fread(f, buf.data(), zip_uint64_t(std::min<std::int64_t>(left, std::int64_t(buf.size()))));
     if (got < 0) {
       ok = false;
       break;
@@ -136,7 +137,8 @@ std::string OpenedAZipFileToTempDir(const std::string& full, std::int32_t entry_
   TZipArchive z;
   std::int64_t index = -1;
   std::vector<std::uint8_t> bytes;
-  if (!OpenedZipEntry(full, entry_number, z, index) || !z.ReadEntry(index, -1, [&](const std::uint8_t* p, std::size_t n) {
+  if (!OpenedZipEntry(full, entry_number, z, index) ||
+      !z.ReadEntry(index, -1, [&](const std::uint8_t* p, std::size_t n) {
         bytes.insert(bytes.end(), p, p + n);
         return true;
       }))

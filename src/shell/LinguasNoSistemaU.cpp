@@ -15,12 +15,18 @@ namespace vx {
 
 namespace {
 
-constexpr std::u16string_view kKeys[kLangSaveKeyCount] = {
-    u"language name",      u"sort as in",         u"preference",
-    u"hyphen breaks word", u"Windows codepage",   u"Dos codepage",
-    u"font name",          u"font character set", u"font size",
-    u"extra ANSI symbols within a word",          u"allow extra symbols at start of word",
-    u"allow extra symbols at end of word"};
+constexpr std::u16string_view kKeys[kLangSaveKeyCount] = {u"language name",
+                                                          u"sort as in",
+                                                          u"preference",
+                                                          u"hyphen breaks word",
+                                                          u"Windows codepage",
+                                                          u"Dos codepage",
+                                                          u"font name",
+                                                          u"font character set",
+                                                          u"font size",
+                                                          u"extra ANSI symbols within a word",
+                                                          u"allow extra symbols at start of word",
+                                                          u"allow extra symbols at end of word"};
 
 constexpr std::u16string_view kPreferences[4] = {u"language not installed in system", u"available language",
                                                  u"alternative language", u"main language"};
@@ -36,9 +42,7 @@ int compare_ignoring_case(std::u16string_view a, std::u16string_view b) {
 
 bool same_text(std::u16string_view a, std::u16string_view b) { return compare_ignoring_case(a, b) == 0; }
 
-std::u16string yes_no(bool v) {
-  return UpperCaseW(Utf8ToUtf16(ResStr(v ? "_VXYes" : "_VXNo")), kLCID_EnglishUS);
-}
+std::u16string yes_no(bool v) { return UpperCaseW(Utf8ToUtf16(ResStr(v ? "_VXYes" : "_VXNo")), kLCID_EnglishUS); }
 
 bool is_yes(std::u16string_view value) { return same_text(value, Utf8ToUtf16(ResStr("_VXYes"))); }
 

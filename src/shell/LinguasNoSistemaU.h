@@ -21,8 +21,18 @@ namespace vx {
 
 // The keys of the languages file, in file order.
 enum TLangSaveStruct : std::uint8_t {
-  lang_name, sort_as, preference, hyphen, win_cod, dos_code, font_name, char_set, size, extraANSI,
-  extra_start, extra_end
+  lang_name,
+  sort_as,
+  preference,
+  hyphen,
+  win_cod,
+  dos_code,
+  font_name,
+  char_set,
+  size,
+  extraANSI,
+  extra_start,
+  extra_end
 };
 inline constexpr int kLangSaveKeyCount = 12;
 // "language name", "sort as in", ... "allow extra symbols at end of word".

@@ -106,8 +106,7 @@ void ColourTagsAsHtml(const std::u16string& s, int colour, std::u16string& out) 
     const std::size_t gt = s.find(u'>', lt + 1);
     if (gt == std::u16string::npos) break;
     out.append(s, pos, lt - pos);
-    out += u"<font color = \"#" + hexw + u"\">&lt;" + s.substr(lt + 1, gt - lt - 1) +
-           u"&gt;</font>";
+    out += u"<font color = \"#" + hexw + u"\">&lt;" + s.substr(lt + 1, gt - lt - 1) + u"&gt;</font>";
     pos = gt + 1;
   }
   out.append(s, pos, std::u16string::npos);

@@ -18,9 +18,7 @@ struct TEntity_rec {
 
 class TEntityRecHolder {
  public:
-  explicit TEntityRecHolder(const TEntity_rec& e) : data(e) {
-    data.len = std::int32_t(data.human.size());
-  }
+  explicit TEntityRecHolder(const TEntity_rec& e) : data(e) { data.len = std::int32_t(data.human.size()); }
   TEntity_rec data;
 };
 

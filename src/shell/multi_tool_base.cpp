@@ -47,7 +47,6 @@ bool iequals(const std::string& a, const std::string& b) {
   return true;
 }
 
-
 }  // namespace
 
 // ---- parameters ---------------------------------------------------------------------------------
@@ -192,10 +191,8 @@ bool CheckFileForTool(TVXStored_File_rec& rec, TToolNumber tool) {
       IsntACurrentVendraFile(name);
     } else {
       TToolNumber owner = WhichToolsVendraxil32BitFile(probe);
-      if (owner == tool || owner == current_tool_var)
-        IsntVendraFile(name);
-      else
-        WrongToolForFile(name, ToolTypeFromListType(probe.list_type));
+      if (owner == tool || owner == current_tool_var) IsntVendraFile(name);
+      else WrongToolForFile(name, ToolTypeFromListType(probe.list_type));
     }
     rec.Clear();
     return false;

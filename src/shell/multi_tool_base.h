@@ -31,9 +31,9 @@ inline constexpr std::uint16_t kParmF = 1u << 8;  // "F" and "Y" both set it
 inline constexpr std::uint16_t kParmY = 1u << 9;  // "Y" sets it, "F" clears it
 
 struct TVXParamsFound {
-  std::string formatted_params;     // the words that are not switches, joined by single blanks
-  std::string logfilename;          // the log file in force after a "/log" switch
-  std::uint16_t parms_found = 0;    // kParm... bits
+  std::string formatted_params;   // the words that are not switches, joined by single blanks
+  std::string logfilename;        // the log file in force after a "/log" switch
+  std::uint16_t parms_found = 0;  // kParm... bits
   TToolNumber tool_wanted = kToolNone;
 };
 

@@ -8,10 +8,10 @@
 namespace vx {
 
 char16_t Cp1252ToUtf16(unsigned char c) {
-  static const char16_t k80[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static const char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   if (c >= 0x80 && c < 0xA0) return k80[c - 0x80];
   return char16_t(c);
 }
@@ -36,16 +36,27 @@ std::u16string Trim(const std::u16string& s) {
 
 bool IsEntryEnd(char16_t c, bool wide) {
   switch (c) {
-    case 0: case 10: case 12: case 13: case u',': return true;
-    case 11: case u'(': case u')': return wide;
+    case 0:
+    case 10:
+    case 12:
+    case 13:
+    case u',': return true;
+    case 11:
+    case u'(':
+    case u')': return wide;
     default: return false;
   }
 }
 
 bool IsCommentEnd(char16_t c, bool wide) {
   switch (c) {
-    case 0: case 10: case 12: case 13: return true;
-    case 11: case u'(': case u')': return wide;
+    case 0:
+    case 10:
+    case 12:
+    case 13: return true;
+    case 11:
+    case u'(':
+    case u')': return wide;
     default: return false;
   }
 }

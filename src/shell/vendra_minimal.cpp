@@ -1,7 +1,7 @@
 #include "shell/vendra_minimal.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -39,9 +39,7 @@ TDecodedMessage MessageFromCallingProgram(const TSuiteMessage& msg) {
   return d;
 }
 
-void AnnounceToController() {
-  PostSuiteMessage(GetShellWnd(), {kMsgAnnounce, current_tool_var, global_own_HWnd});
-}
+void AnnounceToController() { PostSuiteMessage(GetShellWnd(), {kMsgAnnounce, current_tool_var, global_own_HWnd}); }
 
 bool PostToController(std::uint16_t code) {
   if (global_own_HWnd == 0) return false;
@@ -119,30 +117,30 @@ void HandleControllerCommand(const TSuiteMessage& msg, TDecodedMessage& decoded)
       global_keeping_log = GetLogging();
       SetLogFilename(GetTheLogFilename());
       break;
-    case cmd::LoadList0: case cmd::LoadList0 + 2: case cmd::LoadList0 + 4: case cmd::LoadList0 + 6:
+    case cmd::LoadList0:
+    case cmd::LoadList0 + 2:
+    case cmd::LoadList0 + 4:
+    case cmd::LoadList0 + 6:
       if (ControllerCommandHooks.load_word_list) ControllerCommandHooks.load_word_list((code - cmd::LoadList0) / 2);
       break;
-    case cmd::ClearList0: case cmd::ClearList0 + 2: case cmd::ClearList0 + 4: case cmd::ClearList0 + 6:
+    case cmd::ClearList0:
+    case cmd::ClearList0 + 2:
+    case cmd::ClearList0 + 4:
+    case cmd::ClearList0 + 6:
       if (ControllerCommandHooks.clear_word_list)
         ControllerCommandHooks.clear_word_list(current_tool_var, (code - cmd::ClearList0) / 2);
       break;
-    case cmd::NoAction:
-      break;
+    case cmd::NoAction: break;
     case cmd::Quit:
       if (ControllerCommandHooks.terminate) ControllerCommandHooks.terminate();
       break;
-    case cmd::StopAtEndOfFile:
-      stop(1, "_VXStoppingAtEOF");
-      break;
-    case cmd::StopAsap:
-      stop(2, "_VXStoppingASAP");
-      break;
+    case cmd::StopAtEndOfFile: stop(1, "_VXStoppingAtEOF"); break;
+    case cmd::StopAsap: stop(2, "_VXStoppingASAP"); break;
     case cmd::PanicStop:
       stop(3, "_VXPanicStopAt");
       if (ControllerCommandHooks.terminate) ControllerCommandHooks.terminate();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -76,9 +76,9 @@ constexpr std::uint32_t MakeCommandWord(std::uint16_t code, TToolNumber tool) {
 // A received command, decoded (8 bytes): the code first.
 struct TDecodedMessage {
   std::uint16_t code = 0;
-  std::uint8_t tool = 0;      // the sending tool
-  std::uint8_t high = 0;      // bits 24-31 of the command word (0 from every sender of the suite)
-  std::uint32_t sender = 0;   // low 32 bits of the sender's window id
+  std::uint8_t tool = 0;     // the sending tool
+  std::uint8_t high = 0;     // bits 24-31 of the command word (0 from every sender of the suite)
+  std::uint32_t sender = 0;  // low 32 bits of the sender's window id
 };
 static_assert(sizeof(TDecodedMessage) == 8);
 TDecodedMessage MessageFromCallingProgram(const TSuiteMessage& msg);
@@ -114,9 +114,9 @@ void FinaliseVendraMinimal();
 // ---- commands from the controller -----------------------------------------------------------
 // What the window layer and the lemmatiser stand-in supply. Empty hooks do nothing.
 struct TControllerCommandHooks {
-  std::function<void(int list)> load_word_list;                    // LoadLemmaMatchStopList(n)
+  std::function<void(int list)> load_word_list;                     // LoadLemmaMatchStopList(n)
   std::function<void(TToolNumber tool, int list)> clear_word_list;  // the lemmatiser's ClearOne
-  std::function<void()> terminate;                                 // ends the message loop
+  std::function<void()> terminate;                                  // ends the message loop
 };
 extern TControllerCommandHooks ControllerCommandHooks;
 

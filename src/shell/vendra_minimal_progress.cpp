@@ -51,17 +51,13 @@ TProgressClass::~TProgressClass() = default;
 
 void TProgressClass::message_box(const std::string& caption) {
   std::string text = message_of(fparams.long_message);
-  if (hooks.message_box)
-    hooks.message_box(text, caption, kMessageBoxWarning);
-  else
-    ShowSuiteMessage(TMessageKind::Warning, caption, text);
+  if (hooks.message_box) hooks.message_box(text, caption, kMessageBoxWarning);
+  else ShowSuiteMessage(TMessageKind::Warning, caption, text);
 }
 
 void TProgressClass::draw_percent(int panel, int value, bool as_bar) {
-  if (as_bar)
-    ProgressStatusBar->PutAStatusbarProgressPercent(panel, value);
-  else
-    ProgressStatusBar->PutAStatusbarMessage(panel, value >= 1 ? std::to_string(value) + "%" : std::string());
+  if (as_bar) ProgressStatusBar->PutAStatusbarProgressPercent(panel, value);
+  else ProgressStatusBar->PutAStatusbarMessage(panel, value >= 1 ? std::to_string(value) + "%" : std::string());
 }
 
 void TProgressClass::Report(int action) {
@@ -70,9 +66,7 @@ void TProgressClass::Report(int action) {
   if (Hidden && action != paError && action != paFatalError) return;
   if (AtShellOrTool == sotTool && ProgressStatusBar && ProgressStatusBar->PanelCount() > 0) {
     switch (action) {
-      case paThisPercent:
-        draw_percent(spThisPercent, fparams.this_percent, fuse_statusbar_progress_THIS);
-        break;
+      case paThisPercent: draw_percent(spThisPercent, fparams.this_percent, fuse_statusbar_progress_THIS); break;
       case paOverallPercent:
         draw_percent(spOverallPercent, fparams.overall_percent, fuse_statusbar_progress_OVERALL);
         break;
@@ -89,22 +83,21 @@ void TProgressClass::Report(int action) {
         ProgressStatusBar->PutAStatusbarMessage(spLongMessage, std::string());
         ProgressStatusBar->PutAStatusbarMessage(spShortMessage, std::string());
         break;
-      case paError:
-        message_box(ResStr("_VXError"));
-        break;
+      case paError: message_box(ResStr("_VXError")); break;
       case paFatalError:
         message_box(ResStr("_VXHalting"));
-        if (hooks.halt) hooks.halt(); else std::exit(1);
+        if (hooks.halt) hooks.halt();
+        else std::exit(1);
         return;
-      default:
-        break;
+      default: break;
     }
   } else {
     if (action == paError) {
       message_box(ResStr("_VXError"));
     } else if (action == paFatalError) {
       message_box(ResStr("_VXHalting"));
-      if (hooks.halt) hooks.halt(); else std::exit(1);
+      if (hooks.halt) hooks.halt();
+      else std::exit(1);
       return;
     } else if (!Hidden) {
       SetProgressParams(fparams);
@@ -201,7 +194,8 @@ void TProgressClass::Hide() {
 
 void TProgressClass::SetUseStatusbarProgressThis(bool b) {
   fuse_statusbar_progress_THIS = b;
-  if (ProgressStatusBar) ProgressStatusBar->SetPanelStyle(spThisPercent, b ? kPanelStyleProgressBar : kPanelStyleTextEllipsis);
+  if (ProgressStatusBar)
+    ProgressStatusBar->SetPanelStyle(spThisPercent, b ? kPanelStyleProgressBar : kPanelStyleTextEllipsis);
 }
 
 void TProgressClass::SetUseStatusbarProgressOverall(bool b) {

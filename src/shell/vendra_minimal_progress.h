@@ -47,9 +47,19 @@ class IProgressStatusBar {
 
 // Report actions.
 enum TProgressAction : int {
-  paThisPercent = 0, paOverallPercent = 1, paShortMessage = 2, paLongMessage = 3, paShowWhere = 4,
-  paRunningWords = 5, paNone = 6, paMemory = 7, paClearAll = 8, paClearPercentages = 9,
-  paShowTimeToGo = 10, paError = 11, paFatalError = 12,
+  paThisPercent = 0,
+  paOverallPercent = 1,
+  paShortMessage = 2,
+  paLongMessage = 3,
+  paShowWhere = 4,
+  paRunningWords = 5,
+  paNone = 6,
+  paMemory = 7,
+  paClearAll = 8,
+  paClearPercentages = 9,
+  paShowTimeToGo = 10,
+  paError = 11,
+  paFatalError = 12,
 };
 // The controller command of an action; 0 for the actions that post none.
 std::uint16_t ProgressCommandOf(int action);

@@ -110,8 +110,8 @@ QWidget* TFormBreakdown::MakeColumnChoices() {
   auto* v5 = new QVBoxLayout(GroupBox5);
   v5->addWidget(ComboBoxCumulative);
   v5->addWidget(CheckBoxCumulative);
-  for (QWidget* w : {static_cast<QWidget*>(GroupBox4), static_cast<QWidget*>(GroupBox6),
-                     static_cast<QWidget*>(GroupBox5)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(GroupBox4), static_cast<QWidget*>(GroupBox6), static_cast<QWidget*>(GroupBox5)})
     v->addWidget(w);
   return box;
 }

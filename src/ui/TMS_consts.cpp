@@ -42,12 +42,19 @@ int Clamped(int style) { return style >= 0 && style < kTMSStyleCount ? style : 0
 
 const std::vector<std::string>& TMSStyleNames() {
   static const std::vector<std::string> names = [] {
-    static const char* const ids[kTMSStyleCount] = {
-        "_VX_TMSStyleBlue", "_VX_TMSStylePink", "_VX_TMSStyleOlive", "_VX_TMSStyleVeryLightBlue",
-        "_VX_TMSStyleLightBlue", "_VX_TMSStyleBlueAndGrey", "_VX_TMSStyleBlueAndYellow",
-        "_VX_TMSStyleSilverAndYellow", "_VX_TMSStyleDarkGreyAndYellow",
-        "_VX_TMSStyleMidGreyAndYellow", "_VX_TMSStyleLightGreyAndYellow",
-        "_VX_TMSStyleGreyAndGreen", "_VX_TMSStyleGrey"};
+    static const char* const ids[kTMSStyleCount] = {"_VX_TMSStyleBlue",
+                                                    "_VX_TMSStylePink",
+                                                    "_VX_TMSStyleOlive",
+                                                    "_VX_TMSStyleVeryLightBlue",
+                                                    "_VX_TMSStyleLightBlue",
+                                                    "_VX_TMSStyleBlueAndGrey",
+                                                    "_VX_TMSStyleBlueAndYellow",
+                                                    "_VX_TMSStyleSilverAndYellow",
+                                                    "_VX_TMSStyleDarkGreyAndYellow",
+                                                    "_VX_TMSStyleMidGreyAndYellow",
+                                                    "_VX_TMSStyleLightGreyAndYellow",
+                                                    "_VX_TMSStyleGreyAndGreen",
+                                                    "_VX_TMSStyleGrey"};
     std::vector<std::string> v;
     for (const char* id : ids) v.push_back(ResStr(id));
     return v;
@@ -123,7 +130,8 @@ bool TAppStyler::IsRegistered(const QWidget* form) const {
 }
 
 int TAppStyler::RegisteredCount() const {
-  return static_cast<int>(std::count_if(forms_.begin(), forms_.end(), [](const QPointer<QWidget>& f) { return !f.isNull(); }));
+  return static_cast<int>(
+      std::count_if(forms_.begin(), forms_.end(), [](const QPointer<QWidget>& f) { return !f.isNull(); }));
 }
 
 void TMenuStyler::SetStyle(int style) {

@@ -30,17 +30,13 @@ TOneToolWindowList& ToolWindowList() {
   return list;
 }
 
-int TOneToolWindowList::PageIndexOfHolder(int i) const {
-  return i < 0 || i >= Count() ? -2 : pages_[i].page_index;
-}
+int TOneToolWindowList::PageIndexOfHolder(int i) const { return i < 0 || i >= Count() ? -2 : pages_[i].page_index; }
 
 std::uint8_t TOneToolWindowList::ListTypeOfHolder(int i) const {
   return i < 0 || i >= Count() ? std::uint8_t{25} : pages_[i].ListType;
 }
 
-void* TOneToolWindowList::VXListOfHolder(int i) const {
-  return i < 0 || i >= Count() ? nullptr : pages_[i].VXList;
-}
+void* TOneToolWindowList::VXListOfHolder(int i) const { return i < 0 || i >= Count() ? nullptr : pages_[i].VXList; }
 
 void TOneToolWindowList::ClearBaseList(int n) {
   if (n > 0 && n < Count()) pages_[n].VXList = nullptr;
@@ -71,8 +67,7 @@ void TOneToolWindowList::SetNLines(int n, const std::string& mess) {
 
 void TOneToolWindowList::ShowDLLProgress(int n) {
   MyYieldProcess();
-  if (global_panic_state == 0)
-    Progress().ThisPercent(static_cast<int>(static_cast<long long>(n) * 100 / DLLN_Lines));
+  if (global_panic_state == 0) Progress().ThisPercent(static_cast<int>(static_cast<long long>(n) * 100 / DLLN_Lines));
   else  // a raised stop level turns the next progress step into a cancel
     CancelOne(current_tool_var, LemmaMatchStopOptions);
 }
@@ -131,18 +126,15 @@ void FitToolbarAndStatusBar(TDataModuleVendraxil& dm, QWidget* toolbar, QWidget*
 
 bool AnyChildTagInSet(const TMenuItem* item, const TTagSet& set) {
   for (const auto& c : item->Items)
-    if (c->Tag >= 0 && c->Tag <= kMaxMenuTag && set.test(static_cast<std::size_t>(c->Tag)))
-      return true;
+    if (c->Tag >= 0 && c->Tag <= kMaxMenuTag && set.test(static_cast<std::size_t>(c->Tag))) return true;
   return false;
 }
 
-void TOneToolWindowList::FitMenuToListType(TDataModuleVendraxil& dm, const TClick& AOnClick,
-                                           int LT, int GK) {
+void TOneToolWindowList::FitMenuToListType(TDataModuleVendraxil& dm, const TClick& AOnClick, int LT, int GK) {
   FitMenu(dm, LT, false, GK, AOnClick);
 }
 
-void TOneToolWindowList::FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMediaTags, int GK,
-                                 const TClick& AOnClick) {
+void TOneToolWindowList::FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMediaTags, int GK, const TClick& AOnClick) {
   if (last_menu_fit.for_list == LT && last_menu_fit.for_grid == GK) {
     ++SkippedFittings;  // the suite's internal alert: a repeated fitting is a caller's slip
     return;
@@ -157,14 +149,13 @@ void TOneToolWindowList::FitMenu(TDataModuleVendraxil& dm, int LT, bool HasMedia
   for (TMenuItem* item : dm.main_menu_list) {
     const int tag = item->Tag;
     const bool command = tag >= 0 && tag <= kMaxMenuTag;
-    if (command)
-      item->Visible = wanted.test(static_cast<std::size_t>(tag));
-    else
-      item->Visible = tag < 0 && AnyChildTagInSet(item, wanted);
+    if (command) item->Visible = wanted.test(static_cast<std::size_t>(tag));
+    else item->Visible = tag < 0 && AnyChildTagInSet(item, wanted);
     item->OnClick = AOnClick;
     if (item->Visible) {
       switch (tag) {
-        case menu::Clusters: case menu::Relationships: item->Visible = tool != 0 || LT == 23; break;
+        case menu::Clusters:
+        case menu::Relationships: item->Visible = tool != 0 || LT == 23; break;
         case menu::Ruler: FittedSpecialTags.set(menu::Ruler); break;
         case menu::ToolSettings:
           item->Caption = Format(ResStr("_VXXToolMainControllerSettings"), {Tool_Name(tool)});

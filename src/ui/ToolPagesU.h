@@ -33,7 +33,10 @@ class TOneToolWindowList {
  public:
   using TClick = std::function<void(TMenuItem*)>;
 
-  void Clear() { pages_.clear(); CurrentToolWindowHolder = -1; }
+  void Clear() {
+    pages_.clear();
+    CurrentToolWindowHolder = -1;
+  }
   int Count() const { return static_cast<int>(pages_.size()); }
   void Add(const TOneToolWindowDataRec& r) { pages_.push_back(r); }
   int PageIndexOfHolder(int i) const;

@@ -4,12 +4,12 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMenu>
 #include <QFileInfo>
+#include <QMenu>
 
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
-#include "platform/tarnbuf.h"
 #include "shell/exception_handling_unit.h"
 #include "shell/vendra_minimal.h"
 #include "ui/TMS_consts.h"
@@ -41,7 +41,10 @@ void TFormUtilitiesBase::FormCreate() {
   uilink::CreateMainWindowSocket();
   if (!uilink::ControllerPresent()) (void)StartToolOfSuite(kToolController, "", false, false);
   uilink::PostToController(cmd::WindowUp);
-  if (DataModuleVendraxil) Global_HelpProc = [] { if (DataModuleVendraxil) DataModuleVendraxil->HandleAppHelp(); };
+  if (DataModuleVendraxil)
+    Global_HelpProc = [] {
+      if (DataModuleVendraxil) DataModuleVendraxil->HandleAppHelp();
+    };
   CorrigeFormScreenRes();
   ResetProgressPanels(true);
   Global_TMSStyle = GetCurrentTMSStyle();
@@ -64,9 +67,7 @@ void TFormUtilitiesBase::MudancaDeEstilo() {
   ApplyTMSStyleToForm(this, Global_TMSStyle);
 }
 
-void TFormUtilitiesBase::FormActivate() {
-  ActivateMainFormOf(this);
-}
+void TFormUtilitiesBase::FormActivate() { ActivateMainFormOf(this); }
 
 void TFormUtilitiesBase::FormShowBase() {
   SetupStatusBarEvents();

@@ -177,8 +177,7 @@ int ShowListInMessageDialogue(TToolNumber ATool, int AKind) {
     QString line;
     if (AKind == kLemmaList) {
       const std::u16string head = LemmaHeadWords(ATool, i);
-      if (!head.empty())
-        line = QString::fromStdU16String(head + u" (" + LemmaVariantsOf(ATool, head, u",") + u")");
+      if (!head.empty()) line = QString::fromStdU16String(head + u" (" + LemmaVariantsOf(ATool, head, u",") + u")");
     } else {
       line = QString::fromStdU16String(GetAString(i, true, ts.lcid));
     }
@@ -192,10 +191,8 @@ int ShowListInMessageDialogue(TToolNumber ATool, int AKind) {
 
 void SetSafeItemIndex(QComboBox* ACombo, int AIndex) {
   if (!ACombo) return;
-  if (AIndex >= 0 && AIndex < ACombo->count())
-    ACombo->setCurrentIndex(AIndex);
-  else
-    ACombo->setCurrentIndex(ACombo->count() > 0 ? 0 : -1);
+  if (AIndex >= 0 && AIndex < ACombo->count()) ACombo->setCurrentIndex(AIndex);
+  else ACombo->setCurrentIndex(ACombo->count() > 0 ? 0 : -1);
 }
 
 }  // namespace vx

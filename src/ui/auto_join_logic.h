@@ -26,7 +26,7 @@ using TAffixArray = std::vector<TAffixRec>;
 TAffixArray ParseAffixes(std::u16string_view text);
 
 struct TAutoJoinControls {
-  std::u16string text;  // the affix box
+  std::u16string text;   // the affix box
   bool confirm = false;  // "Confirm each"
 };
 

@@ -64,8 +64,7 @@ struct TDocumentCallbacks {
   TTagsToTranslateList* tags_to_translate = nullptr;
 };
 
-using TBraidletDocumentFactory =
-    std::function<std::unique_ptr<IBraidletDocument>(const TDocumentCallbacks&)>;
+using TBraidletDocumentFactory = std::function<std::unique_ptr<IBraidletDocument>(const TDocumentCallbacks&)>;
 
 // The factory the program uses (the engine's holder once it is linked in).
 TBraidletDocumentFactory DefaultBraidletDocumentFactory();

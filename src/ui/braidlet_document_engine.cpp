@@ -16,10 +16,9 @@ class TEngineBraidletDocument : public IBraidletDocument {
  public:
   explicit TEngineBraidletDocument(const TDocumentCallbacks& cb) {
     const TTextsett_rec32 text_settings = GetTextSettings();
-    holder_ = std::make_unique<T_WholeBraidletHolder>(
-        cb.centre_of_main_form, cb.entries_known, nullptr, text_settings,
-        Global_stopLemmaMatchLoaded[2], Global_stopLemmaMatchLoaded[0], cb.tag_handler,
-        cb.tags_to_translate);
+    holder_ = std::make_unique<T_WholeBraidletHolder>(cb.centre_of_main_form, cb.entries_known, nullptr, text_settings,
+                                                      Global_stopLemmaMatchLoaded[2], Global_stopLemmaMatchLoaded[0],
+                                                      cb.tag_handler, cb.tags_to_translate);
   }
 
   void SetBasePairsFilename(const std::string& name) override { holder_->SetBasePairsFilename(name); }

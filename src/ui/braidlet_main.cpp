@@ -29,36 +29,36 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "platform/vx_defs.h"
-#include "platform/vx_log.h"
 #include "engine/braidlet_base.h"
 #include "framework/TagHandlingGeneral.h"
 #include "framework/my_TagSwapLists.h"
+#include "platform/suite_link.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_defs.h"
+#include "platform/vx_log.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
 #include "shell/menu_tags.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
-#include "platform/suite_link.h"
 #include "ui/TMS_consts.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_wizard.h"
-#include "ui/ui_help.h"
 #include "ui/main_word_model.h"
 #include "ui/menu_qt_binding.h"
+#include "ui/store_messages.h"
+#include "ui/ui_help.h"
 #include "ui/ui_link.h"
 #include "ui/ui_settings.h"
-#include "ui/store_messages.h"
 #include "ui/ui_shell.h"
 #include "ui/ui_texts.h"
 
@@ -96,8 +96,8 @@ QToolButton* ToolButton(QWidget* parent, QStyle::StandardPixmap icon, const QStr
 
 }  // namespace
 
-TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard,
-                             TBraidletDocumentFactory factory, QWidget* parent)
+TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard, TBraidletDocumentFactory factory,
+                             QWidget* parent)
     : TFormUtilitiesBase(parent), DataModule(dm), Wizard(wizard), factory_(std::move(factory)) {
   setObjectName("FormBraidlet");
   FormBraidlet = this;
@@ -134,16 +134,12 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   if (OwnWindowFd() >= 0) {
     link_notifier_ = new QSocketNotifier(OwnWindowFd(), QSocketNotifier::Read, this);
     connect(link_notifier_, &QSocketNotifier::activated, this, [this] {
-      ProcessOwnWindowMessages([this](const TSuiteMessage& m) {
-        HandleSuiteMessage(m.message, m.wparam, m.lparam);
-      });
+      ProcessOwnWindowMessages([this](const TSuiteMessage& m) { HandleSuiteMessage(m.message, m.wparam, m.lparam); });
     });
   }
   ControllerCommandHooks.terminate = [this] { RequestTerminate(); };
   // The word lists a running step may read are replaced once it has ended.
-  ControllerCommandHooks.load_word_list = [this](int n) {
-    WhenNotBusy([n] { LoadLemmaMatchStopList(n); });
-  };
+  ControllerCommandHooks.load_word_list = [this](int n) { WhenNotBusy([n] { LoadLemmaMatchStopList(n); }); };
   ControllerCommandHooks.clear_word_list = [this](TToolNumber, int n) {
     WhenNotBusy([n] { ClearLemmaMatchStopList(n); });
   };
@@ -159,8 +155,8 @@ TFormBraidlet::TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wiza
   SelectedTree = ElXTreeMain;
 
   BindMenuToMenuBar(DataModule, menuBar());
-  ToolWindowList().FitMenuToListType(DataModule, [this](TMenuItem* m) { DispatchMenuCommand(m); },
-                                     kListBraidlet, 29);
+  ToolWindowList().FitMenuToListType(
+      DataModule, [this](TMenuItem* m) { DispatchMenuCommand(m); }, kListBraidlet, 29);
   DataModule.UpdateAllMenuShortCutsFromDuvovar();
   // The file dialogs are prepared afresh for this window (one window per program).
   uishell::DialogCache() = uishell::BaseDataSetType{};
@@ -471,8 +467,7 @@ void TFormBraidlet::SetTreesUpdating(bool Value) {
 
 void TFormBraidlet::ClearTree(QTreeView* ATree) {
   if (ATree == ElXTreeMain) {
-    if (MainWordModel->rowCount() > 0)
-      ProgressLong(ResF("_VXClearingNmanyBraidletItems", {MainWordModel->rowCount()}));
+    if (MainWordModel->rowCount() > 0) ProgressLong(ResF("_VXClearingNmanyBraidletItems", {MainWordModel->rowCount()}));
     const bool was = trees_updating_;
     SetTreesUpdating(true);
     MainWordModel->SetRowCount(0);
@@ -486,12 +481,10 @@ void TFormBraidlet::ClearTree(QTreeView* ATree) {
 
 void TFormBraidlet::ProgressLong(const QString& text) {
   AdvOfficeStatusBar1->PutAStatusbarMessage(kPanelLongMessage, text);
-  if (Progress().AtShellOrTool == sotShell && !Progress().Hidden)
-    Progress().ProgressLongMessage(text.toStdString());
+  if (Progress().AtShellOrTool == sotShell && !Progress().Hidden) Progress().ProgressLongMessage(text.toStdString());
 }
 
-void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wparam,
-                                       std::uint64_t lparam) {
+void TFormBraidlet::HandleSuiteMessage(std::uint32_t message, std::uint32_t wparam, std::uint64_t lparam) {
   if (message == kMsgWizardPhase) {
     PostPhaseRequest(static_cast<int>(lparam & 0xFF));
     return;
@@ -530,9 +523,7 @@ void TFormBraidlet::DispatchMenuCommand(TMenuItem* Sender) {
   };
   ctx.OnIndexSettings = [this] { ShowIndexSettingsStandIn(); };
   ctx.OnToolSettings = [this] { ShowToolSettingsStandIn(); };
-  ctx.OnNeedsController = [this](const std::string& caption) {
-    ProgressLong(ResF("_VXNeedsController", {caption}));
-  };
+  ctx.OnNeedsController = [this](const std::string& caption) { ProgressLong(ResF("_VXNeedsController", {caption})); };
   ctx.holder = fData ? fData->Holder() : nullptr;
   if ((tag == menu::Open || tag == menu::Close) && Busy()) return Refuse(tag == menu::Open ? "open" : "close");
   if (uishell::HandleSharedMenuCommand(Sender, tag, ctx)) return;
@@ -544,7 +535,9 @@ void TFormBraidlet::DispatchTag(int Tag) {
   if (Busy()) return Refuse("command");
   switch (Tag) {
     case menu::NewFile: NNewFile(); break;
-    case menu::SaveAsPlainText: case menu::SaveAsXml: case menu::SaveAsExcel: SaveTreeAs(Tag); break;
+    case menu::SaveAsPlainText:
+    case menu::SaveAsXml:
+    case menu::SaveAsExcel: SaveTreeAs(Tag); break;
     case menu::Copy: CopyTreeSelection(); break;
     case menu::Filenames: ShowTextFileNames(); break;
     case menu::Vocabroll: ExportAllBraidlets(); break;
@@ -584,8 +577,7 @@ bool TFormBraidlet::OpenStoredFile() {
   std::filesystem::path tokens(name);
   tokens.replace_extension(".tokens");
   std::error_code ec;
-  if (std::filesystem::is_regular_file(tokens, ec))
-    uiset::SetLastUsedFile(kListWordIndex, tokens.string());
+  if (std::filesystem::is_regular_file(tokens, ec)) uiset::SetLastUsedFile(kListWordIndex, tokens.string());
   RunBraidletPhase(2);
   DataModule.SetContextMenuHelp(this, DataModule.PopupActionBar1());
   return true;
@@ -682,9 +674,7 @@ void TFormBraidlet::StatusPanelClick(int PanelIndex) {
     case kPanelStop:
       if (global_panic_state < 3) ++global_panic_state;
       break;
-    case kPanelHelp:
-      HandleAHelpFileChoice(HelpContextOf(ElPageControl1->currentWidget()));
-      break;
+    case kPanelHelp: HandleAHelpFileChoice(HelpContextOf(ElPageControl1->currentWidget())); break;
     default: break;
   }
 }
@@ -761,8 +751,7 @@ void TFormBraidlet::showEvent(QShowEvent* e) {
   uishell::WaitForControllerWindow();
   ShowResultPanels(false);
   const std::string last = uiset::GetLastMainToolFileName(kToolBraidlet);
-  Lastfile1->setText(last.empty() ? tr("Last file")
-                                  : QString::fromStdString(uishell::LastFileMenuCaption(last)));
+  Lastfile1->setText(last.empty() ? tr("Last file") : QString::fromStdString(uishell::LastFileMenuCaption(last)));
 }
 
 void TFormBraidlet::closeEvent(QCloseEvent* e) {

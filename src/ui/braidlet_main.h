@@ -49,8 +49,19 @@ class TRunPhaseEvent : public QEvent {
 
 // How the last phase run ended (for the status bar, the log and tests).
 enum class TPhaseOutcome {
-  kNone, kRefusedBusy, kIndexNotOpened, kIndexDamaged, kDone, kStopped, kFailed, kNoPairs,
-  kFaultyPairsHeader, kIncompleteFiles, kShown, kNoMainWords, kNoEngine
+  kNone,
+  kRefusedBusy,
+  kIndexNotOpened,
+  kIndexDamaged,
+  kDone,
+  kStopped,
+  kFailed,
+  kNoPairs,
+  kFaultyPairsHeader,
+  kIncompleteFiles,
+  kShown,
+  kNoMainWords,
+  kNoEngine
 };
 
 // What holds the window's busy state: a short command, long work (the stop button shows and
@@ -61,8 +72,8 @@ enum class TBusyKind { kShort, kLong, kPhase };
 class TFormBraidlet : public TFormUtilitiesBase {
   Q_OBJECT
  public:
-  TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard,
-                TBraidletDocumentFactory factory, QWidget* parent = nullptr);
+  TFormBraidlet(TDataModuleVendraxil& dm, TFormBraidletWizard* wizard, TBraidletDocumentFactory factory,
+                QWidget* parent = nullptr);
   ~TFormBraidlet() override;
 
   // The wizard is made after the window (start-up order); it posts its phases here.

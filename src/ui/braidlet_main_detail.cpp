@@ -2,9 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDateTime>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -97,8 +97,7 @@ class TBoxEvents : public QObject {
           return true;
         }
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -129,8 +128,7 @@ void TBraidletResultViews::WireSignals() {
   };
   // Main-word tree: header clicks sort it, a double click puts the word into the box.
   w->ElXTreeMain->header()->setSectionsClickable(true);
-  connect(w->ElXTreeMain->header(), &QHeaderView::sectionClicked, this,
-          [this](int s) { MainHeaderClick(s); });
+  connect(w->ElXTreeMain->header(), &QHeaderView::sectionClicked, this, [this](int s) { MainHeaderClick(s); });
   connect(w->ElXTreeMain, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
     if (!w_->Busy()) AddMainRowToBox(i.row());
   });
@@ -174,8 +172,7 @@ void TBraidletResultViews::WireSignals() {
   w->ElXTreeDetail->setSelectionBehavior(QAbstractItemView::SelectRows);
   w->ElXTreeDetail->setIndentation(12);
   w->ElXTreeDetail->header()->setSectionsClickable(true);
-  connect(w->ElXTreeDetail->header(), &QHeaderView::sectionClicked, this,
-          [this](int s) { DetailHeaderClick(s); });
+  connect(w->ElXTreeDetail->header(), &QHeaderView::sectionClicked, this, [this](int s) { DetailHeaderClick(s); });
   connect(w->ElXTreeDetail, &QAbstractItemView::clicked, this, [this] { DetailRowClicked(); });
   connect(w->ElXTreeDetail, &QAbstractItemView::doubleClicked, this, [this] { ConcordanceClick(); });
   w->ElXTreeDetail->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -239,8 +236,7 @@ void TBraidletResultViews::Open(const std::string& filename) {
 QString TBraidletResultViews::BoxWords() const {
   QStringList words;
   for (int i = 0; i < w_->ElListBoxSelected->count(); ++i)
-    if (w_->ElListBoxSelected->item(i)->data(kSlotRole).isValid())
-      words << w_->ElListBoxSelected->item(i)->text();
+    if (w_->ElListBoxSelected->item(i)->data(kSlotRole).isValid()) words << w_->ElListBoxSelected->item(i)->text();
   return words.join(',');
 }
 
@@ -327,8 +323,7 @@ std::vector<int> TBraidletResultViews::BoxMainIndices() {
 
 bool TBraidletResultViews::DropOnBox(QObject* source) {
   if (source != w_->ElXTreeMain || w_->Busy()) return false;
-  for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows())
-    AddMainRowToBox(i.row());
+  for (const QModelIndex& i : w_->ElXTreeMain->selectionModel()->selectedRows()) AddMainRowToBox(i.row());
   return true;
 }
 
@@ -861,8 +856,8 @@ bool TBraidletResultViews::ExportEveryWord(IBraidletResults& r, int min_freq, TB
   for (int i = 0; i < n && global_panic_state == 0; ++i) {
     MyYieldProcess();
     Overall(int(static_cast<long long>(i) * 100 / n));
-    Progress(ResF("_VXExportingWordNOfN", {QLocale().toString(i + 1).toStdString(),
-                                           QLocale().toString(n).toStdString(), doc->MainWord(i).word}));
+    Progress(ResF("_VXExportingWordNOfN", {QLocale().toString(i + 1).toStdString(), QLocale().toString(n).toStdString(),
+                                           doc->MainWord(i).word}));
     const bool ok = w_->Guarded([&] {
       r.BuildDetailedClusterlist({i}, false);
       const int count = r.ClusterCount();

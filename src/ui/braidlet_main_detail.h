@@ -102,8 +102,8 @@ class TBraidletResultViews : public QObject {
   std::function<bool(const std::string& filename)> TryToShow;
   std::function<bool(const std::string& request_file)> PostRequest;  // command 50
 
-  std::string LastSavedFile;     // for tests and the status bar
-  QString Summary;               // what the detail tree shows, said after each change of it
+  std::string LastSavedFile;  // for tests and the status bar
+  QString Summary;            // what the detail tree shows, said after each change of it
   std::string LastRequestFile;
   int LastRequestItems = 0;
   int LastRequestTotal = 0;

@@ -69,12 +69,14 @@ class TMessageCapture {
 // Outcomes after which the wizard opens again, with its message, when it asked for the phase.
 bool WizardOpensAgainAfter(TPhaseOutcome o) {
   switch (o) {
-    case TPhaseOutcome::kIndexNotOpened: case TPhaseOutcome::kIndexDamaged:
-    case TPhaseOutcome::kStopped: case TPhaseOutcome::kFailed: case TPhaseOutcome::kNoPairs:
-    case TPhaseOutcome::kFaultyPairsHeader: case TPhaseOutcome::kIncompleteFiles:
-      return true;
-    default:
-      return false;
+    case TPhaseOutcome::kIndexNotOpened:
+    case TPhaseOutcome::kIndexDamaged:
+    case TPhaseOutcome::kStopped:
+    case TPhaseOutcome::kFailed:
+    case TPhaseOutcome::kNoPairs:
+    case TPhaseOutcome::kFaultyPairsHeader:
+    case TPhaseOutcome::kIncompleteFiles: return true;
+    default: return false;
   }
 }
 
@@ -94,8 +96,7 @@ TFormBraidlet::TBusy::TBusy(TFormBraidlet& w, TBusyKind kind) : w_(w), kind_(kin
     showed_stop_ = true;
     w_.AdvOfficeStatusBar1->SetProcessStopButtonVisible(true);
     const QPoint centre = w_.mapToGlobal(w_.rect().center());
-    Progress().ClearAllAndShow(TPoint{centre.x(), centre.y()},
-                               uilink::ControllerPresent() ? sotShell : sotTool);
+    Progress().ClearAllAndShow(TPoint{centre.x(), centre.y()}, uilink::ControllerPresent() ? sotShell : sotTool);
   }
 }
 
@@ -109,8 +110,7 @@ void TFormBraidlet::EndBusy() {
   AdvToolBarMain->setEnabled(true);
   ElToolbar2->setEnabled(true);
   ElPopupButtonBraidlet->setEnabled(true);
-  const bool waiting = close_requested_ || quit_requested_ || pending_phase_ >= 0 ||
-                       !when_not_busy_.empty();
+  const bool waiting = close_requested_ || quit_requested_ || pending_phase_ >= 0 || !when_not_busy_.empty();
   if (!waiting || after_busy_posted_) return;
   after_busy_posted_ = true;
   QTimer::singleShot(0, this, [this] {
@@ -206,9 +206,7 @@ void TFormBraidlet::RequestTerminate() {
 
 // ---- phases --------------------------------------------------------------------------------
 
-void TFormBraidlet::PostPhaseRequest(int Phase) {
-  QCoreApplication::postEvent(this, new TRunPhaseEvent(Phase));
-}
+void TFormBraidlet::PostPhaseRequest(int Phase) { QCoreApplication::postEvent(this, new TRunPhaseEvent(Phase)); }
 
 bool TFormBraidlet::event(QEvent* e) {
   if (e->type() == kRunPhaseEvent) {
@@ -234,9 +232,7 @@ void TFormBraidlet::RunBraidletPhase(int Phase, bool FromWizard) {
     TBusy busy(*this, TBusyKind::kPhase);
     ++PhasesRun;
     if (FromWizard)  // the markup settings as the user last chose them
-      Guarded([this] {
-        TTextTagHandler::ReCheckTagHandlerFromDuvovar(fTagHandler.get(), fTagsToTranslateList.get());
-      });
+      Guarded([this] { TTextTagHandler::ReCheckTagHandlerFromDuvovar(fTagHandler.get(), fTagsToTranslateList.get()); });
     show_wizard_again = RunPhaseGuarded(Phase);
   }
   if (close_requested_ || quit_requested_) return;  // done once the busy state has ended
@@ -292,8 +288,8 @@ std::unique_ptr<IBraidletDocument> TFormBraidlet::OpenPhaseDocument(int Phase, i
   const std::string index = WithExtension(stored, ".tokens");
   if (!opened) {
     LastOutcome = threw ? TPhaseOutcome::kIndexDamaged : TPhaseOutcome::kIndexNotOpened;
-    const QString text = why.empty() ? ResF("_VXIndexNotOpened", {index})
-                                     : ResF("_VXIndexNotOpenedBecause", {index, why});
+    const QString text =
+        why.empty() ? ResF("_VXIndexNotOpened", {index}) : ResF("_VXIndexNotOpenedBecause", {index, why});
     Tell(text);
     TellWizard(text);
     return nullptr;
@@ -328,8 +324,7 @@ std::unique_ptr<IBraidletDocument> TFormBraidlet::OpenPhaseDocument(int Phase, i
 }
 
 // Phase 0 (the base pairs) or phase 1 (the word groups) on doc; True when it was built.
-bool TFormBraidlet::RunBuildPhase(int Phase, IBraidletDocument& doc, const std::string& stored,
-                                  const QString& note) {
+bool TFormBraidlet::RunBuildPhase(int Phase, IBraidletDocument& doc, const std::string& stored, const QString& note) {
   // The result shown stays: a phase builds its files beside the set it reads and puts the
   // new set in place only when complete.
   const int step = Phase + 1;

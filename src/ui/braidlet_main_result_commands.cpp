@@ -8,7 +8,9 @@ namespace vx {
 
 void TFormBraidlet::SaveTreeAs(int Tag) { ResultViews->SaveTreeAs(Tag); }
 void TFormBraidlet::CopyTreeSelection() { ResultViews->CopyTreeSelection(); }
-void TFormBraidlet::ShowTextFileNames() { if (!Busy() && fData) ResultViews->ShowTextFileNames(); }
+void TFormBraidlet::ShowTextFileNames() {
+  if (!Busy() && fData) ResultViews->ShowTextFileNames();
+}
 void TFormBraidlet::ExportAllBraidlets() { ResultViews->ExportAllBraidlets(); }
 void TFormBraidlet::ElPopupButtonBraidletClick() { ResultViews->BraidletClick(); }
 void TFormBraidlet::ConcordanceClick() { ResultViews->ConcordanceClick(); }

@@ -17,9 +17,9 @@ class TVXStatsList;
 // One occurrence of a braidlet: its text (from 0) and byte position, and the token place of
 // its group in the corpus.
 struct TBraidletPlace {
-  std::int32_t text_number = 0;     // the text number less one
-  std::int64_t byte_position = 0;   // of the token at the group's place
-  std::int64_t corpus_place = 0;    // the group's place in the index's token order
+  std::int32_t text_number = 0;    // the text number less one
+  std::int64_t byte_position = 0;  // of the token at the group's place
+  std::int64_t corpus_place = 0;   // the group's place in the index's token order
 };
 
 class IBraidletResults {
@@ -33,7 +33,7 @@ class IBraidletResults {
   virtual int ClusterCount() const = 0;
   virtual std::string ClusterText(int i) const = 0;  // words separated by blanks
   virtual int ClusterPlaces(int i) const = 0;
-  virtual bool KeepFromRoot(int i) const = 0;                // shown only under a parent
+  virtual bool KeepFromRoot(int i) const = 0;                 // shown only under a parent
   virtual std::vector<int> ClusterChildren(int i) const = 0;  // tree form only
   virtual std::string ClusterLinks(int i) const = 0;
   // The words the engine records for the cluster (base word first).
@@ -50,8 +50,7 @@ class IBraidletResults {
   virtual TBraidletPlace PlaceOf(int i, int j) = 0;
   // The byte position of the token `span` places before corpus_place, and that token's text
   // number (less one); false when the index has no such token.
-  virtual bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number,
-                           std::int64_t& byte_position) = 0;
+  virtual bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number, std::int64_t& byte_position) = 0;
   // The span the pairs of the shown result were counted with.
   virtual int Span() const = 0;
 

@@ -78,8 +78,7 @@ class TEngineBraidletResults : public IBraidletResults {
     p.corpus_place = places->CurrentWhere().place_in_main_index;
     return p;
   }
-  bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number,
-                   std::int64_t& byte_position) override {
+  bool TokenBefore(std::int64_t corpus_place, std::int32_t& text_number, std::int64_t& byte_position) override {
     std::int64_t index = corpus_place - Span();
     if (index < 0) index = 0;
     try {
@@ -106,9 +105,7 @@ class TEngineBraidletResults : public IBraidletResults {
     return out;
   }
   void SetLookupSearchRec(const std::string& text) override { h_->SetLookupSearchRec(text); }
-  bool SearchWordFoundInContext(const std::string& context) override {
-    return h_->SearchWordFoundInContext(context);
-  }
+  bool SearchWordFoundInContext(const std::string& context) override { return h_->SearchWordFoundInContext(context); }
   void MarkConcordanceRequest() override { h_->braidlet_settings.conc_request_flag = 1; }
 
  private:
@@ -130,4 +127,3 @@ TBraidletResultsFactory DefaultBraidletResultsFactory() {
 }
 
 }  // namespace vx
-

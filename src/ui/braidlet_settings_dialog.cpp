@@ -69,8 +69,9 @@ TFormBraidletSettings::TFormBraidletSettings(QWidget* parent) : QDialog(parent) 
         auto* rule = new QComboBox(thresholds);
         rule->addItem(tr("required"), int(rcrRequired));
         rule->addItem(tr("sufficient"), int(rcrSufficient));
-        rule->setToolTip(tr("required: a word passes only if this statistic reaches its threshold; "
-                            "sufficient: reaching one sufficient threshold is enough"));
+        rule->setToolTip(
+            tr("required: a word passes only if this statistic reaches its threshold; "
+               "sufficient: reaching one sufficient threshold is enough"));
         return StatisticRule[std::size_t(s)] = rule;
       });
   cv->addWidget(thresholds);

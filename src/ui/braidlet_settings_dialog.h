@@ -2,8 +2,8 @@
 // controller runs to show its settings windows: the display settings (as tree, main words by
 // frequency, the copy separator) and the relation checks (search-word filter, hide on
 // failure, list all passing words, and for each statistic whether it is checked, its
-// threshold and whether reaching it is required or sufficient). It reads both records from the shared settings when shown and writes them back
-// on OK, every byte it does not show carried unchanged.
+// threshold and whether reaching it is required or sufficient). It reads both records from the shared settings when
+// shown and writes them back on OK, every byte it does not show carried unchanged.
 #pragma once
 
 #include <QDialog>

@@ -77,8 +77,7 @@ TFormBraidletWizard::TFormBraidletWizard(QWidget* parent) : QDialog(parent) {
       tr("step 1: pair each word with the words around it (builds .base_pairs and .base_index)"));
   ElPopupButtonBuild2 = GlowButton(tr("Build"), QStyle::SP_MediaSeekForward, this);
   ElPopupButtonBuild2->setObjectName("ElPopupButtonBuild2");
-  ElPopupButtonBuild2->setToolTip(
-      tr("step 2: group the words that keep occurring together (builds .base_index_bl)"));
+  ElPopupButtonBuild2->setToolTip(tr("step 2: group the words that keep occurring together (builds .base_index_bl)"));
   ElPopupButtonShow = GlowButton(tr("Show"), QStyle::SP_DialogApplyButton, this);
   ElPopupButtonShow->setObjectName("ElPopupButtonShow");
   ElPopupButtonShow->setToolTip(tr("step 3: list the words that lie in groups, to pick braidlets from"));
@@ -108,9 +107,7 @@ TFormBraidletWizard::TFormBraidletWizard(QWidget* parent) : QDialog(parent) {
   connect(ElPopupButtonShow, &QPushButton::clicked, this, [phase] { phase(2); });
   SetHelpContext(ElPopupButtonHelp, 5200);
   connect(ElPopupButtonHelp, &QPushButton::clicked, this, [] { HandleAHelpFileChoice(5200); });
-  ShowMessage = [this](const QString& text) {
-    QMessageBox::warning(this, windowTitle(), text);
-  };
+  ShowMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
   UpdateSteps();
 }
 
@@ -135,11 +132,11 @@ void TFormBraidletWizard::UpdateSteps() {
   ElPopupButtonBuild1->setEnabled(index);
   ElPopupButtonBuild2->setEnabled(pairs);
   ElPopupButtonShow->setEnabled(all);
-  QPushButton* next = staged ? ElPopupButtonBuild2
-                      : all  ? ElPopupButtonShow
-                      : pairs ? ElPopupButtonBuild2 : ElPopupButtonBuild1;
-  for (QPushButton* b : {ElPopupButtonBuild1, ElPopupButtonBuild2, ElPopupButtonShow})
-    b->setDefault(b == next);
+  QPushButton* next = staged  ? ElPopupButtonBuild2
+                      : all   ? ElPopupButtonShow
+                      : pairs ? ElPopupButtonBuild2
+                              : ElPopupButtonBuild1;
+  for (QPushButton* b : {ElPopupButtonBuild1, ElPopupButtonBuild2, ElPopupButtonShow}) b->setDefault(b == next);
   QString hint;
   if (text.empty()) hint = QString::fromStdString(ResStr("_VXWizardNameAnIndex"));
   else if (!index) hint = QString::fromStdString(Format(ResStr("_VXWizardNoIndex"), {WithExtension(text, ".tokens")}));
@@ -156,8 +153,8 @@ void TFormBraidletWizard::SetStatus(const QString& text) {
 
 void TFormBraidletWizard::Browse() {
   QString start = ElFileNameEditIndexFile->text();
-  QString f = QFileDialog::getOpenFileName(this, tr("Index filename"), start,
-                                           tr("Word index (*.tokens);;All files (*)"));
+  QString f =
+      QFileDialog::getOpenFileName(this, tr("Index filename"), start, tr("Word index (*.tokens);;All files (*)"));
   if (!f.isEmpty()) ElFileNameEditIndexFile->setText(f);
 }
 

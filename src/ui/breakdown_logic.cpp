@@ -63,10 +63,8 @@ void TBreakdownLogic::AddBreakdownLines(const std::vector<TBreakdownRec>& recs, 
   std::vector<std::pair<std::u16string, std::int64_t>> tally;
   for (const TBreakdownRec& r : recs) {
     auto it = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == r.text; });
-    if (it == tally.end())
-      tally.emplace_back(r.text, r.tally);
-    else
-      it->second += r.tally;
+    if (it == tally.end()) tally.emplace_back(r.text, r.tally);
+    else it->second += r.tally;
   }
   std::stable_sort(tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   lines.emplace_back("*******");

@@ -25,18 +25,17 @@ struct TBreakdownRec {
 
 // What a summary computation gives for each search word, in the order of the words.
 struct TSummaryArrays {
-  std::vector<std::int64_t> counts;                     // entries that match
-  std::vector<double> cumulative;                       // the cumulative column added up
-  std::vector<std::vector<TBreakdownRec>> breakdowns;   // the hits broken down
+  std::vector<std::int64_t> counts;                    // entries that match
+  std::vector<double> cumulative;                      // the cumulative column added up
+  std::vector<std::vector<TBreakdownRec>> breakdowns;  // the hits broken down
 };
 
 // The opening tool's summary computation over its list: the searched column, the cumulative
 // flag, the search words, the breakdown and cumulative columns (-1 when off) and the
 // breakdown flag; fills the arrays.
-using TSummaryStatsFunct =
-    std::function<void(TVXBaseLemmaMatchCapableList* list, int column, bool cumulative,
-                       const std::vector<std::u16string>& words, int breakdown_column, int cumulative_column,
-                       bool breakdown, TSummaryArrays& out)>;
+using TSummaryStatsFunct = std::function<void(TVXBaseLemmaMatchCapableList* list, int column, bool cumulative,
+                                              const std::vector<std::u16string>& words, int breakdown_column,
+                                              int cumulative_column, bool breakdown, TSummaryArrays& out)>;
 
 // An item of a column box: the column's title and its column index.
 struct TColumnChoice {
@@ -57,20 +56,20 @@ TBreakdownColumns ColumnsOfHeadings(const std::vector<TGridHead>& headings, int 
 
 // The values of the window's controls a count reads.
 struct TBreakdownControls {
-  std::u16string searches;            // the searches memo
-  std::u16string search_title;        // the searched column's title
-  bool breakdown_on = false;          // "activated" of "breakdown by"
-  int breakdown_column = -1;          // the selected breakdown item's column, -1 when none
+  std::u16string searches;      // the searches memo
+  std::u16string search_title;  // the searched column's title
+  bool breakdown_on = false;    // "activated" of "breakdown by"
+  int breakdown_column = -1;    // the selected breakdown item's column, -1 when none
   std::u16string breakdown_title;
-  bool cumulative_on = false;         // "activated" of "cumulative column"
+  bool cumulative_on = false;  // "activated" of "cumulative column"
   int cumulative_column = -1;
 };
 
 struct TBreakdownResult {
-  bool counted = false;              // the summary function ran
-  bool stopped = false;              // the stop level was raised during the count
-  std::vector<std::string> lines;    // the results memo's lines
-  std::string caption;               // the window's caption after the count
+  bool counted = false;            // the summary function ran
+  bool stopped = false;            // the stop level was raised during the count
+  std::vector<std::string> lines;  // the results memo's lines
+  std::string caption;             // the window's caption after the count
 };
 
 class TBreakdownLogic {

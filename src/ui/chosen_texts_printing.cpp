@@ -46,8 +46,7 @@ void TQtChosenListCanvas::DrawCell(int clip_left, int clip_top, int clip_right, 
   const int wide = 1 << 20;
   if (right_aligned)
     painter_.drawText(QRect(x - wide, y, wide, h), Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, s);
-  else
-    painter_.drawText(QRect(x, y, wide, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+  else painter_.drawText(QRect(x, y, wide, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
   painter_.restore();
 }
 

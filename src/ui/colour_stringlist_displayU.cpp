@@ -16,9 +16,8 @@ namespace {
 // The pictures of the main image list this program draws, by number, from the platform's
 // standard icons.
 constexpr std::pair<int, QStyle::StandardPixmap> kPictures[] = {
-    {95, QStyle::SP_FileIcon},           {140, QStyle::SP_DialogOkButton},
-    {144, QStyle::SP_DialogHelpButton},  {173, QStyle::SP_DialogApplyButton},
-    {280, QStyle::SP_MediaPlay},         {281, QStyle::SP_MediaSeekForward},
+    {95, QStyle::SP_FileIcon},           {140, QStyle::SP_DialogOkButton}, {144, QStyle::SP_DialogHelpButton},
+    {173, QStyle::SP_DialogApplyButton}, {280, QStyle::SP_MediaPlay},      {281, QStyle::SP_MediaSeekForward},
 };
 
 std::int32_t WindowsValue(const QColor& c) { return std::int32_t(c.red() | c.green() << 8 | c.blue() << 16); }

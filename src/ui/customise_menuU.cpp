@@ -16,9 +16,9 @@ struct KeyName {
 
 // Key names as the suite's shortcut texts write them.
 constexpr KeyName kKeyNames[] = {
-    {0x08, "BkSp"}, {0x09, "Tab"},  {0x0D, "Enter"}, {0x1B, "Esc"},   {0x20, "Space"},
-    {0x21, "PgUp"}, {0x22, "PgDn"}, {0x23, "End"},   {0x24, "Home"},  {0x25, "Left"},
-    {0x26, "Up"},   {0x27, "Right"}, {0x28, "Down"}, {0x2D, "Ins"},   {0x2E, "Del"},
+    {0x08, "BkSp"}, {0x09, "Tab"},   {0x0D, "Enter"}, {0x1B, "Esc"},  {0x20, "Space"},
+    {0x21, "PgUp"}, {0x22, "PgDn"},  {0x23, "End"},   {0x24, "Home"}, {0x25, "Left"},
+    {0x26, "Up"},   {0x27, "Right"}, {0x28, "Down"},  {0x2D, "Ins"},  {0x2E, "Del"},
 };
 
 std::string KeyText(std::uint16_t key) {
@@ -64,9 +64,18 @@ TShortCut TextToShortCut(const std::string& text) {
   TShortCut mods = 0;
   for (bool more = true; more;) {
     more = false;
-    if (EatPrefix(s, "Shift+")) { mods |= kScShift; more = true; }
-    if (EatPrefix(s, "Ctrl+")) { mods |= kScCtrl; more = true; }
-    if (EatPrefix(s, "Alt+")) { mods |= kScAlt; more = true; }
+    if (EatPrefix(s, "Shift+")) {
+      mods |= kScShift;
+      more = true;
+    }
+    if (EatPrefix(s, "Ctrl+")) {
+      mods |= kScCtrl;
+      more = true;
+    }
+    if (EatPrefix(s, "Alt+")) {
+      mods |= kScAlt;
+      more = true;
+    }
   }
   if (s.empty()) return 0;
   std::uint16_t key = KeyFromText(s);
@@ -113,8 +122,7 @@ int TCustomisableMenuItemsList::AddOne(TMenuItem* e) {
   return Count() - 1;
 }
 
-void TCustomisableMenuItemsList::AddAString(const std::string& s,
-                                            const TCustomisableMenuItemsList& other) {
+void TCustomisableMenuItemsList::AddAString(const std::string& s, const TCustomisableMenuItemsList& other) {
   int i = other.CaptionIndexOf(s);
   if (i >= 0) AddOne(other.MenuItemAt(i));
 }
@@ -150,8 +158,7 @@ void TCustomisableMenuItemsList::Clear() { items_.clear(); }
 
 void TCustomisableMenuItemsList::Sort(
     const std::function<int(const TMyMenuItemHolder&, const TMyMenuItemHolder&)>& cmp) {
-  std::stable_sort(items_.begin(), items_.end(),
-                   [&](const auto& a, const auto& b) { return cmp(*a, *b) < 0; });
+  std::stable_sort(items_.begin(), items_.end(), [&](const auto& a, const auto& b) { return cmp(*a, *b) < 0; });
 }
 
 // ---- walks ---------------------------------------------------------------------------------
@@ -160,8 +167,7 @@ namespace {
 
 constexpr unsigned kVisitedTags = 225;
 
-void VisitOnce(TMenuItem* item, std::array<bool, kVisitedTags>& seen,
-               const std::function<void(TMenuItem*)>& m) {
+void VisitOnce(TMenuItem* item, std::array<bool, kVisitedTags>& seen, const std::function<void(TMenuItem*)>& m) {
   unsigned tag = static_cast<unsigned>(item->Tag);
   if (tag < kVisitedTags) {
     if (seen[tag]) return;  // the item and its whole sub-tree
@@ -173,8 +179,7 @@ void VisitOnce(TMenuItem* item, std::array<bool, kVisitedTags>& seen,
 
 }  // namespace
 
-void ForEachMenuItemOnce(const std::vector<TMenuItem*>& components,
-                         const std::function<void(TMenuItem*)>& AMethod) {
+void ForEachMenuItemOnce(const std::vector<TMenuItem*>& components, const std::function<void(TMenuItem*)>& AMethod) {
   std::array<bool, kVisitedTags> seen{};
   for (TMenuItem* item : components)
     if (item) VisitOnce(item, seen, AMethod);
@@ -186,9 +191,7 @@ void ForEachMenuItemOnceWithFlag(const std::vector<TMenuItem*>& components, bool
 }
 
 int CompareMenuItemsByCaption(const TMyMenuItemHolder& a, const TMyMenuItemHolder& b) {
-  auto key = [](const TMenuItem* m) {
-    return m->Parent ? m->Parent->Caption + m->Caption : m->Caption;
-  };
+  auto key = [](const TMenuItem* m) { return m->Parent ? m->Parent->Caption + m->Caption : m->Caption; };
   std::string ka = key(a.data), kb = key(b.data);
   int r = strcasecmp(ka.c_str(), kb.c_str());
   return r < 0 ? -1 : (r > 0 ? 1 : 0);

@@ -30,7 +30,7 @@ std::string StripHotkey(const std::string& caption);
 struct TMenuItem {
   int Tag = 0;
   std::string Caption;
-  std::string Name;    // component name, e.g. "Exit1"; may be empty
+  std::string Name;  // component name, e.g. "Exit1"; may be empty
   std::string Hint;
   TShortCut ShortCut = 0;
   bool Checked = false;
@@ -49,7 +49,9 @@ struct TMenuItem {
   bool IsSeparator() const { return Caption == "-"; }
   int Count() const { return static_cast<int>(Items.size()); }
   TMenuItem* Add(std::unique_ptr<TMenuItem> child);
-  void Click() { if (OnClick) OnClick(this); }
+  void Click() {
+    if (OnClick) OnClick(this);
+  }
 };
 
 // Holds a reference to a menu item; does not own it.
@@ -77,8 +79,7 @@ class TCustomisableMenuItemsList {
 
 // The walk over every item of a menu tree that visits each command tag (0..224) once.
 // `components` are the owned components in component order (every item of every level).
-void ForEachMenuItemOnce(const std::vector<TMenuItem*>& components,
-                         const std::function<void(TMenuItem*)>& AMethod);
+void ForEachMenuItemOnce(const std::vector<TMenuItem*>& components, const std::function<void(TMenuItem*)>& AMethod);
 void ForEachMenuItemOnceWithFlag(const std::vector<TMenuItem*>& components, bool AFlag,
                                  const std::function<void(TMenuItem*, bool)>& AMethod);
 

@@ -53,9 +53,7 @@ class TCollationKeys {
   }
 
  private:
-  static std::u16string Utf8ToUtf16Local(const std::string& s) {
-    return QString::fromStdString(s).toStdU16String();
-  }
+  static std::u16string Utf8ToUtf16Local(const std::string& s) { return QString::fromStdString(s).toStdU16String(); }
   UCollator* coll_ = nullptr;
 };
 
@@ -119,8 +117,7 @@ void TDetailTreeModel::AddChildRows(int node, int depth) {
   nodes_[std::size_t(node)].child_places = sum;
 }
 
-int TDetailTreeModel::Fill(IBraidletResults* results, const QString& root_text, bool as_tree,
-                           const TTick& tick) {
+int TDetailTreeModel::Fill(IBraidletResults* results, const QString& root_text, bool as_tree, const TTick& tick) {
   beginResetModel();
   nodes_.clear();
   results_ = results;
@@ -218,8 +215,7 @@ void TDetailTreeModel::Sort(bool by_frequency, std::uint32_t locale) {
   });
 }
 
-int TDetailTreeModel::Filter(const std::function<void(int, std::string&, bool&)>& check,
-                             const TTick& tick) {
+int TDetailTreeModel::Filter(const std::function<void(int, std::string&, bool&)>& check, const TTick& tick) {
   const int n = int(nodes_.size());
   std::vector<char> hide(std::size_t(n), 0);
   int passed = 0;
@@ -305,8 +301,7 @@ QString TDetailTreeModel::CellText(int node, int column) const {
   if (node < 0 || node >= int(nodes_.size())) return {};
   const Node& n = nodes_[std::size_t(node)];
   switch (column) {
-    case kBraidlet:
-      return n.cluster == kNoCluster ? root_text_ : SpaceToHyphen(results_->ClusterText(n.cluster));
+    case kBraidlet: return n.cluster == kNoCluster ? root_text_ : SpaceToHyphen(results_->ClusterText(n.cluster));
     case kFreq: return FreqText(node);
     case kDetails: return SpaceToHyphen(n.links);
     default: return {};

@@ -43,8 +43,7 @@ class TDetailTreeModel : public QAbstractItemModel {
 
   // Tests every row but the root; a row that fails is hidden, its ancestors stay visible when
   // it passes. When no row passes, nothing is hidden. Answers the number of rows that passed.
-  int Filter(const std::function<void(int cluster, std::string& links, bool& hide)>& check,
-             const TTick& tick);
+  int Filter(const std::function<void(int cluster, std::string& links, bool& hide)>& check, const TTick& tick);
   void ClearFilter();
 
   // Tells the views to forget what they hold of the rows (expanded and selected rows) in one

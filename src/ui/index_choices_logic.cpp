@@ -120,16 +120,10 @@ bool TIndexChoicesLogic::Ok(const TIndexChoicesControls& c) {
   index_choices = TIndexChoices(c.option);
   IndexFileOpeningMode = ifomCreateNew;
   switch (c.option) {
-    case icDeleteAndStartNew:
-      return DeleteIndex(c.name);
-    case icBackupAndAdd:
-      IndexFileOpeningMode = ifomAddTo;
-      return BackupIndex(c.name);
-    case icAddWithoutBackup:
-      IndexFileOpeningMode = ifomAddTo;
-      return true;
-    default:
-      return true;
+    case icDeleteAndStartNew: return DeleteIndex(c.name);
+    case icBackupAndAdd: IndexFileOpeningMode = ifomAddTo; return BackupIndex(c.name);
+    case icAddWithoutBackup: IndexFileOpeningMode = ifomAddTo; return true;
+    default: return true;
   }
 }
 

@@ -16,7 +16,7 @@ namespace vx {
 class IIndexFileOperations {
  public:
   virtual ~IIndexFileOperations() = default;
-  virtual bool FileExists(const std::string& name) const = 0;    // a regular file
+  virtual bool FileExists(const std::string& name) const = 0;  // a regular file
   virtual bool FolderExists(const std::string& name) const = 0;
   // Removes the file; False with the reason in why when it cannot.
   virtual bool DeleteFile(const std::string& name, std::string& why) = 0;

@@ -27,9 +27,7 @@ void TLemmaShowerModel::SetHeaders(std::vector<std::pair<QString, int>> headers)
   endResetModel();
 }
 
-int TLemmaShowerModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(lines_.size());
-}
+int TLemmaShowerModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(lines_.size()); }
 
 int TLemmaShowerModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : std::max<int>(1, int(headers_.size()));
@@ -93,14 +91,14 @@ void TFormLemmaShower::CopyStringData(const std::vector<TLemmaShowerModel::Line>
 
 void TFormLemmaShower::SetTheHeaders(const std::vector<std::pair<QString, int>>& AHeaders) {
   Model->SetHeaders(AHeaders);
-  for (std::size_t i = 0; i < AHeaders.size(); ++i)
-    VXSimpleVirtualGrid1->setColumnWidth(int(i), AHeaders[i].second);
+  for (std::size_t i = 0; i < AHeaders.size(); ++i) VXSimpleVirtualGrid1->setColumnWidth(int(i), AHeaders[i].second);
 }
 
 QString TFormLemmaShower::AllText() const {
   QStringList rows;
   QStringList head;
-  for (int c = 0; c < Model->columnCount(); ++c) head << Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  for (int c = 0; c < Model->columnCount(); ++c)
+    head << Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
   rows << head.join('\t');
   for (int r = 0; r < Model->rowCount(); ++r) {
     QStringList cells;

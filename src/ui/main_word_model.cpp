@@ -38,16 +38,13 @@ QString TMainWordModel::WidestFreqText() const {
 }
 
 QModelIndex TMainWordModel::index(int row, int column, const QModelIndex& parent) const {
-  if (parent.isValid() || row < 0 || row >= rows_ || column < 0 || column >= kColumnCount)
-    return {};
+  if (parent.isValid() || row < 0 || row >= rows_ || column < 0 || column >= kColumnCount) return {};
   return createIndex(row, column);
 }
 
 QModelIndex TMainWordModel::parent(const QModelIndex&) const { return {}; }
 
-int TMainWordModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
-}
+int TMainWordModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int TMainWordModel::columnCount(const QModelIndex&) const { return kColumnCount; }
 

@@ -19,7 +19,7 @@ class TMainWordModel : public QAbstractItemModel {
   IBraidletDocument* Document() const { return doc_; }
   void SetRowCount(int n);  // rows 0..n-1 stand for entries 0..n-1
   void Clear() { SetDocument(nullptr); }
-  void TextsChanged();      // the list was sorted again: same rows, new texts
+  void TextsChanged();             // the list was sorted again: same rows, new texts
   QString WidestFreqText() const;  // the "Freq" text of the most groups (for the column's width)
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

@@ -9,10 +9,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,9 +46,9 @@ TFormMIChoices* FormMIChoices = nullptr;
 namespace {
 
 const char* const kThresholdNames[11] = {
-    "AdvSpinEditMinDice",        "AdvSpinEditMinMI",          "AdvSpinEditMinMI3",       "AdvSpinEditMinZScore",
-    "AdvSpinEditMinLogLikelihood", "AdvSpinEditMinTScore",    "AdvSpinEditMinLogRatio",  "AdvSpinEditMinCondProbA",
-    "AdvSpinEditMinCOndProbB",   "AdvSpinEditMinDeltaPA",     "AdvSpinEditMinDeltaPB"};
+    "AdvSpinEditMinDice",          "AdvSpinEditMinMI",      "AdvSpinEditMinMI3",      "AdvSpinEditMinZScore",
+    "AdvSpinEditMinLogLikelihood", "AdvSpinEditMinTScore",  "AdvSpinEditMinLogRatio", "AdvSpinEditMinCondProbA",
+    "AdvSpinEditMinCOndProbB",     "AdvSpinEditMinDeltaPA", "AdvSpinEditMinDeltaPB"};
 
 QSpinBox* IntSpin(const char* name, int lo, int hi, QWidget* parent) {
   auto* s = new QSpinBox(parent);
@@ -85,10 +85,10 @@ TFormMIChoices::TFormMIChoices(QWidget* parent) : TTMSStylableReadIniForm(parent
   AdvPageControl1->addTab(TabSheetWorkingConstraints = make_constraints_page(), tr("Min. and  Max."));
   outer->addWidget(AdvPageControl1, 1);
   auto* buttons = new QHBoxLayout;
-  AdvGlowButtonHelp = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), tr("Help"), this),
-                            "AdvGlowButtonHelp");
-  AdvGlowButtonOK = Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), this),
-                          "AdvGlowButtonOK");
+  AdvGlowButtonHelp =
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), tr("Help"), this), "AdvGlowButtonHelp");
+  AdvGlowButtonOK =
+      Named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), this), "AdvGlowButtonOK");
   AdvGlowButtonOK->setDefault(true);
   buttons->addStretch(1);
   buttons->addWidget(AdvGlowButtonHelp);
@@ -103,8 +103,8 @@ TFormMIChoices::TFormMIChoices(QWidget* parent) : TTMSStylableReadIniForm(parent
 QWidget* TFormMIChoices::make_words_page() {
   auto* page = Named(new QWidget, "TabSheetWordsToProcess");
   auto* v = new QVBoxLayout(page);
-  ElRadioButtonAllWords = Named(new QRadioButton(tr("all words"), page), "ElRadioButtonAllWords",
-                                tr("all the words in the list"));
+  ElRadioButtonAllWords =
+      Named(new QRadioButton(tr("all words"), page), "ElRadioButtonAllWords", tr("all the words in the list"));
   ElRadioButtonAllWords->setChecked(true);
   ElRadioButtonSelectedWords = Named(new QRadioButton(tr("selected words"), page), "ElRadioButtonSelectedWords",
                                      tr("the word(s) you have selected only"));
@@ -148,8 +148,8 @@ QWidget* TFormMIChoices::make_words_page() {
     if (QFileInfo(f).suffix().isEmpty()) f += QStringLiteral(".txt");
     ElFileNameEditPlainTextFile->setText(f);
   });
-  ElPopupButtonTextFileLoad = Named(new QPushButton(tr("Load"), ElGroupBoxWordsToProcess),
-                                    "ElPopupButtonTextFileLoad", tr("press to Load or Clear"));
+  ElPopupButtonTextFileLoad = Named(new QPushButton(tr("Load"), ElGroupBoxWordsToProcess), "ElPopupButtonTextFileLoad",
+                                    tr("press to Load or Clear"));
   ElPopupButtonEdit = Named(new QPushButton(tr("Edit"), ElGroupBoxWordsToProcess), "ElPopupButtonEdit");
   connect(ElPopupButtonTextFileLoad, &QPushButton::clicked, this, &TFormMIChoices::ElPopupButtonTextFileLoadClick);
   connect(ElPopupButtonEdit, &QPushButton::clicked, this, &TFormMIChoices::ElPopupButtonEditClick);
@@ -230,7 +230,8 @@ QWidget* TFormMIChoices::make_constraints_page() {
   thresholds_ = AddThresholdBoxes(AdvGroupBoxThresholds, grid,
                                   [this](int s) { return new QLabel(tr(ThresholdLabel(s)), AdvGroupBoxThresholds); });
   for (int s = 0; s < 11; ++s) thresholds_[std::size_t(s)]->setObjectName(kThresholdNames[s]);
-  AdvOfficeRadioGroupMinRequirements = Named(new QGroupBox(AdvGroupBoxThresholds), "AdvOfficeRadioGroupMinRequirements");
+  AdvOfficeRadioGroupMinRequirements =
+      Named(new QGroupBox(AdvGroupBoxThresholds), "AdvOfficeRadioGroupMinRequirements");
   auto* rv = new QVBoxLayout(AdvOfficeRadioGroupMinRequirements);
   auto* rgroup = new QButtonGroup(AdvOfficeRadioGroupMinRequirements);
   const QString items[2] = {tr("require ALL of the above"), tr("OK if ANY of the above")};
@@ -241,7 +242,8 @@ QWidget* TFormMIChoices::make_constraints_page() {
   }
   RequirementItems[0]->setChecked(true);
   grid->addWidget(AdvOfficeRadioGroupMinRequirements, 5, 2, 2, 2);
-  AdvGlowButtonSetToMin = Named(new QPushButton(Res("_VXSetAllToMinimum"), AdvGroupBoxThresholds), "AdvGlowButtonSetToMin");
+  AdvGlowButtonSetToMin =
+      Named(new QPushButton(Res("_VXSetAllToMinimum"), AdvGroupBoxThresholds), "AdvGlowButtonSetToMin");
   connect(AdvGlowButtonSetToMin, &QPushButton::clicked, this, &TFormMIChoices::AdvGlowButtonSetToMinClick);
   grid->addWidget(AdvGlowButtonSetToMin, 7, 0, 1, 4);
   v->addWidget(AdvGroupBoxThresholds);
@@ -271,7 +273,9 @@ std::array<QDoubleSpinBox*, 11> AddThresholdBoxes(QWidget* container, QGridLayou
   return boxes;
 }
 
-QDoubleSpinBox* TFormMIChoices::ThresholdSpinEdit(int i) const { return thresholds_[std::size_t(std::clamp(i, 0, 10))]; }
+QDoubleSpinBox* TFormMIChoices::ThresholdSpinEdit(int i) const {
+  return thresholds_[std::size_t(std::clamp(i, 0, 10))];
+}
 
 void TFormMIChoices::fill_stop_at_list() {
   ComboBoxIndexStopAt->clear();
@@ -295,9 +299,8 @@ void TFormMIChoices::FormShow() {
   fill_stop_at_list();
   AdvPageControl1->setCurrentIndex(0);
   ElRadioButtonSelectedWords->setText(
-      !selected_word.empty()
-          ? QString::fromStdString(Format("%s (%s)", {ResStr("_VXSelected"), selected_word}))
-          : QString::fromStdString(Format(ResStr("_VXSelectedX"), {ResStr("_VXWords")})));
+      !selected_word.empty() ? QString::fromStdString(Format("%s (%s)", {ResStr("_VXSelected"), selected_word}))
+                             : QString::fromStdString(Format(ResStr("_VXSelectedX"), {ResStr("_VXWords")})));
   TMIChoicesControls c = ReadControls();
   logic.ShowRecord(GetVocabrollIndexSettings(), c);
   WriteControls(c);
@@ -412,9 +415,9 @@ void TFormMIChoices::ElPopupButtonTextFileLoadClick() {
   if (name.empty() || !std::filesystem::is_regular_file(name, ec)) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const std::int32_t r = LoadedOne(
-      ftool_which_called, name, kRelationMatchList, [this](int n, const std::u16string&) { SetLemmasMatchStopNInFile(n); },
-      [this](int n) { ShowNInFile(n); }, GetTextSettings().lcid, ListLoadingOption(kRelationMatchList, ftool_which_called),
-      0);
+      ftool_which_called, name, kRelationMatchList,
+      [this](int n, const std::u16string&) { SetLemmasMatchStopNInFile(n); }, [this](int n) { ShowNInFile(n); },
+      GetTextSettings().lcid, ListLoadingOption(kRelationMatchList, ftool_which_called), 0);
   QGuiApplication::restoreOverrideCursor();
   if ((r & 0xFFFF) == 0) {
     ElPopupButtonTextFileLoad->setText(Res("_VXClear"));

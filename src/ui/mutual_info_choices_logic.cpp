@@ -22,8 +22,8 @@ char16_t FirstInUpperCase(const std::u16string& text, char16_t fallback, std::ui
   return up.empty() ? text[0] : up[0];
 }
 
-const char* const kThresholdLabels[11] = {"Dice",     "Mutual info", "MI3",    "Z score", "Log likelihood", "T score",
-                                          "Log Ratio", "CProbA",     "CProbB", "DeltaPA", "DeltaPB"};
+const char* const kThresholdLabels[11] = {"Dice",      "Mutual info", "MI3",    "Z score", "Log likelihood", "T score",
+                                          "Log Ratio", "CProbA",      "CProbB", "DeltaPA", "DeltaPB"};
 
 }  // namespace
 
@@ -114,10 +114,8 @@ bool TMIChoicesLogic::Ok(const TMIChoicesControls& c, TVocabroll_index_settings_
   r.max_base_freq_percent = float(c.max_percent);
   for (int s = 0; s < 11; ++s) {
     float v = 0;
-    if (ThresholdFromText(c.thresholds[std::size_t(s)], v))
-      r.thresholds[s] = v;
-    else
-      InvalidNumber(c.thresholds[std::size_t(s)]);
+    if (ThresholdFromText(c.thresholds[std::size_t(s)], v)) r.thresholds[s] = v;
+    else InvalidNumber(c.thresholds[std::size_t(s)]);
   }
   return true;
 }

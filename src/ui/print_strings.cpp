@@ -53,8 +53,7 @@ QFont PrintFontFromTextSettings() {
   return f;
 }
 
-bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& lines,
-                  bool RTFBlocked, bool RTFWanted) {
+bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& lines, bool RTFBlocked, bool RTFWanted) {
   if (!printer.isValid()) return false;
   printer.setDocName(title);
   QTextDocument doc;
@@ -68,8 +67,7 @@ bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& li
   return printer.printerState() != QPrinter::Error;
 }
 
-void PrintStringsWithPreview(const QString& title, const QStringList& lines, bool RTFBlocked,
-                             bool RTFWanted) {
+void PrintStringsWithPreview(const QString& title, const QStringList& lines, bool RTFBlocked, bool RTFWanted) {
   QPrinter printer(QPrinter::HighResolution);
   auto paint = [&](QPrinter* p) { PrintLinesOn(*p, title, lines, RTFBlocked, RTFWanted); };
   if (Runner()) {

@@ -18,12 +18,10 @@ QFont PrintFontFromTextSettings();
 // mode (only when wanted and not blocked) the lines together are read as RTF text, in its
 // sizes and colours; lines that are no RTF print as they stand. Answers False when the printer
 // cannot be started.
-bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& lines,
-                  bool RTFBlocked, bool RTFWanted);
+bool PrintLinesOn(QPrinter& printer, const QString& title, const QStringList& lines, bool RTFBlocked, bool RTFWanted);
 
 // Shows the print preview of the lines; printing goes from there.
-void PrintStringsWithPreview(const QString& title, const QStringList& lines, bool RTFBlocked,
-                             bool RTFWanted);
+void PrintStringsWithPreview(const QString& title, const QStringList& lines, bool RTFBlocked, bool RTFWanted);
 
 // What runs the preview: given a printer and a painter of the pages. Tests put a runner here
 // that prints straight to a file; the default shows the preview dialog.

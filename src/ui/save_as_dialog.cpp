@@ -26,8 +26,7 @@ namespace vx {
 
 namespace fs = std::filesystem;
 
-std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::string& text,
-                                                                    int offset) {
+std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::string& text, int offset) {
   std::vector<std::int32_t> out;
   std::size_t i = 0;
   auto read_int = [&](long long& v) {
@@ -59,9 +58,7 @@ std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::
 
 namespace {
 
-QString RangeText(int a, int b) {
-  return a != b ? QString("%1-%2").arg(a).arg(b) : QString::number(a);
-}
+QString RangeText(int a, int b) { return a != b ? QString("%1-%2").arg(a).arg(b) : QString::number(a); }
 
 // Ascending numbers as the shortest list of numbers and ranges ("1,3-5,9").
 QString AbbreviatedNumberList(const std::vector<int>& sorted) {
@@ -82,8 +79,7 @@ std::string LegalXMLElementTypeNamefromString(std::string_view s) {
     const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
     out.push_back(ok ? c : '_');
   }
-  if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_'))
-    out.insert(out.begin(), '_');
+  if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out.insert(out.begin(), '_');
   return out;
 }
 
@@ -180,8 +176,7 @@ TSaveAsTxtDlgFeb2012::TSaveAsTxtDlgFeb2012(QWidget* parent) : QDialog(parent) {
   connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(BrowseButton, &QToolButton::clicked, this, &TSaveAsTxtDlgFeb2012::Browse);
   connect(FilterCombo, qOverload<int>(&QComboBox::activated), this, [this](int) { FormatChange(); });
-  for (QCheckBox* c : {CheckBoxWithNumbers, CheckboxHighlightedCols, CheckBoxHeadingsToo,
-                       CheckboxHighlightedRows})
+  for (QCheckBox* c : {CheckBoxWithNumbers, CheckboxHighlightedCols, CheckBoxHeadingsToo, CheckboxHighlightedRows})
     connect(c, &QCheckBox::clicked, this, [this, c] { ChkbxClick(c); });
 
   ExportSettings.separate_thousands = true;
@@ -240,16 +235,15 @@ void TSaveAsTxtDlgFeb2012::FormatChange() {
     case sf_spreadsheet: setWindowTitle(Res("_VXSaveAsExcel")); break;
     case sf_rtf: setWindowTitle(Res("_VXSaveasRTF")); break;
     case sf_own_type:
-      setWindowTitle(QString::fromStdString(
-          Format(ResStr("_VXSaveAsOther"), {ext.empty() ? std::string() : ext.substr(1)})));
+      setWindowTitle(
+          QString::fromStdString(Format(ResStr("_VXSaveAsOther"), {ext.empty() ? std::string() : ext.substr(1)})));
       break;
     default: setWindowTitle(Res("_VXSaveAsPlainText")); break;
   }
 }
 
-void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const std::string& AInitialDir,
-                                       TGridRect ASelection, int aColumns, int aRows,
-                                       int AGridType, TVendraxilList AListType,
+void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const std::string& AInitialDir, TGridRect ASelection,
+                                       int aColumns, int aRows, int AGridType, TVendraxilList AListType,
                                        int Aextra_headers) {
   selection = ASelection;
   if (!AInitialDir.empty()) InitialDir = AInitialDir;
@@ -266,9 +260,8 @@ void TSaveAsTxtDlgFeb2012::SetupSaveAs(int aSaveASCharacters, const std::string&
   const bool conc = AListType == 10;
   LabelConcCharacters->setVisible(conc);
   AdvSpinEditConcSaveASCharacters->setVisible(conc);
-  EditColumnSeparator->setText(ExportSettings.column_separator != u'\t'
-                                   ? QString(QChar(ExportSettings.column_separator))
-                                   : QString());
+  EditColumnSeparator->setText(
+      ExportSettings.column_separator != u'\t' ? QString(QChar(ExportSettings.column_separator)) : QString());
   RadioTabSeparator->setChecked(true);
   AdvSpinEditConcSaveASCharacters->setValue(SaveAsConcCharacters);
   const std::string name = LegalXMLElementTypeNamefromString(list_signature32(AListType));
@@ -366,8 +359,7 @@ bool TSaveAsTxtDlgFeb2012::BtnOKClick() {
   ExportSettings.filename = name;
   ExportSettings.format = std::uint8_t(std::max(0, FilterIndex() - 1));
 
-  auto parse = [&](const QString& text, int offset, int last, std::vector<std::int32_t>& arr,
-                   bool& to_end) {
+  auto parse = [&](const QString& text, int offset, int last, std::vector<std::int32_t>& arr, bool& to_end) {
     arr = HumanAbbreviatedNumberListStringAsIntegers(text.toStdString(), offset);
     if (!arr.empty() && arr.back() == last && current_tool_var != kToolBraidlet) {
       arr.clear();
@@ -376,16 +368,14 @@ bool TSaveAsTxtDlgFeb2012::BtnOKClick() {
       to_end = false;
     }
   };
-  parse(EditRowsToSave->text(), 0, AllRowsSpecified - 1, ExportSettings.rows_to_save,
-        ExportSettings.rows_to_end);
+  parse(EditRowsToSave->text(), 0, AllRowsSpecified - 1, ExportSettings.rows_to_save, ExportSettings.rows_to_end);
   parse(EditColsToSave->text(), 1, AllColumnsSpecified - 1, ExportSettings.columns_to_save,
         ExportSettings.columns_to_end);
   HeadingsChosen = CheckBoxHeadingsToo->isChecked();
   if (ExportSettings.format == sf_spreadsheet && CheckBoxHeadingsToo->isChecked()) {
     CheckBoxHeadingsToo->setChecked(false);
     RebuildRows();
-    parse(EditRowsToSave->text(), 0, AllRowsSpecified - 1, ExportSettings.rows_to_save,
-          ExportSettings.rows_to_end);
+    parse(EditRowsToSave->text(), 0, AllRowsSpecified - 1, ExportSettings.rows_to_save, ExportSettings.rows_to_end);
   }
   ExportSettings.first_row = 0;
   ExportSettings.first_column = 0;
@@ -428,10 +418,11 @@ void TSaveAsTxtDlgFeb2012::accept() {
 
 void TSaveAsTxtDlgFeb2012::Browse() {
   QStringList f;
-  for (const auto& e : filters_) f << QString("%1 (%2)").arg(e.caption.section(" (", 0, 0), QString(e.patterns).replace(';', ' '));
+  for (const auto& e : filters_)
+    f << QString("%1 (%2)").arg(e.caption.section(" (", 0, 0), QString(e.patterns).replace(';', ' '));
   QString selected = f.value(FilterIndex() - 1);
-  const QString start = AdvFileNameEditSaveAs->text().isEmpty() ? QString::fromStdString(InitialDir)
-                                                                  : AdvFileNameEditSaveAs->text();
+  const QString start =
+      AdvFileNameEditSaveAs->text().isEmpty() ? QString::fromStdString(InitialDir) : AdvFileNameEditSaveAs->text();
   const QString name = QFileDialog::getSaveFileName(this, windowTitle(), start, f.join(";;"), &selected,
                                                     QFileDialog::DontConfirmOverwrite);
   if (name.isEmpty()) return;

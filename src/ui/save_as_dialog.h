@@ -30,17 +30,15 @@ struct TGridRect {
 
 // Numbers and dash ranges separated by commas ("0,2-5,9"), each less offset; unreadable parts
 // are passed over.
-std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::string& text,
-                                                                    int offset);
+std::vector<std::int32_t> HumanAbbreviatedNumberListStringAsIntegers(const std::string& text, int offset);
 
 class TSaveAsTxtDlgFeb2012 : public QDialog {
   Q_OBJECT
  public:
   explicit TSaveAsTxtDlgFeb2012(QWidget* parent = nullptr);
 
-  void SetupSaveAs(int aSaveASCharacters, const std::string& AInitialDir, TGridRect ASelection,
-                   int aColumns, int aRows, int AGridType, TVendraxilList AListType,
-                   int Aextra_headers);
+  void SetupSaveAs(int aSaveASCharacters, const std::string& AInitialDir, TGridRect ASelection, int aColumns, int aRows,
+                   int AGridType, TVendraxilList AListType, int Aextra_headers);
   // The rows of a selection that is not one block (numbered as the rows text numbers them,
   // ascending): with "selection only" the rows text lists them all. Empty: the selection's
   // rectangle alone. Given after SetupSaveAs, which forgets them.

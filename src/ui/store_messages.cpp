@@ -40,7 +40,8 @@ void KeepStoreMessages() {
 void SendStoreMessagesTo(QObject* receiver, TShowStoreMessage show) {
   auto post = [receiver, show](const std::string& message) {
     const bool loses = TarnbufMessageLosesSettings(message);
-    QMetaObject::invokeMethod(receiver, [show, message, loses] { show(message, loses); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [show, message, loses] { show(message, loses); }, Qt::QueuedConnection);
   };
   // The hook is swapped under the store's lock, so no message falls between the kept ones and
   // the new hook.
@@ -58,7 +59,8 @@ void SendStoreMessagesTo(QObject* receiver, TShowStoreMessage show) {
     joined += (joined.empty() ? "" : "\n") + m;
     loses = loses || TarnbufMessageLosesSettings(m);
   }
-  QMetaObject::invokeMethod(receiver, [show, joined, loses] { show(joined, loses); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      receiver, [show, joined, loses] { show(joined, loses); }, Qt::QueuedConnection);
 }
 
 void StopStoreMessages(QObject* receiver) {

@@ -61,11 +61,9 @@ TDataModuleVendraxil::TDataModuleVendraxil() {
     std::vector<TMenuItem*> all;
     Flatten(t.get(), all);
     for (TMenuItem* m : all) {
-      if (m->Tag > 0 && m->Tag < uiset::kMenuTagSlots && !uiset::HasMenuShortcut(m->Tag) &&
-          m->ShortCut != 0)
+      if (m->Tag > 0 && m->Tag < uiset::kMenuTagSlots && !uiset::HasMenuShortcut(m->Tag) && m->ShortCut != 0)
         uiset::SetMenuShortcut(m->Tag, 0, m->ShortCut);
-      if (m->Tag > 0 && m->Tag < uiset::kMenuTagSlots && m->Checked &&
-          !uiset::HasMenuItemChecked(m->Tag))
+      if (m->Tag > 0 && m->Tag < uiset::kMenuTagSlots && m->Checked && !uiset::HasMenuItemChecked(m->Tag))
         uiset::SetMenuItemChecked(m->Tag, true);
     }
   }
@@ -112,9 +110,7 @@ void TDataModuleVendraxil::SetContextMenuHelp(TFormUtilitiesBase* AForm, QMenu* 
   if (AForm) AForm->PopupMenu = APopupActionBar;
 }
 
-bool TDataModuleVendraxil::HandleAHelpFileChoice(int HelpContext) {
-  return vx::HandleAHelpFileChoice(HelpContext);
-}
+bool TDataModuleVendraxil::HandleAHelpFileChoice(int HelpContext) { return vx::HandleAHelpFileChoice(HelpContext); }
 
 void TDataModuleVendraxil::HandleAppHelp() { HandleAHelpFileChoice(Global_MessageHelpCtx); }
 
@@ -174,22 +170,19 @@ void TDataModuleVendraxil::UpdateAllMenuShortCutsFromDuvovar() {
   RebuildCustomisableLists();
 }
 
-bool TDataModuleVendraxil::ShortcutInUseElsewhere(int ATag, const std::string& FunctionName,
-                                                  TShortCut aShortcut) {
+bool TDataModuleVendraxil::ShortcutInUseElsewhere(int ATag, const std::string& FunctionName, TShortCut aShortcut) {
   auto current = uiset::GetMenuCurrentShortcuts();
   if (FunctionName.empty() || aShortcut == 0) return false;
   for (int i = 0; i < uiset::kMenuTagSlots; ++i) {
     if (i == ATag || current[i] != aShortcut) continue;
     std::string caption = GetAMainMenuCaptionByTag(i);
-    if (!caption.empty() && OnShortcutInUse)
-      OnShortcutInUse(ShortCutToText(aShortcut), FunctionName, caption);
+    if (!caption.empty() && OnShortcutInUse) OnShortcutInUse(ShortCutToText(aShortcut), FunctionName, caption);
     return true;
   }
   return false;
 }
 
-bool TDataModuleVendraxil::TryToSetAShortCut(int ATag, const std::string& FunctionName,
-                                             TShortCut aShortcut) {
+bool TDataModuleVendraxil::TryToSetAShortCut(int ATag, const std::string& FunctionName, TShortCut aShortcut) {
   bool ok = !ShortcutInUseElsewhere(ATag, FunctionName, aShortcut);
   if (ok) uiset::SetMenuShortcut(ATag, 0, aShortcut);
   return ok;
@@ -293,8 +286,7 @@ void TDataModuleVendraxil::SetTypeSetEditMenuItems(int AMode) {
     }
 }
 
-void TDataModuleVendraxil::HandleUnOrRedoAction(const std::string& aname, bool IsARedoAction,
-                                                int actions_in_list) {
+void TDataModuleVendraxil::HandleUnOrRedoAction(const std::string& aname, bool IsARedoAction, int actions_in_list) {
   TMenuItem* m = FindByName(IsARedoAction ? "ReDo1" : "Undo1");
   if (!m) return;
   if (!aname.empty()) m->Caption = aname;

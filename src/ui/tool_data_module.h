@@ -24,11 +24,11 @@ using TTagSet = std::bitset<kMaxMenuTag + 1>;  // bit n for command tag n
 TTagSet TagSetFromText(const char* text);  // "0-8, 10-15, 17" (tests and tables)
 
 // Settings of the closed definitions, kept here as this program's choices.
-extern TTagSet CheckableMenuItems;       // commands whose check mark is a stored setting
+extern TTagSet CheckableMenuItems;             // commands whose check mark is a stored setting
 extern std::bitset<64> LemmatisableListTypes;  // list kinds that can carry lemmas
 extern bool Global_Reserved_For_Next_version;
 extern bool no_check_exit;
-extern TTagSet CustomisableMenuTags;     // 134 commands a user may give shortcuts to
+extern TTagSet CustomisableMenuTags;  // 134 commands a user may give shortcuts to
 
 TTagSet BaseMenuTagsOfTool();
 TTagSet MenuTagsForListType(int ListKind, int GridKind);
@@ -88,8 +88,8 @@ class TDataModuleVendraxil {
   void ResetUnOrRedoActions();
 
   // Shown to the user when a shortcut is already taken (caption of the holder given).
-  std::function<void(const std::string& shortcut, const std::string& function,
-                     const std::string& holder)> OnShortcutInUse;
+  std::function<void(const std::string& shortcut, const std::string& function, const std::string& holder)>
+      OnShortcutInUse;
   // Called whenever an item's shown properties change, so the window side can follow.
   std::function<void(TMenuItem*)> OnItemChanged;
 
@@ -118,7 +118,9 @@ class TDataModuleVendraxil {
   void FastExit1Click();  // sets no_check_exit and ends the program through OnTerminate
   std::function<void()> OnTerminate;
 
-  void Changed(TMenuItem* m) { if (OnItemChanged) OnItemChanged(m); }
+  void Changed(TMenuItem* m) {
+    if (OnItemChanged) OnItemChanged(m);
+  }
 
  private:
   void SetupCheckableTopLevel();

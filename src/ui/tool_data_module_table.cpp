@@ -312,8 +312,16 @@ TTagSet Plus(TTagSet s, const char* add, const char* remove = "") {
 // The set of a list kind for this program's tool with logging off, before the lemma rule.
 TTagSet RowOfKind(int k) {
   switch (k) {
-    case 0: case 3: case 6: case 7: case 8: case 9: return TagSetFromText(kRow0);
-    case 1: case 16: case 18: case 24: return TagSetFromText(kRow1);
+    case 0:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9: return TagSetFromText(kRow0);
+    case 1:
+    case 16:
+    case 18:
+    case 24: return TagSetFromText(kRow1);
     case 2: return Plus(TagSetFromText(kRow1), "45, 175, 211", "164");
     case 4: return Plus(TagSetFromText(kRow0), "194, 195, 196", "104");
     case 5: return TagSetFromText(kRow5);
@@ -329,12 +337,15 @@ TTagSet RowOfKind(int k) {
     case 21: return TagSetFromText(kRow21);
     case 22: return Plus(TagSetFromText(kRow21), "", "2, 130");
     case 29: return Plus(TagSetFromText(kRow21), "", "130");
-    case 23: case 28: return Plus(TagSetFromText(kRow0), "38, 151, 194", "164, 201");
+    case 23:
+    case 28: return Plus(TagSetFromText(kRow0), "38, 151, 194", "164, 201");
     case 25: return TagSetFromText(kRow25);
     case 26: return Plus(TagSetFromText(kRow25), "26");
     case 27: return Plus(TagSetFromText(kRow25), "2, 4, 22, 26, 40, 57");
     case 30: return TagSetFromText(kRow30);
-    case 31: case 32: case 41: return {};
+    case 31:
+    case 32:
+    case 41: return {};
     case 33: return Plus(TagSetFromText(kDefaultRow), "44, 50, 96, 98, 99, 126, 127, 179");
     case 34: return Plus(TagSetFromText(kDefaultRow), "44, 50, 179");
     default: return TagSetFromText(kDefaultRow);
@@ -343,7 +354,15 @@ TTagSet RowOfKind(int k) {
 
 bool IsGridAdjustedKind(int k) {
   switch (k) {
-    case 0: case 3: case 6: case 7: case 8: case 9: case 4: case 23: case 28: return true;
+    case 0:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 4:
+    case 23:
+    case 28: return true;
     default: return false;
   }
 }
@@ -379,9 +398,21 @@ TTagSet MenuTagsForListType(int ListKind, int GridKind) {
 
 int MapListKindForCaption(int ListKind) {
   switch (ListKind) {
-    case 0: case 6: case 7: case 8: case 9: case 19: return 0;
-    case 1: case 11: case 18: case 24: return 1;
-    case 5: case 10: case 12: case 13: case 14: return 10;
+    case 0:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 19: return 0;
+    case 1:
+    case 11:
+    case 18:
+    case 24: return 1;
+    case 5:
+    case 10:
+    case 12:
+    case 13:
+    case 14: return 10;
     default: return ListKind;
   }
 }

@@ -71,8 +71,7 @@ bool HandleAHelpFileChoice(int HelpContext) {
       OnHelpShownForTests(url, HelpContext);
       return false;
     }
-    if (!url.empty() && QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-      return mode == 0;
+    if (!url.empty() && QDesktopServices::openUrl(QUrl(QString::fromStdString(url)))) return mode == 0;
     QMessageBox::information(QApplication::activeWindow(), QString::fromStdString(Tool_Name(current_tool_var)),
                              QString::fromStdString(Format(ResStr("_VXNoHelpInstalled"), {HelpContext})));
   }

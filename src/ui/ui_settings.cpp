@@ -10,9 +10,7 @@ bool InRange(int tag) { return tag >= 0 && tag < kMenuTagSlots; }
 
 bool GetMenuItemChecked(int tag) { return vx::GetMenuItemChecked(tag); }
 void SetMenuItemChecked(int tag, bool checked) { vx::SetMenuItemChecked(tag, checked); }
-bool HasMenuItemChecked(int tag) {
-  return InRange(tag) && TarnbufGetInt("menu_checked", 0, tag, -1) != -1;
-}
+bool HasMenuItemChecked(int tag) { return InRange(tag) && TarnbufGetInt("menu_checked", 0, tag, -1) != -1; }
 std::array<std::uint8_t, kMenuTagSlots> GetAllMenuCheckStates() {
   static_assert(kMenuTagSlots == kMenuTagCount);
   return vx::GetAllMenuCheckStates();
@@ -24,9 +22,7 @@ TShortCut GetMenuShortcut(int tag, int which) { return vx::GetMenuShortcut(tag, 
 void SetMenuShortcut(int tag, int which, TShortCut sc) {
   if (InRange(tag)) vx::SetMenuShortcut(tag, which, sc);
 }
-bool HasMenuShortcut(int tag) {
-  return InRange(tag) && TarnbufGetInt("menu_shortcut", 0, tag, -1) != -1;
-}
+bool HasMenuShortcut(int tag) { return InRange(tag) && TarnbufGetInt("menu_shortcut", 0, tag, -1) != -1; }
 std::array<TShortCut, kMenuTagSlots> GetMenuCurrentShortcuts() {
   std::array<TShortCut, kMenuTagSlots> a{};
   for (int t = 0; t < kMenuTagSlots; ++t) a[t] = vx::GetMenuShortcut(t, 0);
@@ -39,9 +35,7 @@ void SetPopupMenuTagInUse(int tag, bool in_use) {
 }
 void ClearPopupMenuTagsInUse() { vx::ClearPopupMenuTagsInUse(); }
 
-std::string GetLastUsedFile(int list_kind) {
-  return vx::GetLastUsedFile(static_cast<TVendraxilList>(list_kind));
-}
+std::string GetLastUsedFile(int list_kind) { return vx::GetLastUsedFile(static_cast<TVendraxilList>(list_kind)); }
 void SetLastUsedFile(int list_kind, const std::string& name) {
   vx::SetLastUsedFile(static_cast<TVendraxilList>(list_kind), name);
 }
@@ -51,9 +45,7 @@ void SetLastOpenedFolder(int tool, const std::string& folder) {
 }
 std::string GetMyTempFilename() { return vx::GetMyTempFilename(); }
 void SetMyTempFilename(const std::string& name) { vx::SetMyTempFilename(name); }
-std::string GetLastMainToolFileName(int tool) {
-  return vx::GetLastMainToolFileName(static_cast<TToolNumber>(tool));
-}
+std::string GetLastMainToolFileName(int tool) { return vx::GetLastMainToolFileName(static_cast<TToolNumber>(tool)); }
 void SetLastMainToolFileName(int tool, const std::string& name) {
   vx::SetLastMainToolFileName(static_cast<TToolNumber>(tool), name);
 }

@@ -1,33 +1,33 @@
 #include "ui/ui_shell.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFont>
 #include <QGuiApplication>
-#include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <filesystem>
 
 #include "framework/work_derived.h"
+#include "platform/vx_crash.h"
 #include "platform/vx_dates.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "platform/vx_stream.h"
 #include "platform/vx_strings.h"
+#include "shell/exception_handling_unit.h"
 #include "shell/menu_tags.h"
 #include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "shell/vendra_minimal_progress.h"
-#include "shell/exception_handling_unit.h"
 #include "ui/TMS_consts.h"
 #include "ui/ToolPagesU.h"
 #include "ui/customise_menuU.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_link.h"
-#include "platform/vx_crash.h"
-#include "platform/vx_stream.h"
 #include "ui/ui_settings.h"
 #include "ui/vx_statusbar.h"
 
@@ -67,8 +67,8 @@ std::string LastFileMenuCaption(const std::string& name) {
   return out;
 }
 
-TPlacement ComputeMainWindowPlacement(int tool, int cap, int full_width, int full_height,
-                                      int tools_open, int dpi, int monitor_left, int monitor_top) {
+TPlacement ComputeMainWindowPlacement(int tool, int cap, int full_width, int full_height, int tools_open, int dpi,
+                                      int monitor_left, int monitor_top) {
   const int w = (full_width / 4) * 3;
   const int h = (full_height / 4) * 3;
   auto scaled = [dpi](int v) { return v * dpi / 96; };
@@ -88,8 +88,7 @@ void PlaceMainWindow(QWidget* form) {
   const int cap = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
   const int dpi = std::max(96, static_cast<int>(screen->logicalDotsPerInch()));
   TPlacement p = ComputeMainWindowPlacement(current_tool_var, cap, avail.width(), avail.height(),
-                                            uiset::GetToolsOpen(current_tool_var), 96, avail.left(),
-                                            avail.top());
+                                            uiset::GetToolsOpen(current_tool_var), 96, avail.left(), avail.top());
   (void)dpi;  // Qt scales by itself; the arithmetic works in device-independent pixels
   form->setGeometry(p.left, p.top, p.width, p.height);
 }
@@ -113,8 +112,7 @@ void SetApplicationFont() {
   QApplication::setFont(font);
 }
 
-void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
-                      const std::function<void(int)>& OnSettingsRefresh) {
+void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm, const std::function<void(int)>& OnSettingsRefresh) {
   (void)Form;
   if (closing_flag) return;
   ApplyLoggingFromSettings();
@@ -145,8 +143,8 @@ bool FileIsForThisTool(const std::string& name, std::string* why) {
   }
   std::string ext = fs::path(name).extension().string();
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static const char* const kOurs[] = {".tokens", ".types", ".stats", ".markup", ".base_pairs",
-                                      ".base_index", ".base_index_bl"};
+  static const char* const kOurs[] = {".tokens",     ".types",      ".stats",        ".markup",
+                                      ".base_pairs", ".base_index", ".base_index_bl"};
   for (const char* e : kOurs)
     if (ext == e) return true;
   if (why) *why = Format(ResStr("_VXNotAFileForThisTool"), {name, Tool_Name(current_tool_var)});
@@ -176,8 +174,8 @@ bool SaveStringsAskingName(std::string& FileName, const std::vector<std::string>
     if (AskName) {
       chosen = AskName(FileName);
     } else if (qApp) {
-      chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                            QString::fromStdString(FileName)).toStdString();
+      chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString::fromStdString(FileName))
+                   .toStdString();
     }
     if (chosen.empty()) return false;
     FileName = chosen;
@@ -223,13 +221,15 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
   };
   switch (Tag) {
     case menu::SaveAsPlainText: return false;  // no tool-window pages with a memo in this tool
-    case menu::Open: if (ctx.OnOpen) ctx.OnOpen(); return true;
+    case menu::Open:
+      if (ctx.OnOpen) ctx.OnOpen();
+      return true;
     case menu::Delete: return QApplication::activeWindow() && QApplication::activeWindow()->isModal();
     case menu::Close:
       closing_flag = true;
       if (ctx.OnClose) ctx.OnClose();
       return true;
-    case menu::Ruler: return true;  // no grid to draw a ruler on
+    case menu::Ruler: return true;                               // no grid to draw a ruler on
     case menu::CauseACrash: CauseADivisionCrash(); return true;  // for trying the crash reporter
     case menu::Colours: return post_back(cmd::ColoursPage);
     case menu::Font: return post_back(cmd::FontPage);
@@ -251,15 +251,21 @@ bool HandleSharedMenuCommand(TMenuItem* Sender, int Tag, const TSharedCommandCon
         return true;
       }
       return post_back(cmd::IndexSettings);
-    case menu::StatusBar: case menu::MainToolbar:
+    case menu::StatusBar:
+    case menu::MainToolbar:
       if (ctx.OnStatusBarToggled) ctx.OnStatusBarToggled();
       return true;
     case menu::PageSetup: return true;
     case menu::TileVertically: return post_back(cmd::TileVertically);
     case menu::TileHorizontally: return post_back(cmd::TileHorizontally);
-    case menu::Help: if (ctx.OnHelp) ctx.OnHelp(); return true;
+    case menu::Help:
+      if (ctx.OnHelp) ctx.OnHelp();
+      return true;
     case menu::AboutAndMemory: return post_back(cmd::AboutAndMemory);
-    case menu::TagsHidden: case menu::TagsAsPrefix: case menu::TagsAsSuffix: case menu::WordsHidden:
+    case menu::TagsHidden:
+    case menu::TagsAsPrefix:
+    case menu::TagsAsSuffix:
+    case menu::WordsHidden:
     case menu::TagDisplayUnchanged:
       if (ctx.holder) {
         uiset::SetMenuItemChecked(Tag, true);

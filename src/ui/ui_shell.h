@@ -35,9 +35,8 @@ struct TPlacement {
   int left, top, width, height;
 };
 // Left/top/width/height of the main window from the screen, caption height and tools open.
-TPlacement ComputeMainWindowPlacement(int tool, int caption_height, int full_width,
-                                      int full_height, int tools_open, int dpi,
-                                      int monitor_left, int monitor_top);
+TPlacement ComputeMainWindowPlacement(int tool, int caption_height, int full_width, int full_height, int tools_open,
+                                      int dpi, int monitor_left, int monitor_top);
 void PlaceMainWindow(QWidget* form);
 // The window's caption: the tool's name when no file shows (and "no file" to the controller),
 // else the file's name.
@@ -56,8 +55,7 @@ void SetApplicationFont();
 // On each activation of the main window, unless the tool is closing: logging follows the
 // settings, the grids and (when its style changed) the menu follow Global_TMSStyle, and the
 // window refreshes from the settings (OnSettingsRefresh(-1)).
-void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm,
-                      const std::function<void(int)>& OnSettingsRefresh);
+void ActivateMainForm(QWidget* Form, TDataModuleVendraxil* dm, const std::function<void(int)>& OnSettingsRefresh);
 
 // ---- services of the shell for lists, dialogs and the status bar
 

@@ -4,16 +4,23 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 #include "framework/chosenfilesbaseU_new.h"
+#include "platform/suite_link.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_log.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_strings.h"
+#include "shell/LinguasNoSistemaU.h"
+#include "shell/exception_handling_unit.h"
 #include "shell/multi_tool_base.h"
+#include "shell/vendra_minimal.h"
+#include "shell/vendra_minimal_progress.h"
 #include "ui/Aut_join.h"
 #include "ui/BreakdownF.h"
 #include "ui/braidlet_export_U.h"
@@ -23,16 +30,9 @@
 #include "ui/index_choicesU.h"
 #include "ui/lemma_showerU.h"
 #include "ui/mutual_info_choicesF.h"
-#include "ui/tool_data_module.h"
-#include "platform/suite_link.h"
-#include "platform/tarnbuf.h"
-#include "platform/vx_messages.h"
-#include "shell/LinguasNoSistemaU.h"
-#include "shell/exception_handling_unit.h"
-#include "shell/vendra_minimal.h"
-#include "shell/vendra_minimal_progress.h"
-#include "ui/ui_link.h"
 #include "ui/store_messages.h"
+#include "ui/tool_data_module.h"
+#include "ui/ui_link.h"
 #include "ui/ui_shell.h"
 
 namespace vx {
@@ -72,13 +72,13 @@ bool DisplayAvailable(std::string* why) {
 }
 
 void InitialiseUnits() {
-  InitExceptionHandlingUnit();          // crash reports and their hooks first
-  current_tool_var = kToolBraidlet;     // the settings binding
-  KeepStoreMessages();                  // until the main window shows them
+  InitExceptionHandlingUnit();       // crash reports and their hooks first
+  current_tool_var = kToolBraidlet;  // the settings binding
+  KeepStoreMessages();               // until the main window shows them
   SetupTarnbufSharing();
   SetLogFilename(GetLogFilename());
-  (void)Progress();                     // the progress reporter: shown, at the controller
-  CreateProgramLanguages();             // the text-language list
+  (void)Progress();          // the progress reporter: shown, at the controller
+  CreateProgramLanguages();  // the text-language list
   global_own_HWnd = 0;
   (void)StopAtCaptions();
 }
@@ -100,14 +100,13 @@ TProgramForms CreateForms() {
     else if (kind == TMessageKind::Warning) QMessageBox::warning(owner, c, t);
     else QMessageBox::critical(owner, c, t);
   };
-  AskQuestionHook = [](TMessageKind kind, const std::string& caption, const std::string& text,
-                       TQuestionButtons buttons, int) {
+  AskQuestionHook = [](TMessageKind kind, const std::string& caption, const std::string& text, TQuestionButtons buttons,
+                       int) {
     QMessageBox::StandardButtons b = QMessageBox::Yes | QMessageBox::No;
     if (buttons == TQuestionButtons::YesNoCancel) b |= QMessageBox::Cancel;
     if (buttons == TQuestionButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::Question,
-                    QString::fromStdString(caption), QString::fromStdString(text), b,
-                    QApplication::activeWindow());
+                    QString::fromStdString(caption), QString::fromStdString(text), b, QApplication::activeWindow());
     switch (box.exec()) {
       case QMessageBox::Ok: return mrOk;
       case QMessageBox::Yes: return mrYes;
@@ -116,17 +115,14 @@ TProgramForms CreateForms() {
     }
   };
   Progress().hooks.message_box = [](const std::string& text, const std::string& caption, int) {
-    QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(caption),
-                         QString::fromStdString(text));
+    QMessageBox::warning(QApplication::activeWindow(), QString::fromStdString(caption), QString::fromStdString(text));
   };
   f.data_module = std::make_unique<TDataModuleVendraxil>();
-  f.data_module->OnShortcutInUse = [](const std::string& sc, const std::string& fn,
-                                      const std::string& holder) {
+  f.data_module->OnShortcutInUse = [](const std::string& sc, const std::string& fn, const std::string& holder) {
     MenuShortcutAlreadyInUse(sc, fn, holder);
   };
   f.data_module->OnTerminate = [] { QCoreApplication::quit(); };
-  f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr,
-                                                  DefaultBraidletDocumentFactory());
+  f.main_window = std::make_unique<TFormBraidlet>(*f.data_module, nullptr, DefaultBraidletDocumentFactory());
   uishell::SetupFormControls(f.main_window.get());
   MakeForm(f.wizard, FormBraidletWizard, f.main_window.get());
   f.main_window->SetWizard(f.wizard.get());
@@ -154,10 +150,8 @@ void InstallTerminationSignals() {
     char buf[16];
     while (::read(g_signal_pipe[0], buf, sizeof buf) > 0) {
     }
-    if (FormBraidlet)
-      FormBraidlet->RequestTerminate();
-    else
-      QCoreApplication::quit();
+    if (FormBraidlet) FormBraidlet->RequestTerminate();
+    else QCoreApplication::quit();
   });
   struct sigaction sa {};
   sa.sa_handler = &OnTerminationSignal;

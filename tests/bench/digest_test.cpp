@@ -52,8 +52,9 @@ TEST(Digest, MasksTheNotesTimeStampOnly) {
   const std::string base = dir.file("c");
   {
     vx::TVXBaseHolder holder;
-    vxtest::BuildIndex(base, {{"the", "cat", "sat", "on", "the", "mat", "and", "the", "cat", "ran"},
-                              {"a", "cat", "and", "a", "dog", "sat", "on", "the", "mat"}},
+    vxtest::BuildIndex(base,
+                       {{"the", "cat", "sat", "on", "the", "mat", "and", "the", "cat", "ran"},
+                        {"a", "cat", "and", "a", "dog", "sat", "on", "the", "mat"}},
                        holder);
   }
   const std::string ix = base + ".base_index.staged";

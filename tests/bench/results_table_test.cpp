@@ -32,7 +32,8 @@ TEST(ResultsTable, TargetsPassAndMiss) {
       {
           "corpus=brown span=- step=index seconds=3 cpu_seconds=2.5 peak_kb=1000 tokens_bytes=100000000 types_bytes=1 "
           "index_bytes=110000000",
-          "corpus=brown span=5 step=floor seconds=1 cpu_seconds=1 peak_kb=1 tokens=1000000 types=10 max_base_places=1000",
+          "corpus=brown span=5 step=floor seconds=1 cpu_seconds=1 peak_kb=1 tokens=1000000 types=10 "
+          "max_base_places=1000",
           "corpus=brown span=5 step=phase0 yield=0 seconds=2.0 peak_kb=100000 pairs=1000",
           "corpus=brown span=5 step=phase0 yield=1 seconds=2.2 cpu_seconds=1.2 peak_kb=100000 pairs=1000",
           "corpus=brown span=5 step=phase1 yield=1 seconds=1.5 cpu_seconds=1.5 peak_kb=500000",
@@ -55,13 +56,15 @@ TEST(ResultsTable, TargetsPassAndMiss) {
   EXPECT_TRUE(Has(t, "PASS  brown8: index build 2.00 s = 0.250 s per million tokens")) << t;
   EXPECT_TRUE(Has(t, "MISS  brown8: index build peak 307.2 MB under 2 x the index files' 140.0 MB = 280.0 MB")) << t;
   EXPECT_TRUE(Has(t, "MISS  brown: phase 0 2.20 s within 1.5 x floor 1.00 s (2.20 x)")) << t;
-  EXPECT_TRUE(Has(t, "PASS  brown: processor time of phases 0 + 1 1.20 + 1.50 s within 3 x the floor's 1.00 s (2.70 x)"))
+  EXPECT_TRUE(
+      Has(t, "PASS  brown: processor time of phases 0 + 1 1.20 + 1.50 s within 3 x the floor's 1.00 s (2.70 x)"))
       << t;
   EXPECT_TRUE(Has(t, "PASS  brown: phase 1 1.50 s no slower than phase 0 2.20 s")) << t;
   EXPECT_TRUE(Has(t, "info  brown: writing phase 1's 200.0 MB alone takes 1.10 s = 0.50 x phase 0")) << t;
   EXPECT_TRUE(Has(t, "a plain write of the 200.0 MB that phase 1 wrote, its 100.0 MB group index synced")) << t;
   EXPECT_TRUE(Has(t, "PASS  brown: phase 0 peak")) << t;
-  EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak 512.0 MB <= pair index")) << t;  // 512 MB against 200 MB and little more
+  EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak 512.0 MB <= pair index"))
+      << t;  // 512 MB against 200 MB and little more
   EXPECT_TRUE(Has(t, "MISS  brown: phase 1 peak 512.0 MB <= phase 0's 102.4 MB + 200 MB")) << t;
   EXPECT_TRUE(Has(t, "MISS  brown: yield in phase 0 costs +10.0 %")) << t;
   EXPECT_TRUE(Has(t, "PASS  brown: detailed cluster list of \"the\" (100 groups) 0.80 s under 1 s")) << t;
@@ -103,14 +106,17 @@ TEST(ResultsTable, ZipfGrowthAgainstBrownAndTheSmallerZipf) {
       },
       &missed);
   EXPECT_TRUE(Has(t, "MISS  brown: detailed cluster list of \"the\" (100 groups) 1.00 s under 1 s")) << t;
-  EXPECT_TRUE(Has(t, "PASS  zipf50m: detailed cluster list of the top word grows 30.00 x against brown, its groups 40.00 x"))
+  EXPECT_TRUE(
+      Has(t, "PASS  zipf50m: detailed cluster list of the top word grows 30.00 x against brown, its groups 40.00 x"))
       << t;
-  EXPECT_TRUE(Has(t, "info  zipf50m: detailed cluster list of the top word grows 600.00 x against zipf1m, its groups 400.00 x"))
+  EXPECT_TRUE(
+      Has(t, "info  zipf50m: detailed cluster list of the top word grows 600.00 x against zipf1m, its groups 400.00 x"))
       << t;
   EXPECT_FALSE(Has(t, "zipf1m: detailed cluster list of the top word grows")) << t;  // no larger than brown
   EXPECT_TRUE(Has(t, "MISS  zipf50m against zipf1m, phase1: 0.200 s per million tokens, zipf1m 0.111 (1.80 x)")) << t;
-  EXPECT_TRUE(Has(t, "info  zipf50m against zipf1m, phase 1: 50.0 x the tokens, 100.0 x the places kept, 90.0 x the "
-                     "groups; 0.0900 s per million places kept, zipf1m 0.1000 (0.90 x)"))
+  EXPECT_TRUE(Has(t,
+                  "info  zipf50m against zipf1m, phase 1: 50.0 x the tokens, 100.0 x the places kept, 90.0 x the "
+                  "groups; 0.0900 s per million places kept, zipf1m 0.1000 (0.90 x)"))
       << t;
   EXPECT_EQ(missed, 2);
 }

@@ -15,8 +15,8 @@
 using namespace vxbench;
 
 TEST(ZipfCorpus, WordFormsAreDistinctRunsOfLetters) {
-  const std::pair<std::uint32_t, const char*> cases[] = {
-      {0, "a"}, {25, "z"}, {26, "aa"}, {51, "az"}, {52, "ba"}, {701, "zz"}, {702, "aaa"}};
+  const std::pair<std::uint32_t, const char*> cases[] = {{0, "a"},   {25, "z"},   {26, "aa"},  {51, "az"},
+                                                         {52, "ba"}, {701, "zz"}, {702, "aaa"}};
   for (auto [rank, form] : cases) EXPECT_EQ(WordForm(rank), form) << rank;
   std::set<std::string> seen;
   for (std::uint32_t r = 0; r < 200000; ++r) {

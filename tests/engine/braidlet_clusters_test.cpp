@@ -50,8 +50,7 @@ TEST_F(ClustersTest, MainWordsAgainstTheMinimumAndSorting) {
   EXPECT_EQ(h2->MainWords->GetOne(0).BraidletBaseWordRec.WordnumAndFreq.freq, 3);
   // Ties of the frequency sort in text order, whatever the order before.
   TBraidletBaseWordRecList ties;
-  for (const char* w : {"zeta", "beta", "alpha", "gamma"})
-    ties.Add({{w, {0, std::string(w) == "gamma" ? 5 : 2}}, 0});
+  for (const char* w : {"zeta", "beta", "alpha", "gamma"}) ties.Add({{w, {0, std::string(w) == "gamma" ? 5 : 2}}, 0});
   ties.DoASort(bl_frequency, 0x0409);
   std::vector<std::string> order;
   for (int i = 0; i < ties.Count(); ++i) order.push_back(ties.GetOne(i).BraidletBaseWordRec.str);
@@ -269,8 +268,8 @@ TEST_F(RelationTest, TheCasesOfTheChecks) {
 TEST(RelationChecks, PartnersOfAFixedPhrasePass) {
   TempDir dir;
   const std::string base = dir.file("phrase");
-  BuildIndex(base, {Words("alpha keep omega"),
-                    Words("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16 w17")});
+  BuildIndex(base,
+             {Words("alpha keep omega"), Words("w01 w02 w03 w04 w05 w06 w07 w08 w09 w10 w11 w12 w13 w14 w15 w16 w17")});
   ASSERT_TRUE(Phase0(base, 5));
   ASSERT_TRUE(Phase1(base));
   auto h = Phase2(base, 0);

@@ -17,8 +17,8 @@ using namespace vxtest;
 
 namespace {
 
-const std::vector<FakePair> kPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
-                                      {"b", "y", {13}}};
+const std::vector<FakePair> kPairs = {
+    {"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}}, {"b", "y", {13}}};
 
 class FaultsTest : public ::testing::Test {
  protected:
@@ -107,7 +107,8 @@ TEST_F(FaultsTest, FaultyPairIndexIsRefusedAndNothingIsCut) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
   } cases[] = {
       {"a record with three words", [](auto& b) { Poke<std::int32_t>(b, 20, 3); }},
-      {"sentinel 1 outside the file", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, std::int64_t(pairs.size()) + 100); }},
+      {"sentinel 1 outside the file",
+       [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, std::int64_t(pairs.size()) + 100); }},
       {"sentinel 1 inside a pair record", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, s1 - 4); }},
       {"sentinel 1 before the header", [&](auto& b) { Poke<std::int64_t>(b, 20 * n + 12, std::int64_t(10)); }},
       {"a record pointing past the end", [&](auto& b) { Poke<std::int64_t>(b, 12, std::int64_t(pairs.size())); }},
@@ -202,27 +203,27 @@ TEST_F(FaultsTest, DamagedChainsAndSlotsRaiseNamedErrors) {
   };
   for (const auto& c : cases)
     for (const bool beside : {false, true}) {
-    auto b = blv;
-    c.damage(b);
-    WriteAll(bl(), b);
-    auto h = OpenHolder(base);
-    if (beside) h->cluster_walk = {0, 7};  // the groups read by a worker thread
-    ASSERT_GT(h->BasePairsCount(), 0);
-    ASSERT_EQ(h->ReadyToShow(), c.ready) << c.name;
-    std::string msg;
-    if (c.at_main_words) {
-      msg = FaultOf([&] { h->BuildMainWords(); });
-    } else {
-      h->BuildMainWords();
-      int idx = -1;
-      for (int i = 0; i < h->MainWords->Count(); ++i)
-        if (h->MainWords->GetOne(i).based_on == int(slot)) idx = i;
-      ASSERT_GE(idx, 0) << c.name;
-      msg = FaultOf([&] { h->BuildDetailedClusterlist({idx}, true); });
+      auto b = blv;
+      c.damage(b);
+      WriteAll(bl(), b);
+      auto h = OpenHolder(base);
+      if (beside) h->cluster_walk = {0, 7};  // the groups read by a worker thread
+      ASSERT_GT(h->BasePairsCount(), 0);
+      ASSERT_EQ(h->ReadyToShow(), c.ready) << c.name;
+      std::string msg;
+      if (c.at_main_words) {
+        msg = FaultOf([&] { h->BuildMainWords(); });
+      } else {
+        h->BuildMainWords();
+        int idx = -1;
+        for (int i = 0; i < h->MainWords->Count(); ++i)
+          if (h->MainWords->GetOne(i).based_on == int(slot)) idx = i;
+        ASSERT_GE(idx, 0) << c.name;
+        msg = FaultOf([&] { h->BuildDetailedClusterlist({idx}, true); });
+      }
+      EXPECT_NE(msg.find(c.routine), std::string::npos) << c.name << (beside ? " (beside)" : "") << ": " << msg;
+      WriteAll(bl(), blv);
     }
-    EXPECT_NE(msg.find(c.routine), std::string::npos) << c.name << (beside ? " (beside)" : "") << ": " << msg;
-    WriteAll(bl(), blv);
-  }
 }
 
 // A phase 1 stopped or failed at any moment leaves the complete set it started from as it
@@ -310,7 +311,8 @@ TEST_F(FaultsTest, StoppedPhaseZeroStagesNothingAndKeepsWhatWasThere) {
 // Files may grow to a few kilobytes only: the phase's writes beyond that fail, as on a full
 // disk. The phase fails and the complete set stays as it was.
 TEST_F(FaultsTest, FailedWritesFailThePhaseAndKeepTheCompleteSet) {
-  struct sigaction ign {}, old {};
+  struct sigaction ign {
+  }, old{};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ign, &old);
   rlimit saved{};
@@ -338,10 +340,8 @@ TEST_F(FaultsTest, FailedWritesFailThePhaseAndKeepTheCompleteSet) {
     limit_files_to(limit);
     bool threw = false;
     try {
-      if (in_phase_one)
-        Phase1(base);
-      else
-        Phase0With(base, many);
+      if (in_phase_one) Phase1(base);
+      else Phase0With(base, many);
     } catch (const EStreamError&) {
       threw = true;
     }

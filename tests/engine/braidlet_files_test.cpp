@@ -94,8 +94,8 @@ std::vector<FakePair> ManyPairs() {
       if (i != j) out.push_back({words[i], words[j], {std::int32_t(3 * i + j), std::int32_t(40 + i + 2 * j), 90}});
   return out;
 }
-const std::vector<FakePair> kFewPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
-                                         {"b", "y", {13}}};
+const std::vector<FakePair> kFewPairs = {
+    {"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}}, {"b", "y", {13}}};
 
 int yield_count = 0, kill_at_yield = 0, put_steps = 0;
 
@@ -227,7 +227,8 @@ TEST_F(SafetyTest, TwoRunsAtOnceEndWithTheSetOfOneAndReadersNeverSeeAMix) {
   const std::string stop = dir.file("stop");
   for (const bool one_lock : {true, false}) {
     for (int round = 0; round < 3; ++round) {
-      SCOPED_TRACE(std::string(one_lock ? "one lock per run" : "a lock per phase") + ", round " + std::to_string(round));
+      SCOPED_TRACE(std::string(one_lock ? "one lock per run" : "a lock per phase") + ", round " +
+                   std::to_string(round));
       Restore(start);
       fs::remove(stop);
       int go[2];

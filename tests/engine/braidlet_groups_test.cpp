@@ -137,7 +137,7 @@ TEST_F(GroupsTest, PairFilesAndMinimumTexts) {
   EXPECT_EQ(n, 2);
   EXPECT_EQ(p1, 61);
   EXPECT_EQ(s1, std::int64_t(bp.size()));  // the end of the pair records
-  EXPECT_EQ(s2, 60);                         // the size of .base_index before sentinel 2
+  EXPECT_EQ(s2, 60);                       // the size of .base_index before sentinel 2
   std::int32_t marker;
   std::memcpy(&marker, bp.data() + 61, 4);
   EXPECT_EQ(marker, 0xFEDC);

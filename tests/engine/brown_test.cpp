@@ -85,8 +85,8 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
     if (!r.filhos.empty()) ++with_children;
     places += r.data_list->Count();
   }
-  std::cout << L.Count() << " clusters, " << sequences << " sequences, " << with_children
-            << " with child clusters" << std::endl;
+  std::cout << L.Count() << " clusters, " << sequences << " sequences, " << with_children << " with child clusters"
+            << std::endl;
   EXPECT_EQ(places, top.BraidletBaseWordRec.WordnumAndFreq.freq);  // every group of the chain
   EXPECT_GT(sequences, 0);
   EXPECT_GT(with_children, 0);

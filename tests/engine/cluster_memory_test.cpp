@@ -80,8 +80,9 @@ bool EndedWellOrWithAnError(int status) {
 }  // namespace
 
 TEST(ClusterListMemory, RunningOutAnywhereIsAnErrorNotAnEnd) {
-  VX_SKIP_UNDER_SANITIZER("the address sanitizer's allocator reserves its memory ahead and ends the program when "
-                          "the data limit refuses more, where the system's answers the failure");
+  VX_SKIP_UNDER_SANITIZER(
+      "the address sanitizer's allocator reserves its memory ahead and ends the program when "
+      "the data limit refuses more, where the system's answers the failure");
   // Each run in a process started afresh, so that its heap holds no room freed by earlier tests
   // of this program, which the list could use without growing the data segment.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

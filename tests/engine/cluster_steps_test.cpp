@@ -177,10 +177,8 @@ TEST(ChildClusters, SubsetSearchEqualsNestedScanForLongLists) {
     for (int k = 0; k < 200; ++k) {
       TWordList w = lists[std::size_t(rng() % 400)];
       if (w.size() < 8) continue;
-      if (rng() % 2)
-        w.erase(w.begin() + std::ptrdiff_t(rng() % w.size()));
-      else if (std::find(w.begin(), w.end(), 77777u) == w.end())
-        w[rng() % w.size()] = 77777u;
+      if (rng() % 2) w.erase(w.begin() + std::ptrdiff_t(rng() % w.size()));
+      else if (std::find(w.begin(), w.end(), 77777u) == w.end()) w[rng() % w.size()] = 77777u;
       lists.push_back(w);
     }
     TChildClusters a = BuildChildClustersLiteral(lists);
@@ -271,8 +269,8 @@ TEST(Sequences, KeyOrderAndCountsOverWideAndNarrowWordNumbers) {
       if (c >= kMinSequenceFreq) want.push_back({c, std::get<0>(k), std::get<1>(k), std::get<2>(k)});
     // On this thread alone, and sorted in parallel parts.
     for (std::size_t side_by_side_from : {std::size_t(1) << 30, std::size_t(0)}) {
-      std::vector<TIntegerAnd3CardinalsRec> got = CountFrequentSequences(TFlatWordLists::From(lists), kMinSequenceFreq,
-                                                                         side_by_side_from);
+      std::vector<TIntegerAnd3CardinalsRec> got =
+          CountFrequentSequences(TFlatWordLists::From(lists), kMinSequenceFreq, side_by_side_from);
       ASSERT_EQ(got.size(), want.size()) << pool.back();
       for (std::size_t k = 0; k < got.size(); ++k)
         EXPECT_EQ(std::make_tuple(got[k].count, got[k].w1, got[k].w2, got[k].w3),

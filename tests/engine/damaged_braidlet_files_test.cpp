@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Four pairs; with span 3 the groups are a@10 (b c), a@40 (b c), a@50 (b) and b@12 (x y).
-const std::vector<FakePair> kPairs = {{"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}},
-                                      {"b", "y", {13}}};
+const std::vector<FakePair> kPairs = {
+    {"a", "b", {10, 40, 50, 52}}, {"a", "c", {11, 41}}, {"b", "x", {12, 44}}, {"b", "y", {13}}};
 constexpr std::size_t kPairCount = 4;
 
 using Damage = std::function<void(std::vector<std::uint8_t>&)>;
@@ -101,26 +101,25 @@ TEST_F(DamagedBraidletFiles, IncompleteOrForeignSetsAreNotReadyToShow) {
       {"pair index cut in its sentinels", bi(), [&](auto& b) { b.resize(sentinels + 30); }, nullptr},
       {"pair index cut in its notes", bi(), cut(3), nullptr},
       {"pair index with bytes after its notes", bi(), [](auto& b) { b.push_back(0); }, nullptr},
-      {"first sentinel past the pair records",
-       bi(), [&](auto& b) { Poke<std::int64_t>(b, sentinels + 12, std::int64_t(pairs.size())); }, nullptr},
-      {"second sentinel not the index's size",
-       bi(), [&](auto& b) { Poke<std::int64_t>(b, sentinels + 20 + 12, std::int64_t(7)); }, nullptr},
+      {"first sentinel past the pair records", bi(),
+       [&](auto& b) { Poke<std::int64_t>(b, sentinels + 12, std::int64_t(pairs.size())); }, nullptr},
+      {"second sentinel not the index's size", bi(),
+       [&](auto& b) { Poke<std::int64_t>(b, sentinels + 20 + 12, std::int64_t(7)); }, nullptr},
       {"pair index linked to /dev/zero", bi(), nullptr, dev_zero},
       {"pair index a named pipe", bi(), nullptr, fifo},
       {"pair index a folder", bi(), nullptr, folder},
       {"group index cut in its node area by a node", bl(), cut(16), nullptr},
       {"group index cut inside a node", bl(), cut(8), nullptr},
       {"group index with a node more", bl(), [](auto& b) { b.insert(b.end(), 16, std::uint8_t(0xFF)); }, nullptr},
-      {"group index with a group count raised",
-       bl(), [&](auto& b) { Poke<std::int32_t>(b, 256 + 4, Peek<std::int32_t>(b, 256 + 4) + 1); }, nullptr},
+      {"group index with a group count raised", bl(),
+       [&](auto& b) { Poke<std::int32_t>(b, 256 + 4, Peek<std::int32_t>(b, 256 + 4) + 1); }, nullptr},
       {"group index whose head is not zero", bl(), [](auto& b) { b[100] = 1; }, nullptr},
       {"group index with its slots cut off", bl(), [&](auto& b) { b.resize(nodes_start - 8); }, nullptr},
       {"group index linked to /dev/zero", bl(), nullptr, dev_zero},
       {"group index a named pipe", bl(), nullptr, fifo},
-      {"pairs file cut in its groups",
-       bp(), [](auto& b) { b.erase(b.end() - 28 - 4, b.end() - 28); }, nullptr},
-      {"pairs file with a word more in its groups",
-       bp(), [](auto& b) { b.insert(b.end() - 28, 4, std::uint8_t(0)); }, nullptr},
+      {"pairs file cut in its groups", bp(), [](auto& b) { b.erase(b.end() - 28 - 4, b.end() - 28); }, nullptr},
+      {"pairs file with a word more in its groups", bp(), [](auto& b) { b.insert(b.end() - 28, 4, std::uint8_t(0)); },
+       nullptr},
       {"end marker with a byte changed", bp(), [](auto& b) { b[b.size() - 5] = 0; }, nullptr},
       {"pairs file a named pipe", bp(), nullptr, fifo},
       {"pairs file linked to /dev/zero", bp(), nullptr, dev_zero},
@@ -146,7 +145,8 @@ TEST_F(DamagedBraidletFiles, PairRecordsThatDisagreeWithThePairIndexFailTheGroup
   const std::vector<std::pair<const char*, Damage>> rows = {
       {"a place count past its record", [&](auto& b) { Poke<std::int32_t>(b, count_at(0), 5); }},
       {"a place count short of its record", [&](auto& b) { Poke<std::int32_t>(b, count_at(2), 1); }},
-      {"another collocate than the index says", [&](auto& b) { Poke<std::uint32_t>(b, std::size_t(PairAt(1)) + 8, 0); }},
+      {"another collocate than the index says",
+       [&](auto& b) { Poke<std::uint32_t>(b, std::size_t(PairAt(1)) + 8, 0); }},
   };
   const std::vector<std::pair<const char*, Damage>> index_rows = {
       {"a position pointing at another pair", [&](auto& b) { Poke<std::int64_t>(b, 20 * 1 + 12, PairAt(0)); }},
@@ -218,10 +218,8 @@ TEST_F(DamagedBraidletFiles, PhasesRefuseWhatTheyCannotWriteOrRead) {
       if (Phase0With(base, kPairs, 3)) Phase1(base);
     });
     ::alarm(0);
-    if (!msg.empty())
-      EXPECT_NE(msg.find(bp()), std::string::npos) << msg;
-    else
-      EXPECT_EQ(ReadAll(bp()), pairs);
+    if (!msg.empty()) EXPECT_NE(msg.find(bp()), std::string::npos) << msg;
+    else EXPECT_EQ(ReadAll(bp()), pairs);
     fs::remove_all(bp());
     Restore();
   }

@@ -50,7 +50,6 @@ std::vector<Text> SmallCorpus() {
           Words("y z w a b c p q r s t u v w a b c x y z p q r s t u v w a b")};
 }
 
-
 namespace {
 // The settings of this test program's own, in a folder of the process's that goes with it (a
 // process forked from it leaves the folder alone).
@@ -158,9 +157,11 @@ std::vector<Group> ReadGroups(const std::string& file, bool& end_marker) {
   // The pair index beside it: X.base_index for X.base_pairs, X.base_index.staged for
   // X.base_pairs.staged.
   const std::string staged = ".staged";
-  const bool is_staged = file.size() > staged.size() && file.compare(file.size() - staged.size(), staged.size(), staged) == 0;
+  const bool is_staged =
+      file.size() > staged.size() && file.compare(file.size() - staged.size(), staged.size(), staged) == 0;
   const std::string pairs = is_staged ? file.substr(0, file.size() - staged.size()) : file;
-  std::string ix = pairs.substr(0, pairs.size() - std::strlen(".base_pairs")) + ".base_index" + (is_staged ? staged : "");
+  std::string ix =
+      pairs.substr(0, pairs.size() - std::strlen(".base_pairs")) + ".base_index" + (is_staged ? staged : "");
   std::vector<std::uint8_t> x = ReadAll(ix);
   std::int32_t n;
   std::memcpy(&n, b.data() + 57, 4);

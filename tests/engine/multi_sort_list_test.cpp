@@ -49,10 +49,8 @@ TEST(TMultiSortList, TwoLevelsAscendingAndDescending) {
     for (int i = 1; i < l.Count(); ++i) {
       auto p = *l.Items(i - 1), q = *l.Items(i);
       auto key = [&](const Pair& x) { return std::make_pair(x.a, x.b); };
-      if (ascending)
-        EXPECT_LE(key(p), key(q));
-      else
-        EXPECT_GE(key(p), key(q));
+      if (ascending) EXPECT_LE(key(p), key(q));
+      else EXPECT_GE(key(p), key(q));
     }
   }
 }
@@ -106,9 +104,9 @@ namespace vx {
 namespace {
 
 TEST(LocaleSortOrder, SameOrderAsTheWordComparison) {
-  std::vector<std::string> words = {"zebra", "Zebra", "apple", "Äpfel", "apfel", "é", "e\xCC\x81", "e",
-                                    "",      "the of", "the", "théâtre", "THE", "résumé", "resume", "a b c",
-                                    "a b",   "ab",    "Åland", "ångström", "zz", "the"};
+  std::vector<std::string> words = {"zebra", "Zebra",  "apple", "Äpfel",    "apfel", "é",      "e\xCC\x81", "e",
+                                    "",      "the of", "the",   "théâtre",  "THE",   "résumé", "resume",    "a b c",
+                                    "a b",   "ab",     "Åland", "ångström", "zz",    "the"};
   std::mt19937 rng(3);
   for (int round = 0; round < 5; ++round) {
     std::shuffle(words.begin(), words.end(), rng);

@@ -15,8 +15,8 @@ namespace {
 // under collation (an ignorable character) that their code units must order, ill-formed bytes.
 TEST(LocaleSortOrderUtf8, ManyTextsInTheOrderOfTheWholeTextComparison) {
   std::mt19937 rng(424242u);
-  const std::vector<std::string> pieces = {"the", "The", "THE", "é", "e", "É", "zebra", "Zoë", "a", "ab",
-                                           "\xE2\x80\x8B", "ß", "ss", "\xFF", "naïve", "naive", "1", "-"};
+  const std::vector<std::string> pieces = {"the", "The",          "THE", "é",  "e",    "É",     "zebra", "Zoë", "a",
+                                           "ab",  "\xE2\x80\x8B", "ß",   "ss", "\xFF", "naïve", "naive", "1",   "-"};
   std::vector<std::string> texts;
   for (int k = 0; k < 60000; ++k) {
     std::string t;

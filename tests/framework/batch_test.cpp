@@ -41,7 +41,6 @@ ZipContents ReadZip(const std::string& f) {
   return c;
 }
 
-
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -83,8 +82,8 @@ struct BatchFixture : ::testing::Test {
   // Saves the results of texts n (the text's name "t<n>.txt" unless given) of a batch.
   void Save(std::initializer_list<int> ns, int out_of, const std::string& name = "") {
     for (int n : ns)
-      ASSERT_TRUE(h->BatchSaveToTempDir("/texts/" + (name.empty() ? "t" + std::to_string(n) : name) + ".txt", n,
-                                        out_of, 2451545.0))
+      ASSERT_TRUE(h->BatchSaveToTempDir("/texts/" + (name.empty() ? "t" + std::to_string(n) : name) + ".txt", n, out_of,
+                                        2451545.0))
           << n;
   }
 };
@@ -98,14 +97,14 @@ TEST(BatchProcs, ArchiveShortNames) {
     const char* name;
   } cases[] = {
       {"results_%s", ".my.txt", "results_mytxt.zip"},
-      {"a%s%s", ".x", "axx.zip"},                   // every "%s"
-      {"100%", ".txt", "100%.zip"},                  // no format: the sign stays
+      {"a%s%s", ".x", "axx.zip"},    // every "%s"
+      {"100%", ".txt", "100%.zip"},  // no format: the sign stays
       {"%d and %s", ".t", "%d and t.zip"},
-      {"plain", ".txt", "plain.zip"},                // no "%s": the fill is not used
+      {"plain", ".txt", "plain.zip"},  // no "%s": the fill is not used
       {"plain.ZIP", "", "plain.ZIP"},
-      {"r%s", "%s", "r%s.zip"},                      // the fill is not looked into again
-      {"", ".st.ats", "batch_stats.zip"},            // the suite's own name
-      {"../up%s", "/x", ".._up_x.zip"},              // a short name names no folder
+      {"r%s", "%s", "r%s.zip"},            // the fill is not looked into again
+      {"", ".st.ats", "batch_stats.zip"},  // the suite's own name
+      {"../up%s", "/x", ".._up_x.zip"},    // a short name names no folder
   };
   for (const auto& c : cases) {
     BatchProcs().ZipShortFilenameBase = "earlier";
@@ -242,7 +241,7 @@ TEST_F(BatchFixture, SectionsIntoOneArchiveOrOneEach) {
   ASSERT_EQ(BatchProcs().ExtraFoldersUsed, 2);
   ASSERT_TRUE(h->BatchZipFromTempDir(".stats", "s", 65435));
   EXPECT_EQ(ReadZip(root + "/s.zip").names, (std::set<std::string>{"t0.stats", "t1.stats", "t512.stats", "t513.stats",
-                                                                    "same.stats", "same (2).stats"}));
+                                                                   "same.stats", "same (2).stats"}));
   EXPECT_EQ(h->ZipsAdded(), 6);
   EXPECT_EQ(sections, (std::vector<std::vector<int>>{{1, 2, 1, 0}, {2, 2, 1, 1}}));
   EXPECT_FALSE(fs::exists(dir.file("copy")));  // the copies went, then their folder

@@ -92,7 +92,8 @@ TEST(ChosenTextsLists, PlainTextListLines) {
   };
   for (const auto& c : cases) {
     std::u16string text = c.lines;
-    for (std::size_t p; (p = text.find(u'$')) != std::u16string::npos;) text.replace(p, 1, Utf8ToUtf16(dir.path().string()));
+    for (std::size_t p; (p = text.find(u'$')) != std::u16string::npos;)
+      text.replace(p, 1, Utf8ToUtf16(dir.path().string()));
     WriteUtf16(dir.file("list.TXT"), text);  // an extension in capitals still names a list
     TVXFileDetails set(true, kToolBraidlet, nullptr);
     ASSERT_EQ(set.ReadChosenFromFile(dir.file("list.TXT")), tvl_txt) << c.what;
@@ -105,7 +106,8 @@ TEST(ChosenTextsLists, PlainTextListLines) {
       }
     EXPECT_EQ(set.Files()[0].data.words, -1);
     EXPECT_EQ(set.Notes().Count(), 1);
-    EXPECT_EQ(set.Notes()[0], Format(ResStr("_VXNManyTextFilesLoadedFrom"), {double(names.size()), dir.file("list.TXT")}));
+    EXPECT_EQ(set.Notes()[0],
+              Format(ResStr("_VXNManyTextFilesLoadedFrom"), {double(names.size()), dir.file("list.TXT")}));
   }
 
   // A list that names no existing text: nothing read, the note still made.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,18 +57,12 @@ TEST(ChosenTexts, ExtensionRule) {
     const char* name;
     bool restricted, added, encrypted;
   } cases[] = {
-      {"a.txt", true, true, false},
-      {"a.tx", true, true, false},
-      {"a.html", true, true, false},
-      {"a.HTML", true, true, false},
-      {"a.text", true, false, false},
-      {"a.html.VXencrypted", true, true, true},
-      {"a.VXpreparsed", true, false, false},
-      {"a.vxpreparsed", true, false, false},  // refused by the restriction only
-      {"a.text", false, true, false},
-      {"a.VXENCRYPTED", false, true, true},
-      {"a.VXpreparsed", false, false, false},
-      {"a.vxpreparsed", false, true, false},
+      {"a.txt", true, true, false},           {"a.tx", true, true, false},
+      {"a.html", true, true, false},          {"a.HTML", true, true, false},
+      {"a.text", true, false, false},         {"a.html.VXencrypted", true, true, true},
+      {"a.VXpreparsed", true, false, false},  {"a.vxpreparsed", true, false, false},  // refused by the restriction only
+      {"a.text", false, true, false},         {"a.VXENCRYPTED", false, true, true},
+      {"a.VXpreparsed", false, false, false}, {"a.vxpreparsed", false, true, false},
   };
   for (const auto& c : cases) {
     TSharedChosenFilesClass set(c.restricted, nullptr, kToolBraidlet);
@@ -164,7 +158,8 @@ TEST(ChosenTexts, AddingOneFileAndLookingItUp) {
 
 TEST(ChosenTexts, FullDetailsAndErrors) {
   int errors = 0;
-  TSharedChosenFilesClass set(false, [&](TSharedChosenFilesClass&) { ++errors; }, kToolBraidlet);
+  TSharedChosenFilesClass set(
+      false, [&](TSharedChosenFilesClass&) { ++errors; }, kToolBraidlet);
   set.AddedAFile(Rec("a.txt", 1), "/x");
   set.AddedAFile(Rec("b.txt", 2), "/x");
   set.AddedAFile(Rec("c.txt", 3), "/y");
@@ -195,7 +190,13 @@ TEST(ChosenTexts, DuplicatesAreAllFound) {
       {"three copies and another", {Rec("a", 5, 0), Rec("a", 5, 0), Rec("a", 5, 0), Rec("b", 6, 0)}, {"a", "b"}},
       {"copies apart, same size between", {Rec("a", 5, 0), Rec("c", 5, 0), Rec("a", 5, 0)}, {"a", "c"}},
       {"other folder is no copy", {Rec("a", 5, 0), Rec("a", 5, 1)}, {"a", "a"}},
-      {"other date is no copy", {Rec("a", 5, 0), [] { auto r = Rec("a", 5, 0); r.datetime = 1; return r; }()},
+      {"other date is no copy",
+       {Rec("a", 5, 0),
+        [] {
+          auto r = Rec("a", 5, 0);
+          r.datetime = 1;
+          return r;
+        }()},
        {"a", "a"}},
   };
   for (bool keep_sort : {true, false}) {
@@ -205,10 +206,8 @@ TEST(ChosenTexts, DuplicatesAreAllFound) {
       set.GetFolderInfo("/f1");
       for (const auto& r : c.files) set.AddedAFile(r, "");
       set.SetSortTo({chosen_nome_arquivo, chosen_caminho, chosen_caminho});
-      if (keep_sort)
-        set.CheckDuplicates();
-      else
-        set.RemoveDuplicates();
+      if (keep_sort) set.CheckDuplicates();
+      else set.RemoveDuplicates();
       EXPECT_EQ(Names(set), c.left) << c.what;
       EXPECT_EQ(set.CurrentSort[0], keep_sort ? chosen_nome_arquivo : chosen_tamanho) << c.what;
     }
@@ -449,10 +448,10 @@ TEST(ChosenTextsFile, RoundTripWithFoldersNotesAndZipEntries) {
   const auto& bytes = m.Data();
   EXPECT_EQ(I32At(bytes, 0), std::int32_t(CurrentSignature(16)));
   EXPECT_EQ(set.fCheck.ListSignature(), "VENDRAXIL_CHOSEN_TEXTS_(" + std::to_string(CurrentSignature(16)) + ")");
-  EXPECT_EQ(I32At(bytes, 57 + 12), 2);                 // the overall figures' version
-  EXPECT_EQ(I32At(bytes, 57 + 40), 4);                 // four texts
-  EXPECT_EQ(I32At(bytes, kFirstEntry), -1);            // folder 0 stored as -1
-  EXPECT_EQ(set.Files()[0].data.folder_index, 0);      // and kept in memory
+  EXPECT_EQ(I32At(bytes, 57 + 12), 2);             // the overall figures' version
+  EXPECT_EQ(I32At(bytes, 57 + 40), 4);             // four texts
+  EXPECT_EQ(I32At(bytes, kFirstEntry), -1);        // folder 0 stored as -1
+  EXPECT_EQ(set.Files()[0].data.folder_index, 0);  // and kept in memory
 
   TSharedChosenFilesClass back(false, nullptr, kToolBraidlet);
   m.SetPosition(0);

@@ -26,23 +26,23 @@ TEST(BraidletExport, MergesCaseInsensitivelyKeepsHighestCountAndSorts) {
   vx::TBraidletExportList l(vx::kLCID_EnglishUS);
   l.Add(u"fast food", 4);
   l.Add(u"bread butter", 2);
-  l.Add(u"Fast Food", 6);    // same text in other letters: one line, highest count
+  l.Add(u"Fast Food", 6);  // same text in other letters: one line, highest count
   l.Add(u"fast food", 5);
   l.Add(u"\u00e9t\u00e9 chaud", 3);
-  l.Add(u"ete chaud", 1);    // accents make a different text
+  l.Add(u"ete chaud", 1);  // accents make a different text
   EXPECT_EQ(l.Count(), 4u);
   vxtest::TempDir dir;
   const std::string f = dir.file("r.braidlets.txt");
   l.SaveToFile(f, 1234567);
-  EXPECT_EQ(Utf16Lines(f), (V{"\\TOTAL\\\t1234567", "bread butter\t2", "ete chaud\t1",
-                              "\xc3\xa9t\xc3\xa9 chaud\t3", "fast food\t6"}));
+  EXPECT_EQ(Utf16Lines(f),
+            (V{"\\TOTAL\\\t1234567", "bread butter\t2", "ete chaud\t1", "\xc3\xa9t\xc3\xa9 chaud\t3", "fast food\t6"}));
 }
 
 TEST(BraidletExport, EmptyListAndFileNames) {
   vx::TBraidletExportList l(vx::kLCID_EnglishUS);
   const auto b = l.FileBytes(0);
-  const std::vector<std::uint8_t> want{0xFF, 0xFE, '\\', 0, 'T', 0, 'O', 0, 'T', 0, 'A', 0, 'L', 0,
-                                       '\\', 0, '\t', 0, '0', 0, '\r', 0, '\n', 0};
+  const std::vector<std::uint8_t> want{0xFF, 0xFE, '\\', 0, 'T',  0, 'O', 0, 'T',  0, 'A',  0,
+                                       'L',  0,    '\\', 0, '\t', 0, '0', 0, '\r', 0, '\n', 0};
   EXPECT_EQ(b, want);
   EXPECT_EQ(vx::BraidletExportFilename("/d/brown.base_pairs"), "/d/brown.braidlets.txt");
 }
@@ -53,8 +53,7 @@ TEST(BraidletExport, FailedWriteLeavesOldFileAndThrows) {
   l.Add(u"a b", 1);
   EXPECT_THROW(l.SaveToFile(dir.file("no/such/folder/x.txt"), 1), vx::EStreamError);
   EXPECT_THROW(l.SaveToFile(dir.file(std::string(300, 'n') + ".txt"), 1), vx::EStreamError);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 0);
 }
 
 // A small detail tree: root, two clusters, the second with a child, one hidden cluster.
@@ -82,8 +81,7 @@ TEST(TreeSave, PlainTextEveryRowAndColumnHeadingsAboveColumns) {
   EXPECT_EQ(Utf16Lines(s.filename),
             (V{"N\tBraidlet\tFreq.\tDetails", "1\tfast\t\t", "2\t  fast-food\t   3\t  fast-food",
                // row 3 is hidden: left out, its number skipped
-               "4\t  fast-car\t  (+2) 5\t  a<b & \"c\"",
-               "5\t    fast-car-red\t     2\t    "}));
+               "4\t  fast-car\t  (+2) 5\t  a<b & \"c\"", "5\t    fast-car-red\t     2\t    "}));
 }
 
 TEST(TreeSave, ChosenRowsAndColumnsWithoutNumbers) {
@@ -91,7 +89,7 @@ TEST(TreeSave, ChosenRowsAndColumnsWithoutNumbers) {
   vx::TVXExportSettings s;
   s.include_numbers = false;
   s.include_headings = false;
-  s.rows_to_save = {2, 4};     // dialog rows: 1 is the first tree row
+  s.rows_to_save = {2, 4};  // dialog rows: 1 is the first tree row
   s.columns_to_save = {0, 1};
   s.filename = dir.file("t.txt");
   ASSERT_TRUE(vx::WriteTreeSaveAs(DetailTable(), s).ok);
@@ -158,8 +156,8 @@ TEST(TreeSave, BadTargetsGiveAMessageAndKeepTheOldFile) {
   const std::string keep = dir.file("keep.txt");
   vxtest::WriteText(keep, "old");
   vxtest::WriteText(dir.file("afile"), "x");
-  for (const std::string& name : {dir.file("missing/t.txt"), dir.file("afile/t.txt"),
-                                  dir.file(std::string(300, 'x') + ".txt"), std::string()}) {
+  for (const std::string& name :
+       {dir.file("missing/t.txt"), dir.file("afile/t.txt"), dir.file(std::string(300, 'x') + ".txt"), std::string()}) {
     for (auto fmt : {vx::sf_plain_text, vx::sf_xml, vx::sf_spreadsheet}) {
       vx::TVXExportSettings s;
       s.format = fmt;
@@ -170,15 +168,22 @@ TEST(TreeSave, BadTargetsGiveAMessageAndKeepTheOldFile) {
     }
   }
   EXPECT_EQ(vxtest::ReadAll(keep).size(), 3u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ListExportCells, XmlElementNames) {
-  const struct { std::u16string text; int n; std::u16string want; } cases[] = {
-      {u"Freq.", 3, u"Freq_3"}, {u"%", 0, u"percent"}, {u"1st", 0, u"_st"}, {u" ", 0, u"_"},
-      {u"#", 2, u"num2"}, {u"", 0, u""}, {u"\u00e9t\u00e9\u2014x", 0, u"\u00e9t\u00e9_x"},
-      {u"\u00d7", 0, u"_"}};
+  const struct {
+    std::u16string text;
+    int n;
+    std::u16string want;
+  } cases[] = {{u"Freq.", 3, u"Freq_3"},
+               {u"%", 0, u"percent"},
+               {u"1st", 0, u"_st"},
+               {u" ", 0, u"_"},
+               {u"#", 2, u"num2"},
+               {u"", 0, u""},
+               {u"\u00e9t\u00e9\u2014x", 0, u"\u00e9t\u00e9_x"},
+               {u"\u00d7", 0, u"_"}};
   for (const auto& c : cases) EXPECT_EQ(vx::XMLElementName(c.text, c.n), c.want) << c.n;
 }
 
@@ -318,7 +323,8 @@ TEST(HolderListExport, PlainTextAndXml) {
   EXPECT_EQ(std::string(b.begin(), b.begin() + 3), "\xEF\xBB\xBF");
   EXPECT_EQ(x.substr(0, 31), "<Vendraxil_Tools>\r\n<word_list>\r");
   EXPECT_NE(x.find("\t<Row2>\r\n\t\t<word>\"car\"</word>\r\n\t\t<note2>\"a&lt;b\"</note2>\r\n\t</Row2>"),
-            std::string::npos) << x;
+            std::string::npos)
+      << x;
   EXPECT_EQ(x.find("Row3"), std::string::npos);
   EXPECT_EQ(x.substr(x.size() - 32), "</word_list>\r\n</Vendraxil_Tools>");
   // No row chosen: only the two opening and two closing lines.
@@ -344,9 +350,9 @@ TEST(HolderListExport, SpreadsheetKeepsColumnsOfHiddenCells) {
   EXPECT_EQ(x.sheets[0].merges, V{"A1:G3"});
   EXPECT_EQ(c.at("A4"), "Word");  // the headings follow the three title rows
   EXPECT_EQ(c.at("B4"), "Freq");
-  EXPECT_EQ(c.at("B5"), "2");     // 2.5 rounds to the even neighbour
+  EXPECT_EQ(c.at("B5"), "2");  // 2.5 rounds to the even neighbour
   EXPECT_EQ(c.at("A6"), "car");
-  EXPECT_EQ(c.count("B6"), 0u);   // hidden: its column stays empty
+  EXPECT_EQ(c.count("B6"), 0u);  // hidden: its column stays empty
   EXPECT_EQ(c.at("C6"), "a<b");
   EXPECT_EQ(vx::TitleCasedString(u"word FREQUENCY (per text)"), u"Word Frequency (Per Text)");
 }
@@ -358,8 +364,10 @@ TEST(HolderListExport, ConcordanceSpreadsheetSaysHowMuchOfEachLineItKeeps) {
   vxtest::TempDir dir;
   vx::TVXExportSettings s;
   s.rows_to_end = s.columns_to_end = true;
-  const struct { int options, chars; const char* want; } cases[] = {
-      {8 | 1, 120, "(sentence only)"}, {1, 120, "(120 characters saved per entry)"}};
+  const struct {
+    int options, chars;
+    const char* want;
+  } cases[] = {{8 | 1, 120, "(sentence only)"}, {1, 120, "(120 characters saved per entry)"}};
   for (const auto& c : cases) {
     vx::TarnbufSetInt("conc_display_options", 0, 0, c.options);
     vx::TarnbufSetInt("conc_characters_for_text_only", 0, 0, c.chars);
@@ -388,22 +396,39 @@ std::u16string RtfToText(const std::string& rtf) {
   for (std::size_t i = 0; i < rtf.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(rtf[i]);
     EXPECT_LT(c, 128u) << "at " << i;
-    if (c == '{') { ++depth; continue; }
-    if (c == '}') { --depth; EXPECT_GE(depth, 0); continue; }
+    if (c == '{') {
+      ++depth;
+      continue;
+    }
+    if (c == '}') {
+      --depth;
+      EXPECT_GE(depth, 0);
+      continue;
+    }
     if (c == '\r' || c == '\n') continue;
-    if (c != '\\') { if (depth == 1) out.push_back(char16_t(c)); continue; }
+    if (c != '\\') {
+      if (depth == 1) out.push_back(char16_t(c));
+      continue;
+    }
     const char n = rtf[++i];
-    if (n == '\\' || n == '{' || n == '}') { if (depth == 1) out.push_back(char16_t(n)); continue; }
+    if (n == '\\' || n == '{' || n == '}') {
+      if (depth == 1) out.push_back(char16_t(n));
+      continue;
+    }
     std::string word;
     while (i + 1 < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[i + 1]))) word += rtf[++i];
     word.insert(word.begin(), n);
     std::string num;
-    while (i + 1 < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[i + 1])) || rtf[i + 1] == '-')) num += rtf[++i];
+    while (i + 1 < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[i + 1])) || rtf[i + 1] == '-'))
+      num += rtf[++i];
     if (i + 1 < rtf.size() && rtf[i + 1] == ' ') ++i;
     if (depth != 1) continue;
     if (word == "par") out += u"\r\n";
     else if (word == "tab") out += u"\t";
-    else if (word == "u") { out.push_back(char16_t(std::stoi(num))); ++i; }
+    else if (word == "u") {
+      out.push_back(char16_t(std::stoi(num)));
+      ++i;
+    }
   }
   EXPECT_EQ(depth, 0);
   return out;
@@ -455,8 +480,7 @@ TEST(HolderListExport, RtfRowsAndHeadingsAndAFailedWrite) {
   EXPECT_EQ(ed.LineCount(), 3);
   // A target that cannot be written throws and leaves nothing behind.
   EXPECT_THROW(vx::SaveListAsRTF(l, dir.file("none/x.rtf"), ed, s), vx::EStreamError);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(ListExportCells, ConcordanceLineIntoRtfColoursItsCentre) {
@@ -486,12 +510,16 @@ TEST(ListExportCells, ConcordanceLineIntoRtfColoursItsCentre) {
 namespace {
 
 TEST(ListExportCells, HeadingsForANumberDisplay) {
-  const struct { std::u16string heading; int kind; std::u16string want; } cases[] = {
+  const struct {
+    std::u16string heading;
+    int kind;
+    std::u16string want;
+  } cases[] = {
       {u"texts %", 2, u"Texts Per Thousand"},
       {u"freq. per 1,000 words", 1, u"Freq. %"},
       {u"hits per text %", 3, u"Hits Per Million"},  // the nearer of the two
       {u"% of texts", 1, u"%"},
-      {u"freq.", 3, u"Freq."},                      // neither: the whole heading
+      {u"freq.", 3, u"Freq."},  // neither: the whole heading
       {u"texts %", 0, u"Texts"},
   };
   for (const auto& c : cases)
@@ -535,10 +563,10 @@ TEST(HolderListExport, TimeLineDataGoesToItsOwnSheet) {
   EXPECT_EQ(x.sheet_names[1], "Time-line list");
   const auto& a = x.sheets[0].cells;
   EXPECT_EQ(a.at("A5"), "fast");
-  EXPECT_EQ(a.at("B5"), "3");     // the number of values in column 2
+  EXPECT_EQ(a.at("B5"), "3");  // the number of values in column 2
   EXPECT_EQ(a.at("B6"), "1");
   EXPECT_EQ(a.at("G5"), "plot details: see the next worksheet");
-  EXPECT_EQ(a.count("G6"), 0u);   // only the first such cell
+  EXPECT_EQ(a.count("G6"), 0u);  // only the first such cell
   const auto& t = x.sheets[1].cells;
   EXPECT_EQ(t.at("A1"), "N");
   EXPECT_EQ(t.at("B1"), "Filename");
@@ -562,8 +590,13 @@ namespace {
 // Words holding TAB, CR, LF and another control character, as a damaged or odd corpus gives.
 const std::u16string kOddWords[] = {u"fast\tfood", u"one\rtwo", u"line\r\nbreak", u"bell\x07"};
 // What every export writes for them: the characters' signs, one line per word.
-const V kOddWordsWritten = {"fast\xe2\x90\x89" "food", "one\xe2\x90\x8dtwo", "line\xe2\x90\x8d\xe2\x90\x8a" "break",
-                            "bell\xe2\x90\x87"};
+const V kOddWordsWritten = {
+    "fast\xe2\x90\x89"
+    "food",
+    "one\xe2\x90\x8dtwo",
+    "line\xe2\x90\x8d\xe2\x90\x8a"
+    "break",
+    "bell\xe2\x90\x87"};
 
 // One column of odd words under the heading "word".
 class OddWordsList : public vx::TListExportSource {
@@ -630,7 +663,9 @@ TEST(ExportedText, EveryWriterKeepsColumnsAndLines) {
   vx::TRichEditDoc ed;
   ASSERT_TRUE(vx::SaveListAsRTF(list, dir.file("l.rtf"), ed, s));
   const auto r = vxtest::ReadAll(dir.file("l.rtf"));
-  EXPECT_NE(RtfToText(std::string(r.begin(), r.end())).find(u"\r\nfast\u2409" "food\t\r\none\u240dtwo\t\r\n"),
+  EXPECT_NE(RtfToText(std::string(r.begin(), r.end()))
+                .find(u"\r\nfast\u2409"
+                      "food\t\r\none\u240dtwo\t\r\n"),
             std::u16string::npos);
   ASSERT_TRUE(vx::SaveListAsExcel(list, dir.file("l.xlsx"), s));
   vx::CloseAnExcelFile();

@@ -58,8 +58,8 @@ TEST(HolderListExportOfAList, PlainTextHasHeadingsNumbersAndBlankCellsForNoValue
   vxtest::TempDir dir;
   WordListDoc d;
   ASSERT_TRUE(d.holder.SaveListAsTXT(&d.list, dir.file("w.txt")));
-  EXPECT_EQ(Utf16Lines(dir.file("w.txt")), (V{"N\tWord\tFreq.\t%\tTexts", "1\tthe\t6\t60.00\t",
-                                               "2\tcat\t3\t30.00\t", "3\ta<b\t1\t10.00\t"}));
+  EXPECT_EQ(Utf16Lines(dir.file("w.txt")),
+            (V{"N\tWord\tFreq.\t%\tTexts", "1\tthe\t6\t60.00\t", "2\tcat\t3\t30.00\t", "3\ta<b\t1\t10.00\t"}));
   // Only row 2 (the second word) chosen.
   d.holder.ExportSettings.rows_to_end = false;
   d.holder.ExportSettings.rows_to_save = {2};
@@ -98,8 +98,8 @@ TEST(HolderListExportOfAList, TextFileListGivesItsColumns) {
     texts.Add(std::make_unique<TKorvaneFilenameEntry>(&texts, r));
   }
   ASSERT_TRUE(d.holder.SaveListAsTXT(&texts, dir.file("t.txt")));
-  EXPECT_EQ(Utf16Lines(dir.file("t.txt")), (V{"N\tFilename\tSize\tWords\tHits", "1\t/corpus/b.txt\t4000\t\t7",
-                                               "2\t/corpus/a.txt\t4000\t250\t7"}));
+  EXPECT_EQ(Utf16Lines(dir.file("t.txt")),
+            (V{"N\tFilename\tSize\tWords\tHits", "1\t/corpus/b.txt\t4000\t\t7", "2\t/corpus/a.txt\t4000\t250\t7"}));
 }
 
 TEST(HolderListExportOfAList, XmlElementsCarryTheNumbersAsShown) {
@@ -124,8 +124,9 @@ TEST(HolderListExportOfAList, RtfHasTitleLinesAndOneLinePerRow) {
   ASSERT_TRUE(d.holder.SaveListAsRTF(&d.list, dir.file("w.rtf"), ed));
   TRichEditDoc back;
   ASSERT_TRUE(ReadRtfInto(Utf8File(dir.file("w.rtf")), back));
-  EXPECT_EQ(back.Text(), u"Vendraxil Tools\r\nWord list\r\n/results/words.lst\r\nN\tWord\tFreq.\t%\tTexts\t\r\n"
-                         u"1\tthe\t6\t60.00\t\t\r\n2\tcat\t3\t30.00\t\t\r\n3\ta<b\t1\t10.00\t\t\r\n");
+  EXPECT_EQ(back.Text(),
+            u"Vendraxil Tools\r\nWord list\r\n/results/words.lst\r\nN\tWord\tFreq.\t%\tTexts\t\r\n"
+            u"1\tthe\t6\t60.00\t\t\r\n2\tcat\t3\t30.00\t\t\r\n3\ta<b\t1\t10.00\t\t\r\n");
 }
 
 TEST(HolderListExportOfAList, SpreadsheetWritesNumberCellsBelowTheTitle) {
@@ -142,9 +143,9 @@ TEST(HolderListExportOfAList, SpreadsheetWritesNumberCellsBelowTheTitle) {
   EXPECT_EQ(x.sheet_names[0], "Vendraxil Word list list");
   EXPECT_EQ(s.cells.at("A1"), "Vendraxil Tools: Word list (words.lst)");
   EXPECT_EQ(s.cells.count("H3"), 0u);  // only a concordance says how much of its lines it keeps
-  const std::map<std::string, std::string> want = {
-      {"A4", "N"}, {"B4", "Word"}, {"C4", "Freq."}, {"D4", "%"}, {"E4", "Texts"},
-      {"A5", "1"}, {"B5", "the"}, {"C5", "6"},      {"D5", "60"}, {"B7", "a<b"}, {"D7", "10"}};
+  const std::map<std::string, std::string> want = {{"A4", "N"},     {"B4", "Word"}, {"C4", "Freq."}, {"D4", "%"},
+                                                   {"E4", "Texts"}, {"A5", "1"},    {"B5", "the"},   {"C5", "6"},
+                                                   {"D5", "60"},    {"B7", "a<b"},  {"D7", "10"}};
   for (const auto& [ref, text] : want) {
     ASSERT_TRUE(s.cells.count(ref)) << ref;
     EXPECT_EQ(s.cells.at(ref), text) << ref;

@@ -117,7 +117,7 @@ TEST_F(KorvaneFilenames, DamagedEntriesFailTheList) {
   Bytes huge_name = ListHead(12, 1);
   huge_name.u8(1).zeros(3).i32(-1).i32(0x7FFFFFF0).raw("ab", 2);
   const std::vector<std::vector<std::uint8_t>> bad = {
-      std::vector<std::uint8_t>(good.b.begin(), good.b.begin() + long(entry + 5)),          // partial header
+      std::vector<std::uint8_t>(good.b.begin(), good.b.begin() + long(entry + 5)),            // partial header
       std::vector<std::uint8_t>(good.b.begin(), good.b.begin() + long(entry + 8 + 10 + 50)),  // short record
       huge_count.b,
       huge_name.b,
@@ -260,7 +260,7 @@ TEST_F(KorvaneFilenames, PositionSearchInTheNames) {
       {u".txt", 1, false, true, false, 0, 0},
       {u".txt", 1, false, true, false, 1, 2},
       {u"/other", 0, true, false, false, 0, 2},
-      {u"fiction", 0, true, false, false, 0, -1},  // not at the name's start
+      {u"fiction", 0, true, false, false, 0, -1},    // not at the name's start
       {u" report.txt", 0, false, true, true, 0, 0},  // after a number
       {u"letters", 0, false, false, false, 2, -1},
   };

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "framework/communicate_with_korvane.h"
-#include "platform/vx_messages.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_messages.h"
 #include "platform/vx_stream.h"
 #include "shell/vendra_minimal.h"
 #include "support/byte_builder.h"
@@ -24,8 +24,7 @@ namespace {
 using vxtest::Bytes;
 
 std::unique_ptr<TKorvaneInfoClass> MakeItem(TTellKorvaneList& list, const std::string& word,
-                                            std::vector<std::string> context,
-                                            std::vector<TKorvaneJumpTo> jumps) {
+                                            std::vector<std::string> context, std::vector<TKorvaneJumpTo> jumps) {
   TKorvaneInfoRec r;
   r.fixed.instances_to_find = std::int32_t(jumps.size());
   r.fixed.n_texts_to_get = 2147483647;
@@ -58,12 +57,12 @@ TEST_F(RequestFixture, OneItemMatchesTheHandWrittenLayout) {
   // Inclusions: exact gap, horizons, spares, version, called_by, pad, drive, spareB,
   // free_stats, context words, stats, jumps, pad.
   want.i32(0).i16(-5).i16(7).zeros(16).i32(0).u8(0).u8(0).i16(0).zeros(3).u8(0).u8(1).u8(0).u8(1).u8(0);
-  want.i32(1);                                          // one item
+  want.i32(1);                                                  // one item
   want.i32(0).zeros(20).zeros(3).u8(0).i32(4).i32(2147483647);  // its 36 bytes
-  want.i32(1).str("other");                             // context words
-  want.i32(4);                                          // jumps by unsigned byte position
+  want.i32(1).str("other");                                     // context words
+  want.i32(4);                                                  // jumps by unsigned byte position
   want.i32(4).i32(5).i32(1).i32(20).i32(3).i32(900).i32(2).i32(0x80000005LL);
-  want.str("").str("base").str("");                     // word details
+  want.str("").str("base").str("");  // word details
   EXPECT_EQ(vxtest::ReadAll(fname), want.b);
 
   // The list in memory is left sorted too.

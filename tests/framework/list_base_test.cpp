@@ -88,8 +88,8 @@ TEST(ListStream, SortBlockAndResortOnReading) {
     m.SetPosition(0);
     TWordList back(&h, kind);
     ASSERT_TRUE(back.ReadFromStream(m));
-    std::vector<std::string> want = kind == 5 ? std::vector<std::string>{"Apple", "fig", "pear"}
-                                              : std::vector<std::string>{"pear", "Apple", "fig"};
+    std::vector<std::string> want =
+        kind == 5 ? std::vector<std::string>{"Apple", "fig", "pear"} : std::vector<std::string>{"pear", "Apple", "fig"};
     EXPECT_EQ(back.Words(), want) << int(kind);
     std::memcpy(&levels, back.fSortBlock.data() + 12, 4);
     EXPECT_EQ(levels, 1);  // reset to the defaults
@@ -184,10 +184,10 @@ TEST(ListOperations, NumberPatternsAndBreakdowns) {
     const char16_t* pattern;
     std::vector<std::int32_t> hits;
   } cases[] = {
-      {u"#", {2, 3, 5}},             // a whole number
-      {u"#th", {1}},                 // a number, then the letters
-      {u"#*", {0, 1, 2, 3, 5, 6}},   // begins with a number
-      {u"*#", {2, 3, 4, 5}},         // ends with one
+      {u"#", {2, 3, 5}},            // a whole number
+      {u"#th", {1}},                // a number, then the letters
+      {u"#*", {0, 1, 2, 3, 5, 6}},  // begins with a number
+      {u"*#", {2, 3, 4, 5}},        // ends with one
       {u"*#*", {0, 1, 2, 3, 4, 5, 6}},
       {u"#s", {0}},
   };

@@ -29,12 +29,11 @@ TEST(LocaleCompare, OrderFollowsTheLocale) {
     const char16_t* b;
     int expect;
   } cases[] = {
-      {0x0409, u"apple", u"Banana", -1},    // not code-unit order
-      {0x0409, u"zebra", u"\u00e9clair", 1}, // accented letters among their base letters
-      {0x041D, u"z", u"\u00e4", -1},         // Swedish: a-umlaut after z
-      {0x0407, u"z", u"\u00e4", 1},          // German: a-umlaut with a
-      {0x0409, u"same", u"same", 0},
-      {0x0409, u"", u"a", -1},
+      {0x0409, u"apple", u"Banana", -1},      // not code-unit order
+      {0x0409, u"zebra", u"\u00e9clair", 1},  // accented letters among their base letters
+      {0x041D, u"z", u"\u00e4", -1},          // Swedish: a-umlaut after z
+      {0x0407, u"z", u"\u00e4", 1},           // German: a-umlaut with a
+      {0x0409, u"same", u"same", 0},         {0x0409, u"", u"a", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(sgn(CompareWordsW(c.lcid, c.a, c.b)), c.expect) << int(c.lcid);
 }
@@ -92,8 +91,8 @@ TEST(LocaleCompare, WordOrderThroughKeysIsTheComparisonsOrder) {
   const char16_t ctl[] = {u'a', 0x0001, u'b', 0};
   std::u16string long_a(300, u'x'), long_b(300, u'x');
   long_b.back() = u'y';
-  std::vector<std::u16string> owned = {u"zebra", u"Apple", u"apple", u"\u00e9clair", u"eclair", u"ab", ctl,
-                                       u"", u"\u00e4ta", u"zoo", long_b, long_a, u"apple", u"B"};
+  std::vector<std::u16string> owned = {u"zebra", u"Apple",    u"apple", u"\u00e9clair", u"eclair", u"ab",    ctl,
+                                       u"",      u"\u00e4ta", u"zoo",   long_b,         long_a,    u"apple", u"B"};
   for (TLCID lcid : {TLCID(0x0409), TLCID(0x041D)}) {
     std::vector<const char16_t*> words;
     for (const auto& w : owned) words.push_back(w.c_str());

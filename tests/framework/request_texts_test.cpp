@@ -214,8 +214,9 @@ TEST(HolderTextHelpers, StatisticsGridFileNameCell) {
   // are not to be shown.
   const TGrid_data_rec empty;
   TKorvaneFilenamelist other(&holder, &MakeBlankEntry<TKorvaneFilenameEntry>, CurrentSignature(kToolConcordance));
-  for (const TGrid_data_rec& e : {holder.AStatsFilenameDataRec(&c.stats, 1, 4), holder.AStatsFilenameDataRec(&c.stats, -1, 1),
-                                  holder.AStatsFilenameDataRec(&other, 1, 1), holder.AStatsFilenameDataRec(nullptr, 1, 1)}) {
+  for (const TGrid_data_rec& e :
+       {holder.AStatsFilenameDataRec(&c.stats, 1, 4), holder.AStatsFilenameDataRec(&c.stats, -1, 1),
+        holder.AStatsFilenameDataRec(&other, 1, 1), holder.AStatsFilenameDataRec(nullptr, 1, 1)}) {
     EXPECT_TRUE(e.text.empty());
     EXPECT_EQ(e.file_status, 0);
     EXPECT_EQ(e.date, empty.date);

@@ -23,8 +23,8 @@ struct Holder {
   std::vector<int> told;  // what OnMainListEntriesKnown was told
   std::unique_ptr<TVendraxilholder> h;
   Holder() {
-    h = std::make_unique<TVendraxilholder>(nullptr, [this](int n) { told.push_back(n); }, nullptr,
-                                           DefaultTextSettings(), false, false, nullptr, nullptr);
+    h = std::make_unique<TVendraxilholder>(
+        nullptr, [this](int n) { told.push_back(n); }, nullptr, DefaultTextSettings(), false, false, nullptr, nullptr);
     h->MainFile.list_type = kListStats;
   }
 };
@@ -172,14 +172,14 @@ TEST(ResultFile, WindowSizeOfAResult) {
     bool found;
     std::int32_t value;
   } cases[] = {
-      {900, 700, -96, 1000, 96, true, true, 750},   // three quarters of the screen at most
+      {900, 700, -96, 1000, 96, true, true, 750},  // three quarters of the screen at most
       {900, 700, -96, 1600, 96, true, true, 900},
-      {900, 700, -96, 1001, 96, true, true, 750},   // (1001 div 4) * 3
-      {900, 700, 0, 1000, 96, true, true, 750},     // a field of 0 or more is not scaled
+      {900, 700, -96, 1001, 96, true, true, 750},  // (1001 div 4) * 3
+      {900, 700, 0, 1000, 96, true, true, 750},    // a field of 0 or more is not scaled
       {900, 700, 144, 4000, 96, false, true, 700},
       {900, 700, -192, 4000, 96, true, true, 450},  // saved at 192 DPI, shown at 96
       {900, 700, -96, 4000, 144, false, true, 1050},
-      {900, 0, -96, 4000, 96, true, false, 0},      // both sizes are needed
+      {900, 0, -96, 4000, 96, true, false, 0},  // both sizes are needed
       {-1, 700, -96, 4000, 96, false, false, 0},
       {900, 700, INT_MIN, 4000, 96, true, true, 0},
   };

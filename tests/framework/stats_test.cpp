@@ -5,9 +5,9 @@
 
 #include "framework/stats_unit.h"
 #include "platform/vx_filetests.h"
-#include "platform/vx_strings.h"
 #include "platform/vx_stream.h"
 #include "platform/vx_streamforms.h"
+#include "platform/vx_strings.h"
 #include "support/test_support.h"
 
 using namespace vx;
@@ -256,9 +256,14 @@ TEST_F(StatsFixture, GridCellsOfTheStatisticsAndTheTextFileGrids) {
 
 TEST_F(StatsFixture, PositionSearchLooksInTheFullFileNames) {
   Fill();
-  const struct { std::u16string pattern; int case_sensitivity; bool at_start, at_end; int from, want; } cases[] = {
-      {u"corpus/b", 0, false, false, 0, 2}, {u"CORPUS", 0, false, false, 1, 2}, {u"CORPUS", 1, false, false, 0, -1},
-      {u"two.txt", 0, true, true, 0, 1},    {u"/corpus", 0, true, false, 1, 2}, {u"one", 0, false, true, 0, -1}};
+  const struct {
+    std::u16string pattern;
+    int case_sensitivity;
+    bool at_start, at_end;
+    int from, want;
+  } cases[] = {{u"corpus/b", 0, false, false, 0, 2}, {u"CORPUS", 0, false, false, 1, 2},
+               {u"CORPUS", 1, false, false, 0, -1},  {u"two.txt", 0, true, true, 0, 1},
+               {u"/corpus", 0, true, false, 1, 2},   {u"one", 0, false, true, 0, -1}};
   for (const auto& c : cases)
     EXPECT_EQ(list->Find_PosWord(c.pattern, c.case_sensitivity, c.at_start, c.at_end, false, c.from), c.want)
         << Utf16ToUtf8(c.pattern);

@@ -72,7 +72,8 @@ TSelectWithinContextW Context(const std::u16string& text, int kind) {
   return c;
 }
 
-using TOp = std::function<std::int64_t(TTextTagHandler& h, void* text, std::uint16_t* types, std::int64_t n, bool wide)>;
+using TOp =
+    std::function<std::int64_t(TTextTagHandler& h, void* text, std::uint16_t* types, std::int64_t n, bool wide)>;
 
 struct Case {
   const char* what;
@@ -114,77 +115,221 @@ const std::u16string kFifteenBlanks(15, u' ');
 std::vector<Case> Cases() {
   auto none = [](TTextTagHandler&) {};
   return {
-      {"full stop, blank, lower case", u"It ends. then more", none, SentenceEnds(100), 0, u"It ends. then more", {{7, 0x200 | kPunct}}},
-      {"full stop, blank, capital", u"It ends. Then more", none, SentenceEnds(100), 1, u"It ends. Then more", {{7, kTypeAutoSentenceEnd}}},
+      {"full stop, blank, lower case",
+       u"It ends. then more",
+       none,
+       SentenceEnds(100),
+       0,
+       u"It ends. then more",
+       {{7, 0x200 | kPunct}}},
+      {"full stop, blank, capital",
+       u"It ends. Then more",
+       none,
+       SentenceEnds(100),
+       1,
+       u"It ends. Then more",
+       {{7, kTypeAutoSentenceEnd}}},
       {"full stop between digits", u"Pi is 3.14 or so", none, SentenceEnds(100), 0, u"Pi is 3.14 or so", {}},
       {"full stop at the very end", u"The end.", none, SentenceEnds(100), 1, u"The end.", {{7, kTypeAutoSentenceEnd}}},
       {"a tag's letters are passed over", u"Go! <Tag>and on", none, SentenceEnds(100), 0, u"Go! <Tag>and on", {}},
       {"unclosed tag within the limit", u"Stop. <abcdefgh", none, SentenceEnds(100), 1, u"Stop. <abcdefgh", {}},
       {"unclosed tag past the limit", u"Stop. <abcdefgh", none, SentenceEnds(5), 0, u"Stop. <abcdefgh", {}},
-      {"question and exclamation", u"Why? Now! Yes", none, SentenceEnds(100), 2, u"Why? Now! Yes", {{3, kTypeAutoSentenceEnd}, {8, kTypeAutoSentenceEnd}}},
-      {"wildcard marker at every occurrence", u"<s n=1>A <s n=x> <s n=22>B",
-       [](TTextTagHandler& h) { UseSettings(h, [](TTextsett_rec32& ts) { SetFixedText16(ts.markers[0].text, 100, u"<s n=#>", 100); }); },
-       Markers(), 2, u"<s n=1>A <s n=x> <s n=22>B",
-       {{0, kTypeMarkerHit + 14}, {6, kTypeMarkerHit}, {7, CharTypeC1(u'A')}, {9, CharTypeC1(u'<')}, {17, kTypeMarkerHit + 14}, {24, kTypeMarkerHit}}},
-      {"plain marker", u"<p>a<p>b",
-       [](TTextTagHandler& h) { UseSettings(h, [](TTextsett_rec32& ts) { SetFixedText16(ts.markers[2].text, 100, u"<p>", 100); }); },
-       Markers(), 2, u"<p>a<p>b", {{0, kTypeMarkerHit + 16}, {2, kTypeMarkerHit}, {4, kTypeMarkerHit + 16}}},
-      {"automatic sentence ends as marker 15", u"One. Two",
-       [](TTextTagHandler& h) { UseSettings(h, [](TTextsett_rec32& ts) { ts.markers[1].automatic = 1; }); },
-       Markers(), 1, u"One. Two", {{3, kTypeAutoSentenceEnd}}},
-      {"exclude section blanked in text and types", u"a<note>x y</note>b", [](TTextTagHandler& h) { AddExcludeTag(h, u"<note>*</note>"); },
-       Markup(ttho_exclude), 0, u"a" + std::u16string(16, u' ') + u"b", {{0, CharTypeC1(u'a')}, {1, kTaken}, {16, kTaken}, {17, CharTypeC1(u'b')}}},
-      {"exclude tag without its closing part", u"a<note>x", [](TTextTagHandler& h) { AddExcludeTag(h, u"<note>*</note>"); },
-       Markup(ttho_exclude), 0, u"a<note>x", {{1, CharTypeC1(u'<')}}},
-      {"keep tags marked with their index", u"x<b>y<i>z", [](TTextTagHandler& h) { AddKeepTag(h, Tag(u"<b>")); AddKeepTag(h, Tag(u"<i>")); },
-       Markup(ttho_keep), 0, u"x<b>y<i>z", {{0, CharTypeC1(u'x')}, {1, 0x801}, {3, 0x801}, {5, 0x802}, {7, 0x802}, {8, CharTypeC1(u'z')}}},
-      {"entities, one right after another", u"``&amp;",
+      {"question and exclamation",
+       u"Why? Now! Yes",
+       none,
+       SentenceEnds(100),
+       2,
+       u"Why? Now! Yes",
+       {{3, kTypeAutoSentenceEnd}, {8, kTypeAutoSentenceEnd}}},
+      {"wildcard marker at every occurrence",
+       u"<s n=1>A <s n=x> <s n=22>B",
        [](TTextTagHandler& h) {
-         h.ArrayOfTranslationTagfileTags = {{u'\u2018', CharTypeC1(u'\u2018'), u"`"}, {u'&', CharTypeC1(u'&'), u"&amp;"}};
+         UseSettings(h, [](TTextsett_rec32& ts) { SetFixedText16(ts.markers[0].text, 100, u"<s n=#>", 100); });
        },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.CheckBufferForTranslationTags(t, ty, n)); },
-       3, u"\u2018\u2018&    ", {{0, CharTypeC1(u'\u2018')}, {1, CharTypeC1(u'\u2018')}, {2, CharTypeC1(u'&')}, {3, kTaken}}},
-      {"select-within, no context found: all cut", u"no body here",
-       [](TTextTagHandler& h) { UseSettings(h, nullptr, {{1, Context(u"<body>", 0)}, {2, Context(u"</body>", 0)}}); },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n)); },
-       1, std::u16string(12, u' '), {{0, kTaken}, {11, kTaken}}},
-      {"select-within, a cutting pair in use: nothing cut", u"no body here",
-       [](TTextTagHandler& h) { UseSettings(h, nullptr, {{1, Context(u"<body>", 2)}, {2, Context(u"</body>", 2)}}); },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n)); },
-       0, u"no body here", {}},
-      {"select-within keeps what lies between", u"ab<body>cd</body>ef",
-       [](TTextTagHandler& h) { UseSettings(h, nullptr, {{1, Context(u"<body>", 0)}, {2, Context(u"</body>", 0)}}); },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n)); },
-       1, u"  <body>cd         ", {{2, CharTypeC1(u'<')}, {10, kTaken}}},
-      {"select-within cuts what lies between", u"ab<x>cd<y>ef",
-       [](TTextTagHandler& h) { UseSettings(h, nullptr, {{1, Context(u"<x>", 2)}, {2, Context(u"<y>", 2)}}); },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n)); },
-       1, u"ab     <y>ef", {}},
-      {"line starts cut up to a tab", u"12\tone\n7\ttwo",
+       Markers(),
+       2,
+       u"<s n=1>A <s n=x> <s n=22>B",
+       {{0, kTypeMarkerHit + 14},
+        {6, kTypeMarkerHit},
+        {7, CharTypeC1(u'A')},
+        {9, CharTypeC1(u'<')},
+        {17, kTypeMarkerHit + 14},
+        {24, kTypeMarkerHit}}},
+      {"plain marker",
+       u"<p>a<p>b",
+       [](TTextTagHandler& h) {
+         UseSettings(h, [](TTextsett_rec32& ts) { SetFixedText16(ts.markers[2].text, 100, u"<p>", 100); });
+       },
+       Markers(),
+       2,
+       u"<p>a<p>b",
+       {{0, kTypeMarkerHit + 16}, {2, kTypeMarkerHit}, {4, kTypeMarkerHit + 16}}},
+      {"automatic sentence ends as marker 15",
+       u"One. Two",
+       [](TTextTagHandler& h) { UseSettings(h, [](TTextsett_rec32& ts) { ts.markers[1].automatic = 1; }); },
+       Markers(),
+       1,
+       u"One. Two",
+       {{3, kTypeAutoSentenceEnd}}},
+      {"exclude section blanked in text and types",
+       u"a<note>x y</note>b",
+       [](TTextTagHandler& h) { AddExcludeTag(h, u"<note>*</note>"); },
+       Markup(ttho_exclude),
+       0,
+       u"a" + std::u16string(16, u' ') + u"b",
+       {{0, CharTypeC1(u'a')}, {1, kTaken}, {16, kTaken}, {17, CharTypeC1(u'b')}}},
+      {"exclude tag without its closing part",
+       u"a<note>x",
+       [](TTextTagHandler& h) { AddExcludeTag(h, u"<note>*</note>"); },
+       Markup(ttho_exclude),
+       0,
+       u"a<note>x",
+       {{1, CharTypeC1(u'<')}}},
+      {"keep tags marked with their index",
+       u"x<b>y<i>z",
+       [](TTextTagHandler& h) {
+         AddKeepTag(h, Tag(u"<b>"));
+         AddKeepTag(h, Tag(u"<i>"));
+       },
+       Markup(ttho_keep),
+       0,
+       u"x<b>y<i>z",
+       {{0, CharTypeC1(u'x')}, {1, 0x801}, {3, 0x801}, {5, 0x802}, {7, 0x802}, {8, CharTypeC1(u'z')}}},
+      {"entities, one right after another",
+       u"``&amp;",
+       [](TTextTagHandler& h) {
+         h.ArrayOfTranslationTagfileTags = {{u'\u2018', CharTypeC1(u'\u2018'), u"`"},
+                                            {u'&', CharTypeC1(u'&'), u"&amp;"}};
+       },
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.CheckBufferForTranslationTags(t, ty, n));
+       },
+       3,
+       u"\u2018\u2018&    ",
+       {{0, CharTypeC1(u'\u2018')}, {1, CharTypeC1(u'\u2018')}, {2, CharTypeC1(u'&')}, {3, kTaken}}},
+      {"select-within, no context found: all cut",
+       u"no body here",
+       [](TTextTagHandler& h) {
+         UseSettings(h, nullptr, {{1, Context(u"<body>", 0)}, {2, Context(u"</body>", 0)}});
+       },
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n));
+       },
+       1,
+       std::u16string(12, u' '),
+       {{0, kTaken}, {11, kTaken}}},
+      {"select-within, a cutting pair in use: nothing cut",
+       u"no body here",
+       [](TTextTagHandler& h) {
+         UseSettings(h, nullptr, {{1, Context(u"<body>", 2)}, {2, Context(u"</body>", 2)}});
+       },
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n));
+       },
+       0,
+       u"no body here",
+       {}},
+      {"select-within keeps what lies between",
+       u"ab<body>cd</body>ef",
+       [](TTextTagHandler& h) {
+         UseSettings(h, nullptr, {{1, Context(u"<body>", 0)}, {2, Context(u"</body>", 0)}});
+       },
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n));
+       },
+       1,
+       u"  <body>cd         ",
+       {{2, CharTypeC1(u'<')}, {10, kTaken}}},
+      {"select-within cuts what lies between",
+       u"ab<x>cd<y>ef",
+       [](TTextTagHandler& h) {
+         UseSettings(h, nullptr, {{1, Context(u"<x>", 2)}, {2, Context(u"<y>", 2)}});
+       },
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n));
+       },
+       1,
+       u"ab     <y>ef",
+       {}},
+      {"line starts cut up to a tab",
+       u"12\tone\n7\ttwo",
        [](TTextTagHandler& h) { UseSettings(h, nullptr, {}, -2); },
-       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n)); },
-       1, u"   one\n  two", {}},
-      {"numbers removed, the first word too", u"ab1 cd 23x e4",
-       none, [](TTextTagHandler&, void*, std::uint16_t* ty, std::int64_t n, bool) { return std::int64_t(TTextTagHandler::RemoveNumbers(ty, n)); },
-       3, u"ab1 cd 23x e4", {{0, 0}, {2, 0}, {3, CharTypeC1(u' ')}, {4, CharTypeC1(u'c')}, {7, 0}, {9, 0}, {11, 0}, {12, 0}}},
-      {"unwanted tags marked", u"a<<i>b",
-       none, [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool w) { h.MarkUnwantedTags(u'<', u'>', t, ty, n, w, 100); return std::int64_t(0); },
-       0, u"a<\x19i\x18" u"b", {{1, CharTypeC1(u'<')}, {2, kTaken}, {4, kTaken}}},
-      {"unwanted tags blanked", u"a<i>b<",
-       none, [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool w) { h.BlankUnwantedTags(u'<', u'>', t, ty, n, w, 100); return std::int64_t(0); },
-       0, u"a   b<", {{1, kTaken}, {3, kTaken}, {5, CharTypeC1(u'<')}}},
-      {"mid-word punctuation", u"don't 'x y-z.",
-       none, [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) { TTextTagHandler::BlankOutMidWordPunctuation(t, ty, kPunct, kAlpha, n, w); return std::int64_t(0); },
-       0, u"don t 'x y z.", {}},
-      {"unwanted characters, taken ones left", u"a,b;c",
-       none, [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) { ty[3] |= kTypeTaken; TTextTagHandler::BlankOutUnwantedsTest(t, ty, kPunct, n, w); return std::int64_t(0); },
-       0, u"a b;c", {}},
-      {"unwanted values replaced outside the hit", u"-a-b-",
-       none, [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) { TTextTagHandler::BlankOutUnwanteds(1, t, ty, ty[0], u'_', 3, n, w); return std::int64_t(0); },
-       0, u"_a-b_", {}},
-      {"unwanted values shrunk out", u"a-b",
-       none, [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) { return TTextTagHandler::ShrinkOutUnwanteds(t, ty, ty[1], n, w); },
-       2, u"ab", {}},
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(h.HandleOnlyPartsOfText(t, ty, n));
+       },
+       1,
+       u"   one\n  two",
+       {}},
+      {"numbers removed, the first word too",
+       u"ab1 cd 23x e4",
+       none,
+       [](TTextTagHandler&, void*, std::uint16_t* ty, std::int64_t n, bool) {
+         return std::int64_t(TTextTagHandler::RemoveNumbers(ty, n));
+       },
+       3,
+       u"ab1 cd 23x e4",
+       {{0, 0}, {2, 0}, {3, CharTypeC1(u' ')}, {4, CharTypeC1(u'c')}, {7, 0}, {9, 0}, {11, 0}, {12, 0}}},
+      {"unwanted tags marked",
+       u"a<<i>b",
+       none,
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         h.MarkUnwantedTags(u'<', u'>', t, ty, n, w, 100);
+         return std::int64_t(0);
+       },
+       0,
+       u"a<\x19i\x18"
+       u"b",
+       {{1, CharTypeC1(u'<')}, {2, kTaken}, {4, kTaken}}},
+      {"unwanted tags blanked",
+       u"a<i>b<",
+       none,
+       [](TTextTagHandler& h, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         h.BlankUnwantedTags(u'<', u'>', t, ty, n, w, 100);
+         return std::int64_t(0);
+       },
+       0,
+       u"a   b<",
+       {{1, kTaken}, {3, kTaken}, {5, CharTypeC1(u'<')}}},
+      {"mid-word punctuation",
+       u"don't 'x y-z.",
+       none,
+       [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         TTextTagHandler::BlankOutMidWordPunctuation(t, ty, kPunct, kAlpha, n, w);
+         return std::int64_t(0);
+       },
+       0,
+       u"don t 'x y z.",
+       {}},
+      {"unwanted characters, taken ones left",
+       u"a,b;c",
+       none,
+       [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         ty[3] |= kTypeTaken;
+         TTextTagHandler::BlankOutUnwantedsTest(t, ty, kPunct, n, w);
+         return std::int64_t(0);
+       },
+       0,
+       u"a b;c",
+       {}},
+      {"unwanted values replaced outside the hit",
+       u"-a-b-",
+       none,
+       [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         TTextTagHandler::BlankOutUnwanteds(1, t, ty, ty[0], u'_', 3, n, w);
+         return std::int64_t(0);
+       },
+       0,
+       u"_a-b_",
+       {}},
+      {"unwanted values shrunk out",
+       u"a-b",
+       none,
+       [](TTextTagHandler&, void* t, std::uint16_t* ty, std::int64_t n, bool w) {
+         return TTextTagHandler::ShrinkOutUnwanteds(t, ty, ty[1], n, w);
+       },
+       2,
+       u"ab",
+       {}},
   };
 }
 
@@ -290,7 +435,10 @@ TEST(TextBufferCleaning, DisplayHelpers) {
   EXPECT_EQ(h.TagfileTagsAsStoredArray()[1].tag, u"<font color=red>");
   const std::u16string marked = u"\x19p\x18\x01x";
   EXPECT_EQ(TTextTagHandler::Above32PointerToWide(marked.data(), 5), u"<p>x");
-  EXPECT_EQ(h.Above32PointerToWide("\x19" "b\x18", 3), u"<b>");
+  EXPECT_EQ(h.Above32PointerToWide("\x19"
+                                   "b\x18",
+                                   3),
+            u"<b>");
   std::array<std::int32_t, 8> found{1, 2, 3, 4, 5, 6, 7, 8};
   h.ArrayOfTextMarkersFoundPtr = &found;
   h.ClearArrayOfTagsPresent();

@@ -102,8 +102,9 @@ TEST(SwapFiles, WithAndWithoutVersion) {
   TTagsToKeepList again(0x0409, 1252);
   ASSERT_TRUE(again.LoadFromTempFile());
   EXPECT_EQ(Tags(again), (std::vector<std::u16string>{u"<b>", u"</b>", u"<i>"}));
-  EXPECT_EQ(std::memcmp(static_cast<TStoredTagBytes*>(&again.items[0]), static_cast<TStoredTagBytes*>(&keep.items[0]), 84),
-            0);
+  EXPECT_EQ(
+      std::memcmp(static_cast<TStoredTagBytes*>(&again.items[0]), static_cast<TStoredTagBytes*>(&keep.items[0]), 84),
+      0);
 }
 
 TEST(SwapFiles, MissingOrTruncatedLeavesTheListAsItWas) {
@@ -196,7 +197,8 @@ TEST(UserTagFiles, SplittingQuotesCommentsAndHoles) {
 
   // UTF-16 with a byte-order mark, both byte orders.
   for (bool little : {true, false}) {
-    std::vector<std::uint8_t> b = little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
+    std::vector<std::uint8_t> b =
+        little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
     for (char16_t c : std::u16string(u"<q>\u00e9</q>\r\n")) {
       std::uint8_t lo = std::uint8_t(c), hi = std::uint8_t(c >> 8);
       b.push_back(little ? lo : hi);
@@ -248,8 +250,8 @@ TEST(TagHandler, PreparingTags) {
   } cases[] = {
       {ttho_exclude, u"<note>*</note>", u"<note>", u"</note>", true, false},
       {ttho_exclude, u"<x></x>", u"<x>", u"</x>", true, false},
-      {ttho_keep, u"<p*>", u"<p", u"", false, false},        // code 29 just before the end: dropped
-      {ttho_keep, u"<h?x>", u"<h", u"", false, true},        // a wildcard inside
+      {ttho_keep, u"<p*>", u"<p", u"", false, false},  // code 29 just before the end: dropped
+      {ttho_keep, u"<h?x>", u"<h", u"", false, true},  // a wildcard inside
       {ttho_keep, u"<b>", u"<b>", u"", false, false},
   };
   int entered = 0;

@@ -12,7 +12,8 @@
 #include "shell/exception_handling_unit.h"
 
 // Exported (not static), so that the report's stack trace can name it.
-[[gnu::noinline, gnu::optimize("no-reorder-blocks-and-partition")]] void crash_deep_inside_a_named_function(const char* mode) {
+[[gnu::noinline, gnu::optimize("no-reorder-blocks-and-partition")]] void crash_deep_inside_a_named_function(
+    const char* mode) {
   if (!std::strcmp(mode, "segv")) {
     volatile int* p = reinterpret_cast<volatile int*>(std::strtoul("0", nullptr, 10));
     *p = 42;

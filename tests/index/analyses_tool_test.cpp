@@ -36,8 +36,7 @@ TEST(AnalysesTool, ClustersWindowAndPlotData) {
   ToolRun r = run_tool(dir, "clusters --min 2 --max 2 --stop-at 2 --out " + dir.file("c.txt") + " " + base);
   ASSERT_EQ(r.status, 0) << r.err;
   auto bytes = vxtest::ReadAll(dir.file("c.txt"));
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "2\t2\tcat sat\n2\t1\tthe cat\n1\t1\ta cat\n1\t1\tcat ran\n");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "2\t2\tcat sat\n2\t1\tthe cat\n1\t1\ta cat\n1\t1\tcat ran\n");
   r = run_tool(dir, "clusters --min 2 --max 3 --word ran " + base);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1\t1\tcat ran\n1\t1\tthe cat ran\n");
@@ -54,7 +53,8 @@ TEST(AnalysesTool, ClustersWindowAndPlotData) {
   EXPECT_NE(r.out.find("runs 2 window 3 tokens 9"), std::string::npos) << r.out;
 
   // Bad numbers and damaged files: a message, no crash.
-  for (const char* args : {"clusters --min 0", "clusters --max 200", "window --size -4 --out x", "window --runs 1x --out x"}) {
+  for (const char* args :
+       {"clusters --min 0", "clusters --max 200", "window --size -4 --out x", "window --runs 1x --out x"}) {
     r = run_tool(dir, std::string(args) + " " + base);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_NE(r.err.find("is not a whole number from"), std::string::npos) << args << ": " << r.err;

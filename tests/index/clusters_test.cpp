@@ -23,7 +23,12 @@ using Clusters = std::map<Key, Figures>;
 
 struct Settings {
   Settings(int lo, int hi, int stop, int freq = 1, int texts = 1, bool each_text = false, std::string word = {})
-      : min(lo), max(hi), stop_at(stop), min_freq(freq), min_texts(texts), per_text(each_text),
+      : min(lo),
+        max(hi),
+        stop_at(stop),
+        min_freq(freq),
+        min_texts(texts),
+        per_text(each_text),
         selected(std::move(word)) {}
   int min, max, stop_at, min_freq, min_texts;
   bool per_text;
@@ -97,8 +102,8 @@ Clusters computed(TIndexHandler& h, const Settings& s, int* trees_seen = nullptr
   Clusters out;
   bool done = false;
   h.fOnClustersDoneFindPhrases = [&](TIndexHandler*) { done = true; };
-  h.fOnClusterAddToVocabroll = [&](TIndexHandler* sender, TIndexTypeRec* base, float, const TNeighbourRec& c, int,
-                                   int, int k, int n) {
+  h.fOnClusterAddToVocabroll = [&](TIndexHandler* sender, TIndexTypeRec* base, float, const TNeighbourRec& c, int, int,
+                                   int k, int n) {
     EXPECT_EQ(sender, &h);
     EXPECT_NE(base, nullptr);
     if (trees_seen) *trees_seen = n;
@@ -125,15 +130,15 @@ const std::vector<vxtest::Text>& two_texts() {
 
 TEST(Clusters, EqualAPlainCountOfTheSequences) {
   const Settings cases[] = {
-      {2, 3, 0},                               // no unit end but the text's
-      {2, 3, 2},                               // sentence ends
-      {2, 3, 1},                               // every punctuation
-      {1, 4, 3},                               // paragraph ends; single words too
-      {3, 3, 2, 2},                            // frequent enough
-      {2, 2, 0, 1, 2},                         // in both texts
-      {2, 3, 2, 1, 1, false, "sat"},           // clusters holding "sat"
-      {2, 3, 0, 1, 1, false, "the"},           // "the" twice in one cluster: counted once
-      {2, 3, 2, 1, 1, true},                   // per text
+      {2, 3, 0},                      // no unit end but the text's
+      {2, 3, 2},                      // sentence ends
+      {2, 3, 1},                      // every punctuation
+      {1, 4, 3},                      // paragraph ends; single words too
+      {3, 3, 2, 2},                   // frequent enough
+      {2, 2, 0, 1, 2},                // in both texts
+      {2, 3, 2, 1, 1, false, "sat"},  // clusters holding "sat"
+      {2, 3, 0, 1, 1, false, "the"},  // "the" twice in one cluster: counted once
+      {2, 3, 2, 1, 1, true},          // per text
   };
   vxtest::TOpenedIndex built(two_texts());
   TVXBaseHolder& holder = built.holder;
@@ -188,7 +193,7 @@ TEST(Clusters, BadSizesAndTextsOutsideTheStatisticsAreErrors) {
   }
   cl.min_cluster_size = 2;
   cl.max_cluster_size = 102;
-  EXPECT_TRUE(h.ComputeClusters());  // the largest size the read holds
+  EXPECT_TRUE(h.ComputeClusters());       // the largest size the read holds
   h.IndexSettings.clusters_per_text = 1;  // but no statistics list the texts
   try {
     h.ComputeClusters();

@@ -18,14 +18,15 @@ struct Delivered {
 
 TEST(CollocateCollector, MergesOccurrencesAndDeliversInTypeOrderFromTheMinimum) {
   std::vector<Delivered> got;
-  TIndexCollocatesPairedTree t(3, 40, 7, nullptr,
-                               [&](TIndexHandler*, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& w) {
-                                 EXPECT_EQ(base, 7u);
-                                 EXPECT_EQ(freq, 40);
-                                 got.push_back({w.word_type_number, w.n_files, w.joint_freq_over_span, w.file_number,
-                                                w.joint_freqs, w.wheres ? w.wheres->Values() : std::vector<std::int32_t>{}});
-                               },
-                               true);
+  TIndexCollocatesPairedTree t(
+      3, 40, 7, nullptr,
+      [&](TIndexHandler*, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& w) {
+        EXPECT_EQ(base, 7u);
+        EXPECT_EQ(freq, 40);
+        got.push_back({w.word_type_number, w.n_files, w.joint_freq_over_span, w.file_number, w.joint_freqs,
+                       w.wheres ? w.wheres->Values() : std::vector<std::int32_t>{}});
+      },
+      true);
   const int span = 4;
   // Type 9: three times in text 1 at gaps 1, 1, 3. Type 2: texts 2, 2, 5, 2 (n_files 3).
   // Type 5: twice only, below the minimum of 3.

@@ -29,8 +29,8 @@ const std::vector<vxtest::Text>& two_texts() {
 
 std::vector<std::string> export_lines(const std::string& file) {
   const auto bytes = vxtest::ReadAll(file);
-  const std::string text =
-      Utf16ToUtf8(DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1252, file));
+  const std::string text = Utf16ToUtf8(
+      DecodeTextFileBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 1252, file));
   std::vector<std::string> lines;
   std::size_t at = 0;
   for (std::size_t crlf; (crlf = text.find("\r\n", at)) != std::string::npos; at = crlf + 2)
@@ -59,12 +59,12 @@ TEST(Contexts, OfAWordAndOfPhrases) {
   };
   const Case cases[] = {
       {"a b", {{0, 0}, {0, 6}, {1, 4}}},  // not "a" ending text 1 and "b" starting text 2
-      {"c a b", {{0, 4}, {1, 2}}},         // twice, at the first word
+      {"c a b", {{0, 4}, {1, 2}}},        // twice, at the first word
       {"  b   c ", {{0, 2}, {1, 0}, {1, 6}}},
       {"a b c a b a", {{0, 0}}},
       {"a zzz", {}},
       {"", {}},
-      {"a b c a b a b c a b c x", {}},     // longer than the corpus
+      {"a b c a b a b c a b c x", {}},  // longer than the corpus
   };
   for (const Case& c : cases) EXPECT_EQ(jumps_of(*f.h->AllContextsOf(c.phrase)), c.jumps) << "'" << c.phrase << "'";
 }
@@ -105,10 +105,18 @@ TEST(PositionExport, TextAndSentenceLengthsAndTheWordsPositions) {
   const std::string out = f.dir.file("export.txt");
   ASSERT_TRUE(f.h->ExportData(out, tstWithSentences, "A"));
   const std::vector<std::string> want = {
-      "2 texts", "lengths in words:", "5,7",
-      "A: 3 entries found", "text 1", "byte positions: 0,8", "text 2", "byte positions: 0",
+      "2 texts",
+      "lengths in words:",
+      "5,7",
+      "A: 3 entries found",
+      "text 1",
+      "byte positions: 0,8",
+      "text 2",
+      "byte positions: 0",
       // A sentence ends with its text.
-      "4 sentences", "lengths in words:", "2,3,2,5",
+      "4 sentences",
+      "lengths in words:",
+      "2,3,2,5",
   };
   EXPECT_EQ(export_lines(out), want);
   ASSERT_TRUE(f.h->ExportData(out, tstTextLengths, "absent"));

@@ -147,7 +147,8 @@ TEST(GeneralTree, SeedKeysAreNineteenInBothForms) {
   for (int i = 0; i < kSeedKeyCount; ++i) {
     ASSERT_EQ(kSeedKeysAnsi[std::size_t(i)].size(), kSeedKeysUtf16[std::size_t(i)].size());
     for (std::size_t c = 0; c < kSeedKeysAnsi[std::size_t(i)].size(); ++c)
-      EXPECT_EQ(char16_t(static_cast<unsigned char>(kSeedKeysAnsi[std::size_t(i)][c])), kSeedKeysUtf16[std::size_t(i)][c]);
+      EXPECT_EQ(char16_t(static_cast<unsigned char>(kSeedKeysAnsi[std::size_t(i)][c])),
+                kSeedKeysUtf16[std::size_t(i)][c]);
   }
 }
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <set>
 
-#include "index/index_test_util.h"
 #include "framework/stats_unit.h"
+#include "index/index_test_util.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_strings.h"
 
@@ -296,13 +296,34 @@ TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
       {"foreign tokens", ".tokens", [](auto& b) { b[20] ^= 0x55; }},
       {"tokens cut in the records", ".tokens", [&](auto& b) { b.resize(61 + 16 * 3); }},
       {"tokens cut in the settings", ".tokens", [&](auto& b) { b.resize(settings + 100); }},
-      {"token count that lies", ".tokens", [&](auto& b) { std::int32_t n = 1 << 30; std::memcpy(b.data() + 57, &n, 4); }},
-      {"absurd span", ".tokens", [&](auto& b) { std::int32_t s = 1 << 30; std::memcpy(b.data() + settings + 3048, &s, 4); }},
-      {"negative span", ".tokens", [&](auto& b) { std::int32_t s = -5; std::memcpy(b.data() + settings + 3048, &s, 4); }},
+      {"token count that lies", ".tokens",
+       [&](auto& b) {
+         std::int32_t n = 1 << 30;
+         std::memcpy(b.data() + 57, &n, 4);
+       }},
+      {"absurd span", ".tokens",
+       [&](auto& b) {
+         std::int32_t s = 1 << 30;
+         std::memcpy(b.data() + settings + 3048, &s, 4);
+       }},
+      {"negative span", ".tokens",
+       [&](auto& b) {
+         std::int32_t s = -5;
+         std::memcpy(b.data() + settings + 3048, &s, 4);
+       }},
       {"types cut in a record", ".types", [](auto& b) { b.resize(61 + 4 * 8 + 20); }},
-      {"type offset outside", ".types", [](auto& b) { std::int32_t p = 1 << 30; std::memcpy(b.data() + 61 + 4 * 3, &p, 4); }},
-      {"type count that lies", ".types", [](auto& b) { std::int32_t n = 1 << 29; std::memcpy(b.data() + 57, &n, 4); }},
-      {"wrong type number", ".types", [](auto& b) {
+      {"type offset outside", ".types",
+       [](auto& b) {
+         std::int32_t p = 1 << 30;
+         std::memcpy(b.data() + 61 + 4 * 3, &p, 4);
+       }},
+      {"type count that lies", ".types",
+       [](auto& b) {
+         std::int32_t n = 1 << 29;
+         std::memcpy(b.data() + 57, &n, 4);
+       }},
+      {"wrong type number", ".types",
+       [](auto& b) {
          std::int32_t pos;
          std::memcpy(&pos, b.data() + 61 + 4 * 5, 4);
          b[std::size_t(pos) + 8] ^= 1;
@@ -313,12 +334,14 @@ TEST_F(BuiltIndex, DamagedFilesGiveAnErrorNamingTheFileAndWriteNothing) {
       // read from the wrong place.
       {"8 bytes among the token records", ".tokens",
        [](auto& b) { b.insert(b.begin() + 61 + 16 * 4, 8, std::uint8_t(0)); }},
-      {"a word running into the next type record", ".types", [](auto& b) {
+      {"a word running into the next type record", ".types",
+       [](auto& b) {
          std::int32_t pos;
          std::memcpy(&pos, b.data() + 61 + 4 * 2, 4);
          ++b[std::size_t(pos) + 36];  // one unit more than the word has
        }},
-      {"type records out of order", ".types", [](auto& b) {
+      {"type records out of order", ".types",
+       [](auto& b) {
          std::int32_t p2, p3;
          std::memcpy(&p2, b.data() + 61 + 4 * 2, 4);
          std::memcpy(&p3, b.data() + 61 + 4 * 3, 4);

@@ -117,12 +117,10 @@ TEST_F(LemmatiserLinks, FrameworkTraversalsSeeTheLoadedLists) {
   Lemmatiser().TraverseLemmasDoing(current_tool_var, [&](const void* v, const char16_t* h, int, bool, bool, int, int) {
     pair = std::u16string(static_cast<const char16_t*>(v)) + u">" + h;
   });
-  Lemmatiser().TraverseMatchesDoing(current_tool_var, [&](const void* w, int, bool, bool, int, int) {
-    match = static_cast<const char16_t*>(w);
-  });
-  Lemmatiser().TraverseStopsDoing(current_tool_var, [&](const void* w, int, bool, bool, int, int) {
-    stop = static_cast<const char16_t*>(w);
-  });
+  Lemmatiser().TraverseMatchesDoing(
+      current_tool_var, [&](const void* w, int, bool, bool, int, int) { match = static_cast<const char16_t*>(w); });
+  Lemmatiser().TraverseStopsDoing(
+      current_tool_var, [&](const void* w, int, bool, bool, int, int) { stop = static_cast<const char16_t*>(w); });
   EXPECT_EQ(pair, u"went>go");
   EXPECT_EQ(match, u"x*");
   EXPECT_EQ(stop, u"the");

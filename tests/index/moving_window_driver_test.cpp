@@ -106,7 +106,7 @@ TEST(MovingWindowDriver, SectionsWordsAndGrammarWords) {
   for (const auto& win : mw->PlotDataHolder->Windows[0])
     for (auto g : grammar) EXPECT_LT(win.wordnums.IndexOf(g), 0);
 
-  mw = f.h->ComputeMovingWindow(100, 1, 20);  // each word of text 2 occurs 25 times in 100
+  mw = f.h->ComputeMovingWindow(100, 1, 20);                         // each word of text 2 occurs 25 times in 100
   EXPECT_EQ(mw->PlotDataHolder->Windows[0][1].wordnums.Count(), 0);  // 50 + 50 tokens: none 20 times
   EXPECT_EQ(mw->PlotDataHolder->Windows[0][0].wordnums.Count(), 0);  // 14 or 15 of each
 

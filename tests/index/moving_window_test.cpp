@@ -116,13 +116,11 @@ TEST(MovingWindow, NearAndFarWindowsByTheThreshold) {
     bool is_near;
   };
   const Case cases[] = {
-      {100, 490, 589, true},   // starts 10 before
-      {100, 489, 588, false},  // 11 before, ends 88 after
-      {100, 411, 510, true},   // ends 10 after
-      {100, 511, 610, false},
-      {9, 500, 508, true},     // threshold 0: exactly at the start
-      {9, 501, 509, false},
-      {9, 492, 500, true},
+      {100, 490, 589, true},                        // starts 10 before
+      {100, 489, 588, false},                       // 11 before, ends 88 after
+      {100, 411, 510, true},                        // ends 10 after
+      {100, 511, 610, false}, {9, 500, 508, true},  // threshold 0: exactly at the start
+      {9, 501, 509, false},   {9, 492, 500, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.size << " " << c.started << "-" << c.ended);

@@ -6,8 +6,8 @@
 #include "index/index_test_util.h"
 #include "index/relationships_list.h"
 #include "platform/vx_statistics.h"
-#include "platform/vx_strings.h"
 #include "platform/vx_streamforms.h"
+#include "platform/vx_strings.h"
 
 using namespace vx;
 
@@ -173,9 +173,16 @@ TEST_F(Relations, GridCellsShowNumbersScoresWordsAndSets) {
     int row = 1;
     return list().DrawgridDataRec(col, row, list().GridKind());
   };
-  const struct { int col; float value; std::uint8_t display; } numbers[] = {
-      {0, 2.0f, nd_whole},           {2, float(d.freq1), nd_whole},      {7, float(d.joint_freq), nd_whole},
-      {8, d.scores[rsMI], nd_decimals}, {13, d.scores[rsDice], nd_decimals}, {20, 101.0f, nd_whole}};
+  const struct {
+    int col;
+    float value;
+    std::uint8_t display;
+  } numbers[] = {{0, 2.0f, nd_whole},
+                 {2, float(d.freq1), nd_whole},
+                 {7, float(d.joint_freq), nd_whole},
+                 {8, d.scores[rsMI], nd_decimals},
+                 {13, d.scores[rsDice], nd_decimals},
+                 {20, 101.0f, nd_whole}};
   for (const auto& n : numbers) {
     const TDrawgridDataRec c = cell(n.col);
     EXPECT_EQ(c.pending, pf_number) << n.col;
@@ -209,9 +216,9 @@ TEST(RelationshipsSearch, WordAndPositionSearchesLookAtWord1) {
     int word_found, pos_found;  // Find_WordStr, Find_PosWord from row 0
   };
   const Case cases[] = {
-      {u"dog", 0, true, true, 2, 2},      {u"DOG", 0, true, true, 2, 2},    {u"DOG", 1, true, true, -1, -1},
-      {u"cat", 0, true, false, 0, 0},     {u"tle", 0, false, true, -1, 1},  {u"ir", 0, false, false, -1, 3},
-      {u"Cattle", 1, true, true, 1, 1},   {u"fish", 0, false, false, -1, -1},
+      {u"dog", 0, true, true, 2, 2},    {u"DOG", 0, true, true, 2, 2},      {u"DOG", 1, true, true, -1, -1},
+      {u"cat", 0, true, false, 0, 0},   {u"tle", 0, false, true, -1, 1},    {u"ir", 0, false, false, -1, 3},
+      {u"Cattle", 1, true, true, 1, 1}, {u"fish", 0, false, false, -1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.word));

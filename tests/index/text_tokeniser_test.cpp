@@ -13,7 +13,8 @@ using namespace vx;
 namespace {
 std::string words(const TTokenisedText& t) {
   std::string s;
-  for (auto& k : t.tokens) s += (s.empty() ? "" : " ") + Utf16ToUtf8(k.word) + (k.flags ? "/" + std::to_string(k.flags) : "");
+  for (auto& k : t.tokens)
+    s += (s.empty() ? "" : " ") + Utf16ToUtf8(k.word) + (k.flags ? "/" + std::to_string(k.flags) : "");
   return s;
 }
 }  // namespace
@@ -29,7 +30,9 @@ TEST(TextTokeniser, WordsNumbersAndUnitEnds) {
       {"l\u2019homme \u2010x- co-op", "l'homme/1 x/1 co-op/6"},
       {"caf\u0065\u0301 \u00C9COLE", "caf\u0065\u0301 \u00E9cole/6"},
       {"HELLO\u2014na\u00EFve \u039F\u0394\u039F\u03A3 x1-y", "hello/1 na\u00EFve \u03BF\u03B4\u03BF\u03C2 x1/1 y/6"},
-      {"ab\xFF" "cd \xC3", "ab cd/6"},
+      {"ab\xFF"
+       "cd \xC3",
+       "ab cd/6"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(words(TokeniseText(c.text)), c.want) << c.text;

@@ -28,7 +28,8 @@ TEST(TypeLookup, FollowsTheTypeTreeThroughChanges) {
   TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
   h.IndexSettings.min_freq_at_load = 1;
   ASSERT_TRUE(h.LoadedTheFiles());
-  for (std::uint32_t w : {0u, 1u, 2u, 3u, 99u, 0x10000000u, 0xFFFFFFFFu}) EXPECT_EQ(h.PointerFromWordType(w), tree_answer(h, w)) << w;
+  for (std::uint32_t w : {0u, 1u, 2u, 3u, 99u, 0x10000000u, 0xFFFFFFFFu})
+    EXPECT_EQ(h.PointerFromWordType(w), tree_answer(h, w)) << w;
   EXPECT_EQ(h.WidestringFromPointer(h.WordFromWordType(2)), "c");
 
   ASSERT_TRUE(h.ReloadAllTypes());

@@ -24,9 +24,11 @@ namespace {
 // units), words sharing their first 8 units, a character outside the 16-bit range, the empty
 // word and the seed keys.
 const std::vector<std::u16string> kTrickyWords = {
-    u"", u"a", u"A", u"\u00E1", u"ab", u"a\u00ADb", u"abcdefgh", u"abcdefghi", u"abcdefghj", u"ABCDEFGHI",
-    u"abcdefg", u"\u00E4", u"ae", u"z", u"\u00DF", u"ss", u"\U0001F600", u"\u0131", u"i", u"I", u"co-op", u"coop",
-    u"#", u"M_8z", u"m_8z", u"e\u0301", u"\u00E9", u"\u00E9t\u00E9", u"ete", u"\u0436", u"zz\u00ADz"};
+    u"",          u"a",         u"A",          u"\u00E1",  u"ab",      u"a\u00ADb", u"abcdefgh",
+    u"abcdefghi", u"abcdefghj", u"ABCDEFGHI",  u"abcdefg", u"\u00E4",  u"ae",       u"z",
+    u"\u00DF",    u"ss",        u"\U0001F600", u"\u0131",  u"i",       u"I",        u"co-op",
+    u"coop",      u"#",         u"M_8z",       u"m_8z",    u"e\u0301", u"\u00E9",   u"\u00E9t\u00E9",
+    u"ete",       u"\u0436",    u"zz\u00ADz"};
 
 struct TRecords {
   std::vector<TIndexTypeRec> recs;

@@ -1,10 +1,10 @@
 // The word-pair pass against a brute-force count over small random corpora.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-#include <random>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <set>
 #include <tuple>
 
 #include "index/index_test_util.h"
@@ -150,26 +150,26 @@ TEST(WordPairPass, EqualsBruteForceOverSpansSidesAndStopKinds) {
           Pairs got;
           std::map<std::uint32_t, std::uint32_t> last_col;
           bool ascending = true, lengths_ok = true;
-          h.ComputeMIAssociation([&](TIndexHandler* sender, std::uint32_t b, std::int32_t freq,
-                                     TIndexCollocatesPairedRec& w) {
-            EXPECT_EQ(sender, &h);
-            if (last_col.count(b) && w.word_type_number <= last_col[b]) ascending = false;
-            last_col[b] = w.word_type_number;
-            lengths_ok = lengths_ok && w.joint_freqs.size() == std::size_t(span) + 1 && w.joint_freqs[0] == 0 &&
-                         w.gaps == w.joint_freqs && h.PointerFromWordType(b)->freq == freq;
-            int sum = 0;
-            for (int j : w.joint_freqs) sum += j;
-            EXPECT_EQ(sum, w.joint_freq_over_span);
-            Pair p;
-            p.joint = w.joint_freqs;
-            p.n_files = w.n_files;
-            p.last_file = w.file_number;
-            ASSERT_TRUE(w.wheres);
-            p.wheres = w.wheres->Values();
-            got[{b, w.word_type_number}] = p;
-          });
-          SCOPED_TRACE(::testing::Message() << "seed " << seed << " span " << span << " both " << both << " kind "
-                                            << kind);
+          h.ComputeMIAssociation(
+              [&](TIndexHandler* sender, std::uint32_t b, std::int32_t freq, TIndexCollocatesPairedRec& w) {
+                EXPECT_EQ(sender, &h);
+                if (last_col.count(b) && w.word_type_number <= last_col[b]) ascending = false;
+                last_col[b] = w.word_type_number;
+                lengths_ok = lengths_ok && w.joint_freqs.size() == std::size_t(span) + 1 && w.joint_freqs[0] == 0 &&
+                             w.gaps == w.joint_freqs && h.PointerFromWordType(b)->freq == freq;
+                int sum = 0;
+                for (int j : w.joint_freqs) sum += j;
+                EXPECT_EQ(sum, w.joint_freq_over_span);
+                Pair p;
+                p.joint = w.joint_freqs;
+                p.n_files = w.n_files;
+                p.last_file = w.file_number;
+                ASSERT_TRUE(w.wheres);
+                p.wheres = w.wheres->Values();
+                got[{b, w.word_type_number}] = p;
+              });
+          SCOPED_TRACE(::testing::Message()
+                       << "seed " << seed << " span " << span << " both " << both << " kind " << kind);
           EXPECT_TRUE(ascending);
           EXPECT_TRUE(lengths_ok);
           Pairs want = brute_force(c, span, both, kind, omit_self, min_joint);
@@ -215,7 +215,8 @@ TEST(WordPairPass, SelectionTakesOnlyThatBaseWordInAnyCase) {
   h.process_selection = iptSelected;
   h.AddToItemsToProcess(u"pie");
   std::set<std::uint32_t> bases;
-  h.ComputeMIAssociation([&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec&) { bases.insert(b); });
+  h.ComputeMIAssociation(
+      [&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec&) { bases.insert(b); });
   EXPECT_EQ(bases, std::set<std::uint32_t>{1});
   EXPECT_EQ(h.SelectionName(), "PIE");
 }
@@ -388,8 +389,8 @@ std::vector<Call> all_calls(TIndexHandler& h) {
     } else if (r.wheres) {
       places = r.wheres->Values();
     }
-    calls.push_back({b, r.word_type_number, freq, r.n_files, r.file_number, r.joint_freq_over_span, r.joint_freqs,
-                     places});
+    calls.push_back(
+        {b, r.word_type_number, freq, r.n_files, r.file_number, r.joint_freq_over_span, r.joint_freqs, places});
   });
   return calls;
 }

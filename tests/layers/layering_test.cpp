@@ -70,8 +70,8 @@ std::vector<std::string> LayerFaults(const fs::path& root) {
         const int used = slash == std::string::npos ? -1 : layer_of(name.substr(0, slash));
         if (used < 0) continue;  // a header of the unit's own folder, or not of src/
         if (used > limit)
-          faults.push_back(where + " (" + (in_src ? kLayers[std::size_t(own)] : std::string(top)) +
-                           " is below " + kLayers[std::size_t(used)] + ")");
+          faults.push_back(where + " (" + (in_src ? kLayers[std::size_t(own)] : std::string(top)) + " is below " +
+                           kLayers[std::size_t(used)] + ")");
       }
     }
   }

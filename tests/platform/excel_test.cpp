@@ -46,8 +46,7 @@ TEST(Excel, CellsSheetsAndMergesRoundTrip) {
   EXPECT_EQ(s.merges, std::vector<std::string>{"A1:G3"});
   EXPECT_EQ(x.sheets[1].cells.at("A1"), "second");
   // No stray temporary file is left beside the workbook.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(Excel, UnwritableFolderThrowsAndLeavesOldFile) {

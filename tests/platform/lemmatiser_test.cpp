@@ -47,7 +47,8 @@ TEST(Lemmatiser, StopListFileFormatAndLookUpInAnyCaseAnsiAndWide) {
                    "\r\n"
                    "   of  \t\n"
                    "#\n"
-                   "Stra\xC3\x9F" "e\n"
+                   "Stra\xC3\x9F"
+                   "e\n"
                    "\xC3\x89T\xC3\x89\n"
                    "new york\n"
                    "the\n"));  // a repeat, ignored
@@ -57,9 +58,9 @@ TEST(Lemmatiser, StopListFileFormatAndLookUpInAnyCaseAnsiAndWide) {
     bool in;
   };
   const Case cases[] = {
-      {u"the", true},      {u"THE", true},       {u"tHe", true},    {u"of", true},   {u" of", false},
-      {u"#", true},        {u"strasse", true},   {u"STRASSE", true}, {u"été", true}, {u"ÉTÉ", true},
-      {u"new york", true}, {u"// a comment", false}, {u"", false},  {u"them", false}, {u"a", false},
+      {u"the", true},      {u"THE", true},           {u"tHe", true},     {u"of", true},    {u" of", false},
+      {u"#", true},        {u"strasse", true},       {u"STRASSE", true}, {u"été", true},   {u"ÉTÉ", true},
+      {u"new york", true}, {u"// a comment", false}, {u"", false},       {u"them", false}, {u"a", false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::string(k.word.begin(), k.word.end()));
@@ -102,7 +103,9 @@ TEST(Lemmatiser, Utf16FileAndNonUtf8FileAreRead) {
   EXPECT_TRUE(found16(u"ÜBER", kStopList));
   EXPECT_TRUE(found16(u"zwölf", kStopList));
   // Not valid UTF-8: taken as ANSI (Windows-1252 here, FC is ü).
-  ASSERT_TRUE(load(kStopList, "m\xFC" "de\n"));
+  ASSERT_TRUE(load(kStopList,
+                   "m\xFC"
+                   "de\n"));
   EXPECT_TRUE(found16(u"müde", kStopList));
 }
 
@@ -111,9 +114,8 @@ TEST(Lemmatiser, MatchListWildcards) {
   ASSERT_TRUE(load(kMatchList, "walk*\n*ness\nc?t\nexact\n"));
   EXPECT_EQ(ListEntries(kTool, kMatchList), 4);
   const std::pair<const char*, bool> cases[] = {
-      {"walk", true},      {"Walking", true}, {"happiness", true}, {"ness", true}, {"cat", true},
-      {"CUT", true},       {"ct", false},     {"cart", false},     {"exact", true}, {"exactly", false},
-      {"sidewalk", false},
+      {"walk", true}, {"Walking", true}, {"happiness", true}, {"ness", true},     {"cat", true},       {"CUT", true},
+      {"ct", false},  {"cart", false},   {"exact", true},     {"exactly", false}, {"sidewalk", false},
   };
   for (auto [w, in] : cases) {
     SCOPED_TRACE(w);
@@ -150,16 +152,16 @@ TEST(Lemmatiser, LemmaPairsInFileOrder) {
 
   std::vector<std::pair<std::u16string, std::u16string>> pairs;
   std::vector<std::pair<int, int>> counts;
-  TraverseLemmasDoing(kTool, [&](const void* v, const char16_t* head, int cs, bool wide, bool palavra, int current,
-                                 int total) {
-    EXPECT_TRUE(wide);
-    EXPECT_FALSE(palavra);
-    EXPECT_EQ(cs, 0);
-    pairs.emplace_back(static_cast<const char16_t*>(v), head);
-    counts.emplace_back(current, total);
-  });
+  TraverseLemmasDoing(
+      kTool, [&](const void* v, const char16_t* head, int cs, bool wide, bool palavra, int current, int total) {
+        EXPECT_TRUE(wide);
+        EXPECT_FALSE(palavra);
+        EXPECT_EQ(cs, 0);
+        pairs.emplace_back(static_cast<const char16_t*>(v), head);
+        counts.emplace_back(current, total);
+      });
   const std::vector<std::pair<std::u16string, std::u16string>> want = {
-      {u"goes", u"go"}, {u"going", u"go"}, {u"went", u"go"},   {u"gone", u"go"},
+      {u"goes", u"go"}, {u"going", u"go"}, {u"went", u"go"},        {u"gone", u"go"},
       {u"is", u"be"},   {u"are", u"be"},   {u"children", u"child"},
   };
   EXPECT_EQ(pairs, want);
@@ -235,9 +237,8 @@ TEST(Lemmatiser, TraversalOrderCountsAndTheTraversedBuffer) {
 
   ASSERT_TRUE(load(kRelationMatchList, "b\na\n"));
   std::vector<std::u16string> rel;
-  TraverseRelationMatchesDoing(kTool, [&](const void* w, int, bool, bool, int, int) {
-    rel.emplace_back(static_cast<const char16_t*>(w));
-  });
+  TraverseRelationMatchesDoing(
+      kTool, [&](const void* w, int, bool, bool, int, int) { rel.emplace_back(static_cast<const char16_t*>(w)); });
   EXPECT_EQ(rel, (std::vector<std::u16string>{u"b", u"a"}));
 
   EXPECT_EQ(TraversedOne(kTool, 2147483647, kStopList), 3);

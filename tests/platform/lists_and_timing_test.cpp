@@ -25,8 +25,8 @@ TEST(Timing, DecodeTimeSplitsASpan) {
     std::int64_t h;
     int m, s, milli;
   } cases[] = {
-      {0, 0, 0, 0, 0},        {150, 0, 0, 0, 150},          {45000, 0, 0, 45, 0},
-      {125000, 0, 2, 5, 0},   {3600000, 1, 0, 0, 0},         {90000000, 25, 0, 0, 0},  // past a day: no wrap
+      {0, 0, 0, 0, 0},      {150, 0, 0, 0, 150},   {45000, 0, 0, 45, 0},
+      {125000, 0, 2, 5, 0}, {3600000, 1, 0, 0, 0}, {90000000, 25, 0, 0, 0},  // past a day: no wrap
       {-5, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
@@ -151,7 +151,9 @@ TEST(Parts, AJobBesideRunsOnceAndItsFailureIsThrownByWait) {
   vx::TJobBeside failing([] { throw std::runtime_error("job"); });
   EXPECT_THROW(failing.Wait(), std::runtime_error);
   EXPECT_NO_THROW(failing.Wait());
-  { vx::TJobBeside dropped([] { throw std::runtime_error("never seen"); }); }  // waited for, not thrown
+  {
+    vx::TJobBeside dropped([] { throw std::runtime_error("never seen"); });
+  }  // waited for, not thrown
 }
 
 TEST(Parts, EveryPartRunsWhenThreadsCannotStart) {

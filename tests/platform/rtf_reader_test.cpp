@@ -37,10 +37,11 @@ TEST(RtfReader, OtherWritersForms) {
     std::u16string text;
   };
   const std::vector<Case> cases = {
-      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\*\generator Writer 1.0;}{\info{\title T}}caf\'e9\line x})", u"caf\u00E9\r\nx"},
-      {R"({\rtf1\uc2 a\u8364\'80\'80b\uc0\u8364 c})", u"a\u20ACb\u20ACc"},           // \ucN stand-ins passed over
+      {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\*\generator Writer 1.0;}{\info{\title T}}caf\'e9\line x})",
+       u"caf\u00E9\r\nx"},
+      {R"({\rtf1\uc2 a\u8364\'80\'80b\uc0\u8364 c})", u"a\u20ACb\u20ACc"},          // \ucN stand-ins passed over
       {R"({\rtf1 {\b bold} plain\par\pard end\~.})", u"bold plain\r\nend\u00A0."},  // unknown words pass
-      {R"({\rtf1 x\'zzy})", u"xy"},                                                   // a broken \' gives nothing
+      {R"({\rtf1 x\'zzy})", u"xy"},                                                 // a broken \' gives nothing
       {R"({\rtf1 unclosed)", u"unclosed"},
   };
   for (const Case& c : cases) {

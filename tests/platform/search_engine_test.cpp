@@ -12,7 +12,7 @@ TEST(SearchEngine, WholeWordsWildcardsAndCase) {
     int hits;
   } cases[] = {
       {"walk", "He walked; WALK on", 1}, {"walk*", "He walked; WALK on", 2}, {"*ing", "running sing in", 2},
-      {"w?lk", "walk wolk wlk", 2},      {"the", "other theme", 0},           {"Été", "été ÉTÉ ete", 2},
+      {"w?lk", "walk wolk wlk", 2},      {"the", "other theme", 0},          {"Été", "été ÉTÉ ete", 2},
   };
   for (const auto& c : cases) {
     TSearchWordItems items;

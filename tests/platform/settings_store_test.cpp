@@ -67,9 +67,8 @@ class SettingsStore : public ::testing::Test {
   std::vector<fs::path> AsideFiles() const {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(home.path() / "config"))
-      if (e.path().filename().string().find("settings.db.damaged-") == 0 &&
-          e.path().extension() != ".db-wal" && e.path().string().find("-wal") == std::string::npos &&
-          e.path().string().find("-shm") == std::string::npos)
+      if (e.path().filename().string().find("settings.db.damaged-") == 0 && e.path().extension() != ".db-wal" &&
+          e.path().string().find("-wal") == std::string::npos && e.path().string().find("-shm") == std::string::npos)
         out.push_back(e.path());
     return out;
   }
@@ -224,7 +223,8 @@ TEST_F(SettingsStore, RecordOfTheWrongSizeIsRefused) {
 TEST_F(SettingsStore, WritesFailingOnAFullDiskAreToldOnce) {
   SetTextSettings(RandomRecord<TTextsett_rec32>(3));
   errors.clear();
-  struct sigaction ign {}, old {};
+  struct sigaction ign {
+  }, old{};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ign, &old);
   rlimit saved{};
@@ -235,8 +235,9 @@ TEST_F(SettingsStore, WritesFailingOnAFullDiskAreToldOnce) {
     setrlimit(RLIMIT_FSIZE, &lim);
   };
   const auto told = [&] {
-    return std::count_if(errors.begin(), errors.end(),
-                         [](const std::string& e) { return e.find("a setting could not be stored") != std::string::npos; });
+    return std::count_if(errors.begin(), errors.end(), [](const std::string& e) {
+      return e.find("a setting could not be stored") != std::string::npos;
+    });
   };
   full(true);
   for (int k = 0; k < 307; ++k) {
@@ -271,14 +272,17 @@ TEST_F(SettingsStore, DamagedOrForeignDatabaseIsRenamedAsideAndReplaced) {
   };
   std::vector<Case> cases = {
       {"plain text", [](const std::string& f) { vxtest::WriteText(f, std::string(5000, 'x')); }},
-      {"foreign database", sql_file("CREATE TABLE customers(id INTEGER, name TEXT); INSERT INTO customers VALUES(1,'a');")},
+      {"foreign database",
+       sql_file("CREATE TABLE customers(id INTEGER, name TEXT); INSERT INTO customers VALUES(1,'a');")},
       {"other layout", sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=9; CREATE TABLE t(x);")},
       {"missing table", sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=1; CREATE TABLE t(x);")},
-      {"cut short", [&](const std::string& f) {
-         sql_file("PRAGMA application_id=1448629076; PRAGMA user_version=1; CREATE TABLE settings(kind TEXT NOT NULL,"
-                  " tool INTEGER NOT NULL, item INTEGER NOT NULL, value, PRIMARY KEY(kind, tool, item)) WITHOUT ROWID;"
-                  " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
-                  " INSERT INTO settings SELECT 'k', 0, i, randomblob(200) FROM n;")(f);
+      {"cut short",
+       [&](const std::string& f) {
+         sql_file(
+             "PRAGMA application_id=1448629076; PRAGMA user_version=1; CREATE TABLE settings(kind TEXT NOT NULL,"
+             " tool INTEGER NOT NULL, item INTEGER NOT NULL, value, PRIMARY KEY(kind, tool, item)) WITHOUT ROWID;"
+             " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000)"
+             " INSERT INTO settings SELECT 'k', 0, i, randomblob(200) FROM n;")(f);
          fs::resize_file(f, fs::file_size(f) / 2);
        }},
   };

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/vx_statistics.h"
@@ -24,11 +24,10 @@ void ExpectFiveDigits(double got, double want, const char* what) {
 
 TEST(RelationshipComputation, CheckedValuesSmallTable) {
   // O11 = 10, f1 = 20, f2 = 20, N = 60, span pair giving k = 1.
-  const Checked cases[] = {{rsDice, 0.5},     {rsMI, 0.584963}, {rsMI3, 7.228819},    {rsZ, 1.290994},
+  const Checked cases[] = {{rsDice, 0.5},      {rsMI, 0.584963}, {rsMI3, 7.228819}, {rsZ, 1.290994},
                            {rsLogL, 3.669001}, {rsT, 1.054093},  {rsLogRatio, 1.0}, {rsDeltaPA, 0.25}};
   for (const auto& c : cases)
-    ExpectFiveDigits(RelationshipComputation(c.stat, 10, 20, 20, 60, {0, 1}), c.expected,
-                     RelationshipAsString(c.stat));
+    ExpectFiveDigits(RelationshipComputation(c.stat, 10, 20, 20, 60, {0, 1}), c.expected, RelationshipAsString(c.stat));
   // The window factor is left + right, at least 1: (0, 0) gives 1 as (0, 1) does, and the
   // relationships list's (span, span) twice the span (here R1 = min(20 * 2, 60) = 40).
   ExpectFiveDigits(RelationshipComputation(rsMI, 10, 20, 20, 60, {0, 0}), 0.584963, "k floor");
@@ -37,10 +36,9 @@ TEST(RelationshipComputation, CheckedValuesSmallTable) {
 
 TEST(RelationshipComputation, CheckedValuesLargeTable) {
   // O11 = 30, f1 = 1000, f2 = 500, N = 1000000, k = 5.
-  const Checked cases[] = {{rsDice, 0.010909},    {rsMI, 3.584963},       {rsMI3, 13.398744},
-                           {rsZ, 17.392527},      {rsLogL, 95.795673},    {rsT, 5.020790},
-                           {rsLogRatio, 3.666998}, {rsCondProbA, 0.006},  {rsCondProbB, 0.06},
-                           {rsDeltaPA, 0.005528}, {rsDeltaPB, 0.055028}};
+  const Checked cases[] = {{rsDice, 0.010909},  {rsMI, 3.584963},      {rsMI3, 13.398744},     {rsZ, 17.392527},
+                           {rsLogL, 95.795673}, {rsT, 5.020790},       {rsLogRatio, 3.666998}, {rsCondProbA, 0.006},
+                           {rsCondProbB, 0.06}, {rsDeltaPA, 0.005528}, {rsDeltaPB, 0.055028}};
   for (const auto& c : cases)
     ExpectFiveDigits(RelationshipComputation(c.stat, 30, 1000, 500, 1000000, {0, 5}), c.expected,
                      RelationshipAsString(c.stat));
@@ -70,17 +68,65 @@ TEST(RelationshipComputation, TablesWithNegativeCellsAndZeroMargins) {
   } cases[] = {
       // Joint 3 in a word's groups, the word met once (O21 = 1 - 3 counts as 0): R1 = 15,
       // C1 = 1, E11 = 0.75.
-      {"joint above the collocate", 3, 3, 1, 20, {0, 5}, 6.0 / 16, 2.0, 2.25 / std::sqrt(0.75), 2.25 / std::sqrt(3.0),
-       0.2, 3.0, 0.2, 3.0 - 12.0 / 19},
+      {"joint above the collocate",
+       3,
+       3,
+       1,
+       20,
+       {0, 5},
+       6.0 / 16,
+       2.0,
+       2.25 / std::sqrt(0.75),
+       2.25 / std::sqrt(3.0),
+       0.2,
+       3.0,
+       0.2,
+       3.0 - 12.0 / 19},
       // Five times the groups exceed the tokens: R1 = N, R2 = 0 (its quotients left out).
-      {"window above the tokens", 4, 30, 8, 100, {0, 5}, 8.0 / 108, std::log2(0.5), -4.0 / std::sqrt(8.0), -2.0,
-       0.04, 0.5, 0.04, 0.5 - 96.0 / 92},
+      {"window above the tokens",
+       4,
+       30,
+       8,
+       100,
+       {0, 5},
+       8.0 / 108,
+       std::log2(0.5),
+       -4.0 / std::sqrt(8.0),
+       -2.0,
+       0.04,
+       0.5,
+       0.04,
+       0.5 - 96.0 / 92},
       // A collocate that is every token: C1 = N, C2 = 0 (E11 = 20).
-      {"collocate fills the corpus", 10, 20, 60, 60, {0, 1}, 20.0 / 80, -1.0, -10 / std::sqrt(20.0),
-       -10 / std::sqrt(10.0), 0.5, 10.0 / 60, 0.5 - 50.0 / 40, 10.0 / 60},
+      {"collocate fills the corpus",
+       10,
+       20,
+       60,
+       60,
+       {0, 1},
+       20.0 / 80,
+       -1.0,
+       -10 / std::sqrt(20.0),
+       -10 / std::sqrt(10.0),
+       0.5,
+       10.0 / 60,
+       0.5 - 50.0 / 40,
+       10.0 / 60},
       // A collocate above the tokens is cut to N.
-      {"collocate above the tokens", 10, 20, 90, 60, {0, 1}, 20.0 / 80, -1.0, -10 / std::sqrt(20.0),
-       -10 / std::sqrt(10.0), 0.5, 10.0 / 60, 0.5 - 50.0 / 40, 10.0 / 60},
+      {"collocate above the tokens",
+       10,
+       20,
+       90,
+       60,
+       {0, 1},
+       20.0 / 80,
+       -1.0,
+       -10 / std::sqrt(20.0),
+       -10 / std::sqrt(10.0),
+       0.5,
+       10.0 / 60,
+       0.5 - 50.0 / 40,
+       10.0 / 60},
       {"no joint occurrence", 0, 20, 20, 60, {0, 1}, 0, 0, -20.0 / 3 / std::sqrt(20.0 / 3), 0, 0, 0, -0.5, -0.5},
       {"no base frequency", 10, 0, 20, 60, {0, 1}, 1.0, 0, 0, 10 / std::sqrt(10.0), 0, 0.5, -1.0 / 6, 0.5},
       {"no tokens", 10, 20, 20, 0, {0, 1}, 0, 0, 0, 10 / std::sqrt(10.0), 0, 0, 0, 0},
@@ -95,8 +141,8 @@ TEST(RelationshipComputation, TablesWithNegativeCellsAndZeroMargins) {
       v[s] = RelationshipComputation(s, c.o11, c.f1, c.f2, c.n, c.span);
       EXPECT_TRUE(std::isfinite(v[s])) << c.what << " " << RelationshipAsString(s);
     }
-    const std::pair<int, double> want[] = {{rsDice, c.dice}, {rsMI, c.mi},          {rsZ, c.z},
-                                           {rsT, c.t},       {rsCondProbA, c.cpa}, {rsCondProbB, c.cpb},
+    const std::pair<int, double> want[] = {{rsDice, c.dice},   {rsMI, c.mi},         {rsZ, c.z},
+                                           {rsT, c.t},         {rsCondProbA, c.cpa}, {rsCondProbB, c.cpb},
                                            {rsDeltaPA, c.dpa}, {rsDeltaPB, c.dpb}};
     for (const auto& [s, w] : want)
       if (!std::isnan(w)) ExpectFiveDigits(v[s], w, (std::string(c.what) + " " + RelationshipAsString(s)).c_str());
@@ -178,10 +224,8 @@ TEST(Coefficients, SetsOfWordLists) {
     V a, b;
     double overlap, dice;
   } cases[] = {
-      {{1, 2}, {1, 2, 3}, 1.0, 0.8},
-      {{1, 2, 3, 4}, {1, 2, 3, 5, 6}, 0.75, 6.0 / 9},
-      {{1, 2}, {3, 4}, 0, 0},
-      {{}, {1}, 0, 0},
+      {{1, 2}, {1, 2, 3}, 1.0, 0.8}, {{1, 2, 3, 4}, {1, 2, 3, 5, 6}, 0.75, 6.0 / 9},
+      {{1, 2}, {3, 4}, 0, 0},        {{}, {1}, 0, 0},
       {{1, 1, 2}, {1, 2}, 1.0, 1.0},  // a repeated value counts once
   };
   for (const auto& c : cases) {

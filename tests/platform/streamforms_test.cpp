@@ -189,11 +189,7 @@ TEST(StringList, TextSplitsAnyLineBreak) {
     const char* text;
     std::vector<std::string> lines;
   } cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\nb\rc", {"a", "b", "c"}},
-      {"\r\n\r\n", {"", ""}},
+      {"", {}}, {"a", {"a"}}, {"a\r\nb\r\n", {"a", "b"}}, {"a\nb\rc", {"a", "b", "c"}}, {"\r\n\r\n", {"", ""}},
   };
   for (const auto& c : cases) {
     TMyStreamableStringlist l;

@@ -26,18 +26,18 @@ TEST(FileContents, KindsOfBuffers) {
       {"", true, 0},
       {"plain ascii text\r\n", true, fc_ANSI},
       {"caf\xC3\xA9 au lait", true, fc_UTF8},
-      {"caf\xE9 au lait", true, fc_ANSI},                    // Latin-1 byte: not UTF-8
+      {"caf\xE9 au lait", true, fc_ANSI},  // Latin-1 byte: not UTF-8
       {"\xEF\xBB\xBFmarked", true, fc_UTF8},
       {std::string("\xFF\xFEh\0i\0", 6), true, fc_UTF16},
       {std::string("\xFE\xFF\0h\0i", 6), true, fc_UTF16BE},
       {std::string("h\0e\0l\0l\0o\0", 10), true, fc_UTF16},  // no mark, zeros in the high halves
       {std::string("\0h\0e\0l\0l\0o", 10), true, fc_UTF16BE},
-      {std::string("ab\0\0cdefgh", 10), true, 0},            // a stray zero: no text
+      {std::string("ab\0\0cdefgh", 10), true, 0},  // a stray zero: no text
       {"PK\x03\x04 archive", true, fc_Zip},
       {"{\\rtf1 doc", true, fc_Document},
       {"%PDF-1.4", true, fc_Document},
-      {"caf\xC3", true, fc_ANSI},                            // cut sequence at the true end
-      {"\xED\xA0\x80", true, fc_ANSI},                        // a surrogate is no UTF-8
+      {"caf\xC3", true, fc_ANSI},       // cut sequence at the true end
+      {"\xED\xA0\x80", true, fc_ANSI},  // a surrogate is no UTF-8
   };
   for (const auto& c : cases)
     EXPECT_EQ(FileBufferType(c.bytes.data(), c.bytes.size(), c.thorough), c.kind) << ::testing::PrintToString(c.bytes);
@@ -57,7 +57,9 @@ TEST(FileContents, KindsOfBuffers) {
 
   EXPECT_TRUE(CheckedUTF("caf\xC3\xA9"));
   EXPECT_TRUE(CheckedUTF("ascii"));
-  EXPECT_FALSE(CheckedUTF("\xEF\xBB\xBF" "marked"));
+  EXPECT_FALSE(
+      CheckedUTF("\xEF\xBB\xBF"
+                 "marked"));
   EXPECT_FALSE(CheckedUTF("caf\xE9"));
 }
 
@@ -113,7 +115,8 @@ TEST(FolderWalker, MaskZipsAndSubfolders) {
   std::vector<std::string> found;
   int zips = 0;
   walker.OnFileFound = [&](const TPeruseSearchRec& r, bool has_folder) {
-    found.push_back((has_folder ? "zip:" : "") + r.name + ":" + std::to_string(r.size) + ":" + std::to_string(r.number));
+    found.push_back((has_folder ? "zip:" : "") + r.name + ":" + std::to_string(r.size) + ":" +
+                    std::to_string(r.number));
   };
   walker.OnZipRead = [&] { ++zips; };
   walker.HandleAllFilesIn(dir.path().string());
@@ -144,10 +147,14 @@ TEST(SuiteDates, JulianFormsAndParsing) {
     bool ok;
     const char* shown;
   } cases[] = {
-      {"2024-03-05", true, "2024-03-05 00:00"},  {"2024/03/05 14:30", true, "2024-03-05 14:30"},
-      {"05.03.2024", true, "2024-03-05 00:00"},  {"2024-02-30", false, ""},
-      {"2024-03-05x", false, ""},                {"not a date", false, ""},
-      {"2024-03-05 25:00", false, ""},           {"2023-02-29", false, ""},
+      {"2024-03-05", true, "2024-03-05 00:00"},
+      {"2024/03/05 14:30", true, "2024-03-05 14:30"},
+      {"05.03.2024", true, "2024-03-05 00:00"},
+      {"2024-02-30", false, ""},
+      {"2024-03-05x", false, ""},
+      {"not a date", false, ""},
+      {"2024-03-05 25:00", false, ""},
+      {"2023-02-29", false, ""},
   };
   for (const auto& c : cases) {
     double julian = 0;

@@ -90,7 +90,11 @@ TEST_F(ShellFiles, CommandLineCases) {
       {"Y", {"-Y"}, "", kParmF | kParmY, kToolNone, ""},
       {"F after Y clears Y", {"-Y", "/F"}, "", kParmF, kToolNone, ""},
       {"tool short name", {"vxconcordance", "a.txt"}, "vxconcordance a.txt", kParmToolName, kToolConcordance, ""},
-      {"a later tool name replaces an earlier", {"vxshell", "vxconcordance"}, "vxshell vxconcordance", kParmToolName, kToolConcordance,
+      {"a later tool name replaces an earlier",
+       {"vxshell", "vxconcordance"},
+       "vxshell vxconcordance",
+       kParmToolName,
+       kToolConcordance,
        ""},
   };
   for (const auto& c : cases) {
@@ -174,8 +178,8 @@ TEST_F(ShellFiles, StoredFileFromParameterLogsWhenLogging) {
   StoredFileFromParameter(index, r);
   auto b = vxtest::ReadAll(log);
   std::string text(b.begin(), b.end());
-  for (const char* s : {"parameter: \"", "cannot find: ", "file found: ", "\ttype = VX32 word index", "\ttool = Word List",
-                        "\tcurrent tool = Braidlet", "file to open: "})
+  for (const char* s : {"parameter: \"", "cannot find: ", "file found: ", "\ttype = VX32 word index",
+                        "\ttool = Word List", "\tcurrent tool = Braidlet", "file to open: "})
     EXPECT_NE(text.find(s), std::string::npos) << s;
 }
 
@@ -256,12 +260,9 @@ TEST_F(ShellFiles, CheckFileForToolShowsOneMessageAndZeroes) {
     TVendraxilList kind;  // when ok
     std::string message;  // part of the message when not ok
   } cases[] = {
-      {index, 0, true, kListWordIndex, ""},
-      {stats, 0, true, kListStats, ""},
-      {old, 0, false, 0, "earlier version"},
-      {junk, 0, false, 0, "not a file of the suite"},
-      {stats, kToolBraidlet, false, 0, "Word List"},
-      {text, 5, true, kListPlainText, ""},
+      {index, 0, true, kListWordIndex, ""},          {stats, 0, true, kListStats, ""},
+      {old, 0, false, 0, "earlier version"},         {junk, 0, false, 0, "not a file of the suite"},
+      {stats, kToolBraidlet, false, 0, "Word List"}, {text, 5, true, kListPlainText, ""},
       {sorted, 5, true, kListPlainText, ""},
   };
   for (const auto& c : cases) {

@@ -71,10 +71,8 @@ class ControllerLink : public ::testing::Test {
     controller = ::fork();
     if (controller == 0) {
       std::string helper = vxtest::HelperPath("fake_controller");
-      if (reply.empty())
-        ::execl(helper.c_str(), helper.c_str(), record.c_str(), (char*)nullptr);
-      else
-        ::execl(helper.c_str(), helper.c_str(), record.c_str(), "--reply", reply.c_str(), (char*)nullptr);
+      if (reply.empty()) ::execl(helper.c_str(), helper.c_str(), record.c_str(), (char*)nullptr);
+      else ::execl(helper.c_str(), helper.c_str(), record.c_str(), "--reply", reply.c_str(), (char*)nullptr);
       ::_exit(127);
     }
     ASSERT_TRUE(WaitFor([&] { return !Lines(record).empty(); })) << "the fake controller did not start";
@@ -157,7 +155,8 @@ TEST_F(ControllerLink, FakeControllerHearsTheToolAndItsCommandReachesTheHandler)
   ASSERT_TRUE(WaitFor([&] { return Lines(record).size() >= 3; }));
   auto lines = Lines(record);
   EXPECT_EQ(lines[1], "msg " + std::to_string(kMsgAnnounce) + " 4 " + own);
-  EXPECT_EQ(lines[2], "msg " + std::to_string(kMsgCommand) + " " + std::to_string(MakeCommandWord(cmd::WindowUp, 4)) + " " + own);
+  EXPECT_EQ(lines[2],
+            "msg " + std::to_string(kMsgCommand) + " " + std::to_string(MakeCommandWord(cmd::WindowUp, 4)) + " " + own);
 
   StopController();
   EXPECT_EQ(GetShellWnd(), 0u);
@@ -212,12 +211,12 @@ TEST_F(ControllerLink, CommandTable) {
     int loaded, cleared;  // list number, -1 none
   };
   const Row rows[] = {
-      {234, 0, 0, false, 0, -1}, {236, 0, 0, false, 1, -1}, {238, 0, 0, false, 2, -1}, {240, 0, 0, false, 3, -1},
-      {235, 0, 0, false, -1, 0}, {237, 0, 0, false, -1, 1}, {239, 0, 0, false, -1, 2}, {241, 0, 0, false, -1, 3},
-      {701, 0, 0, false, -1, -1}, {1350, 0, 0, true, -1, -1},
-      {6120, 0, 1, false, -1, -1}, {6121, 0, 2, false, -1, -1}, {6122, 0, 3, true, -1, -1},
-      {6120, 2, 1, false, -1, -1},  // the stop codes set their level, they do not add
-      {613, 1, 1, false, -1, -1},   // the window's own codes pass untouched
+      {234, 0, 0, false, 0, -1},   {236, 0, 0, false, 1, -1},   {238, 0, 0, false, 2, -1},
+      {240, 0, 0, false, 3, -1},   {235, 0, 0, false, -1, 0},   {237, 0, 0, false, -1, 1},
+      {239, 0, 0, false, -1, 2},   {241, 0, 0, false, -1, 3},   {701, 0, 0, false, -1, -1},
+      {1350, 0, 0, true, -1, -1},  {6120, 0, 1, false, -1, -1}, {6121, 0, 2, false, -1, -1},
+      {6122, 0, 3, true, -1, -1},  {6120, 2, 1, false, -1, -1},  // the stop codes set their level, they do not add
+      {613, 1, 1, false, -1, -1},                                // the window's own codes pass untouched
       {9999, 0, 0, false, -1, -1},
   };
   for (const Row& r : rows) {

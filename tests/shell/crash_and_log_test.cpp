@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,7 +106,8 @@ TEST_F(CrashAndLog, CrashingChildLeavesAReportWithAStackTraceAndLogsTheHooks) {
     std::size_t trace = report.find("Stack trace:\n");
     ASSERT_NE(trace, std::string::npos) << c.mode;
     int frames = 0;
-    for (std::size_t p = report.find("crash_child(", trace); p != std::string::npos; p = report.find("crash_child(", p + 1))
+    for (std::size_t p = report.find("crash_child(", trace); p != std::string::npos;
+         p = report.find("crash_child(", p + 1))
       ++frames;
     EXPECT_GE(frames, 3) << report;
     // The frame that crashed is named (an uncaught throw reaches the reporter before unwinding).
@@ -114,9 +115,12 @@ TEST_F(CrashAndLog, CrashingChildLeavesAReportWithAStackTraceAndLogsTheHooks) {
 
     // The hooks wrote their lines in the reporter's order.
     std::vector<std::string> lines = lines_of(read_text(log));
-    std::vector<std::string> expected = {"Vendraxil Error noticed", "Outputpath = " + home.file("data"),
-                                         "Showing error",           "finished showing",
-                                         "Saving error in " + report_name, "Saved",
+    std::vector<std::string> expected = {"Vendraxil Error noticed",
+                                         "Outputpath = " + home.file("data"),
+                                         "Showing error",
+                                         "finished showing",
+                                         "Saving error in " + report_name,
+                                         "Saved",
                                          "Quitting"};
     std::size_t at = 0;
     for (const auto& l : lines)
@@ -185,10 +189,9 @@ TEST_F(CrashAndLog, ActionAndErrorHookLines) {
     EXPECT_EQ(got, c.lines) << c.action;
   }
 
-  const std::pair<int, const char*> errors[] = {{0, "Failed to show"}, {1, "Failed to complete showing"},
-                                                {2, "Failed to save"}, {3, "Failed to complete save"},
-                                                {4, "Failed to send"}, {5, "Failed to complete send"},
-                                                {8, "Failed to quit"}, {6, nullptr}};
+  const std::pair<int, const char*> errors[] = {
+      {0, "Failed to show"}, {1, "Failed to complete showing"}, {2, "Failed to save"}, {3, "Failed to complete save"},
+      {4, "Failed to send"}, {5, "Failed to complete send"},    {8, "Failed to quit"}, {6, nullptr}};
   for (const auto& [action, text] : errors) {
     std::filesystem::remove(log_);
     bool retry = true;

@@ -110,21 +110,14 @@ TEST(Languages, SystemNameOfTheSortLocaleReplacesAnotherName) {
 
 TEST(Languages, KeyLinesAreReadAsWritten) {
   vxtest::TempDir dir;
-  TLinguaVendra l = Load(dir, {u"language name=before any section",
-                               u"[A]",
-                               u"language name= Spaced",
-                               u"hyphen breaks word=yEs",
-                               u"allow extra symbols at start of word= YES",
-                               u"Windows codepage=70000",  // too large for the field: kept
-                               u"Dos codepage=437",
-                               u"font size=abc",
-                               u"Language name=wrong case is no key",
-                               u"preference=alternative language",
-                               u"extra ANSI symbols within a word=0123456789ABC",
-                               u"  ",
-                               u"[B]",
-                               u"language name=",  // an empty value is no key line
-                               u"preference=main language"});
+  TLinguaVendra l =
+      Load(dir, {u"language name=before any section", u"[A]", u"language name= Spaced", u"hyphen breaks word=yEs",
+                 u"allow extra symbols at start of word= YES",
+                 u"Windows codepage=70000",  // too large for the field: kept
+                 u"Dos codepage=437", u"font size=abc", u"Language name=wrong case is no key",
+                 u"preference=alternative language", u"extra ANSI symbols within a word=0123456789ABC", u"  ", u"[B]",
+                 u"language name=",  // an empty value is no key line
+                 u"preference=main language"});
   ASSERT_EQ(l.Count(), 2);
   // B (main) sorts first and is current.
   EXPECT_EQ(l.CurrentLangNum, 0);
@@ -142,9 +135,9 @@ TEST(Languages, KeyLinesAreReadAsWritten) {
 
 TEST(Languages, OneMainLanguageAfterChangesAndRemovals) {
   vxtest::TempDir dir;
-  TLinguaVendra l = Load(dir, {u"[Zulu]", u"language name=Zulu", u"preference=main language", u"[beta]",
-                               u"language name=beta", u"preference=available language", u"[Alpha]",
-                               u"language name=Alpha", u"preference=main language"});
+  TLinguaVendra l =
+      Load(dir, {u"[Zulu]", u"language name=Zulu", u"preference=main language", u"[beta]", u"language name=beta",
+                 u"preference=available language", u"[Alpha]", u"language name=Alpha", u"preference=main language"});
   // Higher preference first, equal ones by name ignoring case; the main one after the sort is
   // current.
   ASSERT_EQ(l.Count(), 3);

@@ -21,11 +21,11 @@ TEST(PlainTextLists, WordListLines) {
       {"w\t12\t7", 0, true, 0},           // the frequency is 12, the 7 is another field
       {"\\TOTAL\\\t12\t7", 0, false, 12},
       {"w\t1,234", 3, true, 0},
-      {"w\t\t7", 0, false, 0},            // the frequency field is empty
+      {"w\t\t7", 0, false, 0},  // the frequency field is empty
       {"w\t", 0, false, 0},
-      {"w 12", 0, false, 0},              // no TAB
+      {"w 12", 0, false, 0},  // no TAB
       {"", 0, false, 0},
-      {"w\t99999999999", 0, false, 0},    // no 32-bit number
+      {"w\t99999999999", 0, false, 0},  // no 32-bit number
       {"w\t2147483647", 0, true, 0},
   };
   for (const auto& c : cases) {

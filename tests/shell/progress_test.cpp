@@ -81,9 +81,13 @@ TEST(ProgressPercent, SixtyFourBitAndNoDivisionByZero) {
     std::int64_t n, total;
     int want;
   } cases[] = {
-      {0, 0, 0}, {5, 0, 0}, {5, -3, 0}, {1, 3, 33}, {3, 3, 100},
-      {30'000'000, 40'000'000, 75},              // n*100 passes 2^31
-      {3'000'000'000LL, 6'000'000'000LL, 50},    // counts beyond 32 bits
+      {0, 0, 0},
+      {5, 0, 0},
+      {5, -3, 0},
+      {1, 3, 33},
+      {3, 3, 100},
+      {30'000'000, 40'000'000, 75},            // n*100 passes 2^31
+      {3'000'000'000LL, 6'000'000'000LL, 50},  // counts beyond 32 bits
       {(1LL << 40), (1LL << 41), 50},
   };
   for (const auto& c : cases) EXPECT_EQ(PercentOf(c.n, c.total), c.want) << c.n << "/" << c.total;
@@ -115,11 +119,11 @@ TEST_F(ProgressReporter, RecordLayoutAtItsOffsets) {
 
 TEST_F(ProgressReporter, DrawsOnTheStatusBarByPanelFunction) {
   p.ClearAllAndShow({0, 0}, sotTool);
-  EXPECT_EQ(bar.calls, (std::vector<std::string>{"style 3 8", "style 2 8", "bar 3 0", "bar 2 0", "text 10 ''",
-                                                 "text 1 ''"}));
+  EXPECT_EQ(bar.calls,
+            (std::vector<std::string>{"style 3 8", "style 2 8", "bar 3 0", "bar 2 0", "text 10 ''", "text 1 ''"}));
   bar.calls.clear();
   EXPECT_TRUE(p.ThisPercent(7));
-  EXPECT_FALSE(p.ThisPercent(7));  // the same value reports nothing
+  EXPECT_FALSE(p.ThisPercent(7));     // the same value reports nothing
   EXPECT_FALSE(p.OverallPercent(0));  // 0 right after ClearAll: nothing
   p.ProgressShortMessage("short");
   p.ProgressLongMessage("long");
@@ -154,7 +158,7 @@ TEST_F(ProgressReporter, HelpersReportOnlyChanges) {
   last = -1;
   ShowThisPercentOf(1, 4, last, false);  // counting down: (4-1)*100/4
   ShowThisPercentOf(1, 4, last, false);
-  ShowThisPercentOf(5, 0, last, true);   // no total: 0, no division by zero
+  ShowThisPercentOf(5, 0, last, true);  // no total: 0, no division by zero
   EXPECT_EQ(bar.calls, (std::vector<std::string>{"bar 3 75", "bar 3 0"}));
   r.SetProgressStatusBar(nullptr);
 }
@@ -203,9 +207,8 @@ TEST_F(ProgressReporter, StatusBarWithoutPanelsSendsToTheControllerPath) {
   bar.panels = 0;
   p.ClearAllAndShow({10, 20}, sotTool);
   p.OverallPercent(66);
-  EXPECT_TRUE(std::none_of(bar.calls.begin(), bar.calls.end(), [](const std::string& c) {
-    return c.rfind("bar", 0) == 0 || c.rfind("text", 0) == 0;
-  }));
+  EXPECT_TRUE(std::none_of(bar.calls.begin(), bar.calls.end(),
+                           [](const std::string& c) { return c.rfind("bar", 0) == 0 || c.rfind("text", 0) == 0; }));
   tProgressParams stored;
   ASSERT_TRUE(GetProgressParams(stored));
   EXPECT_EQ(std::memcmp(&stored, &p.Params(), sizeof stored), 0);

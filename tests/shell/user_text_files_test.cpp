@@ -16,11 +16,16 @@ class Collect : public vx::TSimpleUserTextFileReader {
 };
 
 std::vector<std::uint8_t> Wide(const std::u16string& s, bool big_endian = false) {
-  std::vector<std::uint8_t> b = big_endian ? std::vector<std::uint8_t>{0xFE, 0xFF}
-                                           : std::vector<std::uint8_t>{0xFF, 0xFE};
+  std::vector<std::uint8_t> b =
+      big_endian ? std::vector<std::uint8_t>{0xFE, 0xFF} : std::vector<std::uint8_t>{0xFF, 0xFE};
   for (char16_t c : s) {
-    if (big_endian) { b.push_back(c >> 8); b.push_back(c & 0xFF); }
-    else { b.push_back(c & 0xFF); b.push_back(c >> 8); }
+    if (big_endian) {
+      b.push_back(c >> 8);
+      b.push_back(c & 0xFF);
+    } else {
+      b.push_back(c & 0xFF);
+      b.push_back(c >> 8);
+    }
   }
   return b;
 }
@@ -80,8 +85,8 @@ TEST(EntityList, DefaultsAndUserLines) {
   vx::TEntityRecList u;
   u.AddIfFormatOK(u"&amp;\t38");
   u.AddIfFormatOK(u"&amp 38");
-  u.AddIfFormatOK(u"amp 38");      // no leading ampersand
-  u.AddIfFormatOK(u"&x\tyes");     // not a number: code of its first character
+  u.AddIfFormatOK(u"amp 38");   // no leading ampersand
+  u.AddIfFormatOK(u"&x\tyes");  // not a number: code of its first character
   u.AddIfFormatOK(u"&e ");
   ASSERT_EQ(u.Count(), 4u);
   EXPECT_EQ(u.Get(0).char_num, 38);
@@ -101,8 +106,9 @@ TEST(HtmlUtils, EscapeForXml) {
 TEST(HtmlUtils, ColourTags) {
   std::u16string out;
   vx::ColourTagsAsHtml(u"x<p>y<b>z<", 255, out);
-  EXPECT_EQ(out, u"x<font color = \"#0000FF\">&lt;p&gt;</font>y<font color = \"#0000FF\">"
-                 u"&lt;b&gt;</font>z<");
+  EXPECT_EQ(out,
+            u"x<font color = \"#0000FF\">&lt;p&gt;</font>y<font color = \"#0000FF\">"
+            u"&lt;b&gt;</font>z<");
   vx::ColourTagsAsHtml(u"no tags", 1, out);
   EXPECT_EQ(out, u"no tags");
 }

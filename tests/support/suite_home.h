@@ -22,10 +22,8 @@ class ScopedSuiteHome {
   }
   ~ScopedSuiteHome() {
     vx::CloseTarnbufSharing();
-    if (had_old_)
-      ::setenv("VX_SUITE_HOME", old_.c_str(), 1);
-    else
-      ::unsetenv("VX_SUITE_HOME");
+    if (had_old_) ::setenv("VX_SUITE_HOME", old_.c_str(), 1);
+    else ::unsetenv("VX_SUITE_HOME");
   }
   ScopedSuiteHome(const ScopedSuiteHome&) = delete;
   ScopedSuiteHome& operator=(const ScopedSuiteHome&) = delete;

@@ -33,7 +33,8 @@ TempDir::TempDir() {
   std::random_device rd;
   auto base = ScratchFolder();
   std::filesystem::create_directories(base);
-  path_ = base / ("t" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
+  path_ =
+      base / ("t" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd() % 100000));
   std::filesystem::create_directories(path_);
 }
 

@@ -59,8 +59,8 @@ constexpr bool kSanitizerBuild =
 #endif
 
 // Skips the test in a sanitizer build, saying why it cannot run there.
-#define VX_SKIP_UNDER_SANITIZER(why) \
-  do {                                \
+#define VX_SKIP_UNDER_SANITIZER(why)                                                      \
+  do {                                                                                    \
     if (::vxtest::kSanitizerBuild) GTEST_SKIP() << "not under the sanitizers: " << (why); \
   } while (0)
 
@@ -73,8 +73,8 @@ constexpr bool kThreadSanitizerBuild =
 #endif
 
 // Skips the test in a thread-sanitizer build, saying why it cannot run there.
-#define VX_SKIP_UNDER_TSAN(why) \
-  do {                           \
+#define VX_SKIP_UNDER_TSAN(why)                                                                       \
+  do {                                                                                                \
     if (::vxtest::kThreadSanitizerBuild) GTEST_SKIP() << "not under the thread sanitizer: " << (why); \
   } while (0)
 

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +50,8 @@ inline std::string XmlDecode(const std::string& s) {
 
 struct XlsxSheet {
   std::map<std::string, std::string> cells;  // "A1" -> text or number as written
-  std::set<std::string> numbers;              // the cells that are number cells
-  std::vector<std::string> merges;            // "A1:G3"
+  std::set<std::string> numbers;             // the cells that are number cells
+  std::vector<std::string> merges;           // "A1:G3"
   std::string xml;
 };
 

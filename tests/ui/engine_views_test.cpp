@@ -21,10 +21,10 @@
 
 #include "engine/braidlet_base.h"
 #include "framework/communicate_with_korvane.h"
-#include "platform/vx_locale_compare.h"
 #include "index/vocabroll_indexer.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_locale_compare.h"
 #include "platform/vx_messages.h"
 #include "platform/vx_statistics.h"
 #include "platform/vx_strings.h"
@@ -138,8 +138,10 @@ TEST_F(EngineViewsTest, TreesShowWhatTheEngineReturns) {
   ASSERT_GE(e.MainRow("old"), 0);
   // "Freq" is the word's number of groups.
   const TMainWordEntry old = e.win->fData->MainWord(e.MainRow("old"));
-  EXPECT_EQ(e.win->MainWordModel->data(e.win->MainWordModel->index(e.MainRow("old"), TMainWordModel::kFreq),
-                                       Qt::DisplayRole).toString(), QLocale().toString(old.groups));
+  EXPECT_EQ(
+      e.win->MainWordModel->data(e.win->MainWordModel->index(e.MainRow("old"), TMainWordModel::kFreq), Qt::DisplayRole)
+          .toString(),
+      QLocale().toString(old.groups));
   e.Pick({"old"});
   e.Braidlets(false, 1);
   V engine = e.EngineClusters();
@@ -164,7 +166,8 @@ TEST_F(EngineViewsTest, TreesShowWhatTheEngineReturns) {
     const auto& L = *e.H().DetailedClusterList;
     std::size_t top = 0;
     for (int i = 0; i < L.Count(); ++i)
-      if (!L.Items(i)->data.keep_from_root && L.Items(i)->data.data_list->Count() + L.Items(i)->data.filhos.size() > 0) ++top;
+      if (!L.Items(i)->data.keep_from_root && L.Items(i)->data.data_list->Count() + L.Items(i)->data.filhos.size() > 0)
+        ++top;
     EXPECT_EQ(e.M()->ShownChildren(0).size(), top);
     e.ExpectLevel(level);
   }
@@ -180,7 +183,8 @@ TEST_F(EngineViewsTest, TreesShowWhatTheEngineReturns) {
   const auto& kids = e.M()->ShownChildren(0);
   for (std::size_t k = 1; k < kids.size(); ++k)
     EXPECT_LE(CompareWordsW(kLCID_EnglishUS, e.M()->CellText(kids[k - 1], 0).toStdU16String(),
-                            e.M()->CellText(kids[k], 0).toStdU16String()), 0);
+                            e.M()->CellText(kids[k], 0).toStdU16String()),
+              0);
 
   // Relation checks off: nothing hidden. On (CondProbB at 0.9, hide): the engine decides.
   TBraidletMutualChecks c{};
@@ -307,7 +311,8 @@ TEST_F(EngineViewsTest, ConcordanceRequestPointsIntoTheTexts) {
 std::vector<std::int64_t> WordStarts(const std::string& text) {
   std::vector<std::int64_t> starts;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (std::isalpha(static_cast<unsigned char>(text[i])) && (i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]))))
+    if (std::isalpha(static_cast<unsigned char>(text[i])) &&
+        (i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]))))
       starts.push_back(std::int64_t(i));
   return starts;
 }
@@ -357,7 +362,9 @@ TEST_F(EngineViewsTest, ConcordanceRequestStepsBackTheSpanOfTheResult) {
     const auto k = std::find(starts.begin(), starts.end(), p.byte_position) - starts.begin();
     ASSERT_LT(std::size_t(k), starts.size()) << "a place starts a word";
     full_steps += k >= 3;
-    want.emplace_back(p.text_number, k >= 3 ? starts[std::size_t(k - 3)] : p.text_number == 0 ? starts[0] : p.byte_position);
+    want.emplace_back(p.text_number, k >= 3               ? starts[std::size_t(k - 3)]
+                                     : p.text_number == 0 ? starts[0]
+                                                          : p.byte_position);
   }
   std::sort(got.begin(), got.end());
   std::sort(want.begin(), want.end());
@@ -403,8 +410,8 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
     QElapsedTimer t;
     t.start();
     e.Braidlets(true, level);
-    std::cout << "as a tree to level " << level << ": " << e.M()->NodeCount() << " rows, " << t.elapsed()
-              << " ms" << std::endl;
+    std::cout << "as a tree to level " << level << ": " << e.M()->NodeCount() << " rows, " << t.elapsed() << " ms"
+              << std::endl;
     if (level == 2) {
       // The tree as the window shows it, for a look.
       e.win->resize(1000, 700);

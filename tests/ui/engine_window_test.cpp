@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/vx_defs.h"
 #include "platform/tarnbuf.h"
+#include "platform/vx_defs.h"
 #include "support/index_builder.h"
 #include "support/main_window.h"
 #include "support/qt_app.h"
@@ -68,8 +68,7 @@ int g_press_at = -1;
 void YieldPressingStop() {
   QCoreApplication::processEvents();
   // Counted once the phase works on its own document, so the press lands inside the phase.
-  if (g_stop_window && g_stop_window->PhaseDocument() != g_stop_window->fData.get() &&
-      ++g_yields == g_press_at)
+  if (g_stop_window && g_stop_window->PhaseDocument() != g_stop_window->fData.get() && ++g_yields == g_press_at)
     g_stop_window->AdvOfficeStatusBar1->ClickPanel(
         g_stop_window->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelStop));
 }

@@ -15,13 +15,13 @@
 namespace vxtest {
 
 struct FakeIndex {
-  int pairs = 3;                 // what phase 0 finds
-  int steps = 20;                // yields per phase
+  int pairs = 3;                         // what phase 0 finds
+  int steps = 20;                        // yields per phase
   std::function<void(int step)> during;  // called at each step of a phase
   std::vector<std::string> words = {"alpha", "beta", "gamma", "delta"};
-  int alive = 0;                 // documents in existence
-  std::string throw_in;          // the step that raises an error, as the core does on damage
-  int refresh_yields = 0;        // a settings refresh lets events through this often
+  int alive = 0;                    // documents in existence
+  std::string throw_in;             // the step that raises an error, as the core does on damage
+  int refresh_yields = 0;           // a settings refresh lets events through this often
   bool freed_while_in_use = false;  // a document went while one of its steps still ran
 };
 
@@ -90,8 +90,7 @@ class FakeDocument : public vx::IBraidletDocument {
     MayThrow("BuildMainWords");
     words_.clear();
     for (std::size_t i = 0; i < ix_.words.size(); ++i)
-      words_.push_back({ix_.words[i], static_cast<std::uint32_t>(i + 1), static_cast<int>(i + 2),
-                        static_cast<int>(i)});
+      words_.push_back({ix_.words[i], static_cast<std::uint32_t>(i + 1), static_cast<int>(i + 2), static_cast<int>(i)});
   }
   int MainWordCount() const override { return static_cast<int>(words_.size()); }
   vx::TMainWordEntry MainWord(int i) const override {

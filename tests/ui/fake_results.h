@@ -26,11 +26,11 @@ struct FakeCluster {
 struct FakeResultData {
   // Clusters per detailed word (main-list index of the first selected word): what a build gives.
   std::map<std::string, std::vector<FakeCluster>> by_word;
-  std::set<std::string> failing;           // clusters the relation checks hide
+  std::set<std::string> failing;                                         // clusters the relation checks hide
   std::map<std::int64_t, std::pair<std::int32_t, std::int64_t>> tokens;  // place -> text, byte
   int span = 2;
   std::int64_t tokens_used = 1000;
-  std::vector<std::vector<int>> builds;    // the main indices of each build
+  std::vector<std::vector<int>> builds;  // the main indices of each build
   std::vector<bool> build_as_tree;
   int checks_prepared = 0;
   bool concordance_marked = false;
@@ -39,8 +39,9 @@ struct FakeResultData {
 class FakeResults : public vx::IBraidletResults {
  public:
   FakeResults(FakeResultData& d, vx::IBraidletDocument* doc, const std::string& texts_folder)
-      : d_(d), doc_(doc), stats_(&holder_, &vx::MakeBlankEntry<vx::TStatsEntry>,
-                                 vx::CurrentSignature(vx::current_tool_var)) {
+      : d_(d),
+        doc_(doc),
+        stats_(&holder_, &vx::MakeBlankEntry<vx::TStatsEntry>, vx::CurrentSignature(vx::current_tool_var)) {
     for (int i = 0; i < 2; ++i) {
       vx::TOne_text_stats_rec r;
       r.filename = texts_folder + "/text" + std::to_string(i) + ".txt";
@@ -84,9 +85,7 @@ class FakeResults : public vx::IBraidletResults {
     links = hide ? "" : clusters_.at(std::size_t(i)).text + " ok";
     links_.at(std::size_t(i)) = links;
   }
-  vx::TBraidletPlace PlaceOf(int i, int j) override {
-    return clusters_.at(std::size_t(i)).places.at(std::size_t(j));
-  }
+  vx::TBraidletPlace PlaceOf(int i, int j) override { return clusters_.at(std::size_t(i)).places.at(std::size_t(j)); }
   bool TokenBefore(std::int64_t place, std::int32_t& text, std::int64_t& byte) override {
     auto it = d_.tokens.find(std::max<std::int64_t>(0, place - d_.span));
     if (it == d_.tokens.end()) return false;

@@ -17,25 +17,25 @@
 
 #include "fake_document.h"
 #include "platform/suite_link.h"
+#include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_strings.h"
+#include "shell/multi_tool_base.h"
 #include "shell/vendra_minimal.h"
 #include "support/main_window.h"
 #include "support/qt_app.h"
 #include "support/suite_home.h"
-#include "shell/multi_tool_base.h"
 #include "support/test_support.h"
 #include "ui/TMS_consts.h"
 #include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
+#include "ui/customise_menuU.h"
 #include "ui/main_word_model.h"
+#include "ui/store_messages.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_help.h"
-#include "ui/customise_menuU.h"
-#include "platform/vx_strings.h"
-#include "platform/tarnbuf.h"
 #include "ui/ui_settings.h"
-#include "ui/store_messages.h"
 #include "ui/ui_shell.h"
 
 namespace vx {
@@ -132,7 +132,10 @@ TEST_F(WindowTest, WizardEnablesTheStepsThatCanRunForTheNamedIndex) {
       {[] {}, "", "---"},
       {[] {}, "typed-new-name", "---"},
       {[] {}, "corpus.tokens", "D--"},
-      {[&] { vxtest::WriteText(pairs(), "3"); vxtest::WriteText(dir.file("corpus.base_index"), "i"); },
+      {[&] {
+         vxtest::WriteText(pairs(), "3");
+         vxtest::WriteText(dir.file("corpus.base_index"), "i");
+       },
        "corpus.base_pairs", "eD-"},
       {[&] { vxtest::WriteText(groups(), ""); }, "corpus", "eD-"},  // an empty group index
       {[&] { vxtest::WriteText(groups(), "g"); }, "corpus.tokens", "eeD"},
@@ -183,8 +186,8 @@ TEST_F(WindowTest, StopPanelStopsThePhaseAndTheNextCommandResetsTheLevel) {
   EXPECT_EQ(win->LastOutcome, TPhaseOutcome::kStopped);
   EXPECT_EQ(global_panic_state, 1);
   EXPECT_FALSE(std::filesystem::exists(pairs()));
-  EXPECT_EQ(wizard_shown, 0);                                  // not reported as done
-  EXPECT_TRUE(wizard->ElPopupButtonBuild1->isEnabled());       // next phase not enabled
+  EXPECT_EQ(wizard_shown, 0);                             // not reported as done
+  EXPECT_TRUE(wizard->ElPopupButtonBuild1->isEnabled());  // next phase not enabled
   EXPECT_FALSE(win->AdvOfficeStatusBar1->StopButtonVisible());
   EXPECT_NE(win->AdvOfficeStatusBar1->PanelText(kPanelLongMessage).indexOf("Stopped"), -1);
 
@@ -207,12 +210,12 @@ TEST_F(WindowTest, CommandsDuringAPhaseAreRefused) {
   ix.during = [&](int step) {
     if (step != 3 || done) return;
     done = true;
-    win->PostPhaseRequest(1);            // a second phase request
-    QCoreApplication::processEvents();   // ...delivered while the first runs
+    win->PostPhaseRequest(1);           // a second phase request
+    QCoreApplication::processEvents();  // ...delivered while the first runs
     win->NNewFile();
     win->Lastfile1Click();
-    win->DispatchMenuCommand(dm->FindByTag(26));   // Close
-    win->DispatchMenuCommand(dm->FindByTag(3));    // Open
+    win->DispatchMenuCommand(dm->FindByTag(26));  // Close
+    win->DispatchMenuCommand(dm->FindByTag(3));   // Open
     uiset::SetMyTempFilename(pairs());
     win->WMControllerCommand(cmd::OpenHandedOverFile);
     win->WMDropFiles({tokens()});
@@ -247,7 +250,9 @@ TEST_F(WindowTest, APhaseAskedForDuringASettingsRefreshWaitsForIt) {
 
 TEST_F(WindowTest, ClosingDuringAPhaseStopsItAndClosesAfterwards) {
   BuildAll();
-  ix.during = [&](int step) { if (step == 2) win->close(); };
+  ix.during = [&](int step) {
+    if (step == 2) win->close();
+  };
   ScriptWizard({});
   uishell::CurrentStoredFile().filename = pairs();
   win->RunBraidletPhase(1);
@@ -426,8 +431,8 @@ TEST_F(WindowTest, Screenshots) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(wizard->grab().save(QString::fromStdString((out / "wizard.png").string())));
   wizard->hide();
-  ix.words = {"the", "of", "and", "to", "in", "that", "is", "was", "he", "for", "it", "with",
-              "as", "his", "on", "be", "at", "by", "had", "not"};
+  ix.words = {"the", "of",   "and", "to",  "in", "that", "is", "was", "he",  "for",
+              "it",  "with", "as",  "his", "on", "be",   "at", "by",  "had", "not"};
   BuildAll();
   win->ElXTreeMain->selectionModel()->select(win->MainWordModel->index(2, 1),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -457,8 +462,8 @@ TEST_F(WindowTest, CommandLineFileIsCheckedLikeTheOtherRoutes) {
   };
   const Case cases[] = {
       {{"vxbraidlet", dir.file("missing.tokens")}, 1, false},
-      {{"vxbraidlet", "-C"}, 0, false},                       // only switches: nothing runs
-      {{"vxbraidlet", dir.file("notes.txt")}, 1, false},      // not a file of this tool
+      {{"vxbraidlet", "-C"}, 0, false},                   // only switches: nothing runs
+      {{"vxbraidlet", dir.file("notes.txt")}, 1, false},  // not a file of this tool
       {{"vxbraidlet", pairs()}, 0, true},
   };
   vxtest::WriteText(dir.file("notes.txt"), "hello");
@@ -546,10 +551,10 @@ TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
   win->StatusPanelClick(win->AdvOfficeStatusBar1->PanelIndexOfFunction(kPanelHelp));
   wizard->ElPopupButtonHelp->click();
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].second, 2480);   // this tool's main page
-  EXPECT_EQ(shown[1].second, 5210);   // the active page of the result
+  EXPECT_EQ(shown[0].second, 2480);  // this tool's main page
+  EXPECT_EQ(shown[1].second, 5210);  // the active page of the result
   EXPECT_EQ(shown[2].second, 5200);
-  EXPECT_EQ(shown[0].first, "");      // no help installed
+  EXPECT_EQ(shown[0].first, "");  // no help installed
   TarnbufSetText("help_filename", 0, 0, dir.file("help/vx.chm"));
   win->DispatchMenuCommand(dm->FindByTag(144));
   EXPECT_EQ(shown.back().first, "file://" + dir.file("help/") + "index.html?contextid=2480");
@@ -570,12 +575,12 @@ TEST_F(WindowTest, HelpGoesToTheContextOfThePlaceAsked) {
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 
-#include "ui/TMS_consts.h"
 #include "ui/TMSStyleableReadIniF.h"
+#include "ui/TMS_consts.h"
 
 namespace vx {
 namespace {
@@ -586,7 +591,10 @@ TEST_F(WindowTest, StylesFollowTheSettingsOnActivationAndOnChange) {
   EXPECT_EQ(TMSStyleName(13), "");
 
   int refreshed = 0;
-  auto refresh = [&](int tag) { EXPECT_EQ(tag, -1); ++refreshed; };
+  auto refresh = [&](int tag) {
+    EXPECT_EQ(tag, -1);
+    ++refreshed;
+  };
   uishell::ActivateMainForm(win.get(), dm.get(), refresh);
   EXPECT_EQ(dm->AdvMenuOfficeStylerTDM.Style(), Global_TMSStyle);
   EXPECT_EQ(dm->AdvAppStylerTDM.Style(), Global_TMSStyle);
@@ -636,13 +644,13 @@ TEST_F(WindowTest, ContextHelpPopUpNamesThePlaceClicked) {
   EXPECT_TRUE(win->PopupMenuLastFile->isVisible());
   win->PopupMenuLastFile->hide();
 
-  BuildAll();                       // the wizard's Show fills the trees
+  BuildAll();  // the wizard's Show fills the trees
   EXPECT_EQ(win->PopupMenu, nullptr);
   win->ClearBraidletDisplay();
   EXPECT_EQ(win->PopupMenu, win->PopupMenuLastFile);
   uiset::SetLastMainToolFileName(kToolBraidlet, pairs());
   ScriptWizard({});
-  win->Lastfile1Click();            // opening a stored file gives the context-help pop-up
+  win->Lastfile1Click();  // opening a stored file gives the context-help pop-up
   ASSERT_EQ(Rows(), 4);
   ASSERT_EQ(win->PopupMenu, dm->PopupActionBar1());
   ASSERT_EQ(dm->PopupActionBar1()->actions().size(), 1);
@@ -767,7 +775,7 @@ TEST_F(WindowTest, StatusBarAndToolbarFollowTheirViewItems) {
   EXPECT_FALSE(win->AdvToolBarMain->isHidden());  // a result shows
   win->ClearBraidletDisplay();
   win->DispatchMenuCommand(tb);
-  EXPECT_TRUE(win->AdvToolBarMain->isHidden());   // the title panel has no toolbar
+  EXPECT_TRUE(win->AdvToolBarMain->isHidden());  // the title panel has no toolbar
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "platform/vx_defs.h"
-#include "support/suite_home.h"
 #include "platform/vx_log.h"
+#include "support/suite_home.h"
 #include "ui/ToolPagesU.h"
 #include "ui/customise_menuU.h"
 #include "ui/tool_data_module.h"
@@ -31,7 +31,11 @@ std::set<int> Tags(const TTagSet& s) {
 }
 
 TEST_F(MenusTest, ShortcutTextsRoundTrip) {
-  struct Case { const char* text; TShortCut code; const char* back; };
+  struct Case {
+    const char* text;
+    TShortCut code;
+    const char* back;
+  };
   const Case cases[] = {
       {"Ctrl+N", kScCtrl | 'N', "Ctrl+N"},
       {"Shift+Alt+F5", kScShift | kScAlt | 0x74, "Shift+Alt+F5"},
@@ -71,8 +75,7 @@ TEST_F(MenusTest, CommandTableHasEveryMenuAndCustomisableSet) {
   EXPECT_EQ(dm.CustomisableMenuItems.Count(), [&] {
     int n = 0;
     for (TMenuItem* m : dm.main_menu_list)
-      if (m->Tag >= 0 && CustomisableMenuTags.test(m->Tag) && !m->IsSeparator() && m->Count() == 0 &&
-          m->Caption != "o")
+      if (m->Tag >= 0 && CustomisableMenuTags.test(m->Tag) && !m->IsSeparator() && m->Count() == 0 && m->Caption != "o")
         ++n;
     return n;
   }());
@@ -101,8 +104,9 @@ TEST_F(MenusTest, CaptionsStableAcrossRebuilds) {
 }
 
 TEST_F(MenusTest, ListKindTableRowsAndChanges) {
-  EXPECT_EQ(MenuTagsForListType(30, 29), TagSetFromText(
-      "0, 2, 3, 8, 22, 24, 26, 28, 38, 51, 60-66, 69, 71, 80, 81, 91, 103, 144, 145, 160, 161, 207"));
+  EXPECT_EQ(
+      MenuTagsForListType(30, 29),
+      TagSetFromText("0, 2, 3, 8, 22, 24, 26, 28, 38, 51, 60-66, 69, 71, 80, 81, 91, 103, 144, 145, 160, 161, 207"));
   EXPECT_EQ(MenuTagsForListType(25, 29), TagSetFromText("3, 8, 60-66, 69, 71, 80, 91, 144, 145, 161, 207"));
   EXPECT_EQ(MenuTagsForListType(22, 29), MenuTagsForListType(21, 29) & ~TagSetFromText("2, 130"));
   EXPECT_EQ(MenuTagsForListType(57, 29), MenuTagsForListType(35, 29));  // default row
@@ -129,7 +133,8 @@ TEST_F(MenusTest, FittingForTheBraidletResult) {
   TDataModuleVendraxil dm;
   TOneToolWindowList pages;
   int clicked = -1;
-  pages.FitMenuToListType(dm, [&](TMenuItem* m) { clicked = m->Tag; }, 30, 29);
+  pages.FitMenuToListType(
+      dm, [&](TMenuItem* m) { clicked = m->Tag; }, 30, 29);
   std::set<int> visible;
   for (TMenuItem* m : dm.main_menu_list)
     if (m->Visible && m->Tag >= 0) visible.insert(m->Tag);
@@ -139,12 +144,12 @@ TEST_F(MenusTest, FittingForTheBraidletResult) {
   expected.erase(161);
   EXPECT_EQ(visible, expected);
   EXPECT_TRUE(FittedSpecialTags.none());
-  EXPECT_FALSE(dm.FindByTag(-1)->Visible);                // Fast Exit has no children
-  EXPECT_TRUE(dm.FindByTag(-79)->Visible);                // Save As: its children are wanted
+  EXPECT_FALSE(dm.FindByTag(-1)->Visible);  // Fast Exit has no children
+  EXPECT_TRUE(dm.FindByTag(-79)->Visible);  // Save As: its children are wanted
   EXPECT_EQ(dm.FindByTag(66)->Caption, "Braidlet settings");
   dm.FindByTag(91)->Click();
   EXPECT_EQ(clicked, 91);
-  EXPECT_TRUE(dm.FindByTag(80)->Checked);                 // check marks come from the store
+  EXPECT_TRUE(dm.FindByTag(80)->Checked);  // check marks come from the store
   // The Windows menu shows nothing of this kind, so it is hidden.
   EXPECT_FALSE(dm.MainMenuItems()[5]->Visible);
 
@@ -207,14 +212,17 @@ TEST_F(MenusTest, ResolveShortcutClashRules) {
   TCustomisableMenuItemsList list;
   list.AddOne(&a);
   list.AddOne(&b);
-  struct Case { const char* in; const char* out; };
+  struct Case {
+    const char* in;
+    const char* out;
+  };
   const Case cases[] = {
-      {"Copy:Ctrl+N", "Copy:Ctrl+C"},    // held by New: dropped, then Copy's own comes back
-      {"Copy:Ctrl+C", "Copy:Ctrl+C"},    // already its own
-      {"Other:Ctrl+N", "Other"},         // held by another command: dropped
-      {"Copy:", "Copy:"},                // separator last: unchanged
-      {"Copy", "Copy"},                  // no separator: unchanged
-      {"Copy:Ctrl+Q", "Copy:Ctrl+C"},    // the item's current shortcut wins
+      {"Copy:Ctrl+N", "Copy:Ctrl+C"},  // held by New: dropped, then Copy's own comes back
+      {"Copy:Ctrl+C", "Copy:Ctrl+C"},  // already its own
+      {"Other:Ctrl+N", "Other"},       // held by another command: dropped
+      {"Copy:", "Copy:"},              // separator last: unchanged
+      {"Copy", "Copy"},                // no separator: unchanged
+      {"Copy:Ctrl+Q", "Copy:Ctrl+C"},  // the item's current shortcut wins
   };
   for (const auto& c : cases) {
     std::string s = c.in;

@@ -54,7 +54,8 @@ inline std::vector<std::string> PdfTextLines(const std::string& file) {
   static const QRegularExpression range(R"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*(\[[^\]]*\]|<[0-9A-Fa-f]+>))");
   static const QRegularExpression hexstr(R"(<([0-9A-Fa-f]+)>)");
   static const QRegularExpression chars(R"(beginbfchar(.*?)endbfchar)", QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression ranges(R"(beginbfrange(.*?)endbfrange)", QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression ranges(R"(beginbfrange(.*?)endbfrange)",
+                                         QRegularExpression::DotMatchesEverythingOption);
   for (const QByteArray& s : streams) {
     const QString text = QString::fromLatin1(s);
     if (!text.contains("begincmap")) continue;

@@ -4,10 +4,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
@@ -28,8 +28,8 @@
 #include "fake_results.h"
 #include "framework/communicate_with_korvane.h"
 #include "platform/tarnbuf.h"
-#include "platform/vx_paths.h"
 #include "platform/vx_messages.h"
+#include "platform/vx_paths.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal.h"
 #include "support/main_window.h"
@@ -37,16 +37,16 @@
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "support/xlsx_reader.h"
+#include "ui/ToolPagesU.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_main_detail.h"
 #include "ui/braidlet_wizard.h"
 #include "ui/detail_tree_model.h"
 #include "ui/lemma_showerU.h"
-#include "ui/print_strings.h"
 #include "ui/main_word_model.h"
+#include "ui/print_strings.h"
 #include "ui/save_as_dialog.h"
 #include "ui/tool_data_module.h"
-#include "ui/ToolPagesU.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
 
@@ -74,15 +74,14 @@ class ResultViewsTest : public ::testing::Test {
   void SetUp() override {
     vxtest::WriteText(dir.file("corpus.tokens"), "ok");
     // delta: a flat list with a child; gamma: one cluster
-    data.by_word["delta"] = {
-        {"delta fast food", {P(0, 100, 50), P(0, 300, 70), P(1, 20, 3)}, false, {2}},
-        {"delta car", {P(1, 40, 9), P(1, 80, 12)}, false, {}},
-        {"delta fast food red", {P(0, 310, 71), P(1, 25, 4)}, true, {}},
-        {"delta nothing", {}, false, {}},
-        {"delta parent only", {}, false, {1}}};
+    data.by_word["delta"] = {{"delta fast food", {P(0, 100, 50), P(0, 300, 70), P(1, 20, 3)}, false, {2}},
+                             {"delta car", {P(1, 40, 9), P(1, 80, 12)}, false, {}},
+                             {"delta fast food red", {P(0, 310, 71), P(1, 25, 4)}, true, {}},
+                             {"delta nothing", {}, false, {}},
+                             {"delta parent only", {}, false, {1}}};
     data.by_word["gamma"] = {{"gamma beta", {P(0, 5, 1)}, false, {}}};
-    data.tokens = {{48, {0, 90}}, {68, {0, 290}}, {1, {0, 999}}, {7, {1, 30}}, {10, {1, 70}},
-                   {0, {0, 0}}, {2, {1, 0}}, {69, {0, 295}}};
+    data.tokens = {{48, {0, 90}}, {68, {0, 290}}, {1, {0, 999}}, {7, {1, 30}},
+                   {10, {1, 70}}, {0, {0, 0}},    {2, {1, 0}},   {69, {0, 295}}};
     w.Open(vxtest::FakeFactory(ix));
     views = win->ResultViews;
     views->ResultsFactory = [this](IBraidletDocument* doc) {
@@ -162,8 +161,10 @@ class ResultViewsTest : public ::testing::Test {
 
 TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
   EXPECT_EQ(Box(), V{ResStr("_VXToSeeBraidletDetailsDoubleClick")});
-  EXPECT_EQ(win->MainWordModel->data(win->MainWordModel->index(MainRowOf("delta"), TMainWordModel::kFreq),
-                                     Qt::DisplayRole).toString(), "5");  // its number of groups
+  EXPECT_EQ(
+      win->MainWordModel->data(win->MainWordModel->index(MainRowOf("delta"), TMainWordModel::kFreq), Qt::DisplayRole)
+          .toString(),
+      "5");  // its number of groups
   Pick("delta");
   Pick("delta");  // twice: once
   Pick("gamma");
@@ -199,7 +200,8 @@ TEST_F(ResultViewsTest, BoxKeepsWordsNotRowsAndIsEmptiedWithTheMainTree) {
 
 TEST_F(ResultViewsTest, DraggedMainWordsDropIntoTheBox) {
   auto* sm = win->ElXTreeMain->selectionModel();
-  sm->select(win->MainWordModel->index(MainRowOf("gamma"), 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  sm->select(win->MainWordModel->index(MainRowOf("gamma"), 0),
+             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   sm->select(win->MainWordModel->index(MainRowOf("beta"), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   EXPECT_TRUE(win->ElXTreeMain->dragEnabled());
   EXPECT_TRUE(win->ElListBoxSelected->viewport()->acceptDrops());
@@ -224,8 +226,10 @@ TEST_F(ResultViewsTest, KeysTypedOnATreeFindRowsByTheirFirstColumn) {
     QCoreApplication::sendEvent(t, &e);
   };
   auto current_word = [&] {
-    return win->MainWordModel->data(win->ElXTreeMain->currentIndex().siblingAtColumn(TMainWordModel::kWord),
-                                    Qt::DisplayRole).toString().toStdString();
+    return win->MainWordModel
+        ->data(win->ElXTreeMain->currentIndex().siblingAtColumn(TMainWordModel::kWord), Qt::DisplayRole)
+        .toString()
+        .toStdString();
   };
   QTreeView* t = win->ElXTreeMain;
   QApplication::setKeyboardInputInterval(0);  // every key starts a new prefix
@@ -254,8 +258,7 @@ TEST_F(ResultViewsTest, KeysTypedOnATreeFindRowsByTheirFirstColumn) {
 TEST_F(ResultViewsTest, FlatAndTreeFormsWithLevels) {
   Pick("delta");
   Braidlets(false);
-  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food| 3|", "1:delta-car| 2|",
-                       "1:delta-fast-food-red| 2|"}));
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food| 3|", "1:delta-car| 2|", "1:delta-fast-food-red| 2|"}));
   EXPECT_EQ(M()->TotalPlaces(), 7);
   EXPECT_FALSE(data.build_as_tree.back());
   // Right after the fill nothing is selected.
@@ -263,8 +266,8 @@ TEST_F(ResultViewsTest, FlatAndTreeFormsWithLevels) {
 
   Braidlets(true, 1);
   EXPECT_TRUE(data.build_as_tree.back());
-  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food|(+2) 3|", "2:delta-fast-food-red| 2|",
-                       "1:delta-car| 2|", "1:delta-parent-only|(+2)|", "2:delta-car| 2|"}));
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-fast-food|(+2) 3|", "2:delta-fast-food-red| 2|", "1:delta-car| 2|",
+                       "1:delta-parent-only|(+2)|", "2:delta-car| 2|"}));
   QTreeView* t = win->ElXTreeDetail;
   EXPECT_TRUE(t->isExpanded(M()->IndexOfNode(0)));
   EXPECT_FALSE(t->isExpanded(M()->IndexOfNode(NodeWith("delta-fast-food"))));
@@ -312,7 +315,8 @@ TEST_F(ResultViewsTest, TreeFormSortsGroupsByTheirOwnAndTheirChildrensPlaces) {
   Braidlets(true, 1);
   views->DetailHeaderClick(TDetailTreeModel::kFreq);
   V top;
-  for (int n : M()->ShownChildren(0)) top.push_back(M()->CellText(n, 0).toStdString() + " " + M()->CellText(n, 1).toStdString());
+  for (int n : M()->ShownChildren(0))
+    top.push_back(M()->CellText(n, 0).toStdString() + " " + M()->CellText(n, 1).toStdString());
   EXPECT_EQ(top, (V{"beta-b (+8) 1", "beta-a  5", "beta-d (+3)"}));
   // Flat, each row by its own places.
   Braidlets(false);
@@ -349,8 +353,7 @@ TEST_F(ResultViewsTest, SortingKeepsItsOwnStatePerTree) {
   EXPECT_EQ(Rows()[1], "1:delta-fast-food| 3|");
   EXPECT_TRUE(M()->SortedByFrequency());
   views->DetailHeaderClick(TDetailTreeModel::kBraidlet);
-  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-car| 2|", "1:delta-fast-food| 3|",
-                       "1:delta-fast-food-red| 2|"}));
+  EXPECT_EQ(Rows(), (V{"0:delta||", "1:delta-car| 2|", "1:delta-fast-food| 3|", "1:delta-fast-food-red| 2|"}));
   views->DetailHeaderClick(TDetailTreeModel::kDetails);  // sorts by frequency too
   EXPECT_EQ(Rows()[1], "1:delta-fast-food| 3|");
   // The main tree's order did not change with the detail tree's.
@@ -391,8 +394,7 @@ TEST_F(ResultViewsTest, CopyUsesTheSeparatorAndFollowsExpansion) {
   EXPECT_EQ(QApplication::clipboard()->text(), "");  // nothing selected
   SelectNodes({NodeWith("delta-fast-food")});
   views->CopyTreeSelection();
-  EXPECT_EQ(QApplication::clipboard()->text(),
-            "delta-fast-food;(+2) 3;\r\n;delta-fast-food-red; 2;");
+  EXPECT_EQ(QApplication::clipboard()->text(), "delta-fast-food;(+2) 3;\r\n;delta-fast-food-red; 2;");
   win->ElSpinEditLevel->setValue(1);  // the parent's branch collapsed: only the parent
   views->CopyTreeSelection();
   EXPECT_EQ(QApplication::clipboard()->text(), "delta-fast-food;(+2) 3;");
@@ -501,8 +503,8 @@ TEST_F(ResultViewsTest, SelectionOnlySavesEverySelectedRow) {
   EXPECT_TRUE(selection_only);
   // The tree is sorted by frequency (the settings' choice): root, bus, fast food, car, red, van.
   EXPECT_EQ(rows_text.toStdString(), "0,2-3,5");
-  EXPECT_EQ(Utf16Lines(name), (V{"Braidlet\tFreq.\tDetails", "  delta-bus\t   4\t  ",
-                                 "  delta-fast-food\t   3\t  ", "  delta-fast-food-red\t   2\t  "}));
+  EXPECT_EQ(Utf16Lines(name), (V{"Braidlet\tFreq.\tDetails", "  delta-bus\t   4\t  ", "  delta-fast-food\t   3\t  ",
+                                 "  delta-fast-food-red\t   2\t  "}));
   // The same rows as a spreadsheet without headings: number cells, from row 1.
   name = dir.file("picked.xlsx");
   views->ExecSaveAs = [&](TSaveAsTxtDlgFeb2012& d) {
@@ -537,9 +539,9 @@ TEST_F(ResultViewsTest, ExportOfAllBraidlets) {
   data.by_word["alpha"] = {{"alpha x", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3)}, false, {}},
                            {"Delta Car", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3), P(0, 4, 4)}, false, {}},
                            {"alpha low", {P(0, 1, 1)}, false, {}}};
-  data.by_word["beta"] = {{"delta car", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3), P(0, 4, 4), P(0, 5, 5),
-                                         P(0, 6, 6)}, false, {}},
-                          {"beta hidden", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3)}, false, {}}};
+  data.by_word["beta"] = {
+      {"delta car", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3), P(0, 4, 4), P(0, 5, 5), P(0, 6, 6)}, false, {}},
+      {"beta hidden", {P(0, 1, 1), P(0, 2, 2), P(0, 3, 3)}, false, {}}};
   data.failing = {"beta hidden"};
   Pick("delta");
   Braidlets(false);
@@ -724,7 +726,8 @@ TEST_F(ResultViewsTest, ShowDetailsListsTheChosenBraidlets) {
   TFormLemmaShower* f = views->LemmaShower();
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(f->windowTitle().toStdString(), "delta-fast-food");
-  EXPECT_EQ(f->AllText().toStdString(), ResStr("_VXClusters") + std::string("\r\ndelta-fast-food (3)\r\ndelta-car (2)"));
+  EXPECT_EQ(f->AllText().toStdString(),
+            ResStr("_VXClusters") + std::string("\r\ndelta-fast-food (3)\r\ndelta-car (2)"));
   f->CanSortTheColumn(0, true);
   EXPECT_EQ(f->Model->Lines().front().text.toStdString(), "delta-car (2)");
   f->CanSortTheColumn(0, false);

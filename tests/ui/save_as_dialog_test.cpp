@@ -18,14 +18,11 @@ class SaveAsDialogTest : public ::testing::Test {
   void SetUp() override {
     vxtest::QtApp();
     current_tool_var = kToolBraidlet;
-    AskQuestionHook = [this](TMessageKind, const std::string&, const std::string& text,
-                             TQuestionButtons, int) {
+    AskQuestionHook = [this](TMessageKind, const std::string&, const std::string& text, TQuestionButtons, int) {
       questions.push_back(text);
       return answer;
     };
-    ShowMessageHook = [this](TMessageKind, const std::string&, const std::string& text) {
-      messages.push_back(text);
-    };
+    ShowMessageHook = [this](TMessageKind, const std::string&, const std::string& text) { messages.push_back(text); };
   }
   void TearDown() override {
     AskQuestionHook = nullptr;
@@ -36,12 +33,9 @@ class SaveAsDialogTest : public ::testing::Test {
 };
 
 TEST(NumberListParser, RangesAndOffsets) {
-  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers("0,1-4", 0),
-            (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers("1,2-3", 1),
-            (std::vector<std::int32_t>{0, 1, 2}));
-  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers(" 7 , x, 5-3,", 0),
-            (std::vector<std::int32_t>{7, 3, 4, 5}));
+  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers("0,1-4", 0), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers("1,2-3", 1), (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(HumanAbbreviatedNumberListStringAsIntegers(" 7 , x, 5-3,", 0), (std::vector<std::int32_t>{7, 3, 4, 5}));
   EXPECT_TRUE(HumanAbbreviatedNumberListStringAsIntegers("", 0).empty());
 }
 

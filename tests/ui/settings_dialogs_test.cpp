@@ -96,8 +96,8 @@ TEST_F(DialogsTest, ListViewerShowsFiftyLinesAndEtc) {
   EXPECT_EQ(WMessageDialogue->HelpContext(), 1330);
   EXPECT_EQ(WMessageDialogue->ListBoxCount(), 51);
   // The lemma list: a head word with its forms.
-  ASSERT_EQ(LoadedOneFromText(kToolBraidlet, "go -> goes, went\nbe -> is\n", "lemmas.txt", kLemmaList, nullptr,
-                              nullptr, 0, false),
+  ASSERT_EQ(LoadedOneFromText(kToolBraidlet, "go -> goes, went\nbe -> is\n", "lemmas.txt", kLemmaList, nullptr, nullptr,
+                              0, false),
             1);
   EXPECT_EQ(ShowListInMessageDialogue(kToolBraidlet, kLemmaList), 2);
   EXPECT_EQ(lines, (std::vector<std::string>{"go (goes,went)", "be (is)"}));
@@ -213,7 +213,8 @@ TVocabroll_index_settings_rec RandomRecord(std::uint32_t seed) {
   r.span = 1 + int(rng() % 8);
   r.min_joint_freq = 1 + int(rng() % 50);
   r.max_base_freq_percent = float(rng() % 1000) / 10.0f;
-  for (int s = 0; s < 11; ++s) r.thresholds[s] = s == 0 ? float(rng() % 11) / 10.0f : float(int(rng() % 20000) - 999) / 8.0f;
+  for (int s = 0; s < 11; ++s)
+    r.thresholds[s] = s == 0 ? float(rng() % 11) / 10.0f : float(int(rng() % 20000) - 999) / 8.0f;
   r.min_texts = 1 + int(rng() % 10000);
   r.min_word2_freq = 1 + int(rng() % 50);
   return rec;
@@ -332,7 +333,7 @@ TEST_F(DialogsTest, ChoicesShowingAndTheirEdgeCases) {
   f.TellWhetherSelection(true);
   f.logic.process_selection = iptAll;
   f.show();
-  EXPECT_TRUE(f.StopListItems[0]->isChecked());       // mode 7 shows "ignore stoplist"
+  EXPECT_TRUE(f.StopListItems[0]->isChecked());         // mode 7 shows "ignore stoplist"
   EXPECT_EQ(f.ComboBoxIndexStopAt->currentIndex(), 0);  // kind 9 the first entry
   EXPECT_EQ(f.ComboBoxIndexStopAt->count(), 7);
   EXPECT_TRUE(f.RequirementItems[1]->isChecked());

@@ -10,12 +10,12 @@
 #include "framework/work_derived.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "ui/ui_settings.h"
 #include "ui/ui_shell.h"
 #include "ui/vx_statusbar.h"
-#include "support/qt_app.h"
 
 namespace vx {
 namespace {
@@ -45,7 +45,10 @@ TEST(ShellServicesTest, SaveStringsAsksOnlyForANewFile) {
   vxtest::TempDir dir;
   int asked = 0;
   std::string answer;
-  auto ask = [&](const std::string&) { ++asked; return answer; };
+  auto ask = [&](const std::string&) {
+    ++asked;
+    return answer;
+  };
 
   std::string name = dir.file("new.txt");
   EXPECT_FALSE(uishell::SaveStringsAskingName(name, {"a"}, ask));  // cancelled
@@ -77,7 +80,7 @@ TEST(ShellServicesTest, FileDialogsArePreparedOnlyWhenSomethingChanged) {
   rec.list_type = 7;
   EXPECT_FALSE(uishell::PrepareFileDialogs(kListBraidlet, false));  // the same preparation
   EXPECT_EQ(rec.list_type, 7);
-  EXPECT_TRUE(uishell::PrepareFileDialogs(kListBraidlet, true));    // a document now
+  EXPECT_TRUE(uishell::PrepareFileDialogs(kListBraidlet, true));  // a document now
   EXPECT_EQ(rec.list_type, kListBraidlet);
   uiset::SetLastOpenedFolder(current_tool_var, "/data/corpora");
   std::string folder;

@@ -18,6 +18,7 @@
 #include "platform/tarnbuf.h"
 #include "platform/vx_rich_edit.h"
 #include "shell/dead_keys.h"
+#include "support/qt_app.h"
 #include "support/suite_home.h"
 #include "support/test_support.h"
 #include "ui/Aut_join.h"
@@ -32,7 +33,6 @@
 #include "ui/print_strings.h"
 #include "ui/tool_data_module.h"
 #include "ui/ui_startup.h"
-#include "support/qt_app.h"
 
 namespace vx {
 namespace {
@@ -67,13 +67,19 @@ TEST_F(ShellSetupTest, CustomisedDeadKeysComposeInEveryEditControl) {
   ASSERT_TRUE(uishell::DeadKeyListLoaded());
   Type(edit, "^ab^x^ ^");
   Press(edit, Qt::Key_Shift);  // a modifier alone keeps the dead key waiting
-  EXPECT_EQ(edit->text().toStdString(), "\xC3\xA2" "b^x^");
+  EXPECT_EQ(edit->text().toStdString(),
+            "\xC3\xA2"
+            "b^x^");
   Type(edit, "e");
-  EXPECT_EQ(edit->text().toStdString(), "\xC3\xA2" "b^x^\xC3\xAA");
+  EXPECT_EQ(edit->text().toStdString(),
+            "\xC3\xA2"
+            "b^x^\xC3\xAA");
   // A key without text after a dead key types the dead key first.
   Type(edit, "^");
   Press(edit, Qt::Key_Backspace);
-  EXPECT_EQ(edit->text().toStdString(), "\xC3\xA2" "b^x^\xC3\xAA");
+  EXPECT_EQ(edit->text().toStdString(),
+            "\xC3\xA2"
+            "b^x^\xC3\xAA");
 
   // Any edit control of the program, also one of a form made later without a set-up.
   QPlainTextEdit memo;
@@ -142,9 +148,9 @@ TEST_F(ShellSetupTest, StartUpMakesEveryFormOnceAndExitFreesThem) {
   ASSERT_TRUE(forms.data_module && forms.main_window);
   EXPECT_EQ(FormBraidlet, forms.main_window.get());
   const std::vector<std::pair<QWidget*, QWidget*>> made = {
-      {FormBraidletWizard, forms.wizard.get()},   {FormMIChoices, forms.mi_choices.get()},
+      {FormBraidletWizard, forms.wizard.get()},    {FormMIChoices, forms.mi_choices.get()},
       {FormLemmaShower, forms.lemma_shower.get()}, {FormExport, forms.export_dialog.get()},
-      {AutoJoinDlg, forms.auto_join.get()},       {FormIndexChoices, forms.index_choices.get()},
+      {AutoJoinDlg, forms.auto_join.get()},        {FormIndexChoices, forms.index_choices.get()},
       {FormBreakdown, forms.breakdown.get()}};
   std::vector<QPointer<QWidget>> alive;
   for (const auto& [variable, form] : made) {
@@ -162,10 +168,10 @@ TEST_F(ShellSetupTest, StartUpMakesEveryFormOnceAndExitFreesThem) {
   for (const auto& f : alive) EXPECT_TRUE(f.isNull());
   EXPECT_TRUE(main.isNull());
   EXPECT_EQ(forms.data_module, nullptr);
-  for (QWidget* variable : {static_cast<QWidget*>(FormBraidletWizard), static_cast<QWidget*>(FormMIChoices),
-                            static_cast<QWidget*>(FormLemmaShower), static_cast<QWidget*>(FormExport),
-                            static_cast<QWidget*>(AutoJoinDlg), static_cast<QWidget*>(FormIndexChoices),
-                            static_cast<QWidget*>(FormBreakdown)})
+  for (QWidget* variable :
+       {static_cast<QWidget*>(FormBraidletWizard), static_cast<QWidget*>(FormMIChoices),
+        static_cast<QWidget*>(FormLemmaShower), static_cast<QWidget*>(FormExport), static_cast<QWidget*>(AutoJoinDlg),
+        static_cast<QWidget*>(FormIndexChoices), static_cast<QWidget*>(FormBreakdown)})
     EXPECT_EQ(variable, nullptr);
 }
 
@@ -197,7 +203,8 @@ TEST_F(ShellSetupTest, PrintedListHasTheListsLines) {
   for (const std::string& l : want) lines << QString::fromStdString(l);
   PrintIntoPdf(dir.file("list.pdf"), lines, true, false);
   const std::vector<std::string> got = vxtest::PdfTextLines(dir.file("list.pdf"));
-  EXPECT_TRUE(StartsWith(got, {"Clusters", "fast-food (3)", "caf\xC3\xA9 au lait (2)", "x y"})) << ::testing::PrintToString(got);
+  EXPECT_TRUE(StartsWith(got, {"Clusters", "fast-food (3)", "caf\xC3\xA9 au lait (2)", "x y"}))
+      << ::testing::PrintToString(got);
 
   // A long list runs over pages and keeps every line in order (page numbers between them).
   lines.clear();

@@ -14,8 +14,8 @@
 #include <map>
 #include <set>
 
-#include "framework/work_base.h"
 #include "framework/vx_base_holder.h"
+#include "framework/work_base.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
 #include "platform/vx_messages.h"
@@ -71,10 +71,10 @@ TEST(AutoJoinParser, PiecesBecomePrefixesSuffixesAndInfixes) {
   };
   const std::vector<Case> cases = {
       {" un* ; *ness ;*ab* ", {{u"un", af_prefix}, {u"ness", af_suffix}, {u"ab", af_infix}}},
-      {"ing", {{u"ing", af_suffix}}},                                     // no star: a suffix
-      {";;re*; * ;*ly;", {{u"re", af_prefix}, {u"ly", af_suffix}}},        // empty pieces and a lone star
-      {"**; *x*", {{u"x", af_infix}}},                                     // "**" would be an empty infix
-      {"a b*", {{u"a b", af_prefix}}},                                     // blanks inside stay
+      {"ing", {{u"ing", af_suffix}}},                                // no star: a suffix
+      {";;re*; * ;*ly;", {{u"re", af_prefix}, {u"ly", af_suffix}}},  // empty pieces and a lone star
+      {"**; *x*", {{u"x", af_infix}}},                               // "**" would be an empty infix
+      {"a b*", {{u"a b", af_prefix}}},                               // blanks inside stay
       {"***", {{u"*", af_infix}}},
       {"", {}},
       {" * ; ; ** ;", {}},
@@ -155,10 +155,13 @@ TEST_F(StartupDialogsTest, IndexChoicesProposeTheLastIndexAnewAtEachShowing) {
   };
   const std::vector<Case> cases = {
       {"an index of the last used name", kIndex, "/c/corpus.types", "", "/c/corpus.tokens", icBackupAndAdd},
-      {"its .tokens file alone is no index", {"/c/corpus.tokens"}, "/c/corpus.tokens", "", "/c/corpus.tokens",
+      {"its .tokens file alone is no index",
+       {"/c/corpus.tokens"},
+       "/c/corpus.tokens",
+       "",
+       "/c/corpus.tokens",
        icDeleteAndStartNew},
-      {"no last used file: the box keeps its name", kIndex, "", "/c/corpus.tokens", "/c/corpus.tokens",
-       icBackupAndAdd},
+      {"no last used file: the box keeps its name", kIndex, "", "/c/corpus.tokens", "/c/corpus.tokens", icBackupAndAdd},
       {"nothing at all", {}, "", "", "", icDeleteAndStartNew},
   };
   for (const Case& c : cases) {
@@ -191,19 +194,55 @@ TEST_F(StartupDialogsTest, IndexChoicesOkDeletesOnlyAnExistingIndexTheUserAgreed
     std::size_t asked, messages;
   };
   const std::vector<Case> cases = {
-      {"delete, agreed", kIndex, tokens, icDeleteAndStartNew, mrYes, "", true, ifomCreateNew,
-       {"delete /c/corpus.tokens", "delete /c/corpus.stats", "delete /c/corpus.types"}, 1, 0},
+      {"delete, agreed",
+       kIndex,
+       tokens,
+       icDeleteAndStartNew,
+       mrYes,
+       "",
+       true,
+       ifomCreateNew,
+       {"delete /c/corpus.tokens", "delete /c/corpus.stats", "delete /c/corpus.types"},
+       1,
+       0},
       {"delete, refused", kIndex, tokens, icDeleteAndStartNew, mrNo, "", false, ifomCreateNew, {}, 1, 0},
       {"delete, no index of the name", {tokens}, tokens, icDeleteAndStartNew, mrYes, "", true, ifomCreateNew, {}, 0, 0},
       {"delete, empty name", kIndex, "", icDeleteAndStartNew, mrYes, "", true, ifomCreateNew, {}, 0, 0},
-      {"delete fails", kIndex, tokens, icDeleteAndStartNew, mrYes, "/c/corpus.stats", false, ifomCreateNew,
-       {"delete /c/corpus.tokens", "delete /c/corpus.stats"}, 1, 1},
-      {"backup", kIndex, tokens, icBackupAndAdd, mrYes, "", true, ifomAddTo,
+      {"delete fails",
+       kIndex,
+       tokens,
+       icDeleteAndStartNew,
+       mrYes,
+       "/c/corpus.stats",
+       false,
+       ifomCreateNew,
+       {"delete /c/corpus.tokens", "delete /c/corpus.stats"},
+       1,
+       1},
+      {"backup",
+       kIndex,
+       tokens,
+       icBackupAndAdd,
+       mrYes,
+       "",
+       true,
+       ifomAddTo,
        {"copy /c/corpus.tokens /c/corpus.tokens.bak", "copy /c/corpus.stats /c/corpus.stats.bak",
-        "copy /c/corpus.types /c/corpus.types.bak"}, 0, 0},
+        "copy /c/corpus.types /c/corpus.types.bak"},
+       0,
+       0},
       {"backup of no index", {}, tokens, icBackupAndAdd, mrYes, "", true, ifomAddTo, {}, 0, 0},
-      {"backup fails", kIndex, tokens, icBackupAndAdd, mrYes, "/c/corpus.stats", false, ifomAddTo,
-       {"copy /c/corpus.tokens /c/corpus.tokens.bak", "copy /c/corpus.stats /c/corpus.stats.bak"}, 0, 1},
+      {"backup fails",
+       kIndex,
+       tokens,
+       icBackupAndAdd,
+       mrYes,
+       "/c/corpus.stats",
+       false,
+       ifomAddTo,
+       {"copy /c/corpus.tokens /c/corpus.tokens.bak", "copy /c/corpus.stats /c/corpus.stats.bak"},
+       0,
+       1},
       {"add without backup", kIndex, tokens, icAddWithoutBackup, mrYes, "", true, ifomAddTo, {}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -233,8 +272,8 @@ TEST_F(StartupDialogsTest, IndexChoicesLogTheNameAndWhatExists) {
   EXPECT_EQ(logic.LogLines("/c/corpus.tokens"),
             (std::vector<std::string>{"Index file = /c/corpus.tokens", "/c/corpus.tokens exists already",
                                       "The folder /c/corpus exists already"}));
-  EXPECT_EQ(logic.LogLines(""), (std::vector<std::string>{"Index file = ", " doesn't exist yet",
-                                                          "The folder  doesn't exist"}));
+  EXPECT_EQ(logic.LogLines(""),
+            (std::vector<std::string>{"Index file = ", " doesn't exist yet", "The folder  doesn't exist"}));
 }
 
 TEST_F(StartupDialogsTest, IndexChoicesBackUpAndDeleteOnTheDisk) {
@@ -295,8 +334,8 @@ struct FakeSummary {
   int calls = 0;
   std::function<void()> during;
   TSummaryStatsFunct Funct() {
-    return [this](TVXBaseLemmaMatchCapableList*, int, bool cumulative, const std::vector<std::u16string>& w,
-                  int bcol, int ccol, bool, TSummaryArrays& out) {
+    return [this](TVXBaseLemmaMatchCapableList*, int, bool cumulative, const std::vector<std::u16string>& w, int bcol,
+                  int ccol, bool, TSummaryArrays& out) {
       ++calls;
       words = w;
       breakdown_column = bcol;
@@ -329,7 +368,13 @@ TEST_F(StartupDialogsTest, BreakdownResultLines) {
   const std::vector<Case> cases = {
       {"plain counts, blank lines passed over", "alpha\n\n   \r\nbeta\n", false, 2, false, 5, {"3", "1,234,567"}},
       {"cumulative", "alpha\nbeta", false, -1, true, 5, {"3 (1,234)", "1,234,567 (0)"}},
-      {"breakdown of one word", "alpha", true, 2, false, 5, {"alpha: 3", of, "*******", "b.txt: 2", "a.txt: 1", "*******"}},
+      {"breakdown of one word",
+       "alpha",
+       true,
+       2,
+       false,
+       5,
+       {"alpha: 3", of, "*******", "b.txt: 2", "a.txt: 1", "*******"}},
       {"breakdown of two words",
        "alpha\ngamma",
        true,
@@ -339,7 +384,12 @@ TEST_F(StartupDialogsTest, BreakdownResultLines) {
        {"alpha: 3", of, "*******", "b.txt: 2 out of 3", "a.txt: 1 out of 3", "*******", "gamma: 0", of, "*******",
         "*******"}},
       {"breakdown checked, no column chosen", "alpha", true, -1, false, 5, {"3"}},
-      {"concordance lines by file", "alpha", true, 13, false, 10,
+      {"concordance lines by file",
+       "alpha",
+       true,
+       13,
+       false,
+       10,
        {"alpha: 3", of, "2 files", "*******", "b.txt: 2", "a.txt: 1", "*******"}},
   };
   for (const Case& c : cases) {
@@ -443,8 +493,8 @@ TEST_F(StartupDialogsTest, BreakdownWindowCountsAndSavesAsUtf16) {
 
   const std::string file = dir.file("results.txt");
   ASSERT_TRUE(w.SaveResults(file));
-  const std::vector<std::uint8_t> want = {0xFF, 0xFE, '3', 0, '\r', 0, '\n', 0, '1', 0, ',', 0, '2', 0, '3', 0,
-                                          '4', 0,    ',', 0, '5', 0, '6', 0, '7', 0, '\r', 0, '\n', 0};
+  const std::vector<std::uint8_t> want = {0xFF, 0xFE, '3', 0, '\r', 0, '\n', 0, '1', 0, ',',  0, '2',  0, '3', 0,
+                                          '4',  0,    ',', 0, '5',  0, '6',  0, '7', 0, '\r', 0, '\n', 0};
   EXPECT_EQ(vxtest::ReadAll(file), want);
   EXPECT_FALSE(w.SaveResults(dir.file("no/such/folder/r.txt")));
   EXPECT_EQ(messages.size(), 1u);

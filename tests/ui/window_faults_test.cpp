@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "platform/tarnbuf.h"
-#include "platform/vx_messages.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_messages.h"
 #include "support/index_builder.h"
 #include "support/main_window.h"
 #include "support/qt_app.h"
