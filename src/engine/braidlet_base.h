@@ -260,6 +260,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   void flush_joint();
   void drop_joint() noexcept;  // the counts of the walk let go
   void keep_clusters_with_all_base_words(const std::vector<int>& BaseItems);
+  // True when every joint word's type record answers its own number: the words of the
+  // clusters' first groups are then the word numbers of their details.
+  bool joint_words_are_own_details();
   void add_frequent_sequences();
 
   TClusterWordStore no_words_{this};
@@ -325,6 +328,11 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met
+  // The list's frequent sequences (known ones dropped), counted from the walk's clusters while
+  // they are sorted, when the list keeps all of them and their words are their details' own;
+  // else counted by add_frequent_sequences.
+  bool sequences_in_walk_ = false;
+  std::optional<std::vector<TIntegerAnd3CardinalsRec>> walk_sequences_;
 };
 
 }  // namespace vx

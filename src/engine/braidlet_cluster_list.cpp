@@ -417,6 +417,8 @@ bool T_WholeBraidletHolder::BuildDetailedClusterlist(const std::vector<int>& Bas
   // the tree is built: they are filled as each cluster is made, while its group is at hand and
   // the corpus places come in order.
   fill_info_in_walk_ = cluster_too || BaseItems.size() > 1;
+  sequences_in_walk_ = cluster_too && BaseItems.size() == 1;
+  walk_sequences_.reset();
   collect_clusters_of_base_word(MainWords->GetOne(BaseItems[0]));
   if (BaseItems.size() > 1) keep_clusters_with_all_base_words(BaseItems);
   const bool result = DetailedClusterList->Count() > 0;
@@ -947,6 +949,18 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     return std::string_view(walk_text(walk_words, k, buffer));
   };
   fill_cluster_details(made);
+  // The frequent sequences do not depend on the order of the clusters: on a large list they
+  // are counted from the walk's word lists on a worker thread while the clusters are sorted.
+  std::vector<TIntegerAnd3CardinalsRec> sequences;
+  std::optional<TJobBeside> sequence_job;
+  if (sequences_in_walk_ && beside && joint_words_are_own_details())
+    sequence_job.emplace([&walk_words, &sequences] {
+      TFlatWordLists lists;
+      lists.words.assign(walk_words.words.begin(), walk_words.words.end());
+      lists.start = walk_words.start;
+      sequences = CountFrequentSequences(lists, kMinSequenceFreq);
+      DropKnownSequences(sequences, lists);
+    });
   const std::vector<std::size_t> order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID, true);
   // The clusters in that order, and their first groups' words with them into the list's store:
   // where each list goes is known first, then the lists and the clusters are put in place in
@@ -982,6 +996,16 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   });
   L.first_words_in_list_order = true;
   L.sorted = true;
+  if (sequence_job) {
+    sequence_job->Wait();
+    walk_sequences_ = std::move(sequences);
+  }
+}
+
+bool T_WholeBraidletHolder::joint_words_are_own_details() {
+  for (const auto& [w, c] : DetailedClusterList->joint_frequency_tree)
+    if (TypeDetails(w).word_type_num != w) return false;
+  return true;
 }
 
 void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<int>& BaseItems) {
@@ -1028,13 +1052,8 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   // The word lists of the clusters are the word numbers of their details. Where the list's
   // store holds every cluster's words in list order and every word's type record answers its
   // own number, the store is those lists, and the sequences' lists are appended to it.
-  bool direct = L.first_words_in_list_order && L.first_words.size() == n && fill_info_in_walk_;
-  if (direct)
-    for (const auto& [w, c] : L.joint_frequency_tree)
-      if (TypeDetails(w).word_type_num != w) {
-        direct = false;
-        break;
-      }
+  const bool direct =
+      L.first_words_in_list_order && L.first_words.size() == n && fill_info_in_walk_ && joint_words_are_own_details();
   TFlatWordLists own;
   if (!direct) {
     // The word lists in parallel parts when the details can be read without the streams
@@ -1063,8 +1082,14 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     }
   }
   TFlatWordLists& lists = direct ? L.first_words : own;
-  std::vector<TIntegerAnd3CardinalsRec> seqs = CountFrequentSequences(lists, kMinSequenceFreq);
-  DropKnownSequences(seqs, lists);
+  std::vector<TIntegerAnd3CardinalsRec> seqs;
+  if (direct && walk_sequences_) {
+    seqs = std::move(*walk_sequences_);
+  } else {
+    seqs = CountFrequentSequences(lists, kMinSequenceFreq);
+    DropKnownSequences(seqs, lists);
+  }
+  walk_sequences_.reset();
   // Room for the sequences' lists at once (the store holds the clusters' lists exactly).
   std::size_t new_lists = 0, new_words = 0;
   for (const TIntegerAnd3CardinalsRec& s : seqs)
