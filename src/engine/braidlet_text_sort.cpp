@@ -185,9 +185,10 @@ std::vector<std::size_t> LocaleSortOrderUtf8(std::size_t n, const std::function<
     std::sort(entries.begin() + std::ptrdiff_t(from), entries.begin() + std::ptrdiff_t(to), Less{text_of, {}, {}});
   };
   // Many texts: their keys are made and sorted in parallel parts, each part with a
-  // collator of its own, and the sorted parts merged into the order. Up to 8 parts: making the
-  // keys is most of the work, and the merge grows only with the log of the parts.
-  const std::size_t parts = n < 50000 ? 1 : PartsFor(n, 12500, 8);
+  // collator of its own, and the sorted parts merged into the order. Up to 14 parts (never
+  // more than the cores): making the keys is most of the work, and the merge is in parallel
+  // too.
+  const std::size_t parts = n < 50000 ? 1 : PartsFor(n, 12500, 14);
   std::vector<std::vector<std::uint8_t>> part_keys(parts);
   std::vector<std::size_t> bounds(parts + 1);
   for (std::size_t q = 0; q <= parts; ++q) bounds[q] = n * q / parts;
