@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev libsqlite3-dev
       libxlsxwriter-dev libzip-dev libgtest-dev xvfb xauth unzip nodejs npm
-      clang libclang-rt-14-dev)  # the sanitizer build and the fuzzing harnesses
+      clang libclang-rt-14-dev  # the sanitizer build and the fuzzing harnesses
+      clang-format)  # scripts/format.sh
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

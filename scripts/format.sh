@@ -5,6 +5,7 @@
 # The resource-string table (src/platform/vx_resource_strings.inc) is left as written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh
 files() {
   git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' \
     'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h'
