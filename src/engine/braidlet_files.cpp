@@ -110,14 +110,19 @@ std::vector<TBraidletMove> parse_journal(const TBraidletNames& n, const std::str
 
 // Closes handles on a thread of its own (here when none can be started): the last handle of a
 // file renamed over takes its blocks with it, which for a file of some gigabytes takes a while.
-void close_beside(std::vector<int> fds) {
+// With send_on, each file's writing to the disk is started first (not waited for).
+void close_beside(std::vector<int> fds, bool send_on = false) {
   if (fds.empty()) return;
+  const auto close_all = [fds, send_on] {
+    for (int fd : fds) {
+      if (send_on) StartWritingToDisk(fd, 0, 0);
+      CloseHandle(fd);
+    }
+  };
   try {
-    std::thread([fds] {
-      for (int fd : fds) CloseHandle(fd);
-    }).detach();
+    std::thread(close_all).detach();
   } catch (const std::system_error&) {  // no thread: they close here
-    for (int fd : fds) CloseHandle(fd);
+    close_all();
   }
 }
 
@@ -258,12 +263,17 @@ TBraidletWriteLock::~TBraidletWriteLock() {
 
 void SetPutInPlaceHookForTests(std::function<void(int step)> hook) { put_in_place_hook() = std::move(hook); }
 
+// Files not synced are sent on to the disk only once they are in place: on ext4 (data=ordered)
+// a sync waits until all data already being written to that disk is written, so files sent on
+// before would make the record's sync wait for every byte of them. For the same reason their
+// targets are removed just before the renames: ext4 starts writing a file renamed over another
+// at once. (A rename that then fails has lost its target: only staged pairs, built again.)
 void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidletMove>& moves, bool sync) {
   std::string record = std::string(kJournalMagic) + "\n";
   for (const TBraidletMove& m : moves) {
     if (AnythingAt(m.to) && !IsRegularFileAt(m.to))
       throw EFOpenError("Cannot replace \"" + m.to + "\": it is not a regular file.");
-    SyncFile(m.from, sync);
+    if (sync) SyncFile(m.from, true);
     record += base_name(m.from) + "\t" + base_name(m.to) + "\n";
   }
   WriteFileAtomically(names.journal, record.data(), record.size(), 0644);
@@ -277,10 +287,12 @@ void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidlet
   }
   for (std::size_t k = 0; k < moves.size(); ++k) {
     try {
+      if (!sync) RemoveFile(moves[k].to);
       RenameFile(moves[k].from, moves[k].to);
     } catch (const EStreamError&) {
       close_beside(std::move(replaced));
-      // Nothing moved yet: the record goes, and the files stay as they were.
+      // Nothing moved yet: the record goes, and the files stay as they were (but for a target
+      // removed).
       if (k == 0) remove_journal(names);
       throw;
     }
@@ -288,6 +300,13 @@ void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidlet
   }
   close_beside(std::move(replaced));
   remove_journal(names);
+  if (sync) return;
+  std::vector<int> placed;
+  for (const TBraidletMove& m : moves) {
+    const int fd = OpenToHold(m.to);
+    if (fd >= 0) placed.push_back(fd);
+  }
+  close_beside(std::move(placed), true);
 }
 
 void FinishPutInPlace(const TBraidletNames& names) {

@@ -70,9 +70,10 @@ struct TBraidletMove {
 };
 // Renames every move's from over its to, as one step for the readers: the moves are recorded
 // in names.journal first, done in order, and the record removed. With sync the files are on
-// the disk before the record is written (else their writing is only started). Raises
-// EStreamError when a target is not a regular file or a rename fails; after a first rename the
-// record stays, for the next run to finish the moves. Under the write lock only.
+// the disk before the record is written (else their writing is started once they are in
+// place). Raises EStreamError when a target is not a regular file or a rename fails; after a
+// first rename the record stays, for the next run to finish the moves. Under the write lock
+// only.
 void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidletMove>& moves, bool sync = true);
 // Finishes the moves of a record a killed run left (each whose file is still there) and
 // removes the record. A record that is not one of this program's (a name outside the index's

@@ -35,10 +35,10 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     open_set_ = TOpenSet::work;
     if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
     // The pairs are made about as fast as the system takes their bytes: the two files are
-    // written on worker threads during the pass, and sent on to the disk as they go, since
-    // putting them in place waits for all of it.
-    base_pairs_index->SetWriteBehind(true, true);
-    base_pairs_index->indexfile->SetWriteBehind(true, true);
+    // written on worker threads during the pass. They are sent on to the disk once they are
+    // in place (PutInPlaceTogether says why not before).
+    base_pairs_index->SetWriteBehind(true);
+    base_pairs_index->indexfile->SetWriteBehind(true);
 
     // The pass takes the user's settings once, here: the relation block, and the minimum
     // that the notes report with it.

@@ -187,8 +187,9 @@ void TWriterBeside::WriteAt(std::vector<std::uint8_t>& data, std::size_t count, 
 TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t buffer_size)
     : filename_(filename), buf_(std::max<std::size_t>(buffer_size, 4096)) {
   int flags = 0;
-  if ((mode & 0xFF00) == fmCreate) {
-    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  const bool create = (mode & 0xFF00) == fmCreate;
+  if (create) {
+    flags |= O_RDWR | O_CREAT;  // emptied below
   } else {
     switch (mode & 0x3) {
       case fmOpenWrite: flags |= O_WRONLY; break;
@@ -197,6 +198,17 @@ TFileStream::TFileStream(const std::string& filename, unsigned mode, std::size_t
     }
   }
   fd_ = OpenRegularFile(filename, flags);
+  // Emptied only when it holds something: ext4 takes a truncation (O_TRUNC too, even of an
+  // empty file) for a file being replaced, and starts writing all of the file to the disk when
+  // it is closed; the next sync on that disk then waits for all of it (for a phase's new
+  // temporary files, hundreds of megabytes at its put-in-place).
+  struct stat st {};
+  if (create && (::fstat(fd_, &st) != 0 || (st.st_size > 0 && !EmptyFile(fd_)))) {
+    const std::string why = errno_text();
+    ::close(fd_);
+    fd_ = -1;
+    throw EFOpenError("Cannot open file \"" + filename + "\". " + why);
+  }
 }
 
 TFileStream::~TFileStream() {

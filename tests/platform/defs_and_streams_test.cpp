@@ -54,6 +54,12 @@ TEST(FileStream, BufferedReadWriteSeekAcrossBuffer) {
   r.SetPosition(4 * 9999);
   EXPECT_EQ(r.ReadI32(), 9999);
   EXPECT_THROW(r.ReadI32(), EStreamError);
+  {
+    TFileStream again(name, fmCreate, 4096);  // made anew over the file: it starts empty
+    EXPECT_EQ(again.Size(), 0);
+    again.WriteI32(5);
+  }
+  EXPECT_EQ(r.Size(), 4);
 }
 
 // Also with the full buffers written on a worker thread (write-behind): the same bytes.
