@@ -282,8 +282,6 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
     std::fprintf(out, "no list\n");
     return;
   }
-  std::unordered_map<const vx::TStrAndClusterDetailsHolder*, int> index_of;
-  for (int i = 0; i < L->Count(); ++i) index_of[L->Items(i)] = i;
   std::fprintf(out, "list word=%s number=%u groups=%d clusters=%d\n", L->fBasedOnRec.str.c_str(),
                L->fBasedOnRec.WordnumAndFreq.word, L->fBasedOnRec.WordnumAndFreq.freq, L->Count());
   std::vector<std::pair<std::uint32_t, std::int32_t>> joint(L->joint_frequency_tree.begin(),
@@ -292,18 +290,13 @@ void dump_cluster_list(vx::IBraidletDocument& doc, std::FILE* out) {
   for (const auto& [w, c] : joint) std::fprintf(out, "joint %u %d\n", w, c);
   for (int i = 0; i < L->Count(); ++i) {
     const vx::TStrAndClusterDetailsRec& r = L->Items(i)->data;
-    std::fprintf(out, "%d [%s] keep=%d links=[%s] filhos", i, r.cluster().c_str(), int(r.keep_from_root),
-                 r.links_str.c_str());
-    for (const vx::TStrAndClusterDetailsHolder* c : r.filhos) std::fprintf(out, " %d", index_of.at(c));
-    if (r.data_list) {
-      std::fprintf(out, " places=%d", r.data_list->Count());
-      for (int p = 0; p < r.data_list->Count(); ++p)
-        std::fprintf(out, " %lld", static_cast<long long>(r.data_list->Items(p)));
-      std::fprintf(out, " words");
-      for (const std::string& w : r.data_list->fClusters()) std::fprintf(out, " [%s]", w.c_str());
-    } else {
-      std::fprintf(out, " no_places");
-    }
+    std::fprintf(out, "%d [%s] keep=%d links=[%s] filhos", i, r.cluster().c_str(), int(r.keep_from_root()),
+                 r.links_str().c_str());
+    for (int c : r.filhos().Indices()) std::fprintf(out, " %d", c);
+    std::fprintf(out, " places=%d", r.Count());
+    for (int p = 0; p < r.Count(); ++p) std::fprintf(out, " %lld", static_cast<long long>(r.Items(p)));
+    std::fprintf(out, " words");
+    for (const std::string& w : r.fClusters()) std::fprintf(out, " [%s]", w.c_str());
     std::fprintf(out, " info");
     for (const vx::TClusterData& c : r.cluster_info())
       std::fprintf(out, " (%u %d %d %d %d %d)", c.wordnumber, c.file_number, c.byte_position, c.freq, c.n_files,

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -36,12 +35,9 @@ namespace vx {
 
 class T_WholeBraidletHolder;
 class TVXStatsList;
-// The words of the clusters' first groups as the walk makes them: list k is
-// words[start[k] .. start[k + 1]), in blocks that never move as they grow.
-struct TWalkWordLists {
-  std::deque<std::uint32_t> words;
-  std::vector<std::uint32_t> start{0};
-};
+// The words of the clusters' first groups as the walk makes them: list k is the words of
+// cluster k in the order made (room for them is taken at once, so they seldom move).
+using TWalkWordLists = TFlatWordLists;
 class TClusterTextTable;
 class TTextNumbers;
 
@@ -191,8 +187,6 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::int32_t n_texts = 0;
   };
   const TTypeDetails& TypeDetails(std::uint32_t w);
-  // The store of no words of place lists that keep none.
-  const TClusterWordStore& NoWords() const { return no_words_; }
 
  private:
   struct PairIdx {
@@ -251,11 +245,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // is given, otherwise by text; hash is that of the numbers or of the text.
   void add_group_as_cluster(std::int64_t position, std::int32_t place, std::span<const std::uint32_t> group_words,
                             std::string_view text, std::uint64_t hash, TTextNumbers* numbers,
-                            TClusterTextTable& by_text, std::vector<TClusterHolderPtr>& made, TWalkWordLists& words);
+                            TClusterTextTable& by_text, std::vector<TStrAndClusterDetailsHolder>& made,
+                            TWalkWordLists& words);
   // The text of the walk's cluster k into out (the words' texts are all cached by then).
   const std::string& walk_text(const TWalkWordLists& words, std::size_t k, std::string& out);
   void collect_clusters_of_base_word(const TExtraBraidletBaseWordRec& entry);
-  void fill_cluster_details(std::vector<TClusterHolderPtr>& made);
+  void fill_cluster_details();
   void count_joint(std::uint32_t w);
   void flush_joint();
   void drop_joint() noexcept;  // the counts of the walk let go
@@ -264,8 +259,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   // clusters' first groups are then the word numbers of their details.
   bool joint_words_are_own_details();
   void add_frequent_sequences();
+  // The word numbers of the details of every cluster of the list, in list order.
+  TFlatWordLists detail_word_lists();
+  // The list's records and store in the order given, from the walk's clusters and words.
+  void put_in_list_order(const std::vector<std::size_t>& order, std::vector<TStrAndClusterDetailsHolder>& made,
+                         const TWalkWordLists& walk_words);
 
-  TClusterWordStore no_words_{this};
   // The braidlet files: which pairs a count reads, the write lock and the files of the phase
   // that writes, and the set base_pairs_index is open on.
   bool staged_first_ = false;

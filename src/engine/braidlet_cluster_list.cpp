@@ -54,25 +54,19 @@ void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
 TStrAndClusterDetailsList::TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID)
     : fLCID(ALCID), Braidletholder(ABraidletholder), first_words(ABraidletholder) {}
 
-TStrAndClusterDetailsList::~TStrAndClusterDetailsList() { free_items(); }
-
 void TStrAndClusterDetailsList::Clear() {
   fBasedOnRec = {};
   joint_frequency_tree.clear();
-  free_items();
+  std::vector<TStrAndClusterDetailsHolder>().swap(items_);
+  std::vector<TExtra>().swap(extras_);
+  std::vector<std::uint32_t>().swap(children_at_);
+  std::vector<int>().swap(children_);
+  first_words = TClusterWordStore(Braidletholder);
 }
 
-void TStrAndClusterDetailsList::free_items() {
-  // In the order of their addresses, which is about the order they were made in with all that
-  // each one holds: the freeing walks the heap forward instead of jumping about it.
-  std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
-  TMultiSortList::Clear();
-  holder_blocks_.Release();
-}
-
-void TStrAndClusterDetailsList::GetOne(int i, TStrAndClusterDetailsRec& out) const {
+const TStrAndClusterDetailsRec& TStrAndClusterDetailsList::GetOne(int i) const {
   if (i < 0 || i >= Count()) throw EBraidletFileError("TStrAndClusterDetailsList.GetOne");
-  out = Items(i)->data;
+  return Items(i)->data;
 }
 
 int TStrAndClusterDetailsList::JointFrequencyOf(std::uint32_t n) const {
@@ -86,17 +80,63 @@ int TStrAndClusterDetailsList::IndexOfWide(const std::string& w) const {
   return -1;
 }
 
+TStrAndClusterDetailsList::TExtra& TStrAndClusterDetailsList::extra(std::uint32_t& at) {
+  if (at == 0) {
+    extras_.emplace_back();
+    at = std::uint32_t(extras_.size());
+  }
+  return extras_[at - 1];
+}
+
+void TStrAndClusterDetailsList::SetChildren(std::vector<std::uint32_t> at, std::vector<int> children) {
+  children_at_ = std::move(at);
+  children_ = std::move(children);
+}
+
+TClusterChildren TStrAndClusterDetailsList::ChildrenOf(std::size_t i) const {
+  if (i + 1 >= children_at_.size()) return {this, {}};
+  return {this, {children_.data() + children_at_[i], std::size_t(children_at_[i + 1] - children_at_[i])}};
+}
+
+TStrAndClusterDetailsHolder* TClusterChildren::operator[](std::size_t k) const { return list_->Items(at_[k]); }
+
+TClusterChildren TStrAndClusterDetailsRec::filhos() const { return List()->ChildrenOf(IndexInList()); }
+
+const std::string& TStrAndClusterDetailsRec::links_str() const {
+  static const std::string kNone;
+  const TStrAndClusterDetailsList::TExtra* e = List()->extra_if(extra_);
+  return e ? e->links : kNone;
+}
+
+void TStrAndClusterDetailsRec::set_links_str(std::string v) {
+  if (v.empty() && extra_ == 0) return;
+  List()->extra(extra_).links = std::move(v);
+}
+
 // ---- places of a cluster --------------------------------------------------------------------
 
-TClusterDetailsAtList::TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA)
-    : store_(APertenceA ? &APertenceA->NoWords() : nullptr) {}
+void TClusterDetailsAtList::Add(std::int64_t position) {
+  if (count_ == 0) first_ = (first_ & ~kPositionMask) | (std::uint64_t(position) & kPositionMask);
+  else list_->extra(extra_).more.push_back(position);
+  ++count_;
+}
 
-void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) {
+std::int64_t TClusterDetailsAtList::Items(int i) const {
+  return i == 0 ? first_position() : list_->extras_[extra_ - 1].more[std::size_t(i - 1)];
+}
+
+T_WholeBraidletHolder* TClusterDetailsAtList::pertenceA() const { return list_ ? list_->Braidletholder : nullptr; }
+
+std::span<const std::uint32_t> TClusterDetailsAtList::FirstWords() const {
+  return kept() ? list_->first_words[at_] : std::span<const std::uint32_t>();
+}
+
+void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) const {
   out.wordnumber = kPlaceholderWord;
   out.place_in_main_index = 0;
   out.PairedWords.Clear();
   if (i < 0 || i >= Count()) throw EBraidletFileError(BraidletFaultMessage("GetWordPlaceAndWheresRec"));
-  if (i == 0 && kept_) {
+  if (i == 0 && kept()) {
     const std::span<const std::uint32_t> w = FirstWords();
     out.wordnumber = w.empty() ? 0 : w[0];
     out.place_in_main_index = first_place_;
@@ -114,10 +154,10 @@ void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresR
 }
 
 const TWordPlaceAndWheresRec& TClusterDetailsAtList::CurrentWhere() const {
-  std::unique_ptr<TWordPlaceAndWheresRec>& current = extra().current;
+  std::unique_ptr<TWordPlaceAndWheresRec>& current = list_->extra(extra_).current;
   if (!current) {
     current = std::make_unique<TWordPlaceAndWheresRec>();
-    if (kept_) {
+    if (kept()) {
       const std::span<const std::uint32_t> w = FirstWords();
       current->wordnumber = w.empty() ? 0 : w[0];
       current->place_in_main_index = first_place_;
@@ -127,28 +167,28 @@ const TWordPlaceAndWheresRec& TClusterDetailsAtList::CurrentWhere() const {
   return *current;
 }
 
-void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) {
+void TClusterDetailsAtList::GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) const {
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
   const std::int32_t place = rec.place_in_main_index;
-  if (i == 0 && kept_) {
-    if (extra_) extra_->current.reset();  // group 0 as kept
+  if (i == 0 && kept()) {
+    if (extra_) list_->extras_[extra_ - 1].current.reset();  // group 0 as kept
   } else {
-    extra().current = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
+    list_->extra(extra_).current = std::make_unique<TWordPlaceAndWheresRec>(std::move(rec));
   }
   TTokensFileRec tok = pertenceA()->TokenAtPlace(place);
   out.file_number = tok.file_number - 1;
   out.byte_position = std::uint32_t(tok.file_byte_position);
 }
 
-void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) {
+void TClusterDetailsAtList::ClusterInfoAt(int i, TClusterInfoArray& out) const {
   out.clear();
   TWordPlaceAndWheresRec rec;
   GetWordPlaceAndWheresRec(i, rec);
-  if (i == 0 && kept_) {
-    if (extra_) extra_->current.reset();
+  if (i == 0 && kept()) {
+    if (extra_) list_->extras_[extra_ - 1].current.reset();
   } else {
-    extra().current = std::make_unique<TWordPlaceAndWheresRec>(rec);
+    list_->extra(extra_).current = std::make_unique<TWordPlaceAndWheresRec>(rec);
   }
   TTokensFileRec tok = pertenceA()->TokenAtPlace(rec.place_in_main_index);
   out.reserve(std::size_t(rec.PairedWords.Count()) + 1);
@@ -218,27 +258,14 @@ TClusterWordDetails::operator TClusterInfoArray() const {
 
 std::string TClusterDetailsAtList::Text() const {
   std::string out;
-  if (!kept_) return extra_ ? extra_->text : out;
+  if (!kept() && !marked(kOwnWords)) return out;
   bool first = true;
-  for (std::uint32_t w : FirstWords()) {
+  for (std::uint32_t w : list_->first_words[at_]) {
     if (!first) out += ' ';
     first = false;
     out += pertenceA()->CachedWordText(w);
   }
   return out;
-}
-
-void TClusterChildren::reserve(std::size_t n) {
-  if (n <= capacity()) return;
-  Block* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(TStrAndClusterDetailsHolder*)));
-  b->size = 0;
-  b->capacity = std::uint32_t(n);
-  if (p_) {
-    std::memcpy(reinterpret_cast<char*>(b) + sizeof(Block), items(), p_->size * sizeof(TStrAndClusterDetailsHolder*));
-    b->size = p_->size;
-    ::operator delete(p_);
-  }
-  p_ = b;
 }
 
 namespace {
@@ -780,7 +807,8 @@ const std::string& T_WholeBraidletHolder::walk_text(const TWalkWordLists& words,
 void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, std::int32_t place,
                                                  std::span<const std::uint32_t> group_words, std::string_view text,
                                                  std::uint64_t hash, TTextNumbers* numbers, TClusterTextTable& by_text,
-                                                 std::vector<TClusterHolderPtr>& made, TWalkWordLists& words) {
+                                                 std::vector<TStrAndClusterDetailsHolder>& made,
+                                                 TWalkWordLists& words) {
   // A made cluster with the group's very words has its text; one with other words may still
   // have it (another word number of the same text) and is compared by text numbers or text.
   const auto same_words = [&](int k) {
@@ -805,21 +833,18 @@ void T_WholeBraidletHolder::add_group_as_cluster(std::int64_t position, std::int
     return std::string_view(walk_text(words, std::size_t(k), walk_text_)) == text;
   });
   if (found >= 0) {
-    made[std::size_t(found)]->data.data_list->Add(position);
+    made[std::size_t(found)].data.Add(position);
     return;
   }
-  auto h = DetailedClusterList->NewHolder(this);
-  TClusterDetailsAtList& places = *h->data.data_list;
-  places.Add(position);
   // The group just read is kept as the cluster's group 0: its words (base word first) serve as
   // the cluster's word texts and details.
-  words.words.insert(words.words.end(), group_words.begin(), group_words.end());
-  words.start.push_back(std::uint32_t(words.words.size()));
-  places.KeepFirstPlace(place);
-  made.push_back(std::move(h));
+  TStrAndClusterDetailsHolder& h = made.emplace_back(DetailedClusterList.get());
+  h.data.Add(position);
+  h.data.KeepFirstPlace(place);
+  words.push_back(group_words);
 }
 
-void T_WholeBraidletHolder::fill_cluster_details(std::vector<TClusterHolderPtr>&) {
+void T_WholeBraidletHolder::fill_cluster_details() {
   // Every word met in the walk has its text cached by now; the word details of all of them are
   // looked up here, so that the clusters' details (made from them when asked for, in parts side
   // by side too) only read the caches.
@@ -871,9 +896,13 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
                                          std::size_t(std::max(groups, 0)));
   TClusterTextTable& by_text = *table;
   // The words of the clusters' first groups, in the order the clusters are made.
+  // Room for them is taken at once, for every group holding the most words a group can (pages
+  // never written are never taken).
   TWalkWordLists walk_words;
+  const std::size_t most_words = 2 * std::size_t(std::max(PairsSpan(), 1)) + 1;
   walk_words.start.reserve(std::size_t(std::max(groups, 0)) + 1);
-  std::vector<TClusterHolderPtr> made;
+  walk_words.words.reserve(std::size_t(std::max(groups, 0)) * most_words);
+  std::vector<TStrAndClusterDetailsHolder> made;
   made.reserve(std::size_t(std::max(groups, 0)));
   int count = 0;
   const TPlaceInBPI node = first.PlaceInBPI;
@@ -948,23 +977,32 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     thread_local std::string buffer;
     return std::string_view(walk_text(walk_words, k, buffer));
   };
-  fill_cluster_details(made);
+  fill_cluster_details();
   // The frequent sequences do not depend on the order of the clusters: on a large list they
   // are counted from the walk's word lists on a worker thread while the clusters are sorted.
   std::vector<TIntegerAnd3CardinalsRec> sequences;
   std::optional<TJobBeside> sequence_job;
   if (sequences_in_walk_ && beside && joint_words_are_own_details())
     sequence_job.emplace([&walk_words, &sequences] {
-      TFlatWordLists lists;
-      lists.words.assign(walk_words.words.begin(), walk_words.words.end());
-      lists.start = walk_words.start;
-      sequences = CountFrequentSequences(lists, kMinSequenceFreq);
-      DropKnownSequences(sequences, lists);
+      sequences = CountFrequentSequences(walk_words, kMinSequenceFreq);
+      DropKnownSequences(sequences, walk_words);
     });
   const std::vector<std::size_t> order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID, true);
+  put_in_list_order(order, made, walk_words);
+  made = {};
+  if (sequence_job) {
+    sequence_job->Wait();
+    walk_sequences_ = std::move(sequences);
+  }
+}
+
+void T_WholeBraidletHolder::put_in_list_order(const std::vector<std::size_t>& order,
+                                              std::vector<TStrAndClusterDetailsHolder>& made,
+                                              const TWalkWordLists& walk_words) {
   // The clusters in that order, and their first groups' words with them into the list's store:
   // where each list goes is known first, then the lists and the clusters are put in place in
   // parallel parts (this thread, with the yield, taking the first).
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
   TClusterWordStore& kept = L.first_words;
   const std::size_t m = made.size();
   kept.start.assign(m + 1, 0);
@@ -979,7 +1017,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   for (std::size_t i = 0; i < m; ++i) kept.start[i + 1] += kept.start[i];
   kept.words.resize(kept.start[m]);
   auto& items = L.ItemsVector();
-  items.resize(m);
+  items.resize(m);  // left unset until the parts fill them
   run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
     for (std::size_t i = from; i < to; ++i) {
       if (on_this_thread && (i & 1023) == 0) MyYieldProcess();
@@ -987,19 +1025,13 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
       std::copy(walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k]),
                 walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]),
                 kept.words.begin() + std::ptrdiff_t(kept.start[i]));
-      TStrAndClusterDetailsHolder& h = *made[k];
-      TClusterDetailsAtList& places = *h.data.data_list;
-      places.KeepFirstGroup(&kept, std::uint32_t(i));
-      if (fill_info_in_walk_) h.data.details_filled = true;
-      items[i] = std::move(made[k]);
+      TStrAndClusterDetailsRec& r = items[i].data;
+      r = made[k].data;
+      r.PutAt(std::uint32_t(i));
+      r.KeepFirstGroup();
+      if (fill_info_in_walk_) r.set_details_filled(true);
     }
   });
-  L.first_words_in_list_order = true;
-  L.sorted = true;
-  if (sequence_job) {
-    sequence_job->Wait();
-    walk_sequences_ = std::move(sequences);
-  }
 }
 
 bool T_WholeBraidletHolder::joint_words_are_own_details() {
@@ -1016,17 +1048,19 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   }
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   auto& items = L.ItemsVector();
-  std::vector<TClusterHolderPtr> kept;
+  // The kept clusters move forward in place, their words with them.
+  TClusterWordStore& words = L.first_words;
+  TClusterWordStore kept_words(this);
+  std::size_t kept = 0;
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
   const int n = int(items.size());
   for (int i = 0; i < n; ++i) {
     MyYieldProcess();
     if (i % 512 == 511 && groups > 511) Progress().ThisPercent(i * 100 / n);
-    auto& h = items[std::size_t(i)];
-    TClusterDetailsAtList* places = h->data.data_list;
-    if (!places || places->Count() == 0) continue;
-    h->data.details_filled = true;
-    const TClusterWordDetails info = h->data.cluster_info();
+    TStrAndClusterDetailsRec& r = items[std::size_t(i)].data;
+    if (r.Count() == 0) continue;
+    r.set_details_filled(true);
+    const TClusterWordDetails info = r.cluster_info();
     bool all = true;
     for (std::uint32_t w : selected) {
       bool found = false;
@@ -1040,47 +1074,26 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
         break;
       }
     }
-    if (all) kept.push_back(std::move(h));
+    if (!all) continue;
+    kept_words.push_back(words[std::size_t(i)]);
+    r.PutAt(std::uint32_t(kept));
+    items[kept++] = items[std::size_t(i)];
   }
-  items.swap(kept);
-  L.first_words_in_list_order = false;
+  items.resize(kept);
+  items.shrink_to_fit();
+  words.words = std::move(kept_words.words);
+  words.start = std::move(kept_words.start);
 }
 
 void T_WholeBraidletHolder::add_frequent_sequences() {
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   const std::size_t n = std::size_t(L.Count());
-  // The word lists of the clusters are the word numbers of their details. Where the list's
-  // store holds every cluster's words in list order and every word's type record answers its
-  // own number, the store is those lists, and the sequences' lists are appended to it.
-  const bool direct =
-      L.first_words_in_list_order && L.first_words.size() == n && fill_info_in_walk_ && joint_words_are_own_details();
+  // The word lists of the clusters are the word numbers of their details. Where every word's
+  // type record answers its own number, the list's store (which holds every cluster's words in
+  // list order) is those lists, and the sequences' lists are appended to it.
+  const bool direct = L.first_words.size() == n && fill_info_in_walk_ && joint_words_are_own_details();
   TFlatWordLists own;
-  if (!direct) {
-    // The word lists in parallel parts when the details can be read without the streams
-    // (the details of every word of the walk are cached).
-    const std::size_t parts = parts_for(n, fill_info_in_walk_);
-    std::vector<TFlatWordLists> part_lists(parts);
-    run_in_parts(n, parts, [&](std::size_t q, std::size_t from, std::size_t to, bool on_this_thread) {
-      TFlatWordLists& out = part_lists[q];
-      out.start.reserve(to - from + 1);
-      out.words.reserve((to - from) * 8);
-      for (std::size_t i = from; i < to; ++i) {
-        if (on_this_thread) MyYieldProcess();
-        TStrAndClusterDetailsHolder& h = *L.Items(int(i));
-        if (h.data.data_list && h.data.data_list->Count() > 0) h.data.details_filled = true;
-        const TClusterWordDetails info = h.data.cluster_info();
-        for (std::size_t k = 0; k < info.size(); ++k) out.words.push_back(info.WordNumber(k));
-        out.start.push_back(std::uint32_t(out.words.size()));
-      }
-    });
-    own = std::move(part_lists[0]);
-    for (std::size_t q = 1; q < parts; ++q) {
-      const std::uint32_t base = std::uint32_t(own.words.size());
-      own.words.insert(own.words.end(), part_lists[q].words.begin(), part_lists[q].words.end());
-      for (std::size_t k = 1; k < part_lists[q].start.size(); ++k) own.start.push_back(base + part_lists[q].start[k]);
-      part_lists[q] = {};
-    }
-  }
+  if (!direct) own = detail_word_lists();
   TFlatWordLists& lists = direct ? L.first_words : own;
   std::vector<TIntegerAnd3CardinalsRec> seqs;
   if (direct && walk_sequences_) {
@@ -1097,41 +1110,80 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
       ++new_lists;
       new_words += s.w3 != kNoThirdWord ? 3 : 2;
     }
-  lists.words.reserve(lists.words.size() + new_words);
-  lists.start.reserve(lists.start.size() + new_lists);
-  L.ItemsVector().reserve(n + new_lists);
+  auto reserve = [&](TFlatWordLists& l) {
+    l.words.reserve(l.words.size() + new_words);
+    l.start.reserve(l.start.size() + new_lists);
+  };
+  reserve(lists);
+  if (!direct) reserve(L.first_words);
+  auto& items = L.ItemsVector();
+  items.reserve(n + new_lists);
+  // A sequence's text is that of its own words, which the store holds at its index.
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
     if (s.count <= 0) continue;
-    auto h = DetailedClusterList->NewHolder(this);
-    std::string text = CachedWordText(s.w1) + " " + CachedWordText(s.w2);
-    if (s.w3 != kNoThirdWord) text += " " + CachedWordText(s.w3);
-    h->data.data_list->SetOwnText(std::move(text));
+    TStrAndClusterDetailsRec& r = items.emplace_back(&L).data;
+    r.PutAt(std::uint32_t(items.size() - 1));
+    r.KeepOwnWords();
     if (s.w3 != kNoThirdWord) lists.push_back({s.w1, s.w2, s.w3});
     else lists.push_back({s.w1, s.w2});
-    L.Add(std::move(h));
+    if (!direct) L.first_words.push_back(lists[lists.size() - 1]);
   }
-  if (direct) L.first_words_in_list_order = false;  // the sequences' lists follow
+  seqs = {};
   Progress().OverallPercent(50);
   TChildClusters r = BuildChildClustersIndexed(lists, 20000, true);
   own = {};
-  // Each cluster's children as pointers, in parts in parallel (each part writes the records of
-  // its own clusters only).
-  const std::size_t m = std::size_t(L.Count());
+  // Each cluster's mark, and its children in the list's flat form (made from nested ones where
+  // the search gave those).
+  const std::size_t m = items.size();
   run_in_parts(m, parts_for(m, true), [&](std::size_t, std::size_t from, std::size_t to, bool on_this_thread) {
     for (std::size_t i = from; i < to; ++i) {
       if (on_this_thread && (i & 16383) == 0) MyYieldProcess();
-      TStrAndClusterDetailsHolder& h = *L.Items(int(i));
-      const std::span<const int> f = r.ChildrenOf(i);
-      h.data.filhos.clear();
-      if (!f.empty()) {
-        h.data.filhos.reserve(f.size());
-        for (int c : f) h.data.filhos.push_back(L.Items(c));
-      }
-      if (r.children_at.empty()) std::vector<int>().swap(r.filhos[i]);
-      h.data.keep_from_root = r.keep_from_root[i];
+      items[i].data.set_keep_from_root(r.keep_from_root[i]);
     }
   });
+  r.keep_from_root = {};
+  if (r.children_at.empty()) {
+    r.children_at.assign(m + 1, 0);
+    for (std::size_t i = 0; i < m; ++i) r.children_at[i + 1] = r.children_at[i] + std::uint32_t(r.filhos[i].size());
+    r.children.reserve(r.children_at[m]);
+    for (std::size_t i = 0; i < m; ++i) {
+      r.children.insert(r.children.end(), r.filhos[i].begin(), r.filhos[i].end());
+      std::vector<int>().swap(r.filhos[i]);
+    }
+    r.filhos = {};
+  }
+  L.SetChildren(std::move(r.children_at), std::move(r.children));
   Progress().OverallPercent(100);
+}
+
+TFlatWordLists T_WholeBraidletHolder::detail_word_lists() {
+  // The word lists in parallel parts when the details can be read without the streams
+  // (the details of every word of the walk are cached).
+  TStrAndClusterDetailsList& L = *DetailedClusterList;
+  const std::size_t n = std::size_t(L.Count());
+  const std::size_t parts = parts_for(n, fill_info_in_walk_);
+  std::vector<TFlatWordLists> part_lists(parts);
+  run_in_parts(n, parts, [&](std::size_t q, std::size_t from, std::size_t to, bool on_this_thread) {
+    TFlatWordLists& out = part_lists[q];
+    out.start.reserve(to - from + 1);
+    out.words.reserve((to - from) * 8);
+    for (std::size_t i = from; i < to; ++i) {
+      if (on_this_thread) MyYieldProcess();
+      TStrAndClusterDetailsRec& r = L.Items(int(i))->data;
+      if (r.Count() > 0) r.set_details_filled(true);
+      const TClusterWordDetails info = r.cluster_info();
+      for (std::size_t k = 0; k < info.size(); ++k) out.words.push_back(info.WordNumber(k));
+      out.start.push_back(std::uint32_t(out.words.size()));
+    }
+  });
+  TFlatWordLists own = std::move(part_lists[0]);
+  for (std::size_t q = 1; q < parts; ++q) {
+    const std::uint32_t base = std::uint32_t(own.words.size());
+    own.words.insert(own.words.end(), part_lists[q].words.begin(), part_lists[q].words.end());
+    for (std::size_t k = 1; k < part_lists[q].start.size(); ++k) own.start.push_back(base + part_lists[q].start[k]);
+    part_lists[q] = {};
+  }
+  return own;
 }
 
 }  // namespace vx

@@ -18,7 +18,6 @@
 
 #include "engine/braidlet_cluster_steps.h"
 #include "engine/braidlet_types.h"
-#include "engine/multi_sort_listU.h"
 #include "framework/communicate_with_korvane.h"
 #include "platform/settings_records.h"
 
@@ -78,19 +77,14 @@ struct TClusterData {
 };
 using TClusterInfoArray = std::vector<TClusterData>;
 
-class TClusterDetailsAtHolder {
- public:
-  explicit TClusterDetailsAtHolder(std::int64_t e) : data(e) {}
-  std::int64_t data;  // the position of one group record in .base_pairs
-};
-
 class TClusterDetailsAtList;
 class TStrAndClusterDetailsHolder;
+class TStrAndClusterDetailsList;
 
 // The texts of the words of a cluster's first group, base word first: a view of the words the
-// place list keeps of that group, each text read from the holder's cache of word texts when
+// list's store keeps of that group, each text read from the holder's cache of word texts when
 // asked for (an empty text for a word the index does not hold), so that it reads as a list of
-// strings. Empty for a place list that keeps no group (a sequence).
+// strings. Empty for a cluster that keeps no group (a sequence).
 class TClusterWordTexts {
  public:
   explicit TClusterWordTexts(const TClusterDetailsAtList* of) : of_(of) {}
@@ -132,88 +126,90 @@ class TClusterWordTexts {
   const TClusterDetailsAtList* of_;
 };
 
-// What the place lists of one detailed list share: the holder whose files they read, and the
-// words of the clusters' first groups, one list each (base word first).
+// The words of the clusters of one detailed list (list k for cluster k, base word first for a
+// cluster's first group; a sequence's own words), and the holder whose files the list reads.
 struct TClusterWordStore : TFlatWordLists {
   explicit TClusterWordStore(T_WholeBraidletHolder* h) : holder(h) {}
   T_WholeBraidletHolder* holder;
 };
 
-// The places (group records) of one cluster. The words of group 0 as read when the cluster was
-// made are kept (in the detailed list's store of word lists), so that group 0 needs no second
-// read of .base_pairs and its words serve as the cluster's word texts and word details.
+// The places (group records) of one cluster, and with them all that the cluster's record holds
+// itself: 32 bytes, the first place and the number of places kept in the record, anything
+// rarer (the places after the first, the last group read when it is not group 0, a links
+// text) in its list beside it. The words of group 0 as read when the cluster was made are the
+// list's store's list at the cluster's index, so that group 0 needs no second read of
+// .base_pairs and its words serve as the cluster's word texts and word details.
 class TClusterDetailsAtList {
  public:
-  explicit TClusterDetailsAtList(T_WholeBraidletHolder* APertenceA);
-  TClusterDetailsAtList(const TClusterDetailsAtList&) = delete;
-  TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
+  // Left unset, for an array of records filled right after it is made.
+  TClusterDetailsAtList() {}  // NOLINT: the members are set by whoever fills the array
+  explicit TClusterDetailsAtList(TStrAndClusterDetailsList* list)
+      : list_(list), first_(0), first_place_(0), count_(0), extra_(0), at_(0) {}
+
   int Count() const { return count_; }
-  void Add(std::int64_t position) {
-    if (count_ == 0) first_ = position;
-    else extra().more.push_back(position);
-    ++count_;
-  }
-  std::int64_t Items(int i) const { return i == 0 ? first_ : extra_->more[std::size_t(i - 1)]; }
-  void Clear() {
-    count_ = 0;
-    extra_.reset();
-    kept_ = false;
-  }
+  void Add(std::int64_t position);
+  std::int64_t Items(int i) const;
 
   // Reads group i; raises "GetWordPlaceAndWheresRec" for an index outside the list or a
   // record that cannot be read.
-  void GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out);
+  void GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) const;
   // The corpus position of group i: text number less one, byte position.
-  void GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out);
+  void GetPlaceAndFilePosition(int i, TKorvaneJumpTo& out) const;
   // The words of group i, base word first, with their details.
-  void ClusterInfoAt(int i, TClusterInfoArray& out);
+  void ClusterInfoAt(int i, TClusterInfoArray& out) const;
 
   // The last group read (by the two operations above); group 0 as it was read when the
   // cluster was made until another is read.
   const TWordPlaceAndWheresRec& CurrentWhere() const;
   // The words of group 0 (base word first) and its place, as kept; none when nothing is kept.
-  std::span<const std::uint32_t> FirstWords() const {
-    return kept_ ? (*store_)[store_at_] : std::span<const std::uint32_t>();
-  }
+  std::span<const std::uint32_t> FirstWords() const;
   std::int32_t FirstPlace() const { return first_place_; }
   // The place of group 0, as read when the cluster was made.
   void KeepFirstPlace(std::int32_t place) { first_place_ = place; }
-  // The words of group 0 are list at of store (of the same holder's, and outliving this list).
-  void KeepFirstGroup(const TClusterWordStore* store, std::uint32_t at) {
-    store_ = store;
-    store_at_ = at;
-    kept_ = true;
-  }
 
   // The texts of the words of the cluster's first group.
   TClusterWordTexts fClusters() const { return TClusterWordTexts(this); }
-  // The cluster's text: the texts of the words of group 0 as kept, blank-separated, or the
-  // cluster's own text (a sequence has no group).
+  // The cluster's text: the texts of its words in the store (those of group 0, or a
+  // sequence's own), blank-separated.
   std::string Text() const;
-  void SetOwnText(std::string text) { extra().text = std::move(text); }
   // The owning holder, whose .base_pairs and index handler the list reads.
-  T_WholeBraidletHolder* pertenceA() const { return store_ ? store_->holder : nullptr; }
+  T_WholeBraidletHolder* pertenceA() const;
+
+  // The cluster's index in its list (set when it is put there); its words are the store's
+  // list of that index.
+  std::uint32_t IndexInList() const { return at_; }
+  void PutAt(std::uint32_t at) { at_ = at; }
+  TStrAndClusterDetailsList* List() const { return list_; }
+
+ protected:
+  enum TMark : std::uint64_t {
+    kKeptGroup = 1,      // the store holds the words of group 0
+    kOwnWords = 2,       // the store holds the cluster's own words (a sequence's), its text only
+    kKeepFromRoot = 4,   // shown only under its parent
+    kDetailsFilled = 8,  // the word details are filled (on demand)
+  };
+  bool marked(TMark m) const { return (first_ >> kMarkShift) & m; }
+  void mark(TMark m, bool on) {
+    if (on) first_ |= std::uint64_t(m) << kMarkShift;
+    else first_ &= ~(std::uint64_t(m) << kMarkShift);
+  }
 
  private:
-  // What few clusters need: their places after the first, and the last group read when it is
-  // not group 0 as kept (or nothing is kept).
-  struct TExtra {
-    std::vector<std::int64_t> more;
-    std::unique_ptr<TWordPlaceAndWheresRec> current;
-    std::string text;  // the cluster's own text (a sequence's)
-  };
-  TExtra& extra() const {
-    if (!extra_) extra_ = std::make_unique<TExtra>();
-    return *extra_;
-  }
-  const TClusterWordStore* store_ = nullptr;  // the holder's empty store until group 0 is kept
-  // Most clusters have one place: it is kept in the list itself, the others beside it.
-  std::int64_t first_ = 0;
-  mutable std::unique_ptr<TExtra> extra_;
-  std::uint32_t store_at_ = 0;
-  std::int32_t first_place_ = 0;
-  std::int32_t count_ = 0;
-  bool kept_ = false;
+  std::int64_t first_position() const { return std::int64_t(first_ & kPositionMask); }
+  bool kept() const { return marked(kKeptGroup); }
+
+  static constexpr int kMarkShift = 48;  // .base_pairs positions stay far below 2^48
+  static constexpr std::uint64_t kPositionMask = (std::uint64_t(1) << kMarkShift) - 1;
+  TStrAndClusterDetailsList* list_;
+  std::uint64_t first_;       // the position of group 0's record in .base_pairs, and the marks
+  std::int32_t first_place_;  // the corpus place of group 0
+  std::int32_t count_;        // the places
+
+ protected:
+  mutable std::uint32_t extra_;  // 1 + the index of the rarer parts in the list; 0: none
+
+ private:
+  std::uint32_t at_;  // the index in the list
 };
 
 // The word details of a cluster (per word of its first group, base word first), made from the
@@ -266,199 +262,138 @@ class TClusterWordDetails {
   const TClusterDetailsAtList* of_ = nullptr;
 };
 
-// The children of a cluster: one block of pointers, and none for a cluster without children
-// (most clusters), so that the record holds a single pointer.
+// The children of a cluster: a view of their indices in the list (which holds them all in one
+// array), read as the clusters' holders.
 class TClusterChildren {
  public:
-  TClusterChildren() = default;
-  TClusterChildren(const TClusterChildren& o) { assign(o.begin(), o.end()); }
-  TClusterChildren(TClusterChildren&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  TClusterChildren& operator=(const TClusterChildren& o) {
-    if (this != &o) assign(o.begin(), o.end());
-    return *this;
-  }
-  TClusterChildren& operator=(TClusterChildren&& o) noexcept {
-    if (this != &o) {
-      release();
-      p_ = std::exchange(o.p_, nullptr);
+  TClusterChildren(const TStrAndClusterDetailsList* list, std::span<const std::int32_t> at) : list_(list), at_(at) {}
+  std::size_t size() const { return at_.size(); }
+  bool empty() const { return at_.empty(); }
+  TStrAndClusterDetailsHolder* operator[](std::size_t k) const;
+  // The children's indices in the list.
+  std::span<const std::int32_t> Indices() const { return at_; }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TStrAndClusterDetailsHolder*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = TStrAndClusterDetailsHolder*;
+    const_iterator() = default;
+    const_iterator(const TClusterChildren* of, std::size_t k) : of_(of), k_(k) {}
+    TStrAndClusterDetailsHolder* operator*() const { return (*of_)[k_]; }
+    const_iterator& operator++() {
+      ++k_;
+      return *this;
     }
-    return *this;
-  }
-  ~TClusterChildren() { release(); }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++k_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return k_ == o.k_; }
 
-  std::size_t size() const { return p_ ? p_->size : 0; }
-  bool empty() const { return size() == 0; }
-  TStrAndClusterDetailsHolder* const* begin() const { return p_ ? items() : nullptr; }
-  TStrAndClusterDetailsHolder* const* end() const { return p_ ? items() + p_->size : nullptr; }
-  TStrAndClusterDetailsHolder* operator[](std::size_t k) const { return items()[k]; }
-  void clear() { release(); }
-  void reserve(std::size_t n);
-  void push_back(TStrAndClusterDetailsHolder* c) {
-    if (size() == capacity()) reserve(std::max<std::size_t>(4, 2 * size()));
-    items()[p_->size++] = c;
-  }
-  template <typename It>
-  void assign(It first, It last) {
-    release();
-    reserve(std::size_t(std::distance(first, last)));
-    for (; first != last; ++first) items()[p_->size++] = *first;
-  }
-
- private:
-  struct Block {
-    std::uint32_t size, capacity;
+   private:
+    const TClusterChildren* of_ = nullptr;
+    std::size_t k_ = 0;
   };
-  std::size_t capacity() const { return p_ ? p_->capacity : 0; }
-  TStrAndClusterDetailsHolder** items() const {
-    return reinterpret_cast<TStrAndClusterDetailsHolder**>(reinterpret_cast<char*>(p_) + sizeof(Block));
-  }
-  void release() {
-    if (p_) ::operator delete(p_);
-    p_ = nullptr;
-  }
-  Block* p_ = nullptr;
-};
-
-// The relation-check text of a cluster: nothing held while it is empty (as it stays for most
-// clusters); reads as a string.
-class TLinksText {
- public:
-  TLinksText() = default;
-  TLinksText(const TLinksText& o) : s_(o.s_ ? std::make_unique<std::string>(*o.s_) : nullptr) {}
-  TLinksText(TLinksText&&) noexcept = default;
-  TLinksText& operator=(const TLinksText& o) {
-    if (this != &o) s_ = o.s_ ? std::make_unique<std::string>(*o.s_) : nullptr;
-    return *this;
-  }
-  TLinksText& operator=(TLinksText&&) noexcept = default;
-  TLinksText& operator=(std::string v) {
-    if (v.empty()) s_.reset();
-    else s_ = std::make_unique<std::string>(std::move(v));
-    return *this;
-  }
-  const std::string& str() const {
-    static const std::string kNone;
-    return s_ ? *s_ : kNone;
-  }
-  operator const std::string&() const { return str(); }
-  bool empty() const { return !s_; }
-  const char* c_str() const { return str().c_str(); }
-  void clear() { s_.reset(); }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
 
  private:
-  std::unique_ptr<std::string> s_;
+  const TStrAndClusterDetailsList* list_;
+  std::span<const std::int32_t> at_;
 };
 
-// One cluster. Its text and word details are what its place list gives (the texts and details
-// of the words of its first group, or a sequence's own text), made when asked for, so that the
-// record holds nothing of them but a mark.
-struct TStrAndClusterDetailsRec {
-  bool keep_from_root = false;                 // shown only under its parent
-  bool details_filled = false;                 // the word details are filled (on demand)
-  TClusterChildren filhos;                     // child clusters; not owned
-  TLinksText links_str;                        // result of the relation checks
-  TClusterDetailsAtList* data_list = nullptr;  // the places; owned by the holder object
+// One cluster: its places with its marks. Its text and word details are what its words in the
+// list's store give (the texts and details of the words of its first group, or a sequence's
+// own text), made when asked for, so that the record holds nothing of them.
+struct TStrAndClusterDetailsRec : TClusterDetailsAtList {
+  using TClusterDetailsAtList::TClusterDetailsAtList;
+  // Shown only under its parent.
+  bool keep_from_root() const { return marked(kKeepFromRoot); }
+  void set_keep_from_root(bool v) { mark(kKeepFromRoot, v); }
+  // The word details are filled (on demand).
+  bool details_filled() const { return marked(kDetailsFilled); }
+  void set_details_filled(bool v) { mark(kDetailsFilled, v); }
+  // The words in the store are the group 0 the record was made of, or the cluster's own.
+  void KeepFirstGroup() { mark(kKeptGroup, true); }
+  void KeepOwnWords() { mark(kOwnWords, true); }
+  bool HasOwnWords() const { return marked(kOwnWords); }
+  // Child clusters (in the list).
+  TClusterChildren filhos() const;
+  // The result of the relation checks; empty until set.
+  const std::string& links_str() const;
+  void set_links_str(std::string v);
+  // The places (the record itself).
+  TClusterDetailsAtList* data_list() { return this; }
+  const TClusterDetailsAtList* data_list() const { return this; }
 
   // The words, blank-separated (UTF-8).
-  std::string cluster() const { return data_list ? data_list->Text() : std::string(); }
+  std::string cluster() const { return Text(); }
   // Per word of the first group, base word first; empty until filled.
-  TClusterWordDetails cluster_info() const { return TClusterWordDetails(details_filled ? data_list : nullptr); }
+  TClusterWordDetails cluster_info() const { return TClusterWordDetails(details_filled() ? this : nullptr); }
 };
 
 class TStrAndClusterDetailsHolder {
  public:
-  // A copy of e; its own place list stays empty and unused.
-  explicit TStrAndClusterDetailsHolder(const TStrAndClusterDetailsRec& e)
-      : data(e), own_places_(e.data_list ? e.data_list->pertenceA() : nullptr) {}
-  // A cluster with an empty place list of its own, which data.data_list points to.
-  explicit TStrAndClusterDetailsHolder(T_WholeBraidletHolder* places_of) : own_places_(places_of) {
-    data.data_list = &own_places_;
-  }
-  TStrAndClusterDetailsHolder(const TStrAndClusterDetailsHolder&) = delete;
-  TStrAndClusterDetailsHolder& operator=(const TStrAndClusterDetailsHolder&) = delete;
+  TStrAndClusterDetailsHolder() {}  // NOLINT: left unset, see TClusterDetailsAtList
+  explicit TStrAndClusterDetailsHolder(TStrAndClusterDetailsList* list) : data(list) {}
   TStrAndClusterDetailsRec data;
-
- private:
-  TClusterDetailsAtList own_places_;  // freed with the holder
 };
+static_assert(sizeof(TStrAndClusterDetailsHolder) == 32, "a cluster's record is 32 bytes");
 
-// Holders are made in blocks of their list's (TClusterHolderBlocks): letting one go runs its
-// destructor only, and the blocks go with the list.
-struct TClusterHolderDelete {
-  void operator()(TStrAndClusterDetailsHolder* p) const noexcept { p->~TStrAndClusterDetailsHolder(); }
-};
-using TClusterHolderPtr = std::unique_ptr<TStrAndClusterDetailsHolder, TClusterHolderDelete>;
-
-// Room for the holders of one list, taken a block of many at a time: a cluster costs no heap
-// block of its own (and none of the heap's bookkeeping).
-class TClusterHolderBlocks {
+// The detailed cluster list of the selected words: its records in one array in list order,
+// their words, children and rarer parts in arrays beside them.
+class TStrAndClusterDetailsList {
  public:
-  template <typename... A>
-  TClusterHolderPtr New(A&&... a) {
-    if (blocks_.empty() || used_ == kPerBlock) {
-      blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kPerBlock));
-      used_ = 0;
-    }
-    void* at = &blocks_.back()[used_];
-    TClusterHolderPtr p(new (at) TStrAndClusterDetailsHolder(std::forward<A>(a)...));
-    ++used_;
-    return p;
-  }
-  // Only once no holder made here is left.
-  void Release() {
-    blocks_.clear();
-    used_ = 0;
-  }
-
- private:
-  struct alignas(TStrAndClusterDetailsHolder) Slot {
-    std::byte bytes[sizeof(TStrAndClusterDetailsHolder)];
-  };
-  static constexpr std::size_t kPerBlock = 4096;
-  std::vector<std::unique_ptr<Slot[]>> blocks_;
-  std::size_t used_ = 0;
-};
-
-// The detailed cluster list of the selected words.
-class TStrAndClusterDetailsList : public TMultiSortList<TStrAndClusterDetailsHolder, TClusterHolderDelete> {
- public:
-  // A new holder of this list's (to be added to it), made with the arguments of a holder's
-  // constructors.
-  template <typename... A>
-  TClusterHolderPtr NewHolder(A&&... a) {
-    return holder_blocks_.New(std::forward<A>(a)...);
-  }
-
   TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID);
-  ~TStrAndClusterDetailsList() override;
-  void Clear() override;
-  void SetBase(const TStrAndClusterDetailsHolder& P) override { base = P.data; }
+  TStrAndClusterDetailsList(const TStrAndClusterDetailsList&) = delete;
+  TStrAndClusterDetailsList& operator=(const TStrAndClusterDetailsList&) = delete;
+  void Clear();
 
-  // A copy of cluster i; raises "TStrAndClusterDetailsList.GetOne" outside the list.
-  void GetOne(int i, TStrAndClusterDetailsRec& out) const;
-  TStrAndClusterDetailsRec GetOne(int i) const {
-    TStrAndClusterDetailsRec r;
-    GetOne(i, r);
-    return r;
-  }
+  int Count() const { return int(items_.size()); }
+  TStrAndClusterDetailsHolder* Items(int i) const { return items_.data() + i; }
+  // Cluster i; raises "TStrAndClusterDetailsList.GetOne" outside the list.
+  const TStrAndClusterDetailsRec& GetOne(int i) const;
   // The number of walked groups that contain word n.
   int JointFrequencyOf(std::uint32_t n) const;
   // The first cluster whose text equals w exactly, or -1.
   int IndexOfWide(const std::string& w) const;
 
+  // The records, for the steps that make the list: a record's store list and children follow
+  // its index (PutAt), which they set.
+  std::vector<TStrAndClusterDetailsHolder>& ItemsVector() { return items_; }
+  // The children of every cluster: those of cluster i are children[at[i] .. at[i + 1]).
+  void SetChildren(std::vector<std::uint32_t> at, std::vector<int> children);
+  TClusterChildren ChildrenOf(std::size_t i) const;
+
   TLCID fLCID;
   T_WholeBraidletHolder* Braidletholder;
   TBraidletBaseWordRec fBasedOnRec;
   std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
-  TStrAndClusterDetailsRec base;
-  // The words of the clusters' first groups, base word first, which their place lists keep.
+  // The words of the clusters, list i for cluster i (base word first for a first group).
   TClusterWordStore first_words;
-  // first_words holds the words of cluster i as its list i, for every cluster of the list.
-  bool first_words_in_list_order = false;
 
  private:
-  void free_items();
-  TClusterHolderBlocks holder_blocks_;  // declared last: it outlives the items' records
+  friend class TClusterDetailsAtList;
+  friend struct TStrAndClusterDetailsRec;
+  // The parts few clusters have: their places after the first, the last group read when it is
+  // not group 0 as kept, their links text.
+  struct TExtra {
+    std::vector<std::int64_t> more;
+    std::unique_ptr<TWordPlaceAndWheresRec> current;
+    std::string links;
+  };
+  // The rarer parts at (1 + their index; 0: none yet, made and noted in at).
+  TExtra& extra(std::uint32_t& at);
+  const TExtra* extra_if(std::uint32_t at) const { return at ? &extras_[at - 1] : nullptr; }
+
+  mutable std::vector<TStrAndClusterDetailsHolder> items_;
+  std::vector<TExtra> extras_;
+  std::vector<std::uint32_t> children_at_;  // empty: no children set
+  std::vector<int> children_;
 };
 
 }  // namespace vx

@@ -47,8 +47,8 @@ bool T_WholeBraidletHolder::SearchWordFoundInContext(const std::string& context)
 void T_WholeBraidletHolder::CheckOneRelation(TStrAndClusterDetailsHolder& holder, std::string& links,
                                              bool& hide_whole_braidlet) {
   hide_whole_braidlet = true;
-  TClusterDetailsAtList* places = holder.data.data_list;
-  if (!places || places->Count() == 0) return;
+  const TClusterDetailsAtList* places = holder.data.data_list();
+  if (places->Count() == 0) return;
   TClusterInfoArray info;
   places->ClusterInfoAt(0, info);
   if (checks.search_word_filter && !SearchWordFoundInContext(holder.data.cluster())) return;

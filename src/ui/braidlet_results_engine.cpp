@@ -3,7 +3,7 @@
 
 #include "ui/braidlet_document.h"
 
-#include <unordered_map>
+#include <span>
 
 #include "engine/braidlet_base.h"
 #include "framework/communicate_with_korvane.h"
@@ -20,27 +20,20 @@ class TEngineBraidletResults : public IBraidletResults {
   explicit TEngineBraidletResults(T_WholeBraidletHolder* h) : h_(h) {}
 
   bool BuildDetailedClusterlist(const std::vector<int>& main_indices, bool as_tree) override {
-    index_of_.clear();
     return h_->BuildDetailedClusterlist(main_indices, as_tree);
   }
   int ClusterCount() const override { return list() ? list()->Count() : 0; }
   std::string ClusterText(int i) const override { return rec(i).cluster(); }
-  int ClusterPlaces(int i) const override { return rec(i).data_list ? rec(i).data_list->Count() : 0; }
-  bool KeepFromRoot(int i) const override { return rec(i).keep_from_root; }
+  int ClusterPlaces(int i) const override { return rec(i).Count(); }
+  bool KeepFromRoot(int i) const override { return rec(i).keep_from_root(); }
   std::vector<int> ClusterChildren(int i) const override {
-    if (index_of_.empty() && list())
-      for (int k = 0; k < list()->Count(); ++k) index_of_[list()->Items(k)] = k;
-    std::vector<int> out;
-    for (TStrAndClusterDetailsHolder* c : rec(i).filhos) {
-      auto it = index_of_.find(c);
-      if (it != index_of_.end()) out.push_back(it->second);
-    }
-    return out;
+    const std::span<const std::int32_t> at = rec(i).filhos().Indices();
+    return {at.begin(), at.end()};
   }
-  std::string ClusterLinks(int i) const override { return rec(i).links_str; }
+  std::string ClusterLinks(int i) const override { return rec(i).links_str(); }
   std::vector<std::string> ClusterWords(int i) override {
-    const TClusterDetailsAtList* places = rec(i).data_list;
-    if (places && !places->fClusters().empty()) return places->fClusters();
+    const TClusterDetailsAtList* places = rec(i).data_list();
+    if (!places->fClusters().empty()) return places->fClusters();
     std::vector<std::string> out;
     std::string cur;
     for (char c : rec(i).cluster() + " ") {
@@ -69,8 +62,7 @@ class TEngineBraidletResults : public IBraidletResults {
 
   TBraidletPlace PlaceOf(int i, int j) override {
     TBraidletPlace p;
-    TClusterDetailsAtList* places = rec(i).data_list;
-    if (!places) return p;
+    const TClusterDetailsAtList* places = rec(i).data_list();
     TKorvaneJumpTo jump{};
     places->GetPlaceAndFilePosition(j, jump);
     p.text_number = jump.file_number;
@@ -113,7 +105,6 @@ class TEngineBraidletResults : public IBraidletResults {
   const TStrAndClusterDetailsRec& rec(int i) const { return list()->Items(i)->data; }
 
   T_WholeBraidletHolder* h_;
-  mutable std::unordered_map<const TStrAndClusterDetailsHolder*, int> index_of_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ class ClustersTest : public ::testing::Test {
     std::vector<std::pair<std::string, int>> v;
     for (int i = 0; i < h.DetailedClusterList->Count(); ++i) {
       TStrAndClusterDetailsRec r = h.DetailedClusterList->GetOne(i);
-      v.push_back({r.cluster(), r.data_list->Count()});
+      v.push_back({r.cluster(), r.data_list()->Count()});
     }
     return v;
   }
@@ -112,10 +112,10 @@ TEST_F(ClustersTest, FrequentSequencesAndChildClusters) {
     }
     ASSERT_EQ(seq, c.clusters);  // appended after the clusters
     TStrAndClusterDetailsRec s = L.GetOne(seq);
-    EXPECT_EQ(s.data_list->Count(), 0);
-    EXPECT_FALSE(s.keep_from_root);
-    ASSERT_EQ(int(s.filhos.size()), c.clusters);  // every a b ? is a child (overlap 1.0)
-    for (int i = 0; i < c.clusters; ++i) EXPECT_TRUE(L.GetOne(i).keep_from_root);
+    EXPECT_EQ(s.data_list()->Count(), 0);
+    EXPECT_FALSE(s.keep_from_root());
+    ASSERT_EQ(int(s.filhos().size()), c.clusters);  // every a b ? is a child (overlap 1.0)
+    for (int i = 0; i < c.clusters; ++i) EXPECT_TRUE(L.GetOne(i).keep_from_root());
   }
 }
 
@@ -126,10 +126,10 @@ TEST_F(ClustersTest, TwoWordClusterParentOfItsExtension) {
   TStrAndClusterDetailsList& L = *h->DetailedClusterList;
   ASSERT_EQ(L.Count(), 2);
   TStrAndClusterDetailsRec ab = L.GetOne(0), abc = L.GetOne(1);
-  ASSERT_EQ(ab.filhos.size(), 1u);
-  EXPECT_EQ(ab.filhos[0], L.Items(1));
-  EXPECT_TRUE(abc.keep_from_root);
-  EXPECT_FALSE(ab.keep_from_root);
+  ASSERT_EQ(ab.filhos().size(), 1u);
+  EXPECT_EQ(ab.filhos()[0], L.Items(1));
+  EXPECT_TRUE(abc.keep_from_root());
+  EXPECT_FALSE(ab.keep_from_root());
 }
 
 TEST_F(ClustersTest, PositionsOfAGroup) {
@@ -139,14 +139,14 @@ TEST_F(ClustersTest, PositionsOfAGroup) {
   // Place 40 is the tenth token of text 2 (the first text has 31): byte 18 of text 2.
   TTokensFileRec tok = h->TokenAtPlace(40);
   TKorvaneJumpTo j{};
-  abc.data_list->GetPlaceAndFilePosition(1, j);
-  EXPECT_EQ(abc.data_list->CurrentWhere().place_in_main_index, 40);  // the group last read
+  abc.data_list()->GetPlaceAndFilePosition(1, j);
+  EXPECT_EQ(abc.data_list()->CurrentWhere().place_in_main_index, 40);  // the group last read
   EXPECT_EQ(tok.file_number, 2);
   EXPECT_EQ(tok.file_byte_position, 18);
   EXPECT_EQ(j.file_number, 1);
   EXPECT_EQ(j.byte_position, 18u);
   TClusterInfoArray info;
-  abc.data_list->ClusterInfoAt(1, info);
+  abc.data_list()->ClusterInfoAt(1, info);
   ASSERT_EQ(info.size(), 3u);
   EXPECT_EQ(info[0].wordnumber, WordNumber(*h, "a"));
   EXPECT_EQ(info[1].wordnumber, WordNumber(*h, "b"));
@@ -157,24 +157,24 @@ TEST_F(ClustersTest, PositionsOfAGroup) {
     EXPECT_FALSE(d.hide_me);
   }
   TWordPlaceAndWheresRec rec;
-  EXPECT_THROW(abc.data_list->GetWordPlaceAndWheresRec(2, rec), EBraidletFileError);
+  EXPECT_THROW(abc.data_list()->GetWordPlaceAndWheresRec(2, rec), EBraidletFileError);
   EXPECT_EQ(rec.wordnumber, 0xFFFFFFFFu);
-  abc.data_list->GetPlaceAndFilePosition(0, j);
-  EXPECT_EQ(abc.data_list->CurrentWhere().place_in_main_index, 10);
-  EXPECT_EQ(abc.data_list->CurrentWhere().PairedWords.Count(), 2);
+  abc.data_list()->GetPlaceAndFilePosition(0, j);
+  EXPECT_EQ(abc.data_list()->CurrentWhere().place_in_main_index, 10);
+  EXPECT_EQ(abc.data_list()->CurrentWhere().PairedWords.Count(), 2);
 }
 
 // What a record of the tree reads (its text, words, word details) is what its first group
-// gives, and a copy of a record reads the same and owns what it changes.
-TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
+// gives, and a copy of a record reads the same.
+TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndKeepTheirLinks) {
   auto h = Build(kThreeGroups);
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
   TStrAndClusterDetailsList& L = *h->DetailedClusterList;
   for (int i = 0; i < L.Count(); ++i) {
     const TStrAndClusterDetailsRec& r = L.Items(i)->data;
-    if (r.data_list->Count() == 0) continue;
+    if (r.data_list()->Count() == 0) continue;
     TClusterInfoArray info;
-    r.data_list->ClusterInfoAt(0, info);
+    r.data_list()->ClusterInfoAt(0, info);
     const TClusterInfoArray view = r.cluster_info();
     ASSERT_EQ(view.size(), info.size()) << i;
     for (std::size_t k = 0; k < info.size(); ++k) {
@@ -185,18 +185,19 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndCopiesStandAlone) {
       EXPECT_EQ(view[k].byte_position, info[k].byte_position);
     }
     std::string joined;
-    for (const std::string& w : r.data_list->fClusters()) joined += (joined.empty() ? "" : " ") + w;
+    for (const std::string& w : r.data_list()->fClusters()) joined += (joined.empty() ? "" : " ") + w;
     EXPECT_EQ(r.cluster(), joined);
   }
-  TStrAndClusterDetailsRec ab = L.GetOne(0);
-  ab.links_str = std::string("(a: b)");
-  ab.filhos.clear();
-  TStrAndClusterDetailsRec copy = ab;
-  copy.links_str = std::string("other");
-  EXPECT_EQ(ab.links_str.str(), "(a: b)");
+  // A links text set on a record is kept beside it by the list, and leaves the rest alone.
+  TStrAndClusterDetailsRec& ab = L.Items(0)->data;
+  EXPECT_TRUE(ab.links_str().empty());
+  ab.set_links_str("(a: b)");
+  EXPECT_EQ(L.GetOne(0).links_str(), "(a: b)");
+  EXPECT_TRUE(L.GetOne(1).links_str().empty());
+  const TStrAndClusterDetailsRec copy = ab;
   EXPECT_EQ(copy.cluster(), "a b");
-  EXPECT_TRUE(L.GetOne(0).links_str.empty());
-  EXPECT_EQ(L.GetOne(0).filhos.size(), 1u);  // the list's record keeps its child
+  EXPECT_EQ(copy.links_str(), "(a: b)");
+  EXPECT_EQ(L.GetOne(0).filhos().size(), 1u);  // the list's record keeps its child
 }
 
 // ---- relation checks ------------------------------------------------------------------------
@@ -364,7 +365,7 @@ TEST(ClusterWalk, AStopKeepsTheGroupsBeforeIt) {
     ascending = true;
     const TStrAndClusterDetailsList& L = *h->DetailedClusterList;
     for (int i = 0; i < L.Count(); ++i) {
-      const TClusterDetailsAtList* p = L.Items(i)->data.data_list;
+      const TClusterDetailsAtList* p = L.Items(i)->data.data_list();
       for (int k = 0; p && k < p->Count(); ++k) {
         if (k > 0 && p->Items(k) <= p->Items(k - 1)) ascending = false;
         all.push_back(p->Items(k));

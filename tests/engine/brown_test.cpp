@@ -81,9 +81,9 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   int sequences = 0, with_children = 0, places = 0;
   for (int i = 0; i < L.Count(); ++i) {
     TStrAndClusterDetailsRec r = L.GetOne(i);
-    if (r.data_list->Count() == 0) ++sequences;
-    if (!r.filhos.empty()) ++with_children;
-    places += r.data_list->Count();
+    if (r.data_list()->Count() == 0) ++sequences;
+    if (!r.filhos().empty()) ++with_children;
+    places += r.data_list()->Count();
   }
   std::cout << L.Count() << " clusters, " << sequences << " sequences, " << with_children << " with child clusters"
             << std::endl;
@@ -105,7 +105,7 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   for (int i = 0; i < M.Count(); ++i) {
     TStrAndClusterDetailsRec r = M.GetOne(i);
     TWordList w;
-    if (r.data_list->Count() > 0) {
+    if (r.data_list()->Count() > 0) {
       for (const TClusterData& d : r.cluster_info()) w.push_back(d.wordnumber);
     } else {
       // A sequence: its words from its text.
@@ -128,9 +128,9 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   // And the holder's own tree is that result.
   for (int i = 0; i < M.Count(); ++i) {
     TStrAndClusterDetailsRec r = M.GetOne(i);
-    ASSERT_EQ(r.filhos.size(), a.filhos[std::size_t(i)].size()) << i;
-    for (std::size_t k = 0; k < r.filhos.size(); ++k) EXPECT_EQ(r.filhos[k], M.Items(a.filhos[std::size_t(i)][k]));
-    EXPECT_EQ(r.keep_from_root, bool(a.keep_from_root[std::size_t(i)]));
+    ASSERT_EQ(r.filhos().size(), a.filhos[std::size_t(i)].size()) << i;
+    for (std::size_t k = 0; k < r.filhos().size(); ++k) EXPECT_EQ(r.filhos()[k], M.Items(a.filhos[std::size_t(i)][k]));
+    EXPECT_EQ(r.keep_from_root(), bool(a.keep_from_root[std::size_t(i)]));
   }
 }
 

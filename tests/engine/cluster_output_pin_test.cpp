@@ -40,15 +40,15 @@ std::uint64_t ListDigest(T_WholeBraidletHolder& h) {
   for (int i = 0; i < L.Count(); ++i) {
     const TStrAndClusterDetailsRec& r = L.Items(i)->data;
     d.str(r.cluster());
-    d.i64(r.keep_from_root);
-    d.i64(std::int64_t(r.filhos.size()));
-    for (const TStrAndClusterDetailsHolder* c : r.filhos) d.i64(index_of.at(c));
-    const int places = r.data_list ? r.data_list->Count() : -1;
+    d.i64(r.keep_from_root());
+    d.i64(std::int64_t(r.filhos().size()));
+    for (const TStrAndClusterDetailsHolder* c : r.filhos()) d.i64(index_of.at(c));
+    const int places = r.data_list() ? r.data_list()->Count() : -1;
     d.i64(places);
-    for (int p = 0; p < places; ++p) d.i64(r.data_list->Items(p));
-    if (r.data_list) {
-      d.i64(std::int64_t(r.data_list->fClusters().size()));
-      for (const std::string& w : r.data_list->fClusters()) d.str(w);
+    for (int p = 0; p < places; ++p) d.i64(r.data_list()->Items(p));
+    if (r.data_list()) {
+      d.i64(std::int64_t(r.data_list()->fClusters().size()));
+      for (const std::string& w : r.data_list()->fClusters()) d.str(w);
     }
     d.i64(std::int64_t(r.cluster_info().size()));
     for (const TClusterData& c : r.cluster_info()) {

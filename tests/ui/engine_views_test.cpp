@@ -82,8 +82,9 @@ class EngineViews {
     V out;
     const auto& L = *H().DetailedClusterList;
     for (int i = 0; i < L.Count(); ++i)
-      if (L.Items(i)->data.data_list->Count() > 0)
-        out.push_back(Hyphens(L.Items(i)->data.cluster()) + "|" + std::to_string(L.Items(i)->data.data_list->Count()));
+      if (L.Items(i)->data.data_list()->Count() > 0)
+        out.push_back(Hyphens(L.Items(i)->data.cluster()) + "|" +
+                      std::to_string(L.Items(i)->data.data_list()->Count()));
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -166,7 +167,8 @@ TEST_F(EngineViewsTest, TreesShowWhatTheEngineReturns) {
     const auto& L = *e.H().DetailedClusterList;
     std::size_t top = 0;
     for (int i = 0; i < L.Count(); ++i)
-      if (!L.Items(i)->data.keep_from_root && L.Items(i)->data.data_list->Count() + L.Items(i)->data.filhos.size() > 0)
+      if (!L.Items(i)->data.keep_from_root() &&
+          L.Items(i)->data.data_list()->Count() + L.Items(i)->data.filhos().size() > 0)
         ++top;
     EXPECT_EQ(e.M()->ShownChildren(0).size(), top);
     e.ExpectLevel(level);
@@ -232,9 +234,9 @@ TEST_F(EngineViewsTest, ExportLineByLine) {
     h.BuildDetailedClusterlist({i}, false);
     for (int j = 0; j < h.DetailedClusterList->Count(); ++j) {
       const auto& r = h.DetailedClusterList->Items(j)->data;
-      if (r.data_list->Count() < 2) continue;
+      if (r.data_list()->Count() < 2) continue;
       int& b = best[r.cluster()];
-      b = std::max(b, r.data_list->Count());
+      b = std::max(b, r.data_list()->Count());
     }
   }
   const auto bytes = vxtest::ReadAll(out);
@@ -424,7 +426,7 @@ TEST(EngineViewsBrown, MostGroupedWordFlatAndAsATree) {
   }
   // Two words.
   std::string second;
-  for (const auto& w : e.H().DetailedClusterList->Items(0)->data.data_list->fClusters())
+  for (const auto& w : e.H().DetailedClusterList->Items(0)->data.data_list()->fClusters())
     if (w != top && e.MainRow(w) >= 0) second = w;
   if (!second.empty()) {
     e.Pick({top, second});
