@@ -732,10 +732,15 @@ void TSubsetPostings::Gather(std::size_t w_lo, std::size_t w_hi, const TClusterP
 }
 
 // Per cluster, its parent in the pass of two-word parents, of three-word parents and of any
-// length (-1: none), raised from several threads at once.
+// length (-1: none), raised from several threads at once. The three of a cluster lie together,
+// so that raising them costs one cache miss.
+struct TParentsOf {
+  int two = -1, three = -1, any = -1;
+};
 struct TSubsetParents {
-  explicit TSubsetParents(int n) : two(std::size_t(n), -1), three(std::size_t(n), -1), any(std::size_t(n), -1) {}
-  std::vector<int> two, three, any;
+  explicit TSubsetParents(int n) : of(std::size_t(n)) {}
+  std::vector<TParentsOf> of;
+  int size() const { return int(of.size()); }
   static void Raise(int& at, int i) {
     std::atomic_ref<int> r(at);
     int v = r.load(std::memory_order_relaxed);
@@ -852,9 +857,10 @@ void TWordSubsetSearch::ask_children(std::span<const TSubsetPosting> postings) {
     if (below == 0) continue;
     int best2 = -1, best3 = -1, best = -1;
     for (std::uint64_t m = below; m; m &= m - 1) ask_of_length(j, L, e->at, std::countr_zero(m), best2, best3, best);
-    if (best >= 0) TSubsetParents::Raise(parents_.any[std::size_t(j)], best);
-    if (best2 >= 0) TSubsetParents::Raise(parents_.two[std::size_t(j)], best2);
-    if (best3 >= 0) TSubsetParents::Raise(parents_.three[std::size_t(j)], best3);
+    TParentsOf& of = parents_.of[std::size_t(j)];
+    if (best >= 0) TSubsetParents::Raise(of.any, best);
+    if (best2 >= 0) TSubsetParents::Raise(of.two, best2);
+    if (best3 >= 0) TSubsetParents::Raise(of.three, best3);
   }
 }
 
@@ -885,54 +891,78 @@ TSubsetParents find_subset_parents(const TSubsetSets& sets, const TSubsetPlan& p
 }
 
 // The children of each parent by pass: those of the passes of two and three words (early) and
-// those of the pass of any length, each a run per parent in ascending child order.
+// those of the pass of any length that are not among them, each a run per parent in ascending
+// child order.
 struct TChildrenByParent {
   std::vector<std::uint32_t> early_at, any_at;
   std::vector<std::int32_t> early, any;
 };
 
-// The runs of the children by parent; keep_from_root marks every child of the pass of any
+// Every child j of a pass, by f(j, parent) in parts in parallel; the child of any length only
+// where it is not among its parent's early children.
+template <typename F>
+void each_child(const TSubsetParents& parents, const TClusterParts& parts, F&& f) {
+  parts.Each([&](std::size_t, int from, int to, bool yield) {
+    for (int j = from; j < to; ++j) {
+      if (yield && (j & 16383) == 0) MyYieldProcess();
+      const TParentsOf& p = parents.of[std::size_t(j)];
+      if (p.two >= 0) f(j, p.two, true);
+      if (p.three >= 0) f(j, p.three, true);
+      if (p.any >= 0 && p.any != p.two && p.any != p.three) f(j, p.any, false);
+    }
+  });
+}
+
+// The runs of the children by parent, counted and placed in parallel (each count and place
+// taken atomically), each run then sorted; keep_from_root marks every child of the pass of any
 // length (which holds all children).
-TChildrenByParent children_by_parent(const TSubsetParents& parents, std::vector<bool>& keep_from_root) {
-  const int n = int(parents.any.size());
+TChildrenByParent children_by_parent(const TSubsetParents& parents, const TClusterParts& parts,
+                                     std::vector<bool>& keep_from_root) {
+  const int n = parents.size();
   TChildrenByParent c;
   c.early_at.assign(std::size_t(n) + 1, 0);
   c.any_at.assign(std::size_t(n) + 1, 0);
-  for (int j = 0; j < n; ++j) {
-    if (parents.two[std::size_t(j)] >= 0) ++c.early_at[std::size_t(parents.two[std::size_t(j)]) + 1];
-    if (parents.three[std::size_t(j)] >= 0) ++c.early_at[std::size_t(parents.three[std::size_t(j)]) + 1];
-    if (parents.any[std::size_t(j)] >= 0) {
-      ++c.any_at[std::size_t(parents.any[std::size_t(j)]) + 1];
-      keep_from_root[std::size_t(j)] = true;
-    }
-  }
+  auto bump = [](std::uint32_t& at) {
+    return std::atomic_ref<std::uint32_t>(at).fetch_add(1, std::memory_order_relaxed);
+  };
+  each_child(parents, parts,
+             [&](int, int i, bool early) { bump((early ? c.early_at : c.any_at)[std::size_t(i) + 1]); });
   for (int i = 0; i < n; ++i) {
     c.early_at[std::size_t(i) + 1] += c.early_at[std::size_t(i)];
     c.any_at[std::size_t(i) + 1] += c.any_at[std::size_t(i)];
+    keep_from_root[std::size_t(i)] = parents.of[std::size_t(i)].any >= 0;
   }
   c.early.resize(c.early_at[std::size_t(n)]);
   c.any.resize(c.any_at[std::size_t(n)]);
-  std::vector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
-  for (int j = 0; j < n; ++j) {
-    if (parents.two[std::size_t(j)] >= 0) c.early[e[std::size_t(parents.two[std::size_t(j)])]++] = j;
-    if (parents.three[std::size_t(j)] >= 0) c.early[e[std::size_t(parents.three[std::size_t(j)])]++] = j;
-    if (parents.any[std::size_t(j)] >= 0) c.any[a[std::size_t(parents.any[std::size_t(j)])]++] = j;
+  {
+    std::vector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
+    each_child(parents, parts, [&](int j, int i, bool early) {
+      if (early) c.early[bump(e[std::size_t(i)])] = j;
+      else c.any[bump(a[std::size_t(i)])] = j;
+    });
   }
+  parts.Each([&](std::size_t, int from, int to, bool yield) {
+    for (int i = from; i < to; ++i) {
+      if (yield && (i & 16383) == 0) MyYieldProcess();
+      if (c.early_at[std::size_t(i) + 1] - c.early_at[std::size_t(i)] > 1)
+        std::sort(c.early.begin() + c.early_at[std::size_t(i)], c.early.begin() + c.early_at[std::size_t(i) + 1]);
+      if (c.any_at[std::size_t(i) + 1] - c.any_at[std::size_t(i)] > 1)
+        std::sort(c.any.begin() + c.any_at[std::size_t(i)], c.any.begin() + c.any_at[std::size_t(i) + 1]);
+    }
+  });
   return c;
 }
 
-// Room in r's flat form for every parent's children: those of the passes of two and three
-// words, and those of the pass of any length that are not among them.
-void make_flat_room(const TChildrenByParent& c, const TSubsetParents& parents, TChildClusters& r) {
-  const int n = int(parents.two.size());
-  r.children_at.assign(std::size_t(n) + 1, 0);
-  for (int i = 0; i < n; ++i) {
-    std::uint32_t count = c.early_at[std::size_t(i) + 1] - c.early_at[std::size_t(i)];
-    for (std::uint32_t q = c.any_at[std::size_t(i)]; q < c.any_at[std::size_t(i) + 1]; ++q)
-      count += std::uint32_t(parents.two[std::size_t(c.any[q])] != i && parents.three[std::size_t(c.any[q])] != i);
-    r.children_at[std::size_t(i) + 1] = r.children_at[std::size_t(i)] + count;
-  }
-  r.children.resize(r.children_at[std::size_t(n)]);
+// Room in r's flat form for every parent's children: its early runs and its run of any length.
+void make_flat_room(const TChildrenByParent& c, const TClusterParts& parts, TChildClusters& r) {
+  const std::size_t n = c.early_at.size() - 1;
+  r.children_at.resize(n + 1);
+  parts.Each([&](std::size_t part, int from, int to, bool) {
+    for (int i = from; i < to; ++i)
+      r.children_at[std::size_t(i)] = c.early_at[std::size_t(i)] + c.any_at[std::size_t(i)];
+    if (part + 1 == parts.Parts()) r.children_at[n] = c.early_at[n] + c.any_at[n];
+  });
+  r.children.resize(r.children_at[n]);
 }
 
 int shared_words(const TSubsetSets& sets, int i, int j) {
@@ -953,8 +983,8 @@ int shared_words(const TSubsetSets& sets, int i, int j) {
 // Each parent's children: those of the passes of two and three words first (all of the same
 // value, 1.0), then those of the pass of any length not among them, by value from the largest
 // down (equal values in ascending order); in parallel, each part for its own parents.
-void order_children(const TSubsetSets& sets, const TSubsetPlan& plan, const TSubsetParents& parents,
-                    const TChildrenByParent& c, const TClusterParts& parts, bool flat_children, TChildClusters& r) {
+void order_children(const TSubsetSets& sets, const TSubsetPlan& plan, const TChildrenByParent& c,
+                    const TClusterParts& parts, bool flat_children, TChildClusters& r) {
   parts.Each([&](std::size_t, int from, int to, bool yield) {
     std::vector<Candidate> cands;
     for (int i = from; i < to; ++i) {
@@ -966,7 +996,6 @@ void order_children(const TSubsetSets& sets, const TSubsetPlan& plan, const TSub
       cands.clear();
       for (std::uint32_t q = a0; q < a1; ++q) {
         const int j = c.any[q];
-        if (parents.two[std::size_t(j)] == i || parents.three[std::size_t(j)] == i) continue;
         const int shared = plan.t_of[std::size_t(asz)] == asz ? asz : shared_words(sets, i, j);
         Candidate cand{j, 0};
         bool mark_now;
@@ -1013,10 +1042,10 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   TChildClusters r;
   if (!flat_children) r.filhos.assign(std::size_t(n), {});
   r.keep_from_root.assign(std::size_t(n), false);
-  const TChildrenByParent children = children_by_parent(parents, r.keep_from_root);
-  std::vector<int>().swap(parents.any);  // the children of any length are all in children.any now
-  if (flat_children) make_flat_room(children, parents, r);
-  order_children(sets, *plan, parents, children, parts, flat_children, r);
+  const TChildrenByParent children = children_by_parent(parents, parts, r.keep_from_root);
+  std::vector<TParentsOf>().swap(parents.of);  // the children are all in their runs now
+  if (flat_children) make_flat_room(children, parts, r);
+  order_children(sets, *plan, children, parts, flat_children, r);
   return r;
 }
 
