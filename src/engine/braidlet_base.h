@@ -89,6 +89,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool StartBuildingIndexPairsWith(const TPairSource& pass);
   void MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
                              TIndexCollocatesPairedRec& WordInfo);
+  void MIPairBlockAddToSavedStore(const TCollocateBlock& block);
   // Phase 1.
   bool BuildTheTriads();
   bool ConstructReferences();
@@ -285,6 +286,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   static constexpr std::int32_t kFreqNotLookedUp = -1;
   std::vector<std::int32_t> collocate_freqs_;
   std::uint32_t pairs_seen_ = 0;
+  bool build_index_pairs(const std::function<void()>& pass);
+  bool collocate_of(std::uint32_t t, std::uint32_t& collocate_type, std::int32_t& collocate_freq);
+  std::size_t write_pair(const TBasePairRec& p, const std::int32_t* places, std::size_t n, std::int64_t at);
   // The group pass: a sweeper (one per thread) gathers, sorts and sweeps one base word's places
   // into group records; the pipeline lets worker threads sweep words ahead.
   class TGroupSweeper;

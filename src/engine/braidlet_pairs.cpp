@@ -19,14 +19,24 @@ namespace vx {
 // ---- phase 0: base pairs --------------------------------------------------------------------
 
 bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
-  return StartBuildingIndexPairsWith(
-      [this](const TOnSetOfIndexCollocateTokensHandler& cb) { IndexHandler->ComputeMIAssociation(cb); });
+  return build_index_pairs([this] {
+    IndexHandler->ComputeMIAssociationInBlocks(
+        [this](TIndexHandler*, const TCollocateBlock& block) { MIPairBlockAddToSavedStore(block); });
+  });
+}
+
+bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
+  return build_index_pairs([&] {
+    pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
+      MIPairAddToSavedStore(sender, base, freq, info);
+    });
+  });
 }
 
 // The pairs are written to temporary files, which become the staged pairs when the pass has
 // run to its end; a stop or a failure leaves the staged pairs and the complete set as they were
 // (the pairs of a stopped pass are only some of the corpus's, which phase 1 would take whole).
-bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass) {
+bool T_WholeBraidletHolder::build_index_pairs(const std::function<void()>& pass) {
   bool result = true, stopped = false;
   StartTiming();
   begin_work(true, false);
@@ -53,9 +63,7 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
     h.TokenIndexTree->MI_sorted_place_views = true;
     collocate_freqs_.clear();
 
-    pass([this](TIndexHandler* sender, std::uint32_t base, std::int32_t freq, TIndexCollocatesPairedRec& info) {
-      MIPairAddToSavedStore(sender, base, freq, info);
-    });
+    pass();
     stopped = global_panic_state > 0;
     collocate_freqs_ = {};
 
@@ -87,12 +95,10 @@ bool T_WholeBraidletHolder::StartBuildingIndexPairsWith(const TPairSource& pass)
   return result;
 }
 
-void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::uint32_t base_word_number,
-                                                  std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
-  if ((++pairs_seen_ & 63) == 0) MyYieldProcess();
-  // The collocate's frequency by its type number: looked up once a type (a record whose
-  // number is not the collocate's own, or none, is looked up every time).
-  const std::uint32_t t = WordInfo.word_type_number;
+// The collocate's frequency and number as the pair records give them: its type record's, by
+// the type number t; false when the index has no such record. Looked up once a type (a record
+// whose number is not the collocate's own, or none, is looked up every time).
+bool T_WholeBraidletHolder::collocate_of(std::uint32_t t, std::uint32_t& collocate_type, std::int32_t& collocate_freq) {
   std::int32_t* known = nullptr;
   if (t < kWordTableLimit) {
     if (t >= collocate_freqs_.size())
@@ -102,44 +108,28 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
           kFreqNotLookedUp);
     known = &collocate_freqs_[t];
   }
-  std::uint32_t collocate_type = t;
-  std::int32_t collocate_freq = known ? *known : kFreqNotLookedUp;
-  if (collocate_freq < 0) {
-    const TIndexTypeRec* r = IndexHandler->PointerFromWordType(t);
-    if (!r) return;
-    collocate_type = r->word_type_num;
-    collocate_freq = r->freq;
-    if (known && collocate_type == t && collocate_freq >= 0) *known = collocate_freq;
-  }
-  if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
+  collocate_type = t;
+  collocate_freq = known ? *known : kFreqNotLookedUp;
+  if (collocate_freq >= 0) return true;
+  const TIndexTypeRec* r = IndexHandler->PointerFromWordType(t);
+  if (!r) return false;
+  collocate_type = r->word_type_num;
+  collocate_freq = r->freq;
+  if (known && collocate_type == t && collocate_freq >= 0) *known = collocate_freq;
+  return true;
+}
+
+// One kept pair: the index record (count 2, the two words, the record's position at), then the
+// pair record, its count of places and the places (sorted), each filled in place in its file's
+// buffer. Answers the bytes of the pair record.
+std::size_t T_WholeBraidletHolder::write_pair(const TBasePairRec& p, const std::int32_t* places, std::size_t n,
+                                              std::int64_t at) {
   TBasePairsIndex& bp = *base_pairs_index;
-  ++bp.entries;
-  // The index record (count 2, the two words, the record's position), then the pair record,
-  // its count of places and the places (sorted), each filled in place in its file's buffer.
-  TBasePairRec p;
-  p.base_word = base_word_number;
-  p.collocate = collocate_type;
-  p.base_freq = base_freq;
-  p.collocate_freq = collocate_freq;
-  p.joint_freq = WordInfo.joint_freq_over_span;
-  p.n_files = WordInfo.n_files;
-  // The places, sorted: as the pass sorted them, or sorted here.
-  const std::int32_t* places = nullptr;
-  std::size_t n = 0;
-  if (WordInfo.has_sorted_places) {
-    places = WordInfo.sorted_places.data();
-    n = WordInfo.sorted_places.size();
-  } else if (WordInfo.wheres) {
-    std::vector<std::int32_t>& v = WordInfo.wheres->Values();
-    SortNearlySorted(v.data(), v.data() + v.size());
-    places = v.data();
-    n = v.size();
-  }
   if (n > std::size_t(INT32_MAX)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+  ++bp.entries;
   {
     const std::int32_t two = 2;
-    const std::uint32_t words[2] = {base_word_number, collocate_type};
-    const std::int64_t at = bp.Position();
+    const std::uint32_t words[2] = {p.base_word, p.collocate};
     std::uint8_t record[kPairIndexRecordSize];
     std::uint8_t* ix = bp.indexfile->WriteRoom(kPairIndexRecordSize);
     std::memcpy(ix ? ix : record, &two, 4);
@@ -157,6 +147,58 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler* Sender, std::ui
     bp.WriteBuffer(&p, sizeof p);
     bp.WriteBuffer(&count, 4);
     if (n > 0) bp.WriteBuffer(places, 4 * n);
+  }
+  return size;
+}
+
+void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler*, std::uint32_t base_word_number,
+                                                  std::int32_t base_freq, TIndexCollocatesPairedRec& WordInfo) {
+  if ((++pairs_seen_ & 63) == 0) MyYieldProcess();
+  TBasePairRec p;
+  if (!collocate_of(WordInfo.word_type_number, p.collocate, p.collocate_freq)) return;
+  if (WordInfo.n_files < IndexHandler->IndexSettings.relation.min_texts) return;
+  p.base_word = base_word_number;
+  p.base_freq = base_freq;
+  p.joint_freq = WordInfo.joint_freq_over_span;
+  p.n_files = WordInfo.n_files;
+  // The places, sorted: as the pass sorted them, or sorted here.
+  const std::int32_t* places = nullptr;
+  std::size_t n = 0;
+  if (WordInfo.has_sorted_places) {
+    places = WordInfo.sorted_places.data();
+    n = WordInfo.sorted_places.size();
+  } else if (WordInfo.wheres) {
+    std::vector<std::int32_t>& v = WordInfo.wheres->Values();
+    SortNearlySorted(v.data(), v.data() + v.size());
+    places = v.data();
+    n = v.size();
+  }
+  write_pair(p, places, n, base_pairs_index->Position());
+}
+
+// The pairs of one base word, as MIPairAddToSavedStore takes them one by one; the block brings
+// the collocates' frequencies (a negative one is looked up here) and the places sorted.
+void T_WholeBraidletHolder::MIPairBlockAddToSavedStore(const TCollocateBlock& block) {
+  MyYieldProcess();
+  const std::int32_t min_texts = IndexHandler->IndexSettings.relation.min_texts;
+  TBasePairRec p;
+  p.base_word = block.base_word;
+  p.base_freq = block.base_freq;
+  std::int64_t at = base_pairs_index->Position();
+  const std::int32_t* places = block.places;
+  const std::int32_t* h = block.heads;
+  for (std::size_t k = 0; k < block.pairs; ++k, h += block.head_size) {
+    if ((k & 4095) == 4095) MyYieldProcess();
+    const std::int32_t joint = h[kHeadJoint];
+    const std::int32_t* own = places;
+    if (places) places += joint;
+    p.collocate = std::uint32_t(h[kHeadCollocate]);
+    p.collocate_freq = h[kHeadCollocateFreq];
+    if (p.collocate_freq < 0 && !collocate_of(p.collocate, p.collocate, p.collocate_freq)) continue;
+    p.n_files = h[kHeadTexts];
+    if (p.n_files < min_texts) continue;
+    p.joint_freq = joint;
+    at += std::int64_t(write_pair(p, own, own ? std::size_t(joint) : 0, at));
   }
 }
 

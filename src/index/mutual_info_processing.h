@@ -38,6 +38,33 @@ using TOnSetOfIndexCollocateTokensHandler =
     std::function<void(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
                        TIndexCollocatesPairedRec& WordInfo)>;
 
+// The collocates of one base word handed on together, in ascending collocate type, valid only
+// during the call. Pair k's numbers lie at heads + k * head_size, by TCollocateHead, followed
+// by its joint frequency at each gap 1 .. span. When places are kept, places holds every
+// pair's places, pair after pair (each pair's joint frequency of them), in ascending order when
+// sorted views are asked for (else in the order met); otherwise it is null.
+struct TCollocateBlock {
+  std::uint32_t base_word = 0;
+  std::int32_t base_freq = 0;
+  int span = 0;
+  std::size_t pairs = 0;
+  std::size_t head_size = 0;
+  const std::int32_t* heads = nullptr;
+  const std::int32_t* places = nullptr;
+};
+// The numbers of a pair in a collocate block. kCollocateFreq is the frequency of the type record
+// with the collocate's number, negative when the pass has none at hand (the receiver looks the
+// type up itself).
+enum TCollocateHead : std::size_t {
+  kHeadCollocate = 0,
+  kHeadTexts = 1,
+  kHeadLatestText = 2,
+  kHeadJoint = 3,
+  kHeadCollocateFreq = 4,
+  kHeadGaps = 5,  // the joint frequency at gap 1; gap g at kHeadGaps - 1 + g
+};
+using TCollocateBlockHandler = std::function<void(TIndexHandler* Sender, const TCollocateBlock& block)>;
+
 class TIndexCollocatesPairedTree : public TGeneral_Tree {
  public:
   TIndexCollocatesPairedTree(int AMin_MI_Freq, int aWord1_freq, std::uint32_t abase_word_type_number,

@@ -239,8 +239,11 @@ class TIndexHandler {
   std::string SelectionName() const;
   void AddToItemsToProcess(const std::u16string& word);
 
-  // The word-pair pass.
+  // The word-pair pass: each pair handed to the callback on the GUI thread.
   void ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified);
+  // The same pass, handing the pairs of each base word to the handler in one block (on the GUI
+  // thread), with the collocates' frequencies gathered where the block was made.
+  void ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks);
   // The handler's own pair callback, which fills the relationships list.
   void MIIndexCollocateInfoAddToMIList(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
                                        TIndexCollocatesPairedRec& WordInfo);
@@ -349,6 +352,7 @@ class TIndexHandler {
   std::string StatsFilename, MarkupSectionsFilename, TypeOrderFilename, TokenOrderFilename;
   std::vector<std::u16string> ItemsToProcess;  // upper-cased
   TOnSetOfIndexCollocateTokensHandler OnIndexCollocatesIdentified;
+  TCollocateBlockHandler OnCollocateBlock;  // set only during a pass in blocks
   TVocabroll_index_settings_rec IndexSettings{};
   // The span the index file stores, as read when it was opened; IndexSettings.relation may
   // take the shared settings' since (a phase run, a settings refresh).
@@ -382,6 +386,9 @@ class TIndexHandler {
   void load_stats_and_markup();
   void read_token_file();
   void check_pass_settings() const;
+  void run_pair_pass();  // the pass, for the handler or callback set
+  bool delivering() const { return bool(OnIndexCollocatesIdentified) || bool(OnCollocateBlock); }
+  void gather_collocate_freqs();
   // The pass over one base word, its occurrences walked from the compact token file or
   // along their chain, and the delivery of its collocates.
   void pass_base_word(TIndexTypeRec& rec);

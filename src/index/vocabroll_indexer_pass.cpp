@@ -394,6 +394,8 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
   std::int32_t* places_out = out.data() + plan.places_from;
   std::int32_t* h = out.data() + plan.start + 2;
   const std::vector<std::uint32_t>& touched = c.touched;
+  const std::int32_t* freqs = ps.collocate_freqs.data();
+  const std::size_t known_freqs = ps.collocate_freqs.size();
   for (std::size_t i = 0; i < touched.size(); ++i) {
     if (i + kRowsAhead < touched.size()) __builtin_prefetch(&c.rows[touched[i + kRowsAhead]], 1);
     const std::uint32_t type = touched[i];
@@ -403,11 +405,12 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
     const std::uint32_t e = row.fill;
     row = TPairCountScratch::Row{};
     if (e == kPassedOver) continue;
-    h[0] = std::int32_t(type);
-    h[1] = n_files;
-    h[2] = file_number;
-    h[3] = count;
-    std::int32_t* joint = h + pair_block::kFixed - 1;  // joint[g] for gaps 1 .. span
+    h[kHeadCollocate] = std::int32_t(type);
+    h[kHeadTexts] = n_files;
+    h[kHeadLatestText] = file_number;
+    h[kHeadJoint] = count;
+    h[kHeadCollocateFreq] = type < known_freqs ? freqs[type] : -1;
+    std::int32_t* joint = h + kHeadGaps - 1;  // joint[g] for gaps 1 .. span
     std::fill(joint + 1, joint + 1 + span, 0);
     const std::uint32_t b = e - std::uint32_t(count);
     for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
@@ -652,7 +655,7 @@ void TIndexHandler::pass_base_word(TIndexTypeRec& rec) {
     }
   }
   ps.block.clear();
-  const bool delivering = bool(OnIndexCollocatesIdentified);
+  const bool delivering = this->delivering();
   if (compact_serves(rec)) {
     // A stop part way still delivers what the occurrences walked so far gave.
     const std::int64_t walked = walk_compact(ps.base_type);
@@ -676,25 +679,38 @@ bool TIndexHandler::compact_serves(const TIndexTypeRec& rec) const {
          (rec.freq == 0 ? rec.first_token_place < 0 : rec.first_token_place == ps.places[ps.type_start[t]]);
 }
 
-// The pairs of one gathered block, handed to the callback one by one in the pass's record.
+// The pairs of one gathered block, handed to the block handler at once, or to the callback one
+// by one in the pass's record.
 void TIndexHandler::deliver_block(const std::int32_t* block) {
   PassState& ps = *pass_;
-  if (!OnIndexCollocatesIdentified) return;
-  TIndexCollocatesPairedRec& r = ps.out;
   const int span = ps.span;
   const std::size_t head = pair_block::HeadSize(span);
   const std::size_t pairs = std::size_t(block[1]);
   const std::int32_t* h = block + 2;
   const std::int32_t* places = h + pairs * head;
+  if (OnCollocateBlock) {
+    if (pairs == 0) return;
+    TCollocateBlock b;
+    b.base_word = ps.base_type;
+    b.base_freq = ps.base_freq;
+    b.span = span;
+    b.pairs = pairs;
+    b.head_size = head;
+    b.heads = h;
+    b.places = ps.keep_places ? places : nullptr;
+    OnCollocateBlock(this, b);
+    return;
+  }
+  if (!OnIndexCollocatesIdentified) return;
+  TIndexCollocatesPairedRec& r = ps.out;
   for (std::size_t k = 0; k < pairs; ++k, h += head) {
-    const std::int32_t count = h[3];
-    r.word_type_number = std::uint32_t(h[0]);
-    r.n_files = h[1];
-    r.file_number = h[2];
+    const std::int32_t count = h[kHeadJoint];
+    r.word_type_number = std::uint32_t(h[kHeadCollocate]);
+    r.n_files = h[kHeadTexts];
+    r.file_number = h[kHeadLatestText];
     r.joint_freq_over_span = count;
     r.joint_freqs[0] = r.gaps[0] = 0;
-    for (int g = 1; g <= span; ++g)
-      r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[pair_block::kFixed - 1 + g];
+    for (int g = 1; g <= span; ++g) r.joint_freqs[std::size_t(g)] = r.gaps[std::size_t(g)] = h[kHeadGaps - 1 + g];
     if (ps.sorted_views) {
       r.sorted_places = {places, std::size_t(count)};
       places += count;
@@ -713,7 +729,7 @@ void TIndexHandler::plan_counting_ahead() {
   if (!ps.compact) return;
   auto pl = std::make_unique<TPairPipeline>(ps);
   pl->hash = HashNumber;
-  pl->delivering = bool(OnIndexCollocatesIdentified);
+  pl->delivering = delivering();
   TTokenIndexTree& tt = *TokenIndexTree;
   const double max_percent = IndexSettings.relation.max_base_freq_percent;
   const std::int64_t total = tt.fTotal_tokens;
@@ -899,13 +915,40 @@ void AddBaseWordsInWordOrder(TIndexHandler& h) {
 }
 
 void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified) {
+  OnIndexCollocatesIdentified = std::move(AOnIndexCollocsIdentified);
+  OnCollocateBlock = nullptr;
+  run_pair_pass();
+}
+
+void TIndexHandler::ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks) {
+  OnIndexCollocatesIdentified = nullptr;
+  OnCollocateBlock = std::move(blocks);
+  struct Unset {
+    TCollocateBlockHandler& h;
+    ~Unset() { h = nullptr; }
+  } unset{OnCollocateBlock};
+  run_pair_pass();
+}
+
+// The frequency of every type record by its number, for the worker threads to put into the
+// blocks (the type table is made here, on the GUI thread, before any of them starts).
+void TIndexHandler::gather_collocate_freqs() {
+  PassState& ps = *pass_;
+  if (!OnCollocateBlock) return;
+  ps.collocate_freqs.assign(ps.types, -1);
+  for (std::uint32_t t = 0; t < ps.types; ++t) {
+    const TIndexTypeRec* r = PointerFromWordType(t);
+    if (r && r->word_type_num == t) ps.collocate_freqs[t] = r->freq;
+  }
+}
+
+void TIndexHandler::run_pair_pass() {
   if (!fTokenFileStream || !fTypeFileStream)
     throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   check_pass_settings();
   RelationshipsComputed = false;
   stoplist_MI_words_found = 0;
   HashNumber = -1;
-  OnIndexCollocatesIdentified = std::move(AOnIndexCollocsIdentified);
   global_panic_state = 0;
   if (Progress.clear) Progress.clear();
   if (Progress.long_message) Progress.long_message(ResStr("_VXReadingIndex"));
@@ -965,6 +1008,7 @@ void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOn
     tt->ResetPercentages();
     tt->DoInOrderFunction() = [tt](anything_ptr& i) { tt->DoInOrderMI(i); };
     if (global_panic_state == 0) {
+      gather_collocate_freqs();
       plan_counting_ahead();
       TPairPipeline* pl = pass_->pipeline.get();
       if (!pl) {

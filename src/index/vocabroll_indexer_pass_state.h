@@ -37,13 +37,11 @@ struct TPairCountScratch {
   }
 };
 
-// The collocates of a base word, ready to be delivered, in one block of numbers: the number of
-// pairs; per pair (ascending collocate type) its collocate, texts, latest text, joint
-// frequency and the joint frequency at each gap 1 .. span; then, when places are kept, every
-// pair's places in the same order.
+// The collocates of a base word, ready to be delivered, in one block of numbers: its length, the
+// number of pairs; per pair (ascending collocate type) its head as TCollocateBlock gives it;
+// then, when places are kept, every pair's places in the same order.
 namespace pair_block {
-inline constexpr std::size_t kFixed = 4;
-inline std::size_t HeadSize(int span) { return kFixed + std::size_t(span); }
+inline std::size_t HeadSize(int span) { return kHeadGaps + std::size_t(span); }
 }  // namespace pair_block
 
 struct TPairPipeline;
@@ -96,6 +94,9 @@ struct TIndexHandler::PassState {
   // By type: 1 where the places found differ from the chain the type's record and its tokens
   // give (a damaged or foreign file); those words walk their chain instead.
   std::vector<std::uint8_t> chain_differs;
+  // By type number, for a block handler: the frequency of the type record with that number, or
+  // -1 when there is none (the handler looks such a collocate up itself).
+  std::vector<std::int32_t> collocate_freqs;
 
   bool stops(std::uint32_t word) const { return (TypeRecFeatures(word) & stop_features) != 0; }
   static std::uint32_t stop_features_for(int stop_at) {

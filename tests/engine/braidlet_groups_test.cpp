@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "engine_test_util.h"
 #include "platform/tarnbuf.h"
@@ -221,6 +222,40 @@ TEST_F(GroupsTest, NotesEndWithTheFiveSettingsLines) {
 
 // Phase 1 again writes its groups over those of the run before, whether they take more room or
 // less, and replaces the group index.
+// The word-pair pass hands phase 0 each base word's pairs in one block; the files are those of
+// the same pairs taken one by one, also when a minimum of texts leaves some out.
+TEST(PairsInBlocks, WriteTheFilesOfThePairsOneByOne) {
+  TempDir dir;
+  const std::string base = dir.file("blocks");
+  BuildIndex(base, SeededSyntheticCorpus());
+  for (int min_texts : {1, 3}) {
+    // The staged pairs, and the pair records and sentinels of the staged index (its notes
+    // carry the time).
+    auto staged = [&](bool in_blocks) {
+      auto h = OpenHolder(base);
+      TVocabroll_index_settings_rec s = GetVocabrollIndexSettings();
+      s.relation.span = 5;
+      s.relation.min_texts = min_texts;
+      SetVocabrollIndexSettings(s);
+      const bool ok = in_blocks ? h->StartBuildingIndexPairs()
+                                : h->StartBuildingIndexPairsWith([&](const TOnSetOfIndexCollocateTokensHandler& cb) {
+                                    h->IndexHandler->ComputeMIAssociation(cb);
+                                  });
+      EXPECT_TRUE(ok);
+      std::vector<std::uint8_t> pairs = ReadAll(base + ".base_pairs.staged");
+      std::vector<std::uint8_t> index = ReadAll(base + ".base_index.staged");
+      std::int32_t count = 0;
+      std::memcpy(&count, pairs.data() + 57, 4);
+      index.resize(std::min(index.size(), std::size_t(count + 2) * 20));
+      return std::make_tuple(count, pairs, index);
+    };
+    const auto blocks = staged(true);
+    SCOPED_TRACE(min_texts);
+    EXPECT_GT(std::get<0>(blocks), 1000);
+    EXPECT_TRUE(blocks == staged(false));
+  }
+}
+
 TEST_F(GroupsTest, PhaseOneTwiceGivesIdenticalFiles) {
   ASSERT_TRUE(Phase0(base, 3));
   ASSERT_TRUE(Phase1(base));

@@ -395,12 +395,41 @@ std::vector<Call> all_calls(TIndexHandler& h) {
   return calls;
 }
 
+// The pass in blocks, each pair as the one-by-one pass would call with it. Every block holds
+// pairs, and gives each collocate its type record's frequency.
+std::vector<Call> all_calls_in_blocks(TIndexHandler& h) {
+  std::vector<Call> calls;
+  bool freqs_right = true, blocks_full = true;
+  h.ComputeMIAssociationInBlocks([&](TIndexHandler* sender, const TCollocateBlock& b) {
+    EXPECT_EQ(sender, &h);
+    blocks_full = blocks_full && b.pairs > 0 && b.head_size == kHeadGaps + std::size_t(b.span);
+    const std::int32_t* places = b.places;
+    for (std::size_t k = 0; k < b.pairs; ++k) {
+      const std::int32_t* head = b.heads + k * b.head_size;
+      const std::uint32_t collocate = std::uint32_t(head[kHeadCollocate]);
+      freqs_right = freqs_right && head[kHeadCollocateFreq] == h.PointerFromWordType(collocate)->freq;
+      std::vector<int> joint(std::size_t(b.span) + 1, 0);
+      for (int g = 1; g <= b.span; ++g) joint[std::size_t(g)] = head[kHeadGaps - 1 + g];
+      std::vector<std::int32_t> own;
+      if (places) {
+        own.assign(places, places + head[kHeadJoint]);
+        places += head[kHeadJoint];
+      }
+      calls.push_back(
+          {b.base_word, collocate, b.base_freq, head[kHeadTexts], head[kHeadLatestText], head[kHeadJoint], joint, own});
+    }
+  });
+  EXPECT_TRUE(freqs_right);
+  EXPECT_TRUE(blocks_full);
+  return calls;
+}
+
 }  // namespace
 
 // Words counted ahead on worker threads, in small chunks, give the very calls of
 // the pass that counts them one by one, in the same order: also with a word too large for the
 // chunks, a word whose chain is damaged, words left out by frequency, and a minimum joint
-// frequency.
+// frequency; and so do the blocks of the pass in blocks.
 TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
   for (std::uint32_t seed : {11u, 12u}) {
     vxtest::TempDir dir;
@@ -435,6 +464,10 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     EXPECT_GT(one_by_one.size(), 1000u);
     EXPECT_TRUE(ahead == one_by_one) << "seed " << seed << ": " << ahead.size() << " calls against "
                                      << one_by_one.size();
+    {
+      SharingScope s(in_small_chunks());
+      EXPECT_TRUE(all_calls_in_blocks(h) == one_by_one) << "seed " << seed;
+    }
     // Asked for sorted views, the same calls with each pair's places in ascending order.
     std::vector<Call> sorted = one_by_one;
     bool some_unsorted = false;
@@ -447,6 +480,7 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
     for (const TPairPassSharing& sharing : {alone(), in_small_chunks()}) {
       SharingScope s(sharing);
       EXPECT_TRUE(all_calls(h) == sorted) << "seed " << seed;
+      EXPECT_TRUE(all_calls_in_blocks(h) == sorted) << "seed " << seed;
     }
     h.TokenIndexTree->MI_sorted_place_views = false;
   }
