@@ -193,12 +193,14 @@ inline constexpr int kMaxSpan = kTokenWindowRecords - 1;
 // counted ahead in chunks of about chunk_hits hits, a word that may have more than
 // big_word_hits is a chunk of its own, the worker threads stay at most budget_hits ahead (with
 // room for the largest such word besides), and a thread is added for every hits_per_thread
-// hits (up to the parts the machine gives). Tests make the pieces small.
+// hits (up to the parts the machine gives). A chunk keeps its words' blocks in pieces of
+// piece_numbers numbers (or a block's own, when larger). Tests make the pieces small.
 struct TPairPassSharing {
   std::int64_t chunk_hits = std::int64_t(1) << 17;
   std::int64_t big_word_hits = std::int64_t(1) << 21;
   std::int64_t budget_hits = std::int64_t(1) << 24;
   std::size_t hits_per_thread = std::size_t(1) << 20;
+  std::size_t piece_numbers = std::size_t(1) << 18;
 };
 inline TPairPassSharing PairPassSharing;
 

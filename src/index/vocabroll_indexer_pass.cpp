@@ -77,6 +77,7 @@ struct TCollocateCounter {
     if (omit_self && type == base) return;
     if (omit_hash && std::int64_t(type) == hash) return;
     TPairCountScratch::Row& row = rows[type];
+    ++c.counted;
     if (row.count++ == 0) {
       c.touched.push_back(type);
       c.touched_bits[type >> 6] |= std::uint64_t(1) << (type & 63);
@@ -280,6 +281,7 @@ std::int64_t most_hits(const TIndexHandler::PassState& ps, std::int32_t freq) {
 // most frequent word would hold up to twice what it needs.
 void reserve_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::int32_t freq) {
   c.touched.clear();
+  c.counted = 0;
   c.hits.clear();
   c.hit_gaps.clear();
   c.hit_types.clear();
@@ -297,6 +299,7 @@ void clear_scratch(TPairCountScratch& c) {
     c.touched_bits[type >> 6] = 0;
   }
   c.touched.clear();
+  c.counted = 0;
   c.hits.clear();
   c.hit_gaps.clear();
   c.hit_types.clear();
@@ -321,8 +324,7 @@ constexpr std::size_t kRowsAhead = 8;
 // touched in ascending order, and where the hits of each delivered collocate go (its row's
 // fill; those below the minimum joint frequency, or all when nothing is delivered, are passed
 // over). The block is sized and its length and pair count written.
-TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
-                      std::vector<std::int32_t>& out) {
+TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering, TPairBlocks& out) {
   std::vector<std::uint32_t>& touched = c.touched;
   // Ascending type order: sorted when few, read from the bit set when sorting would cost more.
   const std::size_t m = touched.size();
@@ -365,7 +367,7 @@ TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, 
 // The second step, for hits kept in the order met: each delivered one's gap, and place when
 // places are kept, into its collocate's stretch.
 void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan,
-                     std::vector<std::int32_t>& out) {
+                     TPairBlocks& out) {
   const std::size_t n_hits = c.hits.size();
   const bool typed = !c.hit_types.empty();
   const bool keep_places = ps.keep_places;
@@ -386,8 +388,7 @@ void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, c
 
 // The last step: every delivered pair's head, its joint frequency at each gap, its places in
 // order when they are delivered as views; every row cleared for the next word.
-void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan,
-                  std::vector<std::int32_t>& out) {
+void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan, TPairBlocks& out) {
   const int span = ps.span;
   const std::size_t head = pair_block::HeadSize(span);
   const std::uint8_t* gaps_out = c.sorted_gaps.data();
@@ -397,7 +398,11 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
   const std::int32_t* freqs = ps.collocate_freqs.data();
   const std::size_t known_freqs = ps.collocate_freqs.size();
   for (std::size_t i = 0; i < touched.size(); ++i) {
-    if (i + kRowsAhead < touched.size()) __builtin_prefetch(&c.rows[touched[i + kRowsAhead]], 1);
+    if (i + kRowsAhead < touched.size()) {
+      const std::uint32_t ahead = touched[i + kRowsAhead];
+      __builtin_prefetch(&c.rows[ahead], 1);
+      if (ahead < known_freqs) __builtin_prefetch(freqs + ahead);
+    }
     const std::uint32_t type = touched[i];
     TPairCountScratch::Row& row = c.rows[type];
     const std::int32_t count = row.count;
@@ -418,6 +423,7 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
     h += head;
   }
   c.touched.clear();
+  c.counted = 0;
   c.hits.clear();
   c.hit_gaps.clear();
   c.hit_types.clear();
@@ -425,8 +431,7 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
 
 // The collocates counted for one base word with their hits kept (walk_chain), gathered into a
 // block at the end of out. The block starts with its own length.
-void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering,
-                       std::vector<std::int32_t>& out) {
+void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c, bool delivering, TPairBlocks& out) {
   const TBlockPlan plan = plan_block(ps, c, delivering, out);
   place_kept_hits(ps, c, plan, out);
   finish_block(ps, c, plan, out);
@@ -437,7 +442,7 @@ void gather_collocates(const TIndexHandler::PassState& ps, TPairCountScratch& c,
 // hit goes straight to its collocate's stretch, in the order met (so nothing is kept per hit
 // between the two walks). With yield, the shared yield is called every 64th occurrence.
 void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, std::uint32_t type, std::int64_t hash,
-                    bool delivering, std::int64_t walked, bool yield, std::vector<std::int32_t>& out) {
+                    bool delivering, std::int64_t walked, bool yield, TPairBlocks& out) {
   const TBlockPlan plan = plan_block(ps, c, delivering, out);
   if (plan.hits > 0) {
     const TCollocateCounter filter(ps, c, type, hash, false);
@@ -493,7 +498,8 @@ struct TPairPipeline {
     bool complete = false;           // every word counted, or counted up to failed_at
     std::size_t failed_at = kNone;
     std::exception_ptr error;
-    std::vector<std::int32_t> blocks;
+    // Its words' blocks in order, in pieces of room taken as they fill (never moved).
+    std::vector<TPairBlocks> blocks;
   };
 
   const TIndexHandler::PassState& ps;
@@ -509,7 +515,7 @@ struct TPairPipeline {
   // The GUI thread's side.
   std::size_t cursor = 0;       // the next word delivered
   std::size_t reading = kNone;  // the chunk being delivered, and where in its blocks
-  std::size_t read_at = 0;
+  std::size_t read_piece = 0, read_at = 0;
   bool broken = false;
 
   explicit TPairPipeline(const TIndexHandler::PassState& s) : ps(s) {}
@@ -543,7 +549,7 @@ struct TPairPipeline {
           clear_scratch(c);
           return;
         }
-        gather_compact(ps, c, type, hash, delivering, walked, false, ch.blocks);
+        gather_compact(ps, c, type, hash, delivering, walked, false, room_for_block(ch, c));
       }
     } catch (...) {
       clear_scratch(c);
@@ -551,6 +557,18 @@ struct TPairPipeline {
       ch.failed_at = i;
     }
     ch.complete = true;
+  }
+
+  // Where the block of the word counted in c goes: the last piece of the chunk's blocks, or a
+  // new one when the block might not fit (a block never moves once made).
+  TPairBlocks& room_for_block(Chunk& ch, const TPairCountScratch& c) const {
+    const std::size_t most =
+        2 + c.touched.size() * pair_block::HeadSize(ps.span) + (ps.keep_places ? std::size_t(c.counted) : 0);
+    if (ch.blocks.empty() || ch.blocks.back().capacity() - ch.blocks.back().size() < most) {
+      ch.blocks.emplace_back();
+      ch.blocks.back().reserve(std::max(sharing.piece_numbers, most));
+    }
+    return ch.blocks.back();
   }
 
   // A worker thread: counts chunks until the pass ends.
@@ -570,7 +588,7 @@ struct TPairPipeline {
 
   void release_reading() {
     if (reading == kNone) return;
-    std::vector<std::int32_t>().swap(chunks[reading].blocks);
+    std::vector<TPairBlocks>().swap(chunks[reading].blocks);
     ready->Release(reading);
     reading = kNone;
   }
@@ -795,12 +813,16 @@ bool TIndexHandler::take_counted_word(TIndexTypeRec& rec, const std::int32_t*& b
       case TReadyAhead::TTaken::kReady: break;
     }
     pl.reading = c;
-    pl.read_at = 0;
+    pl.read_piece = pl.read_at = 0;
   }
   TPairPipeline::Chunk& ch = pl.chunks[c];
   if (ch.failed_at == i) std::rethrow_exception(ch.error);
   if (!ch.complete || global_panic_state != 0) return true;
-  block = ch.blocks.data() + pl.read_at;
+  if (pl.read_at == ch.blocks[pl.read_piece].size()) {
+    ++pl.read_piece;
+    pl.read_at = 0;
+  }
+  block = ch.blocks[pl.read_piece].data() + pl.read_at;
   pl.read_at += std::size_t(block[0]);
   return true;
 }

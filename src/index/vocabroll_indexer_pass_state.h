@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "index/vocabroll_indexer.h"
@@ -27,6 +28,7 @@ struct TPairCountScratch {
   std::vector<Row> rows;
   std::vector<std::uint32_t> touched;
   std::vector<std::uint64_t> touched_bits;  // by type, the same set
+  std::int64_t counted = 0;                 // the hits the rows count
   std::vector<std::int32_t> hits;
   std::vector<std::uint8_t> hit_gaps;
   std::vector<std::uint32_t> hit_types;  // the type of each hit, when the words are not at hand
@@ -42,7 +44,26 @@ struct TPairCountScratch {
 // then, when places are kept, every pair's places in the same order.
 namespace pair_block {
 inline std::size_t HeadSize(int span) { return kHeadGaps + std::size_t(span); }
+// Room for numbers that are written before they are read: growing it leaves the new numbers
+// as they come (no zero fill, which would cost a write of every number).
+template <typename T>
+struct TUnfilledAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TUnfilledAllocator<U>;
+  };
+  TUnfilledAllocator() = default;
+  template <typename U>
+  TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 }  // namespace pair_block
+// The blocks of one or more base words, one after another.
+using TPairBlocks = std::vector<std::int32_t, pair_block::TUnfilledAllocator<std::int32_t>>;
 
 struct TPairPipeline;
 
@@ -77,7 +98,7 @@ struct TIndexHandler::PassState {
   std::size_t types = 0;
   TPairCountScratch own;
   TIndexCollocatesPairedRec out;
-  std::vector<std::int32_t> block;  // the pairs of a word counted by the GUI thread
+  TPairBlocks block;  // the pairs of a word counted by the GUI thread
   // The words counted ahead on worker threads, when the pass visits most of the corpus.
   std::unique_ptr<TPairPipeline> pipeline;
 

@@ -376,6 +376,7 @@ TPairPassSharing in_small_chunks() {
   s.big_word_hits = 600;
   s.budget_hits = 200;
   s.hits_per_thread = 1;
+  s.piece_numbers = 50;
   return s;
 }
 
