@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/vocabroll_indexer.h"
+#include "platform/vx_huge_pages.h"
 
 namespace vx {
 
@@ -107,7 +108,7 @@ struct TIndexHandler::PassState {
   // order (places[type_start[t] .. type_start[t + 1]) for type t), and the runs of tokens of
   // one text (run r starts at run_start[r], holds text run_text[r]; a last entry closes).
   bool compact = false;
-  std::vector<std::uint32_t> words;
+  TLargeVector<std::uint32_t> words;  // read all over: in large pages, where the system gives them
   std::vector<std::int32_t> places;
   std::vector<std::uint32_t> type_start;
   std::vector<std::int64_t> run_start;
