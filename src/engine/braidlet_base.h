@@ -144,6 +144,9 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     // threads, and a thread for every groups_per_thread groups.
     std::size_t index_piece_blocks = 1;
     std::size_t groups_per_thread = std::size_t(1) << 18;
+    // The group index pass keys the words' chains by word number where the numbers are dense
+    // (tests turn it off for the other road, by slot).
+    bool index_keys_by_word = true;
     // A large word's places are sorted in parallel parts, a part for every so many.
     std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;

@@ -181,10 +181,10 @@ bool T_WholeBraidletHolder::compute_braidlet_types(std::vector<std::uint32_t>& w
   return true;
 }
 
-// The steps of write_group_index: the slots and the look-up of a word's slot; where every block
-// of groups starts (forward); pieces of blocks made from the last (their records read and
-// checked, then their nodes), on worker threads ahead of the GUI thread, which links each
-// piece's chains to the pieces after it and writes its nodes; then the slots in word-text order.
+// The steps of write_group_index: the look-up of a word's key; where every block of groups
+// starts (forward); pieces of blocks from the last, their records read and checked on worker
+// threads ahead of the GUI thread, which makes each piece's nodes on the words' chains and
+// writes them; then the slots in word-text order.
 class T_WholeBraidletHolder::TGroupIndexWriter {
  public:
   TGroupIndexWriter(T_WholeBraidletHolder& h, const std::vector<std::uint32_t>& words);
@@ -194,34 +194,24 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
 
  private:
   static constexpr std::int32_t kBlock = kGroupsPerMark;
-  static constexpr std::uint32_t kNoNode = std::numeric_limits<std::uint32_t>::max();
   struct TBlockGroup {
     std::int64_t pos;
     std::int32_t words;
   };
-  // A word of a piece: its slot, its first and last node in the piece and its nodes there.
-  struct TPieceWord {
-    std::uint32_t slot, first, last, count;
-  };
-  struct TPiece {
-    std::size_t first = 0, end = 0;  // its blocks
-    std::vector<std::uint8_t> out;   // its nodes, as written
-    std::vector<TPieceWord> words;
-  };
-  struct TMet {
-    std::uint32_t last = kNoNode, count = 0;
-  };
-  // What making a piece needs besides: its records (from .. to in the file) and its nodes
-  // (first_node and on), the slot of each node, the groups, and by slot the node met last
-  // (kNoNode: none yet) and the nodes met, left as found.
+  // What making a piece's nodes needs: its records (from .. to in the file) and its nodes
+  // (first_node and on), the key of each node's word and the groups.
   struct TPieceScratch {
     std::size_t first = 0, end = 0;  // the blocks of the piece being made
     std::int64_t from = 0, to = 0;
     std::uint64_t first_node = 0, nodes = 0;
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint32_t> node_slots;
+    std::vector<std::uint32_t> node_keys;
     std::vector<TBlockGroup> groups;
-    std::vector<TMet> met;
+  };
+  struct TPiece {
+    std::size_t first = 0, end = 0;        // its blocks
+    std::unique_ptr<TPieceScratch> ready;  // its records read and checked
+    std::vector<std::uint8_t> out;         // its nodes, as written
   };
 
   // The slot of word w, or -1 when w is none of the words.
@@ -230,15 +220,23 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
     auto it = std::lower_bound(words_.begin(), words_.end(), w);
     return (it == words_.end() || *it != w) ? -1 : std::int64_t(it - words_.begin());
   }
+  // The key of word w while the chains are built (below keys_), or -1 when w is none of the
+  // words: the word number itself while the numbers are dense with few gaps (its state is
+  // then found without a look-up in a table far larger than the caches' share of a thread),
+  // else its slot.
+  std::int64_t key_of(std::uint32_t w) const {
+    if (word_bits_.empty()) return slot_of(w);
+    return w < keys_ && (word_bits_[w / 64] >> (w % 64) & 1) ? std::int64_t(w) : -1;
+  }
+  std::uint32_t key_of_slot(std::size_t s) const { return word_bits_.empty() ? std::uint32_t(s) : words_[s]; }
   void find_marks(TGroupScanner& scan);
   void plan_pieces();
   void write_nodes();
   void make_piece(std::size_t j);  // on any thread
   void read_piece(TPieceScratch& p);
   void check_block(TPieceScratch& p, std::size_t b);
-  void make_nodes(TPieceScratch& p, TPiece& piece);
   void link_pieces(TReadyAhead& ahead);  // on the GUI thread
-  std::int64_t link_piece(TPiece& p);
+  std::int64_t make_nodes(TPiece& piece);
   void write_piece(TPiece& p, std::int64_t first_at);
   void send_on(std::int64_t from, std::int64_t to);
   void write_slots(const std::vector<std::size_t>& text_order);
@@ -247,10 +245,18 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
   const std::vector<std::uint32_t>& words_;
   const std::size_t n_;  // the words, one slot each
   const std::int32_t groups_;
-  std::vector<TWordFreqStartRec> slots_;  // in word-number order while the chains are built
   // Word number to slot through a table while the numbers are dense (as the type numbers of an
   // index are), else by search in the sorted words.
   std::vector<std::int32_t> slot_table_;
+  // The words by number, when the keys are word numbers (see key_of); the keys there are.
+  std::vector<std::uint64_t> word_bits_;
+  std::size_t keys_ = 0;
+  // Each word's chain so far, by key: its first node and its nodes (on the GUI thread).
+  struct TChain {
+    std::int64_t start = kNoBPIPosition;
+    std::int32_t count = 0;
+  };
+  std::vector<TChain> chains_;
   const std::int64_t nodes_start_;
   std::vector<TGroupMark> marks_;
   std::vector<TPiece> pieces_;
@@ -263,7 +269,7 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
   std::mutex scratch_lock_;
   std::vector<std::unique_ptr<TPieceScratch>> spare_scratch_;
   // Node buffers back from the writer, kept at their size so that a piece of about the same
-  // size fills one without clearing it first.
+  // size fills one without clearing it first (on the GUI thread).
   std::vector<std::vector<std::uint8_t>> spare_out_;
 };
 
@@ -273,13 +279,17 @@ T_WholeBraidletHolder::TGroupIndexWriter::TGroupIndexWriter(T_WholeBraidletHolde
       words_(words),
       n_(words.size()),
       groups_(h.temp_int),
-      slots_(words.size()),
       nodes_start_(kBLSlotsStart + kBLSlotSize * std::int64_t(words.size())) {
-  for (std::size_t s = 0; s < n_; ++s) slots_[s] = {{words[s], 0}, kNoBPIPosition};
-  if (n_ && words.back() < 4 * std::uint64_t(n_) + (1u << 20)) {
+  keys_ = n_;
+  if (n_ && h.group_sharing.index_keys_by_word && words.back() < 2 * std::uint64_t(n_) + 4096) {
+    keys_ = std::size_t(words.back()) + 1;
+    word_bits_.assign((keys_ + 63) / 64, 0);
+    for (const std::uint32_t w : words) word_bits_[w / 64] |= std::uint64_t(1) << (w % 64);
+  } else if (n_ && words.back() < 4 * std::uint64_t(n_) + (1u << 20)) {
     slot_table_.assign(std::size_t(words.back()) + 1, -1);
     for (std::size_t s = 0; s < n_; ++s) slot_table_[words[s]] = std::int32_t(s);
   }
+  chains_.resize(keys_);
 }
 
 void T_WholeBraidletHolder::TGroupIndexWriter::Run() {
@@ -344,11 +354,11 @@ void T_WholeBraidletHolder::TGroupIndexWriter::find_marks(TGroupScanner& scan) {
     if (!scan.Read(pos, v)) throw EBraidletFileError("SaveTheTypesList not OK");
     ShowOverallPercentOf(g, groups_, overall);
     if (g % kBlock == 0) marks_.push_back({pos, node});
-    if (slot_of(v.base) < 0) throw EBraidletFileError("SaveTheTypesList where1");
+    if (key_of(v.base) < 0) throw EBraidletFileError("SaveTheTypesList where1");
     for (std::int32_t k = 0; k < v.count; ++k) {
       std::uint32_t w;
       std::memcpy(&w, v.others + 4 * k, 4);
-      if (slot_of(w) < 0) throw EBraidletFileError("SaveTheTypesList where2");
+      if (key_of(w) < 0) throw EBraidletFileError("SaveTheTypesList where2");
     }
     node += std::uint64_t(v.count) + 1;
     pos = v.end;
@@ -369,10 +379,10 @@ void T_WholeBraidletHolder::TGroupIndexWriter::plan_pieces() {
 
 // A slot's start is, on the way back, the word's node met last, so at the end its first one.
 // On worker threads, the records of the pieces ahead are read and checked (each piece's blocks
-// from the last, as the pass has always met faults), and each piece's nodes are made with their
-// next nodes within the piece. The GUI thread then links, piece by piece, the last node of each
-// word in a piece to the word's first node in the pieces after it, and a writer on a thread of
-// its own writes the nodes.
+// from the last, as the pass has always met faults), with the key of every node's word. The
+// GUI thread then makes each piece's nodes, each linked to the node of its word met last (one
+// look-up a node in the words' chains, which no piece has to link afterwards), and a writer on
+// a thread of its own writes them.
 void T_WholeBraidletHolder::TGroupIndexWriter::write_nodes() {
   const std::size_t per_thread = std::max<std::size_t>(1, h_.group_sharing.groups_per_thread);
   const std::size_t helpers = pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread) - 1;
@@ -408,25 +418,18 @@ void T_WholeBraidletHolder::TGroupIndexWriter::make_piece(std::size_t j) {
       spare_scratch_.pop_back();
     }
   }
-  if (!sc) {
-    sc = std::make_unique<TPieceScratch>();
-    sc->met.assign(n_, TMet{});
-  }
-  struct TGiveBack {
-    std::unique_ptr<TPieceScratch>& sc;
-    std::mutex& m;
-    std::vector<std::unique_ptr<TPieceScratch>>& spare;
-    ~TGiveBack() {
-      std::lock_guard<std::mutex> l(m);
-      spare.push_back(std::move(sc));
-    }
-  } give_back{sc, scratch_lock_, spare_scratch_};
-  TPieceScratch& p = *sc;
+  if (!sc) sc = std::make_unique<TPieceScratch>();
   TPiece& piece = pieces_[j];
-  p.first = piece.first;
-  p.end = piece.end;
-  read_piece(p);
-  make_nodes(p, piece);
+  sc->first = piece.first;
+  sc->end = piece.end;
+  try {
+    read_piece(*sc);
+  } catch (...) {
+    std::lock_guard<std::mutex> l(scratch_lock_);
+    spare_scratch_.push_back(std::move(sc));
+    throw;
+  }
+  piece.ready = std::move(sc);
 }
 
 // The records of a piece read, and checked against the marks, its blocks from the last.
@@ -435,12 +438,12 @@ void T_WholeBraidletHolder::TGroupIndexWriter::read_piece(TPieceScratch& p) {
   p.to = marks_[p.end].pos;
   p.first_node = marks_[p.first].node;
   p.nodes = marks_[p.end].node - p.first_node;
-  if (p.to < p.from || marks_[p.end].node < p.first_node || p.nodes >= kNoNode)
+  if (p.to < p.from || marks_[p.end].node < p.first_node || p.nodes >= std::numeric_limits<std::uint32_t>::max())
     throw EBraidletFileError("SaveTheTypesList not OK");
   p.bytes.resize(std::size_t(p.to - p.from));
   if (ReadAt(scan_fd_, h_.pairs_file(), p.bytes.data(), p.bytes.size(), p.from) != p.bytes.size())
     throw EBraidletFileError("SaveTheTypesList not OK");
-  p.node_slots.resize(std::size_t(p.nodes));
+  p.node_keys.resize(std::size_t(p.nodes));
   p.groups.resize(std::size_t(std::min<std::int64_t>(std::int64_t(p.end - p.first) * kBlock,
                                                      std::int64_t(groups_) - std::int64_t(p.first) * kBlock)));
   for (std::size_t b = p.end; b-- > p.first;) check_block(p, b);
@@ -466,16 +469,16 @@ void T_WholeBraidletHolder::TGroupIndexWriter::check_block(TPieceScratch& p, std
     std::memcpy(&count, h + 12, 4);
     if (marker != kGroupRecordMarker || count < 0 || 4 * std::int64_t(count) > to - at - kGroupRecordHeadSize)
       throw EBraidletFileError("SaveTheTypesList not OK");
-    const std::int64_t s = slot_of(base);
+    const std::int64_t s = key_of(base);
     if (s < 0) throw EBraidletFileError("SaveTheTypesList where1");
     fits &= k + std::uint64_t(count) + 1 <= k_end;
-    if (fits) p.node_slots[std::size_t(k)] = std::uint32_t(s);
+    if (fits) p.node_keys[std::size_t(k)] = std::uint32_t(s);
     for (std::int32_t c = 0; c < count; ++c) {
       std::uint32_t w;
       std::memcpy(&w, h + kGroupRecordHeadSize + 4 * c, 4);
-      const std::int64_t o = slot_of(w);
+      const std::int64_t o = key_of(w);
       if (o < 0) throw EBraidletFileError("SaveTheTypesList where2");
-      if (fits) p.node_slots[std::size_t(k) + 1 + std::size_t(c)] = std::uint32_t(o);
+      if (fits) p.node_keys[std::size_t(k) + 1 + std::size_t(c)] = std::uint32_t(o);
     }
     k += std::uint64_t(count) + 1;
     g[q] = {at, count + 1};
@@ -487,46 +490,36 @@ void T_WholeBraidletHolder::TGroupIndexWriter::check_block(TPieceScratch& p, std
 }
 
 // The nodes of a piece, from the last: each node's next is the node of its word met last on the
-// way; the last node of each word in the piece is linked by the GUI thread.
-void T_WholeBraidletHolder::TGroupIndexWriter::make_nodes(TPieceScratch& p, TPiece& piece) {
-  {
-    std::lock_guard<std::mutex> l(scratch_lock_);
-    if (!spare_out_.empty()) {
-      piece.out.swap(spare_out_.back());
-      spare_out_.pop_back();
-    }
+// way back (the word's chain start so far), and the node becomes the chain's start. Answers
+// where the piece's nodes go.
+std::int64_t T_WholeBraidletHolder::TGroupIndexWriter::make_nodes(TPiece& piece) {
+  const TPieceScratch& p = *piece.ready;
+  if (!spare_out_.empty()) {
+    piece.out.swap(spare_out_.back());
+    spare_out_.pop_back();
   }
   piece.out.resize(std::size_t(p.nodes) * sizeof(TPlaceInBPI));
   std::uint8_t* const o = piece.out.data();
-  const std::uint32_t* const ns = p.node_slots.data();
-  std::vector<TPieceWord>& words_met = piece.words;
+  const std::uint32_t* const keys = p.node_keys.data();
+  TChain* const chains = chains_.data();
+  const TBlockGroup* const groups = p.groups.data();
+  const std::int64_t first_at = nodes_start_ + kBLNodeSize * std::int64_t(p.first_node);
   std::uint32_t k = std::uint32_t(p.nodes);
-  // The words met lie scattered over p.met: each is fetched this many nodes ahead.
+  // The chains lie scattered: each is fetched this many nodes ahead.
   constexpr std::uint32_t kNodesAhead = 16;
   for (std::size_t q = p.groups.size(); q-- > 0;) {
-    const std::int64_t details_at = p.groups[q].pos;
-    for (std::int32_t c = 0; c < p.groups[q].words; ++c) {
+    const std::int64_t details_at = groups[q].pos;
+    for (std::int32_t c = groups[q].words; c > 0; --c) {
       --k;
-      if (k >= kNodesAhead) __builtin_prefetch(&p.met[ns[k - kNodesAhead]], 1);
-      const std::uint32_t slot = ns[k];
-      TMet& met = p.met[slot];
-      const std::uint32_t after = met.last;
-      if (after == kNoNode) words_met.push_back({slot, 0, k, 0});
-      const std::int64_t next =
-          after == kNoNode ? kNoBPIPosition : nodes_start_ + kBLNodeSize * std::int64_t(p.first_node + after);
-      const TPlaceInBPI node{details_at, next};
+      if (k >= kNodesAhead) __builtin_prefetch(&chains[keys[k - kNodesAhead]], 1);
+      TChain& chain = chains[keys[k]];
+      const TPlaceInBPI node{details_at, chain.start};
       std::memcpy(o + std::size_t(k) * sizeof(TPlaceInBPI), &node, sizeof node);
-      met.last = k;
-      ++met.count;
+      chain.start = first_at + kBLNodeSize * std::int64_t(k);
+      ++chain.count;
     }
   }
-  for (std::size_t i = 0; i < words_met.size(); ++i) {
-    if (i + kNodesAhead < words_met.size()) __builtin_prefetch(&p.met[words_met[i + kNodesAhead].slot], 1);
-    TPieceWord& w = words_met[i];
-    w.first = p.met[w.slot].last;
-    w.count = p.met[w.slot].count;
-    p.met[w.slot] = TMet{};
-  }
+  return first_at;
 }
 
 void T_WholeBraidletHolder::TGroupIndexWriter::link_pieces(TReadyAhead& ahead) {
@@ -534,26 +527,14 @@ void T_WholeBraidletHolder::TGroupIndexWriter::link_pieces(TReadyAhead& ahead) {
     MyYieldProcess();
     if (ahead.Take(j, false) == TReadyAhead::TTaken::kYours) make_piece(j);
     TPiece& p = pieces_[j];
-    const std::int64_t first_at = link_piece(p);
+    const std::int64_t first_at = make_nodes(p);
+    {
+      std::lock_guard<std::mutex> l(scratch_lock_);
+      spare_scratch_.push_back(std::move(p.ready));
+    }
     write_piece(p, first_at);
   }
   if (writer_) writer_->Wait();
-}
-
-// The last node of each word in piece p linked to the word's first node in the pieces after it
-// (the slot's start so far), and the slots brought up to p; answers where p's nodes go.
-std::int64_t T_WholeBraidletHolder::TGroupIndexWriter::link_piece(TPiece& p) {
-  const std::int64_t first_at = nodes_start_ + kBLNodeSize * std::int64_t(marks_[p.first].node);
-  std::uint8_t* const o = p.out.data();
-  for (const TPieceWord& w : p.words) {
-    TWordFreqStartRec& slot = slots_[w.slot];
-    std::memcpy(o + std::size_t(w.last) * sizeof(TPlaceInBPI) + offsetof(TPlaceInBPI, next), &slot.start,
-                sizeof slot.start);
-    slot.start = first_at + kBLNodeSize * std::int64_t(w.first);
-    slot.wordAndFreq.freq += std::int32_t(w.count);
-  }
-  std::vector<TPieceWord>().swap(p.words);
-  return first_at;
 }
 
 void T_WholeBraidletHolder::TGroupIndexWriter::write_piece(TPiece& p, std::int64_t first_at) {
@@ -569,10 +550,7 @@ void T_WholeBraidletHolder::TGroupIndexWriter::write_piece(TPiece& p, std::int64
       send_on(first_at, first_at + std::int64_t(bytes));
     }
   }
-  if (!p.out.empty()) {
-    std::lock_guard<std::mutex> l(scratch_lock_);
-    spare_out_.push_back(std::move(p.out));
-  }
+  if (!p.out.empty()) spare_out_.push_back(std::move(p.out));
   std::vector<std::uint8_t>().swap(p.out);
 }
 
@@ -589,7 +567,11 @@ void T_WholeBraidletHolder::TGroupIndexWriter::send_on(std::int64_t from, std::i
 // The head and the slots in word-text order, then the file synced and closed.
 void T_WholeBraidletHolder::TGroupIndexWriter::write_slots(const std::vector<std::size_t>& text_order) {
   std::vector<TWordFreqStartRec> sorted(n_);
-  for (std::size_t s = 0; s < n_; ++s) sorted[s] = slots_[text_order[s]];
+  for (std::size_t s = 0; s < n_; ++s) {
+    const std::size_t slot = text_order[s];
+    const TChain& chain = chains_[key_of_slot(slot)];
+    sorted[s] = {{words_[slot], chain.count}, chain.start};
+  }
   std::vector<std::uint8_t> head(std::size_t(kBLSlotsStart), 0);
   std::int32_t count = std::int32_t(n_);
   std::memcpy(head.data() + kBLWordCountOffset, &count, 4);

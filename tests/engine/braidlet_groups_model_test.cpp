@@ -204,13 +204,17 @@ TEST_P(GroupsModel, ManyPlacesAndGroupsGiveTheModelsFiles) {
     EXPECT_EQ(slot.start, want.second) << s;
   }
 
-  // A holder that did not make the groups reads them all to build the same group index.
-  auto other = OpenHolder(base);
-  if (beside) SweepBeside(*other);
-  other->temp_int = std::int32_t(got.size());
-  ASSERT_TRUE(other->ConstructReferences());
-  other.reset();
-  EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl);
+  // A holder that did not make the groups reads them all to build the same group index, with
+  // the words' chains keyed by word number or by slot.
+  for (const bool by_word : {true, false}) {
+    auto other = OpenHolder(base);
+    if (beside) SweepBeside(*other);
+    other->group_sharing.index_keys_by_word = by_word;
+    other->temp_int = std::int32_t(got.size());
+    ASSERT_TRUE(other->ConstructReferences());
+    other.reset();
+    EXPECT_EQ(ReadAll(base + ".base_index_bl"), bl) << by_word;
+  }
 }
 
 // A pair index whose collocates disagree with its pair records (two records pointing at each
@@ -261,6 +265,40 @@ TEST(GroupsModelFaults, PairIndexPointingAtOtherPairsIsRefused) {
       EXPECT_NE(std::string(e.what()).find("WalkPairsByBaseWord"), std::string::npos) << e.what();
     }
     EXPECT_EQ(h->temp_int, 0);  // no group made
+  }
+}
+
+// A group with a word that no pair has, though a word of the index below the highest of the
+// pairs' words, is refused by the group index pass, whether it keys the words' chains by word
+// number or by slot.
+TEST(GroupsModelFaults, GroupWordThatNoPairHasIsRefused) {
+  TempDir dir;
+  const std::string base = dir.file("corpus");
+  BuildIndex(base, SmallCorpus());
+  ASSERT_TRUE(Phase0With(base, {{"a", "b", {10, 20, 30}}, {"a", "q", {11, 21, 31}}}));
+  std::uint32_t p = 0;
+  {
+    auto h = OpenHolder(base);
+    p = WordNumber(*h, "p");
+    ASSERT_LT(p, WordNumber(*h, "q"));
+    ASSERT_TRUE(h->BuildTheTriads());
+  }
+  bool end = false;
+  const std::vector<Group> groups = ReadGroups(base + ".base_pairs.staged", end);
+  ASSERT_FALSE(groups.empty());
+  std::vector<std::uint8_t> bytes = ReadAll(base + ".base_pairs.staged");
+  std::memcpy(bytes.data() + groups[0].pos + 16, &p, 4);
+  for (const bool by_word : {true, false}) {
+    WriteAll(base + ".base_pairs.staged", bytes);
+    auto h = OpenHolder(base);
+    h->group_sharing.index_keys_by_word = by_word;
+    h->temp_int = std::int32_t(groups.size());
+    try {
+      h->ConstructReferences();
+      ADD_FAILURE() << "accepted, by word " << by_word;
+    } catch (const EBraidletFileError& e) {
+      EXPECT_STREQ(e.what(), "SaveTheTypesList where2");
+    }
   }
 }
 
