@@ -212,7 +212,8 @@ bool TIndexHandler::ComputeClusters() {
   ClustersComputed = false;
   global_panic_state = 0;
   if (Progress.clear) Progress.clear();
-  if (TypeIndexTree->TreeModified()) {
+  if (TypeIndexTree->TreeModified() &&
+      !fTypeFileStream->HoldsTypesAsRead(*TypeIndexTree, IndexSettings.min_freq_at_load)) {
     fTypeFileStream->Owner = this;
     TokenIndexTree->Clear();  // lets go of records an earlier pass borrowed
     if (!fTypeFileStream->ReadAllData(ifomReadOnly, TypeIndexTree.get(), TokenIndexTree.get())) return false;

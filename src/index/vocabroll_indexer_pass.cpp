@@ -975,7 +975,8 @@ void TIndexHandler::run_pair_pass() {
   if (Progress.clear) Progress.clear();
   if (Progress.long_message) Progress.long_message(ResStr("_VXReadingIndex"));
 
-  if (TypeIndexTree->TreeModified()) {
+  if (TypeIndexTree->TreeModified() &&
+      !fTypeFileStream->HoldsTypesAsRead(*TypeIndexTree, IndexSettings.min_freq_at_load)) {
     fTypeFileStream->Owner = this;
     // The token tree may still hold the type records an earlier pass borrowed: it lets them
     // go (with the deleting action that pass left) before the type tree is read again.

@@ -162,6 +162,10 @@ class TTypeFileStream : public TIndexFileStream {
   // not n or the record cannot be read.
   void ReadTypeRec(int n, TIndexTypeRec& rec);
   bool ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* ATypeTree, TTokenIndexTree* ATokenTree);
+  // Whether tree holds what the last ReadAllData read into it, read-only and with the minimum
+  // frequency min_freq: nothing has changed the tree since, so that reading again would give
+  // the same records.
+  bool HoldsTypesAsRead(const TTypeIndexTree& tree, int min_freq) const;
   bool WriteAllData(TTypeIndexTree* ATree);
   std::int64_t WriteTypeRecAtEnd(const TIndexTypeRec& rec);
   bool RewriteTail(const TMyStreamableStringlist& ANotes, const TMyStreamableStringlist& AHeadings);
@@ -179,6 +183,11 @@ class TTypeFileStream : public TIndexFileStream {
   bool batching_ = false;
   std::int64_t append_pos_ = -1;
   std::vector<std::int32_t> batch_offsets_;
+  // The tree the last read-only ReadAllData filled (null: none), its generation after the
+  // read, and the minimum frequency the read kept.
+  const TTypeIndexTree* read_tree_ = nullptr;
+  std::uint64_t read_generation_ = 0;
+  int read_min_freq_ = 0;
   // Reads record n into a new record; null when rejected. Throws on a damaged file.
   TIndexTypeRec* read_one(TStream& src, int n, std::int64_t file_size);
 };

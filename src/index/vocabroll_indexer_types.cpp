@@ -82,6 +82,7 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
   if (global_keeping_log) AddToLogFile("reading type file at ReadAllData", true);
   int counter = 0;
   std::mt19937 rng(std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  read_tree_ = nullptr;
   fTypeEntries = ReadNEntries();
   if (fTypeEntries <= 0 || !ATypeTree || !ATokenTree) return false;
   std::int64_t file_size = Size();
@@ -174,6 +175,11 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
       if (Owner && hooks.clear) hooks.clear();
     }
     result = !failed;
+    if (result && !building) {
+      read_tree_ = ATypeTree;
+      read_generation_ = ATypeTree->Generation();
+      read_min_freq_ = Owner ? Owner->IndexSettings.min_freq_at_load : 0;
+    }
   } catch (const std::bad_alloc&) {
     drop_kept();
     throw;
@@ -182,6 +188,10 @@ bool TTypeFileStream::ReadAllData(TIndexFileOpeningMode mode, TTypeIndexTree* AT
     result = false;
   }
   return result;
+}
+
+bool TTypeFileStream::HoldsTypesAsRead(const TTypeIndexTree& tree, int min_freq) const {
+  return read_tree_ == &tree && !tree.Busy() && tree.Generation() == read_generation_ && read_min_freq_ == min_freq;
 }
 
 std::int64_t TTypeFileStream::WriteTypeRecAtEnd(const TIndexTypeRec& rec) {

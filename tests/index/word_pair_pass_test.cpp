@@ -221,6 +221,27 @@ TEST(WordPairPass, SelectionTakesOnlyThatBaseWordInAnyCase) {
   EXPECT_EQ(h.SelectionName(), "PIE");
 }
 
+// The pass takes the types as the index was opened with them, unless its minimum frequency
+// is another: then it reads them again.
+TEST(WordPairPass, AMinimumFrequencySetAfterOpeningIsTheOneThePassKeeps) {
+  vxtest::TempDir dir;
+  TVXBaseHolder holder;
+  std::string base = dir.file("m");
+  vxtest::BuildIndex(base, {vxtest::ParseText("x y x y z")}, holder);
+  for (int min_freq : {1, 2}) {
+    SCOPED_TRACE(min_freq);
+    TIndexHandler h(&holder, nullptr, base, ifomReadOnly);
+    ASSERT_TRUE(h.LoadedTheFiles());
+    ASSERT_EQ(h.IndexSettings.min_freq_at_load, 1);
+    h.IndexSettings.min_freq_at_load = min_freq;
+    h.IndexSettings.relation.span = 1;
+    std::set<std::uint32_t> bases;
+    h.ComputeMIAssociation(
+        [&](TIndexHandler*, std::uint32_t b, std::int32_t, TIndexCollocatesPairedRec&) { bases.insert(b); });
+    EXPECT_EQ(bases.size(), min_freq == 1 ? 3u : 2u);
+  }
+}
+
 TEST(WordPairPass, StopRaisedInTheCallbackEndsThePassAfterThatWord) {
   vxtest::TempDir dir;
   TVXBaseHolder holder;
