@@ -20,8 +20,9 @@ namespace vx {
 
 bool T_WholeBraidletHolder::StartBuildingIndexPairs() {
   return build_index_pairs([this] {
+    // The pair records keep only the joint frequency over the span, not that at each gap.
     IndexHandler->ComputeMIAssociationInBlocks(
-        [this](TIndexHandler*, const TCollocateBlock& block) { MIPairBlockAddToSavedStore(block); });
+        [this](TIndexHandler*, const TCollocateBlock& block) { MIPairBlockAddToSavedStore(block); }, false);
   });
 }
 

@@ -40,7 +40,8 @@ using TOnSetOfIndexCollocateTokensHandler =
 
 // The collocates of one base word handed on together, in ascending collocate type, valid only
 // during the call. Pair k's numbers lie at heads + k * head_size, by TCollocateHead, followed
-// by its joint frequency at each gap 1 .. span. When places are kept, places holds every
+// (when gaps were asked for) by its joint frequency at each gap 1 .. span. When places are
+// kept, places holds every
 // pair's places, pair after pair (each pair's joint frequency of them), in ascending order when
 // sorted views are asked for (else in the order met); otherwise it is null.
 struct TCollocateBlock {

@@ -244,8 +244,9 @@ class TIndexHandler {
   // The word-pair pass: each pair handed to the callback on the GUI thread.
   void ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified);
   // The same pass, handing the pairs of each base word to the handler in one block (on the GUI
-  // thread), with the collocates' frequencies gathered where the block was made.
-  void ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks);
+  // thread), with the collocates' frequencies gathered where the block was made; the joint
+  // frequencies by gap only with_gaps (a receiver that keeps only the sums saves their count).
+  void ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks, bool with_gaps = true);
   // The handler's own pair callback, which fills the relationships list.
   void MIIndexCollocateInfoAddToMIList(TIndexHandler* Sender, std::uint32_t base_word_number, std::int32_t base_freq,
                                        TIndexCollocatesPairedRec& WordInfo);
@@ -388,7 +389,7 @@ class TIndexHandler {
   void load_stats_and_markup();
   void read_token_file();
   void check_pass_settings() const;
-  void run_pair_pass();  // the pass, for the handler or callback set
+  void run_pair_pass(bool with_gaps);  // the pass, for the handler or callback set
   bool delivering() const { return bool(OnIndexCollocatesIdentified) || bool(OnCollocateBlock); }
   void gather_collocate_freqs();
   // The pass over one base word, its occurrences walked from the compact token file or

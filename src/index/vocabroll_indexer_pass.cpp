@@ -355,12 +355,12 @@ TBlockPlan plan_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, 
     }
   }
   plan.start = out.size();
-  plan.places_from = plan.start + 2 + plan.pairs * pair_block::HeadSize(ps.span);
+  plan.places_from = plan.start + 2 + plan.pairs * pair_block::HeadSize(ps.head_gaps);
   const std::size_t end = plan.places_from + (ps.keep_places ? std::size_t(plan.hits) : 0);
   out.resize(end);
   out[plan.start] = std::int32_t(end - plan.start);
   out[plan.start + 1] = std::int32_t(plan.pairs);
-  if (c.sorted_gaps.size() < plan.hits) c.sorted_gaps.resize(plan.hits);
+  if (ps.head_gaps > 0 && c.sorted_gaps.size() < plan.hits) c.sorted_gaps.resize(plan.hits);
   return plan;
 }
 
@@ -370,7 +370,7 @@ void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, c
                      TPairBlocks& out) {
   const std::size_t n_hits = c.hits.size();
   const bool typed = !c.hit_types.empty();
-  const bool keep_places = ps.keep_places;
+  const bool keep_places = ps.keep_places, with_gaps = ps.head_gaps > 0;
   const std::int32_t* hit = c.hits.data();
   const std::uint8_t* hit_gap = c.hit_gaps.data();
   std::uint8_t* gaps_out = c.sorted_gaps.data();
@@ -381,16 +381,17 @@ void place_kept_hits(const TIndexHandler::PassState& ps, TPairCountScratch& c, c
     const std::uint32_t k = c.rows[type].fill;
     if (k == kPassedOver) continue;
     c.rows[type].fill = k + 1;
-    gaps_out[k] = hit_gap[i];
+    if (with_gaps) gaps_out[k] = hit_gap[i];
     if (keep_places) places_out[k] = place;
   }
 }
 
-// The last step: every delivered pair's head, its joint frequency at each gap, its places in
-// order when they are delivered as views; every row cleared for the next word.
+// The last step: every delivered pair's head (with its joint frequency at each gap, when the
+// heads keep them), its places in order when they are delivered as views; every row cleared
+// for the next word.
 void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, const TBlockPlan& plan, TPairBlocks& out) {
-  const int span = ps.span;
-  const std::size_t head = pair_block::HeadSize(span);
+  const int gaps = ps.head_gaps;
+  const std::size_t head = pair_block::HeadSize(gaps);
   const std::uint8_t* gaps_out = c.sorted_gaps.data();
   std::int32_t* places_out = out.data() + plan.places_from;
   std::int32_t* h = out.data() + plan.start + 2;
@@ -415,10 +416,12 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
     h[kHeadLatestText] = file_number;
     h[kHeadJoint] = count;
     h[kHeadCollocateFreq] = type < known_freqs ? freqs[type] : -1;
-    std::int32_t* joint = h + kHeadGaps - 1;  // joint[g] for gaps 1 .. span
-    std::fill(joint + 1, joint + 1 + span, 0);
     const std::uint32_t b = e - std::uint32_t(count);
-    for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
+    if (gaps > 0) {
+      std::int32_t* joint = h + kHeadGaps - 1;  // joint[g] for gaps 1 .. span
+      std::fill(joint + 1, joint + 1 + gaps, 0);
+      for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
+    }
     if (ps.sorted_views) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
     h += head;
   }
@@ -446,7 +449,7 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
   const TBlockPlan plan = plan_block(ps, c, delivering, out);
   if (plan.hits > 0) {
     const TCollocateCounter filter(ps, c, type, hash, false);
-    const bool keep_places = ps.keep_places;
+    const bool keep_places = ps.keep_places, with_gaps = ps.head_gaps > 0;
     TPairCountScratch::Row* rows = c.rows.data();
     std::uint8_t* gaps_out = c.sorted_gaps.data();
     std::int32_t* places_out = out.data() + plan.places_from;
@@ -464,7 +467,7 @@ void gather_compact(const TIndexHandler::PassState& ps, TPairCountScratch& c, st
           const std::uint32_t k = rows[t].fill;
           if (k == kPassedOver) return;
           rows[t].fill = k + 1;
-          gaps_out[k] = std::uint8_t(g);
+          if (with_gaps) gaps_out[k] = std::uint8_t(g);
           if (keep_places) places_out[k] = place;
         });
   }
@@ -563,7 +566,7 @@ struct TPairPipeline {
   // new one when the block might not fit (a block never moves once made).
   TPairBlocks& room_for_block(Chunk& ch, const TPairCountScratch& c) const {
     const std::size_t most =
-        2 + c.touched.size() * pair_block::HeadSize(ps.span) + (ps.keep_places ? std::size_t(c.counted) : 0);
+        2 + c.touched.size() * pair_block::HeadSize(ps.head_gaps) + (ps.keep_places ? std::size_t(c.counted) : 0);
     if (ch.blocks.empty() || ch.blocks.back().capacity() - ch.blocks.back().size() < most) {
       ch.blocks.emplace_back();
       ch.blocks.back().reserve(std::max(sharing.piece_numbers, most));
@@ -702,7 +705,7 @@ bool TIndexHandler::compact_serves(const TIndexTypeRec& rec) const {
 void TIndexHandler::deliver_block(const std::int32_t* block) {
   PassState& ps = *pass_;
   const int span = ps.span;
-  const std::size_t head = pair_block::HeadSize(span);
+  const std::size_t head = pair_block::HeadSize(ps.head_gaps);
   const std::size_t pairs = std::size_t(block[1]);
   const std::int32_t* h = block + 2;
   const std::int32_t* places = h + pairs * head;
@@ -939,17 +942,17 @@ void AddBaseWordsInWordOrder(TIndexHandler& h) {
 void TIndexHandler::ComputeMIAssociation(TOnSetOfIndexCollocateTokensHandler AOnIndexCollocsIdentified) {
   OnIndexCollocatesIdentified = std::move(AOnIndexCollocsIdentified);
   OnCollocateBlock = nullptr;
-  run_pair_pass();
+  run_pair_pass(true);
 }
 
-void TIndexHandler::ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks) {
+void TIndexHandler::ComputeMIAssociationInBlocks(TCollocateBlockHandler blocks, bool with_gaps) {
   OnIndexCollocatesIdentified = nullptr;
   OnCollocateBlock = std::move(blocks);
   struct Unset {
     TCollocateBlockHandler& h;
     ~Unset() { h = nullptr; }
   } unset{OnCollocateBlock};
-  run_pair_pass();
+  run_pair_pass(with_gaps);
 }
 
 // The frequency of every type record by its number, for the worker threads to put into the
@@ -964,7 +967,7 @@ void TIndexHandler::gather_collocate_freqs() {
   }
 }
 
-void TIndexHandler::run_pair_pass() {
+void TIndexHandler::run_pair_pass(bool with_gaps) {
   if (!fTokenFileStream || !fTypeFileStream)
     throw EIndexError(Format(ResStr("_VXFailedToReadX"), {TokenOrderFilename}));
   check_pass_settings();
@@ -993,6 +996,7 @@ void TIndexHandler::run_pair_pass() {
 
   auto ps = std::make_unique<PassState>();
   ps->span = IndexSettings.relation.span;
+  ps->head_gaps = with_gaps ? ps->span : 0;
   ps->both_sides = IndexSettings.relation.both_sides != 0;
   ps->stop_at = IndexSettings.relation.stop_at;
   ps->omit_self = IndexSettings.relation.omit_same_type != 0;

@@ -44,7 +44,8 @@ struct TPairCountScratch {
 // number of pairs; per pair (ascending collocate type) its head as TCollocateBlock gives it;
 // then, when places are kept, every pair's places in the same order.
 namespace pair_block {
-inline std::size_t HeadSize(int span) { return kHeadGaps + std::size_t(span); }
+// The numbers of a pair's head that keeps the joint frequencies of `gaps` gaps.
+inline std::size_t HeadSize(int gaps) { return kHeadGaps + std::size_t(gaps); }
 // Room for numbers that are written before they are read: growing it leaves the new numbers
 // as they come (no zero fill, which would cost a write of every number).
 template <typename T>
@@ -74,6 +75,7 @@ struct TIndexHandler::PassState {
   PassState(const PassState&) = delete;
   PassState& operator=(const PassState&) = delete;
   int span = 0;
+  int head_gaps = 0;  // the gaps whose joint frequencies the heads keep: the span, or none
   bool both_sides = false;
   int stop_at = 0;
   bool omit_self = false;

@@ -417,30 +417,33 @@ std::vector<Call> all_calls(TIndexHandler& h) {
   return calls;
 }
 
-// The pass in blocks, each pair as the one-by-one pass would call with it. Every block holds
-// pairs, and gives each collocate its type record's frequency.
-std::vector<Call> all_calls_in_blocks(TIndexHandler& h) {
+// The pass in blocks, each pair as the one-by-one pass would call with it (without gaps, each
+// gap's joint frequency 0). Every block holds pairs, and gives each collocate its type record's
+// frequency.
+std::vector<Call> all_calls_in_blocks(TIndexHandler& h, bool with_gaps = true) {
   std::vector<Call> calls;
   bool freqs_right = true, blocks_full = true;
-  h.ComputeMIAssociationInBlocks([&](TIndexHandler* sender, const TCollocateBlock& b) {
-    EXPECT_EQ(sender, &h);
-    blocks_full = blocks_full && b.pairs > 0 && b.head_size == kHeadGaps + std::size_t(b.span);
-    const std::int32_t* places = b.places;
-    for (std::size_t k = 0; k < b.pairs; ++k) {
-      const std::int32_t* head = b.heads + k * b.head_size;
-      const std::uint32_t collocate = std::uint32_t(head[kHeadCollocate]);
-      freqs_right = freqs_right && head[kHeadCollocateFreq] == h.PointerFromWordType(collocate)->freq;
-      std::vector<int> joint(std::size_t(b.span) + 1, 0);
-      for (int g = 1; g <= b.span; ++g) joint[std::size_t(g)] = head[kHeadGaps - 1 + g];
-      std::vector<std::int32_t> own;
-      if (places) {
-        own.assign(places, places + head[kHeadJoint]);
-        places += head[kHeadJoint];
-      }
-      calls.push_back(
-          {b.base_word, collocate, b.base_freq, head[kHeadTexts], head[kHeadLatestText], head[kHeadJoint], joint, own});
-    }
-  });
+  h.ComputeMIAssociationInBlocks(
+      [&](TIndexHandler* sender, const TCollocateBlock& b) {
+        EXPECT_EQ(sender, &h);
+        blocks_full = blocks_full && b.pairs > 0 && b.head_size == kHeadGaps + (with_gaps ? std::size_t(b.span) : 0);
+        const std::int32_t* places = b.places;
+        for (std::size_t k = 0; k < b.pairs; ++k) {
+          const std::int32_t* head = b.heads + k * b.head_size;
+          const std::uint32_t collocate = std::uint32_t(head[kHeadCollocate]);
+          freqs_right = freqs_right && head[kHeadCollocateFreq] == h.PointerFromWordType(collocate)->freq;
+          std::vector<int> joint(std::size_t(b.span) + 1, 0);
+          for (int g = 1; g <= b.span && with_gaps; ++g) joint[std::size_t(g)] = head[kHeadGaps - 1 + g];
+          std::vector<std::int32_t> own;
+          if (places) {
+            own.assign(places, places + head[kHeadJoint]);
+            places += head[kHeadJoint];
+          }
+          calls.push_back({b.base_word, collocate, b.base_freq, head[kHeadTexts], head[kHeadLatestText],
+                           head[kHeadJoint], joint, own});
+        }
+      },
+      with_gaps);
   EXPECT_TRUE(freqs_right);
   EXPECT_TRUE(blocks_full);
   return calls;
@@ -503,6 +506,9 @@ TEST(WordPairPass, CountingAheadOnThreadsGivesTheSameCallsInOrder) {
       SharingScope s(sharing);
       EXPECT_TRUE(all_calls(h) == sorted) << "seed " << seed;
       EXPECT_TRUE(all_calls_in_blocks(h) == sorted) << "seed " << seed;
+      std::vector<Call> no_gaps = sorted;
+      for (Call& c : no_gaps) std::fill(c.joints.begin(), c.joints.end(), 0);
+      EXPECT_TRUE(all_calls_in_blocks(h, false) == no_gaps) << "seed " << seed;
     }
     h.TokenIndexTree->MI_sorted_place_views = false;
   }
