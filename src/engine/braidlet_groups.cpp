@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -72,6 +73,24 @@ Item* lsd_sort(Item* src, Item* dst, std::size_t n, int key_bits, int digit_bits
   }
   return src;
 }
+
+// Group records as they are made: 32-bit words, their room kept when they are cleared and
+// never filled with zeros before the records are written.
+struct TGroupRecords {
+  std::unique_ptr<std::int32_t[]> data;
+  std::size_t size = 0, capacity = 0;
+  // Room for n more words after the size (the words before it stay); answers where they go.
+  std::int32_t* Extend(std::size_t n) {
+    if (n > capacity - size) {
+      const std::size_t c = std::max(size + n, 2 * capacity + 4096);
+      std::unique_ptr<std::int32_t[]> d(new std::int32_t[c]);
+      if (size > 0) std::memcpy(d.get(), data.get(), 4 * size);
+      data.swap(d);
+      capacity = c;
+    }
+    return data.get() + size;
+  }
+};
 
 // The ticker of a part of a sort on a worker thread: it stops when the GUI thread's part has
 // stopped, and never yields.
@@ -498,7 +517,7 @@ class T_WholeBraidletHolder::TGroupSweeper {
     if (!abandon_) MyYieldProcess();
   }
   // The group records made and not yet handed on.
-  std::vector<std::int32_t> out;
+  TGroupRecords out;
   TInPlaceCounts counts{};
 
  private:
@@ -1037,9 +1056,7 @@ bool T_WholeBraidletHolder::TGroupSweeper::gather_places_streaming(std::size_t f
 void T_WholeBraidletHolder::TGroupSweeper::save_one_group(std::uint32_t word, std::int32_t place, std::size_t i,
                                                           std::size_t j) {
   // At most one other word per place of the group, in the order of the places.
-  const std::size_t at = out.size();
-  out.resize(at + 4 + (j - i + 1));
-  std::int32_t* const rec = out.data() + at;
+  std::int32_t* const rec = out.Extend(4 + (j - i + 1));
   std::int32_t* const others = rec + 4;
   std::int32_t n = 0;
   const PlaceItem* const items = places_.data.get();
@@ -1048,18 +1065,15 @@ void T_WholeBraidletHolder::TGroupSweeper::save_one_group(std::uint32_t word, st
     if (std::uint32_t(c) == word || std::find(others, others + n, c) != others + n) continue;
     others[n++] = c;
   }
-  if (n == 0) {
-    out.resize(at);
-    return;
-  }
+  if (n == 0) return;
   rec[0] = kGroupRecordMarker;
   std::memcpy(&rec[1], &word, 4);
   rec[2] = place;
   rec[3] = n;
-  out.resize(at + 4 + std::size_t(n));
-  if (window() && out.size() >= kHandOnWords) {
-    h_.deliver_groups(out.data(), out.size());
-    out.clear();
+  out.size += 4 + std::size_t(n);
+  if (window() && out.size >= kHandOnWords) {
+    h_.deliver_groups(out.data.get(), out.size);
+    out.size = 0;
   }
 }
 
@@ -1078,7 +1092,7 @@ struct T_WholeBraidletHolder::TGroupPipeline {
     std::size_t places = 0;          // about as many places as its words have
     std::size_t failed_at = kNone;   // the block that is not a whole run, or that raised error
     std::exception_ptr error;
-    std::vector<std::int32_t> out;  // the group records
+    TGroupRecords out;              // the group records
     std::vector<std::size_t> ends;  // out's size after each block swept
     TInPlaceCounts counts{};
   };
@@ -1089,6 +1103,9 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   std::vector<std::size_t> chunk_of;  // by block; kNone: swept by the GUI thread
   std::size_t helpers = 0;
   std::unique_ptr<TReadyAhead> ready;  // when there are worker threads
+  // Record buffers of chunks written, for the worker threads to fill again.
+  std::mutex spare_lock;
+  std::vector<TGroupRecords> spare;
 
   TGroupPipeline(T_WholeBraidletHolder& holder, std::size_t w) : h(holder), window(w) {}
 
@@ -1136,7 +1153,14 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   }
 
   void sweep(Chunk& ch, TGroupSweeper& s) {
-    s.out.clear();
+    if (s.out.capacity == 0) {
+      std::lock_guard<std::mutex> l(spare_lock);
+      if (!spare.empty()) {
+        s.out = std::move(spare.back());
+        spare.pop_back();
+      }
+    }
+    s.out.size = 0;
     s.counts = {};
     for (std::size_t b = ch.first; b < ch.end; ++b) {
       if (s.Stopped()) break;
@@ -1152,10 +1176,10 @@ struct T_WholeBraidletHolder::TGroupPipeline {
         if (!s.Stopped()) ch.failed_at = b;
         break;
       }
-      ch.ends.push_back(s.out.size());
+      ch.ends.push_back(s.out.size);
     }
     ch.out = std::move(s.out);
-    s.out = {};
+    s.out = TGroupRecords{};
     ch.counts = s.counts;
   }
 
@@ -1166,7 +1190,11 @@ struct T_WholeBraidletHolder::TGroupPipeline {
   // Chunk c written: its records let go.
   void release(std::size_t c) {
     Chunk& ch = chunks[c];
-    std::vector<std::int32_t>().swap(ch.out);
+    {
+      std::lock_guard<std::mutex> l(spare_lock);
+      if (spare.size() <= helpers) spare.push_back(std::move(ch.out));
+    }
+    ch.out = TGroupRecords{};
     std::vector<std::size_t>().swap(ch.ends);
     ready->Release(c);
   }
@@ -1219,8 +1247,8 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
   bp.SetWriteBehind(true, true);  // sent on to the disk as it goes: it is synced when complete
   TGroupSweeper sweeper(*this, blocks_in_file_order_ ? nullptr : &pairs, window, nullptr);
   const auto hand_on = [&] {
-    deliver_groups(sweeper.out.data(), sweeper.out.size());
-    sweeper.out.clear();
+    deliver_groups(sweeper.out.data.get(), sweeper.out.size);
+    sweeper.out.size = 0;
   };
   const std::size_t n = pair_count_;
   int last = -1;
@@ -1252,7 +1280,7 @@ void T_WholeBraidletHolder::walk_pairs_by_base_word(TPairList& pairs) {
             if (word_blocks_[b].count > 1 && YieldDue())
               Progress().ProgressShortMessage(CachedWordText(word_blocks_[b].base));
             MyYieldProcess();
-            deliver_groups(ch.out.data() + from, ch.ends[i] - from);
+            deliver_groups(ch.out.data.get() + from, ch.ends[i] - from);
             from = ch.ends[i];
             k += word_blocks_[b].count;
           }
