@@ -326,6 +326,14 @@ bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& f
     auto chunks = std::make_unique<TPairIndexChunks>(index_name, "LoadPairIndex");
     int last = -1;
     TPairKey before{};
+    // Kept in locals through the loop (the reads of the records could change any field).
+    bool ascending = true, in_blocks = true;
+    std::int64_t min_pos = f.min_pos, max_pos = f.max_pos;
+    std::uint32_t marked_base = 0;
+    Block block{};
+    const auto end_block = [&] {
+      if (in_blocks && block.count > 0) f.blocks.push_back(block);
+    };
     for (int i = from; i < to; ++i) {
       if ((unsigned(i - from) & 0xFFFF) == 0 && stop.load(std::memory_order_relaxed)) return;
       if (q == 0 && (unsigned(i) & kYieldMask) == 0) {
@@ -339,24 +347,29 @@ bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& f
       const std::uint8_t* r = chunks->Next(i, to);
       const TPairKey cur{TPairIndexChunks::Word(r, 0), TPairIndexChunks::Word(r, 1), TPairIndexChunks::Position(r)};
       if (cur.pos < kIndexHeaderSize || cur.pos > bp_size - kPairRecordSize - 4) RaiseBraidletFault("LoadPairIndex");
-      f.ascending &= cur.pos > f.max_pos;
-      f.max_pos = std::max(f.max_pos, cur.pos);
-      f.min_pos = std::min(f.min_pos, cur.pos);
-      f.words.Mark(cur.base);
+      ascending &= cur.pos > max_pos;
+      max_pos = std::max(max_pos, cur.pos);
+      min_pos = std::min(min_pos, cur.pos);
+      if (i == from || cur.base != marked_base) f.words.Mark(marked_base = cur.base);
       f.words.Mark(cur.collocate);
       if (keep) (*keep)[std::size_t(i)] = {cur.base, cur.collocate, cur.pos};
       if (i == from || cur.base != before.base) {
-        if (f.in_blocks) f.blocks.push_back({cur.base, std::size_t(i), 1, cur.pos, cur.pos});
+        end_block();
+        block = {cur.base, std::size_t(i), 1, cur.pos, cur.pos};
       } else {
-        f.in_blocks &= before < cur;
-        if (f.in_blocks) {
-          ++f.blocks.back().count;
-          f.blocks.back().last_pos = cur.pos;
-        }
+        in_blocks &= before < cur;
+        ++block.count;
+        block.last_pos = cur.pos;
       }
       if (i == from) f.first = cur;
-      before = f.last = cur;
+      before = cur;
     }
+    end_block();
+    f.last = before;
+    f.ascending = ascending;
+    f.in_blocks = in_blocks;
+    f.min_pos = min_pos;
+    f.max_pos = max_pos;
   });
   if (stop.load()) return false;
   found = TPairScan{};
