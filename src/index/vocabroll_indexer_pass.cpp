@@ -189,6 +189,19 @@ void TIndexHandler::compact_token_file() {
 
 namespace {
 
+// The run of the compact token file that holds place, for a place at or after the start of run
+// r + 1: sought forward from r in doubling steps, since the occurrences of a word come in
+// corpus order, most of them a few runs apart.
+std::int64_t run_from(const std::int64_t* rs, std::int64_t runs, std::int64_t r, std::int64_t place) {
+  std::int64_t lo = r + 1, step = 1;  // rs[lo] <= place
+  while (lo + step < runs && rs[lo + step] <= place) {
+    lo += step;
+    step *= 2;
+  }
+  const std::int64_t hi = std::min(lo + step, runs);  // rs[hi] > place, or the last run
+  return std::int64_t(std::upper_bound(rs + lo, rs + hi, place) - rs) - 1;
+}
+
 // The occurrences of one base word from the compact token file, in corpus order, up to `limit`
 // of them: visit(type, text, gap, place) for every collocate met (its text only with_texts,
 // else 0), the left side first. tick(k) is called before every 64th occurrence k and answers
@@ -235,7 +248,8 @@ std::int64_t walk_compact_occurrences(const TIndexHandler::PassState& ps, std::u
     std::int32_t own_text = 0;
     bool one_text = true;
     if (with_texts) {
-      if (place < rs[r] || place >= rs[r + 1]) r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
+      if (place >= rs[r + 1]) r = run_from(rs, runs, r, place);
+      else if (place < rs[r]) r = std::int64_t(std::upper_bound(rs, rs + runs, place) - rs) - 1;
       one_text = place - span >= rs[r] && place + span < rs[r + 1];
       own_text = rt[r];
     }
