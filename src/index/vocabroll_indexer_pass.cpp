@@ -436,7 +436,7 @@ void finish_block(const TIndexHandler::PassState& ps, TPairCountScratch& c, cons
       std::fill(joint + 1, joint + 1 + gaps, 0);
       for (std::uint32_t k = b; k < e; ++k) ++joint[gaps_out[k]];
     }
-    if (ps.sorted_views) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
+    if (ps.sorted_views && count > 1) SortNearlySorted(places_out + b, places_out + e);  // met nearly in order
     h += head;
   }
   c.touched.clear();
