@@ -117,9 +117,9 @@ bool TGeneral_Tree::insert_from(anything_ptr start, anything& new_one, anything_
 
 bool TGeneral_Tree::Add_One(anything& new_one) { return insert_from(froot, new_one, nullptr); }
 
-int TGeneral_Tree::AddAscending(const std::vector<void*>& payloads) {
+int TGeneral_Tree::AddAscending(const std::vector<void*>& payloads, bool known_ascending) {
   bool ascending = froot == nullptr;
-  for (std::size_t i = 1; ascending && i < payloads.size(); ++i) {
+  for (std::size_t i = 1; ascending && !known_ascending && i < payloads.size(); ++i) {
     TreeYield();
     ascending = fCompareFunctOfObject(payloads[i - 1], payloads[i]) < 0;
   }

@@ -81,8 +81,9 @@ class TGeneral_Tree {
   // Adds payloads given in strictly ascending order of the comparison: into an empty tree as
   // a balanced tree, with no comparisons beyond the check of the order (the added-one action
   // runs for each, as for an insertion); otherwise one by one, as Add_One adds them. Answers
-  // how many were added.
-  int AddAscending(const std::vector<void*>& payloads);
+  // how many were added. With known_ascending the caller has established the order under the
+  // tree's comparison by other means, and the check is left out.
+  int AddAscending(const std::vector<void*>& payloads, bool known_ascending = false);
   anything_ptr WhereIs(anything& new_one);
   anything_ptr WhereIsApproxMatch(anything& new_one);
 

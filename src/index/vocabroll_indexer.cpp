@@ -114,6 +114,24 @@ int TTokenIndexTree::CompareWords(void* a, void* b) {
   return IndexPai->fMae->CompareWords(fLCID, static_cast<TIndexTypeRec*>(a)->w, static_cast<TIndexTypeRec*>(b)->w);
 }
 
+int TTokenIndexTree::AddInWordOrder(std::vector<void*>& records) {
+  if (!IndexPai->fMae->Unicode()) {
+    const TCompare2FunctOfObject& compare = CompareFunctionOfObject();
+    std::stable_sort(records.begin(), records.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
+    return AddAscending(records);
+  }
+  std::vector<const char16_t*> texts(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(records[i])->w);
+  bool distinct = false;
+  const std::vector<std::size_t> order = WordOrderW(fLCID, texts, &distinct);
+  std::vector<void*> sorted(records.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = records[order[i]];
+  records.swap(sorted);
+  // Two equal words are not ascending: the tree then takes them one by one, and keeps one.
+  return AddAscending(records, distinct);
+}
+
 void TTokenIndexTree::Do_Found_Match(anything_ptr& item) {
   if (!fFileReadData) return;
   dispose_record(item);

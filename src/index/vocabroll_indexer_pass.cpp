@@ -936,20 +936,7 @@ void AddBaseWordsInWordOrder(TIndexHandler& h) {
   // The records stay the type tree's: the token tree only borrows them, and must not free them
   // however the pass ends (the type tree does).
   tree.DoDeletingFunction() = [](anything_ptr&) {};
-  if (h.fMae->Unicode()) {
-    // The tree compares the words as CompareWordsW does: sorted through collation keys.
-    std::vector<const char16_t*> texts(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i)
-      texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(words[i])->w);
-    std::vector<void*> sorted(words.size());
-    const std::vector<std::size_t> order = WordOrderW(tree.fLCID, texts);
-    for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = words[order[i]];
-    words.swap(sorted);
-  } else {
-    const TCompare2FunctOfObject& compare = tree.CompareFunctionOfObject();
-    std::stable_sort(words.begin(), words.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
-  }
-  tree.AddAscending(words);
+  tree.AddInWordOrder(words);
   std::vector<void*>().swap(words);
 }
 

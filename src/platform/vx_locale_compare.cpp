@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vx_parts.h"
 #include "platform/vx_stream.h"
 
 namespace vx {
@@ -248,32 +250,81 @@ int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words) {
+namespace {
+
+// A word of WordOrderW: its key's first 8 bytes (big-endian, zero-padded), its key and number.
+struct TKeyedWord {
+  std::uint64_t prefix;
+  const std::uint8_t* key;
+  std::uint32_t len;
+  std::uint32_t index;
+};
+
+std::uint64_t key_prefix(const std::uint8_t* key, std::size_t len) {
+  std::uint64_t p = 0;
+  for (std::size_t k = 0; k < 8; ++k) p = (p << 8) | (k < len ? key[k] : 0);
+  return p;
+}
+
+// The keys of words[first, last) into one buffer of the calling thread's collator, and the
+// entries that point into it.
+void key_words(TLCID lcid, const std::vector<const char16_t*>& words, std::size_t first, std::size_t last,
+               std::vector<std::uint8_t>& keys, TKeyedWord* out) {
+  std::vector<std::size_t> start(last - first + 1, 0);
+  keys.reserve((last - first) * 16);
+  for (std::size_t i = first; i < last; ++i) {
+    AppendCollationKeyW(lcid, words[i], keys);
+    start[i - first + 1] = keys.size();
+  }
+  for (std::size_t i = first; i < last; ++i) {
+    const std::uint8_t* key = keys.data() + start[i - first];
+    const std::size_t len = start[i - first + 1] - start[i - first];
+    out[i - first] = {key_prefix(key, len), key, std::uint32_t(len), std::uint32_t(i)};
+  }
+}
+
+}  // namespace
+
+std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words, bool* distinct) {
   const std::size_t n = words.size();
-  std::vector<std::size_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = i;
   UCollator* c = collator_for(lcid);
-  bool plain = c == nullptr;
+  bool plain = c == nullptr || n > UINT32_MAX;
   for (const char16_t* w : words) plain = plain || w == nullptr;
   if (plain) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; });
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    const auto less = [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; };
+    std::stable_sort(order.begin(), order.end(), less);
+    if (distinct)
+      *distinct = std::adjacent_find(order.begin(), order.end(),
+                                     [&](std::size_t a, std::size_t b) { return !less(a, b); }) == order.end();
     return order;
   }
-  // The keys, one after another in one buffer. Keys compare as the collator compares.
-  std::vector<std::uint8_t> keys;
-  std::vector<std::size_t> start(n + 1, 0);
-  keys.reserve(n * 16);
-  for (std::size_t i = 0; i < n; ++i) {
-    AppendCollationKeyW(lcid, words[i], keys);
-    start[i + 1] = keys.size();
-  }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int r = CompareCollationKeys(keys.data() + start[a], start[a + 1] - start[a], keys.data() + start[b],
-                                       start[b + 1] - start[b]);
-    if (r != 0) return r < 0;
-    return binary_compare(words[a], words[b]) < 0;
+  // The keys are made in parts (each thread with a collator of its own), compared as bytes,
+  // and where they are equal the code units decide, then the words' places: the order of one
+  // stable sort under CompareWordsW.
+  const std::size_t parts = PartsFor(n, 8192);
+  std::vector<std::vector<std::uint8_t>> keys(parts);
+  std::vector<TKeyedWord> entries(n);
+  RunInParts(parts, [&](std::size_t p) {
+    const std::size_t first = n * p / parts, last = n * (p + 1) / parts;
+    key_words(lcid, words, first, last, keys[p], entries.data() + first);
   });
+  const auto compare = [&](const TKeyedWord& a, const TKeyedWord& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    const int r = CompareCollationKeys(a.key, a.len, b.key, b.len);
+    return r != 0 ? r : binary_compare(words[a.index], words[b.index]);
+  };
+  std::sort(entries.begin(), entries.end(), [&](const TKeyedWord& a, const TKeyedWord& b) {
+    const int r = compare(a, b);
+    return r != 0 ? r < 0 : a.index < b.index;
+  });
+  if (distinct)
+    *distinct = std::adjacent_find(entries.begin(), entries.end(), [&](const TKeyedWord& a, const TKeyedWord& b) {
+                  return compare(a, b) == 0;
+                }) == entries.end();
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = entries[i].index;
   return order;
 }
 

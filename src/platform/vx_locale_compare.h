@@ -32,8 +32,9 @@ std::uint16_t CodePageOfLCID(TLCID lcid);
 int CompareWordsW(TLCID lcid, const char16_t* a, const char16_t* b);
 int CompareWordsW(TLCID lcid, std::u16string_view a, std::u16string_view b);
 // The order of zero-terminated UTF-16 words under CompareWordsW, as a permutation of their
-// indices (equal words keep their order); sorted through collation keys, made once a word.
-std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words);
+// indices (equal words keep their order); sorted through collation keys, made once a word (in
+// parallel parts for many words). With distinct, also whether no two words are equal.
+std::vector<std::size_t> WordOrderW(TLCID lcid, const std::vector<const char16_t*>& words, bool* distinct = nullptr);
 // Appends the collation key of a zero-terminated UTF-16 word (nil: the empty word) under the
 // locale to `keys` and answers its length: two words' keys compared by CompareCollationKeys
 // order them as CompareWordsW's collation does, before its code-unit tie-break. Nothing is

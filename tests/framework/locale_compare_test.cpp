@@ -91,15 +91,28 @@ TEST(LocaleCompare, WordOrderThroughKeysIsTheComparisonsOrder) {
   const char16_t ctl[] = {u'a', 0x0001, u'b', 0};
   std::u16string long_a(300, u'x'), long_b(300, u'x');
   long_b.back() = u'y';
-  std::vector<std::u16string> owned = {u"zebra", u"Apple",    u"apple", u"\u00e9clair", u"eclair", u"ab",    ctl,
-                                       u"",      u"\u00e4ta", u"zoo",   long_b,         long_a,    u"apple", u"B"};
-  for (TLCID lcid : {TLCID(0x0409), TLCID(0x041D)}) {
-    std::vector<const char16_t*> words;
-    for (const auto& w : owned) words.push_back(w.c_str());
-    std::vector<std::size_t> want(words.size());
-    for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
-    std::stable_sort(want.begin(), want.end(),
-                     [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; });
-    EXPECT_EQ(WordOrderW(lcid, words), want) << int(lcid);
+  std::vector<std::u16string> few = {u"zebra", u"Apple",    u"apple", u"\u00e9clair", u"eclair", u"ab",    ctl,
+                                     u"",      u"\u00e4ta", u"zoo",   long_b,         long_a,    u"apple", u"B"};
+  // And enough words for the keys to be made in parallel parts, all distinct: short ones from
+  // a few letters (so that many keys share their first bytes) in both cases and with accents.
+  std::vector<std::u16string> many;
+  const std::u16string letters = u"aAe\u00e9\u00c9bz";
+  for (std::uint32_t k = 0; many.size() < 20000; ++k) {
+    std::u16string w;
+    for (std::uint32_t x = k; x > 0; x /= 7) w += letters[x % 7];
+    many.push_back(w);
+  }
+  for (const auto& owned : {few, many}) {
+    for (TLCID lcid : {TLCID(0x0409), TLCID(0x041D)}) {
+      std::vector<const char16_t*> words;
+      for (const auto& w : owned) words.push_back(w.c_str());
+      std::vector<std::size_t> want(words.size());
+      for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
+      const auto less = [&](std::size_t a, std::size_t b) { return CompareWordsW(lcid, words[a], words[b]) < 0; };
+      std::stable_sort(want.begin(), want.end(), less);
+      bool distinct = false;
+      EXPECT_EQ(WordOrderW(lcid, words, &distinct), want) << int(lcid) << " " << owned.size();
+      EXPECT_EQ(distinct, owned.size() == many.size()) << int(lcid);  // "apple" is met twice
+    }
   }
 }
