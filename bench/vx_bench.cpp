@@ -51,6 +51,7 @@
 #include "platform/settings_records.h"
 #include "platform/tarnbuf.h"
 #include "platform/vx_defs.h"
+#include "platform/vx_heap.h"
 #include "platform/vx_stream.h"
 #include "shell/tool_options.h"
 #include "shell/vendra_minimal_progress.h"
@@ -357,6 +358,7 @@ int run_phase1(const std::vector<std::string>& args) {
 int run_show(const std::vector<std::string>& args) {
   TStepOptions o = parse_options(args);
   if (o.rest.size() != 1) usage();
+  vx::GiveFreedBlocksBack();  // as the program does at start-up
   if (o.memory_limit_mb > 0) {
     // The machine is shared: a cluster list that would need more memory than this fails with
     // an allocation failure, reported as the step's error, instead of pressing everyone's

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "index/lemmatiser_links.h"
+#include "platform/vx_heap.h"
 #include "shell/multi_tool_base.h"
 #include "ui/braidlet_main.h"
 #include "ui/braidlet_wizard.h"
@@ -10,6 +11,7 @@
 #include "ui/ui_startup.h"
 
 int main(int argc, char** argv) {
+  vx::GiveFreedBlocksBack();
   std::string why;
   if (!vx::DisplayAvailable(&why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
