@@ -151,10 +151,14 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::size_t sort_places_per_part = std::size_t(1) << 20;
   } group_sharing;
   // The walk of a detailed cluster list reads its groups ahead in batches, on a worker thread
-  // from beside_from groups of the word on (tests make both small).
+  // from beside_from groups of the word on (tests make both small). On such a list of up to
+  // sequences_beside_up_to clusters, the frequent sequences are counted on a worker thread
+  // while the clusters are sorted; a larger list counts them after the sort, so that the keys
+  // of the two are never held at once (about 1 GB each for 14 M clusters).
   struct {
     std::int32_t beside_from = 1 << 15;
     std::size_t batch = 4096;
+    std::size_t sequences_beside_up_to = std::size_t(1) << 22;
   } cluster_walk;
   // How many chunks of the last group pass worker threads swept.
   std::size_t chunks_swept_beside = 0;

@@ -978,11 +978,13 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     return std::string_view(walk_text(walk_words, k, buffer));
   };
   fill_cluster_details();
-  // The frequent sequences do not depend on the order of the clusters: on a large list they
-  // are counted from the walk's word lists on a worker thread while the clusters are sorted.
+  // The frequent sequences do not depend on the order of the clusters: on a large list (not
+  // too large, see cluster_walk) they are counted from the walk's word lists on a worker
+  // thread while the clusters are sorted.
   std::vector<TIntegerAnd3CardinalsRec> sequences;
   std::optional<TJobBeside> sequence_job;
-  if (sequences_in_walk_ && beside && joint_words_are_own_details())
+  if (sequences_in_walk_ && beside && made.size() <= cluster_walk.sequences_beside_up_to &&
+      joint_words_are_own_details())
     sequence_job.emplace([&walk_words, &sequences] {
       sequences = CountFrequentSequences(walk_words, kMinSequenceFreq);
       DropKnownSequences(sequences, walk_words);
