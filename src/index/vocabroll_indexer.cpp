@@ -17,6 +17,7 @@
 #include "platform/vx_locale_compare.h"
 #include "platform/vx_log.h"
 #include "platform/vx_messages.h"
+#include "platform/vx_parts.h"
 #include "platform/vx_strings.h"
 #include "shell/vendra_minimal_progress.h"
 
@@ -114,8 +115,9 @@ int TTokenIndexTree::CompareWords(void* a, void* b) {
   return IndexPai->fMae->CompareWords(fLCID, static_cast<TIndexTypeRec*>(a)->w, static_cast<TIndexTypeRec*>(b)->w);
 }
 
-int TTokenIndexTree::AddInWordOrder(std::vector<void*>& records) {
+int TTokenIndexTree::AddInWordOrder(std::vector<void*>& records, const std::function<void()>& meanwhile) {
   if (!IndexPai->fMae->Unicode()) {
+    if (meanwhile) meanwhile();
     const TCompare2FunctOfObject& compare = CompareFunctionOfObject();
     std::stable_sort(records.begin(), records.end(), [&](void* a, void* b) { return compare(a, b) < 0; });
     return AddAscending(records);
@@ -124,7 +126,12 @@ int TTokenIndexTree::AddInWordOrder(std::vector<void*>& records) {
   for (std::size_t i = 0; i < records.size(); ++i)
     texts[i] = static_cast<const char16_t*>(static_cast<TIndexTypeRec*>(records[i])->w);
   bool distinct = false;
-  const std::vector<std::size_t> order = WordOrderW(fLCID, texts, &distinct);
+  std::vector<std::size_t> order;
+  {
+    TJobBeside find_order([&] { order = WordOrderW(fLCID, texts, &distinct); });
+    if (meanwhile) meanwhile();
+    find_order.Wait();
+  }
   std::vector<void*> sorted(records.size());
   for (std::size_t i = 0; i < order.size(); ++i) sorted[i] = records[order[i]];
   records.swap(sorted);

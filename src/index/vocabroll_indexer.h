@@ -92,8 +92,9 @@ class TTokenIndexTree : public TBaseIndexTree {
   // Adds type records (words the tree does not hold) in the tree's order, into an empty tree
   // as a balanced tree (see AddAscending). In the Unicode form the tree compares as
   // CompareWordsW does, whose order the words' collation keys give when compared as bytes: the
-  // collator then runs once a word, for its key, and not once a comparison.
-  int AddInWordOrder(std::vector<void*>& records);
+  // collator then runs once a word, for its key, and not once a comparison. meanwhile (if
+  // any) runs on the calling thread while a worker thread finds the order.
+  int AddInWordOrder(std::vector<void*>& records, const std::function<void()>& meanwhile = {});
   void ResetPercentages() { last_this_percent = last_overall_percent = -1; }
   void ConvertNodeToUnicode(anything_ptr& item);
   void DoInOrderMI(anything_ptr& item);  // the word-pair pass

@@ -930,13 +930,13 @@ void TTokenScan::load(std::int64_t i) {
 
 std::unique_ptr<TIndexHandler::PassState> NewPassState() { return std::make_unique<TIndexHandler::PassState>(); }
 
-void AddBaseWordsInWordOrder(TIndexHandler& h) {
+void AddBaseWordsInWordOrder(TIndexHandler& h, const std::function<void()>& meanwhile) {
   std::vector<void*>& words = h.pass_->base_words;
   TTokenIndexTree& tree = *h.TokenIndexTree;
   // The records stay the type tree's: the token tree only borrows them, and must not free them
   // however the pass ends (the type tree does).
   tree.DoDeletingFunction() = [](anything_ptr&) {};
-  tree.AddInWordOrder(words);
+  tree.AddInWordOrder(words, meanwhile);
   std::vector<void*>().swap(words);
 }
 
@@ -1027,11 +1027,12 @@ void TIndexHandler::run_pair_pass(bool with_gaps) {
   try {
     TTypeIndexTree* ty = TypeIndexTree.get();
     ty->Traverse([ty](anything_ptr& i) { ty->DoInOrderFirstFilter(i); });
-    AddBaseWordsInWordOrder(*this);
     // When the base words cover much of the corpus, the token file is read once, in order,
-    // into a compact form; a few words walk their chains instead.
-    if (global_panic_state == 0 && pass_->base_occurrences > 0 && pass_->base_occurrences * 8 >= pass_->token_count)
-      compact_token_file();
+    // into a compact form (while their order is found); a few words walk their chains instead.
+    AddBaseWordsInWordOrder(*this, [this] {
+      if (global_panic_state == 0 && pass_->base_occurrences > 0 && pass_->base_occurrences * 8 >= pass_->token_count)
+        compact_token_file();
+    });
     TTokenIndexTree* tt = TokenIndexTree.get();
     tt->ResetPercentages();
     tt->DoInOrderFunction() = [tt](anything_ptr& i) { tt->DoInOrderMI(i); };

@@ -162,7 +162,8 @@ std::unique_ptr<TIndexHandler::PassState> NewPassState();
 
 // The base words the base-word filter gathered in the pass state, into the token tree in its
 // word order (equal words keep the order met), borrowed: the token tree's deleting action
-// becomes the do-nothing one. The gathered list is emptied.
-void AddBaseWordsInWordOrder(TIndexHandler& h);
+// becomes the do-nothing one. The gathered list is emptied. meanwhile (if any) runs on the
+// calling thread while a worker thread finds the order.
+void AddBaseWordsInWordOrder(TIndexHandler& h, const std::function<void()>& meanwhile = {});
 
 }  // namespace vx
