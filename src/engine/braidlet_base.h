@@ -296,6 +296,8 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   bool build_index_pairs(const std::function<void()>& pass);
   bool collocate_of(std::uint32_t t, std::uint32_t& collocate_type, std::int32_t& collocate_freq);
   std::size_t write_pair(const TBasePairRec& p, const std::int32_t* places, std::size_t n, std::int64_t at);
+  std::size_t write_pair_run(const TCollocateBlock& block, std::size_t from, const std::int32_t*& places,
+                             std::int64_t& at);
   // The group pass: a sweeper (one per thread) gathers, sorts and sweeps one base word's places
   // into group records; the pipeline lets worker threads sweep words ahead.
   class TGroupSweeper;

@@ -5,6 +5,7 @@
 #include "engine/braidlet_base.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/braidlet_internal.h"
@@ -178,7 +179,9 @@ void T_WholeBraidletHolder::MIPairAddToSavedStore(TIndexHandler*, std::uint32_t 
 }
 
 // The pairs of one base word, as MIPairAddToSavedStore takes them one by one; the block brings
-// the collocates' frequencies (a negative one is looked up here) and the places sorted.
+// the collocates' frequencies (a negative one is looked up here) and the places sorted (phase 0
+// asks the pass for sorted views). Runs of pairs are written into room taken once in each file;
+// a pair whose collocate is to be looked up, or whose record is large, is written alone.
 void T_WholeBraidletHolder::MIPairBlockAddToSavedStore(const TCollocateBlock& block) {
   MyYieldProcess();
   const std::int32_t min_texts = IndexHandler->IndexSettings.relation.min_texts;
@@ -187,12 +190,20 @@ void T_WholeBraidletHolder::MIPairBlockAddToSavedStore(const TCollocateBlock& bl
   p.base_freq = block.base_freq;
   std::int64_t at = base_pairs_index->Position();
   const std::int32_t* places = block.places;
-  const std::int32_t* h = block.heads;
-  for (std::size_t k = 0; k < block.pairs; ++k, h += block.head_size) {
-    if ((k & 4095) == 4095) MyYieldProcess();
+  std::size_t k = 0;
+  while (k < block.pairs) {
+    if (k > 0) MyYieldProcess();
+    const std::int32_t* h = block.heads + k * block.head_size;
+    const std::size_t end = write_pair_run(block, k, places, at);
+    if (end > k) {
+      k = end;
+      continue;
+    }
+    // The pair alone.
     const std::int32_t joint = h[kHeadJoint];
     const std::int32_t* own = places;
     if (places) places += joint;
+    ++k;
     p.collocate = std::uint32_t(h[kHeadCollocate]);
     p.collocate_freq = h[kHeadCollocateFreq];
     if (p.collocate_freq < 0 && !collocate_of(p.collocate, p.collocate, p.collocate_freq)) continue;
@@ -201,6 +212,65 @@ void T_WholeBraidletHolder::MIPairBlockAddToSavedStore(const TCollocateBlock& bl
     p.joint_freq = joint;
     at += std::int64_t(write_pair(p, own, own ? std::size_t(joint) : 0, at));
   }
+}
+
+// Writes the pairs of block from pair `from` on, as many as make a run: pairs whose collocate's
+// frequency came with the block and whose records together take at most kPairRunBytes (the
+// pairs left out by the minimum of texts among them), in room taken once in each file. Moves
+// places and at past them; answers the pair after the run (from when there is none).
+std::size_t T_WholeBraidletHolder::write_pair_run(const TCollocateBlock& block, std::size_t from,
+                                                  const std::int32_t*& places, std::int64_t& at) {
+  constexpr std::size_t kPairRunBytes = std::size_t(1) << 18;
+  const std::int32_t min_texts = IndexHandler->IndexSettings.relation.min_texts;
+  const bool with_places = places != nullptr;
+  const std::size_t fixed = sizeof(TBasePairRec) + 4;
+  std::size_t end = from, kept = 0, pair_bytes = 0;
+  for (; end < block.pairs && end - from < 4096; ++end) {
+    const std::int32_t* h = block.heads + end * block.head_size;
+    if (h[kHeadCollocateFreq] < 0) break;
+    if (h[kHeadTexts] < min_texts) continue;
+    const std::size_t bytes = fixed + (with_places ? 4 * std::size_t(h[kHeadJoint]) : 0);
+    if (pair_bytes + bytes > kPairRunBytes) break;
+    pair_bytes += bytes;
+    ++kept;
+  }
+  if (end == from) return from;
+  TBasePairsIndex& bp = *base_pairs_index;
+  std::uint8_t* ix = kept ? bp.indexfile->WriteRoom(kept * kPairIndexRecordSize) : nullptr;
+  std::uint8_t* out = kept ? bp.WriteRoom(pair_bytes) : nullptr;
+  if (kept && (!ix || !out)) throw EStreamError("Stream write error: " + fBasePairsFilename);
+  // Each number stored straight into its place (a record put together first and then copied
+  // would be read back before its parts have left the store buffer).
+  auto put = [](std::uint8_t* at, auto v) { std::memcpy(at, &v, sizeof v); };
+  for (std::size_t k = from; k < end; ++k) {
+    const std::int32_t* h = block.heads + k * block.head_size;
+    const std::int32_t joint = h[kHeadJoint];
+    const std::int32_t* own = places;
+    if (with_places) places += joint;
+    if (h[kHeadTexts] < min_texts) continue;
+    const std::uint32_t collocate = std::uint32_t(h[kHeadCollocate]);
+    put(ix, std::int32_t(2));
+    put(ix + 4, block.base_word);
+    put(ix + 8, collocate);
+    put(ix + 12, at);
+    ix += kPairIndexRecordSize;
+    const std::int32_t n = with_places ? joint : 0;
+    put(out + offsetof(TBasePairRec, marker), kPairRecordMarker);
+    put(out + offsetof(TBasePairRec, base_word), block.base_word);
+    put(out + offsetof(TBasePairRec, collocate), collocate);
+    put(out + offsetof(TBasePairRec, base_freq), block.base_freq);
+    put(out + offsetof(TBasePairRec, collocate_freq), h[kHeadCollocateFreq]);
+    put(out + offsetof(TBasePairRec, joint_freq), joint);
+    put(out + offsetof(TBasePairRec, n_files), h[kHeadTexts]);
+    put(out + sizeof(TBasePairRec), n);
+    out += fixed;
+    if (n == 1) std::memcpy(out, own, 4);
+    else if (n > 1) std::memcpy(out, own, 4 * std::size_t(n));
+    out += 4 * std::size_t(n);
+    at += std::int64_t(fixed + 4 * std::size_t(n));
+  }
+  bp.entries += int(kept);
+  return end;
 }
 
 }  // namespace vx
