@@ -239,19 +239,54 @@ void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const std::
   DropKnownSequences(seqs, TFlatWordLists::From(clusters));
 }
 
+namespace {
+// Where each sequence goes in the frequency sort (most frequent first, ties in their order): a
+// radix sort on the counts, two 16-bit digits from the last one.
+std::vector<std::uint32_t> frequency_places(const std::vector<TIntegerAnd3CardinalsRec>& seqs) {
+  const std::size_t n = seqs.size();
+  // Larger counts first: the signed count as an unsigned key, all bits turned.
+  auto key = [&](std::size_t k) { return ~(std::uint32_t(seqs[k].count) ^ 0x80000000u); };
+  std::vector<std::uint32_t> order(n), tmp(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = std::uint32_t(k);
+  std::vector<std::size_t> count(65536);
+  for (int shift : {0, 16}) {
+    std::fill(count.begin(), count.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) ++count[(key(k) >> shift) & 0xFFFFu];
+    std::size_t sum = 0;
+    for (std::size_t& c : count) sum += std::exchange(c, sum);
+    for (std::uint32_t k : order) tmp[count[(key(k) >> shift) & 0xFFFFu]++] = k;
+    order.swap(tmp);
+  }
+  std::vector<std::uint32_t> place(n);
+  for (std::size_t q = 0; q < n; ++q) place[order[q]] = std::uint32_t(q);
+  return place;
+}
+}  // namespace
+
 void DropKnownSequences(std::vector<TIntegerAnd3CardinalsRec>& seqs, const TFlatWordLists& clusters) {
-  SortIntegerAnd3CardinalsFreq(seqs);
   // The sequences are few beside the clusters: their first two words and their three words,
-  // sorted, are looked up by every two- and three-word cluster.
+  // sorted, are looked up by every two- and three-word cluster. Sequences in key order (as
+  // CountFrequentSequences gives them) are in the order of both already.
   using Three = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+  auto three_of = [](const TIntegerAnd3CardinalsRec& q) { return Three{q.w1, q.w2, q.w3}; };
+  const bool key_order =
+      std::is_sorted(seqs.begin(), seqs.end(), [&](const auto& x, const auto& y) { return three_of(x) < three_of(y); });
+  const std::vector<std::uint32_t> place = frequency_places(seqs);
   std::vector<std::pair<std::uint64_t, std::size_t>> by_two(seqs.size());
   std::vector<std::pair<Three, std::size_t>> by_three(seqs.size());
   for (std::size_t k = 0; k < seqs.size(); ++k) {
-    by_two[k] = {(std::uint64_t(seqs[k].w1) << 32) | seqs[k].w2, k};
-    by_three[k] = {Three{seqs[k].w1, seqs[k].w2, seqs[k].w3}, k};
+    by_two[k] = {(std::uint64_t(seqs[k].w1) << 32) | seqs[k].w2, place[k]};
+    by_three[k] = {three_of(seqs[k]), place[k]};
   }
-  std::sort(by_two.begin(), by_two.end());
-  std::sort(by_three.begin(), by_three.end());
+  if (!key_order) {
+    std::sort(by_two.begin(), by_two.end());
+    std::sort(by_three.begin(), by_three.end());
+  }
+  {
+    std::vector<TIntegerAnd3CardinalsRec> by_frequency(seqs.size());
+    for (std::size_t k = 0; k < seqs.size(); ++k) by_frequency[place[k]] = seqs[k];
+    seqs.swap(by_frequency);
+  }
   // The clusters in parts in parallel; a count that several parts set to 0 is set atomically.
   const std::vector<std::size_t> bounds = list_parts(clusters.size(), std::size_t(1) << 16);
   RunInParts(bounds.size() - 1, [&](std::size_t q) {

@@ -232,15 +232,20 @@ TEST(Sequences, CountedPositionsAndDropping) {
 }
 
 TEST(Sequences, DroppedByTwoWordClustersOnTheirFirstTwoWordsAndByEqualThreeWordClusters) {
-  std::vector<TIntegerAnd3CardinalsRec> s = {
+  const std::vector<TIntegerAnd3CardinalsRec> in_key_order = {
       {6, 1, 2, 3}, {5, 1, 2, kNoThirdWord}, {7, 4, 5, 6}, {9, 4, 5, kNoThirdWord}, {8, 4, 6, 5}};
-  DropKnownSequences(s, {{1, 2}, {4, 5, 6}, {4, 5, 6}, {6, 5, 4}, {1, 2, 3, 4}});
-  std::vector<std::tuple<std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>> got;
-  for (const auto& q : s) got.emplace_back(q.count, q.w1, q.w2, q.w3);
-  // Most frequent first; (1 2 3) and (1 2) go with the cluster 1 2, (4 5 6) with its equal.
-  const std::vector<std::tuple<std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>> want = {
-      {9, 4u, 5u, kNoThirdWord}, {8, 4u, 6u, 5u}, {0, 4u, 5u, 6u}, {0, 1u, 2u, 3u}, {0, 1u, 2u, kNoThirdWord}};
-  EXPECT_EQ(got, want);
+  // In key order, as the count gives them, and in another order.
+  for (bool reversed : {false, true}) {
+    std::vector<TIntegerAnd3CardinalsRec> s = in_key_order;
+    if (reversed) std::reverse(s.begin(), s.end());
+    DropKnownSequences(s, {{1, 2}, {4, 5, 6}, {4, 5, 6}, {6, 5, 4}, {1, 2, 3, 4}});
+    std::vector<std::tuple<std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>> got;
+    for (const auto& q : s) got.emplace_back(q.count, q.w1, q.w2, q.w3);
+    // Most frequent first; (1 2 3) and (1 2) go with the cluster 1 2, (4 5 6) with its equal.
+    const std::vector<std::tuple<std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t>> want = {
+        {9, 4u, 5u, kNoThirdWord}, {8, 4u, 6u, 5u}, {0, 4u, 5u, 6u}, {0, 1u, 2u, 3u}, {0, 1u, 2u, kNoThirdWord}};
+    EXPECT_EQ(got, want) << "reversed " << reversed;
+  }
 }
 
 TEST(Sequences, KeyOrderAndCountsOverWideAndNarrowWordNumbers) {
