@@ -107,7 +107,9 @@ void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from
   };
   std::vector<std::uint64_t> part_largest(parts, 0);
   RunInParts(parts, [&](std::size_t p) {
-    for (auto [k, e] = share(p); k != e; ++k) part_largest[p] = std::max(part_largest[p], *k);
+    std::uint64_t largest = 0;  // in a local: the parts' results share a cache line
+    for (auto [k, e] = share(p); k != e; ++k) largest = std::max(largest, *k);
+    part_largest[p] = largest;
   });
   const std::uint64_t largest = *std::max_element(part_largest.begin(), part_largest.end());
   const int shift = std::max(0, int(std::bit_width(largest)) - 8);
@@ -159,12 +161,15 @@ std::optional<std::vector<std::uint64_t>> packed_sequence_keys(const TFlatWordLi
   std::vector<std::size_t> at(parts + 1, 0);
   std::vector<char> packable(parts, 1);
   RunInParts(parts, [&](std::size_t q) {
+    // Counted in locals: the parts' flags and counts share a cache line.
     std::size_t c = 0;
+    std::uint32_t largest = 0;
     for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
       const std::span<const std::uint32_t> w = lists[k];
       c += w.size() > 2 ? w.size() - 2 : 0;
-      for (std::uint32_t x : w) packable[q] &= char(x < kPackedWordLimit);
+      for (std::uint32_t x : w) largest = std::max(largest, x);
     }
+    packable[q] = char(largest < kPackedWordLimit);
     at[q + 1] = c;
   });
   if (std::find(packable.begin(), packable.end(), 0) != packable.end()) return std::nullopt;
@@ -193,17 +198,30 @@ std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordList
     // (w1, w2, w3) in one 64-bit key, in the same order.
     std::vector<std::uint64_t>& keys = *packed;
     sort_packed(keys, side_by_side_from);
+    // The runs of equal keys, in parts in parallel: each part takes the runs that begin in its
+    // share of the keys.
     constexpr std::uint64_t kField = kPackedWordLimit;
-    for (std::size_t k = 0; k < keys.size();) {
-      std::size_t e = k + 1;
-      while (e < keys.size() && keys[e] == keys[k]) ++e;
-      if (std::int64_t(e - k) >= min_freq) {
-        const std::uint32_t w3 = std::uint32_t(keys[k] & kField);
-        out.push_back({std::int32_t(e - k), std::uint32_t(keys[k] >> 42), std::uint32_t((keys[k] >> 21) & kField),
-                       w3 == kPackedWordLimit ? kNoThirdWord : w3});
+    const std::vector<std::size_t> bounds = list_parts(keys.size(), side_by_side_from);
+    std::vector<std::vector<TIntegerAnd3CardinalsRec>> part_out(bounds.size() - 1);
+    RunInParts(part_out.size(), [&](std::size_t q) {
+      std::size_t k = bounds[q];
+      while (k > 0 && k < bounds[q + 1] && keys[k] == keys[k - 1]) ++k;
+      while (k < bounds[q + 1]) {
+        std::size_t e = k + 1;
+        while (e < keys.size() && keys[e] == keys[k]) ++e;
+        if (std::int64_t(e - k) >= min_freq) {
+          const std::uint32_t w3 = std::uint32_t(keys[k] & kField);
+          part_out[q].push_back({std::int32_t(e - k), std::uint32_t(keys[k] >> 42),
+                                 std::uint32_t((keys[k] >> 21) & kField), w3 == kPackedWordLimit ? kNoThirdWord : w3});
+        }
+        k = e;
       }
-      k = e;
-    }
+    });
+    if (part_out.size() == 1) return std::move(part_out[0]);
+    std::size_t total = 0;
+    for (const auto& o : part_out) total += o.size();
+    out.reserve(total);
+    for (const auto& o : part_out) out.insert(out.end(), o.begin(), o.end());
     return out;
   }
   std::size_t total = 0;
