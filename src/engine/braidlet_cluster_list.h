@@ -81,6 +81,34 @@ class TClusterDetailsAtList;
 class TStrAndClusterDetailsHolder;
 class TStrAndClusterDetailsList;
 
+// A forward iterator over the entries 0 .. n - 1 of a view that answers of[i] by value.
+template <typename Of, typename Value>
+class TIndexedIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = Value;
+  TIndexedIterator() = default;
+  TIndexedIterator(const Of* of, std::size_t at) : of_(of), at_(at) {}
+  Value operator*() const { return (*of_)[at_]; }
+  TIndexedIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  TIndexedIterator operator++(int) {
+    TIndexedIterator was = *this;
+    ++at_;
+    return was;
+  }
+  bool operator==(const TIndexedIterator& o) const { return at_ == o.at_; }
+
+ private:
+  const Of* of_ = nullptr;
+  std::size_t at_ = 0;
+};
+
 // The texts of the words of a cluster's first group, base word first: a view of the words the
 // list's store keeps of that group, each text read from the holder's cache of word texts when
 // asked for (an empty text for a word the index does not hold), so that it reads as a list of
@@ -94,31 +122,7 @@ class TClusterWordTexts {
   std::span<const std::uint32_t> Words() const;
   operator std::vector<std::string>() const;
 
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::string;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = std::string;
-    const_iterator() = default;
-    const_iterator(const TClusterWordTexts* of, std::size_t at) : of_(of), at_(at) {}
-    std::string operator*() const { return (*of_)[at_]; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator was = *this;
-      ++at_;
-      return was;
-    }
-    bool operator==(const const_iterator& o) const { return at_ == o.at_; }
-
-   private:
-    const TClusterWordTexts* of_ = nullptr;
-    std::size_t at_ = 0;
-  };
+  using const_iterator = TIndexedIterator<TClusterWordTexts, std::string>;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
@@ -273,31 +277,7 @@ class TClusterChildren {
   // The children's indices in the list.
   std::span<const std::int32_t> Indices() const { return at_; }
 
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TStrAndClusterDetailsHolder*;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = TStrAndClusterDetailsHolder*;
-    const_iterator() = default;
-    const_iterator(const TClusterChildren* of, std::size_t k) : of_(of), k_(k) {}
-    TStrAndClusterDetailsHolder* operator*() const { return (*of_)[k_]; }
-    const_iterator& operator++() {
-      ++k_;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator was = *this;
-      ++k_;
-      return was;
-    }
-    bool operator==(const const_iterator& o) const { return k_ == o.k_; }
-
-   private:
-    const TClusterChildren* of_ = nullptr;
-    std::size_t k_ = 0;
-  };
+  using const_iterator = TIndexedIterator<TClusterChildren, TStrAndClusterDetailsHolder*>;
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
 
