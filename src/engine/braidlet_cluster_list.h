@@ -218,7 +218,7 @@ class TClusterDetailsAtList {
 
 // The word details of a cluster (per word of its first group, base word first), made from the
 // kept words of group 0, the type records and the token at the group's place when asked for:
-// a filled record holds one pointer instead of a copy of them. Empty until filled.
+// a record holds one mark for them, not a copy. Empty until filled.
 class TClusterWordDetails {
  public:
   explicit TClusterWordDetails(const TClusterDetailsAtList* of = nullptr) : of_(of) {}
