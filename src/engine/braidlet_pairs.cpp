@@ -47,10 +47,12 @@ bool T_WholeBraidletHolder::build_index_pairs(const std::function<void()>& pass)
     open_set_ = TOpenSet::work;
     if (!base_pairs_index->WriteNEntries(0)) throw EStreamError("Stream write error: " + fBasePairsFilename);
     // The pairs are made about as fast as the system takes their bytes: the two files are
-    // written on worker threads during the pass. They are sent on to the disk once they are
-    // in place (PutInPlaceTogether says why not before).
-    base_pairs_index->SetWriteBehind(true);
-    base_pairs_index->indexfile->SetWriteBehind(true);
+    // written on worker threads during the pass. Their first gigabyte is sent on to the disk
+    // once they are in place (PutInPlaceTogether says why not before); what lies beyond it is
+    // sent on as it goes, so that gigabytes of pairs do not wait unwritten in memory.
+    constexpr std::int64_t kHeldBack = std::int64_t(1) << 30;
+    base_pairs_index->SetWriteBehind(true, true, kHeldBack);
+    base_pairs_index->indexfile->SetWriteBehind(true, true, kHeldBack);
 
     // The pass takes the user's settings once, here: the relation block, and the minimum
     // that the notes report with it.

@@ -112,6 +112,7 @@ struct TWriterBeside::TState {
   std::thread thread;
   // Sending on (the writer thread's own): the stretch written and not yet sent (from < 0: none).
   bool send_on = false;
+  std::int64_t send_from = 0;
   std::int64_t unsent_from = -1, unsent_to = -1;
 
   void send_unsent() {
@@ -119,9 +120,13 @@ struct TWriterBeside::TState {
     unsent_from = -1;
   }
   // After a write of count bytes at `from`: a stretch of 32 MB is sent on, and so is one that
-  // a write elsewhere ends.
+  // a write elsewhere ends; bytes before send_from count for nothing.
   void written(std::int64_t from, std::size_t count) {
-    if (!send_on) return;
+    if (!send_on || from + std::int64_t(count) <= send_from) return;
+    if (from < send_from) {
+      count -= std::size_t(send_from - from);
+      from = send_from;
+    }
     if (unsent_from >= 0 && unsent_to != from) send_unsent();
     if (unsent_from < 0) unsent_from = from;
     unsent_to = from + std::int64_t(count);
@@ -129,10 +134,12 @@ struct TWriterBeside::TState {
   }
 };
 
-TWriterBeside::TWriterBeside(int fd, std::string name, bool send_on) : s_(std::make_unique<TState>()) {
+TWriterBeside::TWriterBeside(int fd, std::string name, bool send_on, std::int64_t send_from)
+    : s_(std::make_unique<TState>()) {
   s_->fd = fd;
   s_->name = std::move(name);
   s_->send_on = send_on;
+  s_->send_from = send_from;
   TState* st = s_.get();
   s_->thread = std::thread([st] {
     TMutexLock l(st->m);
@@ -228,11 +235,11 @@ void TFileStream::drop_read_buffer() {
   if (!writing_) buf_len_ = 0;
 }
 
-void TFileStream::SetWriteBehind(bool on, bool send_on) {
+void TFileStream::SetWriteBehind(bool on, bool send_on, std::int64_t send_from) {
   if (on == bool(behind_)) return;
   if (on) {
     try {
-      behind_ = std::make_unique<TWriterBeside>(fd_, filename_, send_on);
+      behind_ = std::make_unique<TWriterBeside>(fd_, filename_, send_on, send_from);
     } catch (const std::system_error&) {
       // No thread to be had: the writes stay with the caller.
     }

@@ -114,10 +114,10 @@ enum FileMode : unsigned {
 // caller makes the next. A failed write is raised by the next hand-over or by Wait.
 class TWriterBeside {
  public:
-  // With send_on, what has been written is sent on to the disk every few tens of megabytes
-  // (the writing is started, not waited for), so that a sync at the end has little left to
-  // wait for. std::system_error when no thread can be started.
-  TWriterBeside(int fd, std::string name, bool send_on = false);
+  // With send_on, what has been written at or beyond offset send_from is sent on to the disk
+  // every few tens of megabytes (the writing is started, not waited for), so that a sync at the
+  // end has little left to wait for. std::system_error when no thread can be started.
+  TWriterBeside(int fd, std::string name, bool send_on = false, std::int64_t send_from = 0);
   ~TWriterBeside();  // waits for the write on hand (a failure of it is then lost)
   TWriterBeside(const TWriterBeside&) = delete;
   TWriterBeside& operator=(const TWriterBeside&) = delete;
@@ -174,9 +174,10 @@ class TFileStream : public TStream {
   // caller fills the next one: for a writer that makes its bytes as fast as the system takes
   // them. A failed write is raised by the next write, flush, read, size or sync (a Write then
   // answers 0); Flush still returns with every byte written. Without a thread to be had, the
-  // writes stay with the caller. With send_on, the bytes written are also sent on to the disk
-  // as they go (see TWriterBeside), for a file that is synced when complete.
-  void SetWriteBehind(bool on, bool send_on = false);
+  // writes stay with the caller. With send_on, the bytes written at or beyond send_from are
+  // also sent on to the disk as they go (see TWriterBeside), for a file that is synced when
+  // complete.
+  void SetWriteBehind(bool on, bool send_on = false, std::int64_t send_from = 0);
   // The file's handle, every byte written.
   int Handle();
 
