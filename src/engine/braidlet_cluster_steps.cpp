@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/vx_defs.h"
+#include "platform/vx_huge_pages.h"
 #include "platform/vx_parts.h"
 #include "platform/vx_statistics.h"
 
@@ -65,6 +66,9 @@ namespace {
 // Word numbers below this fit 21 bits, with the all-ones value standing for no third word.
 constexpr std::uint32_t kPackedWordLimit = (1u << 21) - 1;
 
+// The packed keys of the sequences: written whole by parts in parallel before they are read.
+using TSequenceKeys = TLargeUnfilledVector<std::uint64_t>;
+
 // Sorts the 63-bit keys a[0 .. n): a radix sort on 11-bit digits from the last one, the counts
 // of all digits taken in one pass, skipping the digits in which all keys agree; scratch holds n
 // keys.
@@ -92,8 +96,8 @@ void sort_packed(std::uint64_t* a, std::size_t n, std::uint64_t* scratch) {
 }
 
 // The same for many keys: spread by their top bits into runs that are sorted in parallel.
-void sort_packed(std::vector<std::uint64_t>& keys, std::size_t side_by_side_from) {
-  std::vector<std::uint64_t> tmp(keys.size());
+void sort_packed(TSequenceKeys& keys, std::size_t side_by_side_from) {
+  TSequenceKeys tmp(keys.size());
   const std::size_t min_part = side_by_side_from == 0 ? 0 : std::size_t(1) << 16;  // 0: as many as allowed
   const std::size_t parts = keys.size() >= side_by_side_from ? PartsFor(keys.size(), min_part, kClusterListParts) : 1;
   if (parts < 2) {
@@ -154,8 +158,7 @@ std::vector<std::size_t> list_parts(std::size_t n, std::size_t from) {
 // The packed keys of every list's sequences (triples, then the last pair), in parts in
 // parallel, each part writing its lists' keys at their places; empty when a word is too large
 // to be packed.
-std::optional<std::vector<std::uint64_t>> packed_sequence_keys(const TFlatWordLists& lists,
-                                                               std::size_t side_by_side_from) {
+std::optional<TSequenceKeys> packed_sequence_keys(const TFlatWordLists& lists, std::size_t side_by_side_from) {
   const std::vector<std::size_t> bounds = list_parts(lists.size(), side_by_side_from);
   const std::size_t parts = bounds.size() - 1;
   std::vector<std::size_t> at(parts + 1, 0);
@@ -174,7 +177,7 @@ std::optional<std::vector<std::uint64_t>> packed_sequence_keys(const TFlatWordLi
   });
   if (std::find(packable.begin(), packable.end(), 0) != packable.end()) return std::nullopt;
   for (std::size_t q = 0; q < parts; ++q) at[q + 1] += at[q];
-  std::vector<std::uint64_t> keys(at[parts]);
+  TSequenceKeys keys(at[parts]);
   RunInParts(parts, [&](std::size_t q) {
     std::uint64_t* out = keys.data() + at[q];
     for (std::size_t k = bounds[q]; k < bounds[q + 1]; ++k) {
@@ -194,9 +197,9 @@ std::optional<std::vector<std::uint64_t>> packed_sequence_keys(const TFlatWordLi
 std::vector<TIntegerAnd3CardinalsRec> CountFrequentSequences(const TFlatWordLists& lists, int min_freq,
                                                              std::size_t side_by_side_from) {
   std::vector<TIntegerAnd3CardinalsRec> out;
-  if (std::optional<std::vector<std::uint64_t>> packed = packed_sequence_keys(lists, side_by_side_from)) {
+  if (std::optional<TSequenceKeys> packed = packed_sequence_keys(lists, side_by_side_from)) {
     // (w1, w2, w3) in one 64-bit key, in the same order.
-    std::vector<std::uint64_t>& keys = *packed;
+    TSequenceKeys& keys = *packed;
     sort_packed(keys, side_by_side_from);
     // The runs of equal keys, in parts in parallel: each part takes the runs that begin in its
     // share of the keys.
