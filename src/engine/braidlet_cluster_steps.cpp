@@ -493,7 +493,7 @@ class TSubsetTable {
     std::uint64_t lo, hi;
     std::int32_t value, len;  // len 0: an empty slot
   };
-  std::vector<Slot> slots_;
+  TLargeVector<Slot> slots_;  // a large table is read all over
   std::size_t mask_ = 0;
 };
 
@@ -674,9 +674,10 @@ std::optional<TSubsetPlan> plan_subsets(const TFlatWordLists& lists, std::size_t
 // then in word order), each cluster's ascending, in one array laid out as lists.words: a subset
 // of words then begins with its rarest word. Nothing when a list repeats a word (it can have
 // fewer distinct words than a shorter parent: the postings search handles those).
-std::optional<std::vector<std::uint32_t>> rarest_first_sets(const TFlatWordLists& lists, const TDenseWords& words,
-                                                            const TClusterParts& parts) {
-  std::vector<std::uint32_t> flat(lists.words.size());
+std::optional<TLargeUnfilledVector<std::uint32_t>> rarest_first_sets(const TFlatWordLists& lists,
+                                                                     const TDenseWords& words,
+                                                                     const TClusterParts& parts) {
+  TLargeUnfilledVector<std::uint32_t> flat(lists.words.size());  // every word set by the parts
   auto sort_set = [&](int k) {
     std::sort(flat.begin() + lists.start[std::size_t(k)], flat.begin() + lists.start[std::size_t(k) + 1]);
   };
@@ -711,7 +712,7 @@ std::optional<std::vector<std::uint32_t>> rarest_first_sets(const TFlatWordLists
 // The clusters' word sets (as rarest_first_sets gives them) with their lengths.
 struct TSubsetSets {
   const TFlatWordLists& lists;
-  std::vector<std::uint32_t> flat;
+  TLargeUnfilledVector<std::uint32_t> flat;  // read all over, by cluster
   int size() const { return int(lists.size()); }
   int LenOf(int k) const { return int(lists.start[std::size_t(k) + 1] - lists.start[std::size_t(k)]); }
   const std::uint32_t* SetOf(int k) const { return flat.data() + lists.start[std::size_t(k)]; }
@@ -795,7 +796,7 @@ struct TParentsOf {
 };
 struct TSubsetParents {
   explicit TSubsetParents(int n) : of(std::size_t(n)) {}
-  std::vector<TParentsOf> of;
+  TLargeVector<TParentsOf> of;
   int size() const { return int(of.size()); }
   static void Raise(int& at, int i) {
     std::atomic_ref<int> r(at);
@@ -950,8 +951,8 @@ TSubsetParents find_subset_parents(const TSubsetSets& sets, const TSubsetPlan& p
 // those of the pass of any length that are not among them, each a run per parent in ascending
 // child order.
 struct TChildrenByParent {
-  std::vector<std::uint32_t> early_at, any_at;
-  std::vector<std::int32_t> early, any;
+  TLargeVector<std::uint32_t> early_at, any_at;   // counted and placed all over
+  TLargeUnfilledVector<std::int32_t> early, any;  // every child placed before it is read
 };
 
 // Every child j of a pass, by f(j, parent) in parts in parallel; the child of any length only
@@ -991,7 +992,7 @@ TChildrenByParent children_by_parent(const TSubsetParents& parents, const TClust
   c.early.resize(c.early_at[std::size_t(n)]);
   c.any.resize(c.any_at[std::size_t(n)]);
   {
-    std::vector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
+    TLargeVector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
     each_child(parents, parts, [&](int j, int i, bool early) {
       if (early) c.early[bump(e[std::size_t(i)])] = j;
       else c.any[bump(a[std::size_t(i)])] = j;
@@ -1091,7 +1092,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   const std::optional<TSubsetPlan> plan = plan_subsets(lists, words.size());
   if (!plan) return std::nullopt;
   const TClusterParts parts(n, side_by_side_from);
-  std::optional<std::vector<std::uint32_t>> flat = rarest_first_sets(lists, words, parts);
+  std::optional<TLargeUnfilledVector<std::uint32_t>> flat = rarest_first_sets(lists, words, parts);
   if (!flat) return std::nullopt;
   const TSubsetSets sets{lists, std::move(*flat)};
   TSubsetParents parents = find_subset_parents(sets, *plan, words.size(), postings_at_once, parts);
@@ -1099,7 +1100,7 @@ std::optional<TChildClusters> BuildChildClustersBySubsets(const TFlatWordLists& 
   if (!flat_children) r.filhos.assign(std::size_t(n), {});
   r.keep_from_root.assign(std::size_t(n), false);
   const TChildrenByParent children = children_by_parent(parents, parts, r.keep_from_root);
-  std::vector<TParentsOf>().swap(parents.of);  // the children are all in their runs now
+  TLargeVector<TParentsOf>().swap(parents.of);  // the children are all in their runs now
   if (flat_children) make_flat_room(children, parts, r);
   order_children(sets, *plan, children, parts, flat_children, r);
   return r;
