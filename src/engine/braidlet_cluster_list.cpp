@@ -104,21 +104,34 @@ TClusterChildren TStrAndClusterDetailsRec::filhos() const { return List()->Child
 
 const std::string& TStrAndClusterDetailsRec::links_str() const {
   static const std::string kNone;
-  const TStrAndClusterDetailsList::TExtra* e = List()->extra_if(extra_);
+  const TStrAndClusterDetailsList::TExtra* e = List()->extra_if(extra_index());
   return e ? e->links : kNone;
 }
 
 void TStrAndClusterDetailsRec::set_links_str(std::string v) {
-  if (v.empty() && extra_ == 0) return;
-  List()->extra(extra_).links = std::move(v);
+  if (v.empty() && extra_index() == 0) return;
+  List()->extra(extra_index()).links = std::move(v);
 }
 
 // ---- places of a cluster --------------------------------------------------------------------
 
+int TClusterDetailsAtList::Count() const {
+  const std::uint64_t kept_count = first_ >> kCountShift;
+  if (kept_count < kCountKept) return int(kept_count);
+  return 1 + int(list_->extras_[extra_ - 1].more.size());
+}
+
 void TClusterDetailsAtList::Add(std::int64_t position) {
-  if (count_ == 0) first_ = (first_ & ~kPositionMask) | (std::uint64_t(position) & kPositionMask);
+  const std::uint64_t kept_count = first_ >> kCountShift;
+  if (kept_count == 0) first_ = (first_ & ~kPositionMask) | (std::uint64_t(position) & kPositionMask);
   else list_->extra(extra_).more.push_back(position);
-  ++count_;
+  if (kept_count < kCountKept) first_ += std::uint64_t(1) << kCountShift;
+}
+
+std::uint32_t TClusterDetailsAtList::IndexInList() const {
+  // The record lies at the start of its holder (both are of standard layout).
+  const auto* h = reinterpret_cast<const TStrAndClusterDetailsHolder*>(this);
+  return std::uint32_t(h - list_->items_.data());
 }
 
 std::int64_t TClusterDetailsAtList::Items(int i) const {
@@ -128,7 +141,7 @@ std::int64_t TClusterDetailsAtList::Items(int i) const {
 T_WholeBraidletHolder* TClusterDetailsAtList::pertenceA() const { return list_ ? list_->Braidletholder : nullptr; }
 
 std::span<const std::uint32_t> TClusterDetailsAtList::FirstWords() const {
-  return kept() ? list_->first_words[at_] : std::span<const std::uint32_t>();
+  return kept() ? list_->first_words[IndexInList()] : std::span<const std::uint32_t>();
 }
 
 void TClusterDetailsAtList::GetWordPlaceAndWheresRec(int i, TWordPlaceAndWheresRec& out) const {
@@ -260,7 +273,7 @@ std::string TClusterDetailsAtList::Text() const {
   std::string out;
   if (!kept() && !marked(kOwnWords)) return out;
   bool first = true;
-  for (std::uint32_t w : list_->first_words[at_]) {
+  for (std::uint32_t w : list_->first_words[IndexInList()]) {
     if (!first) out += ' ';
     first = false;
     out += pertenceA()->CachedWordText(w);
@@ -991,7 +1004,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
     });
   const std::vector<std::size_t> order = LocaleSortOrderUtf8(made.size(), text_of, L.fLCID, true);
   put_in_list_order(order, made, walk_words);
-  made = {};
+  std::vector<TStrAndClusterDetailsHolder>().swap(made);
   if (sequence_job) {
     sequence_job->Wait();
     walk_sequences_ = std::move(sequences);
@@ -1028,8 +1041,7 @@ void T_WholeBraidletHolder::put_in_list_order(const std::vector<std::size_t>& or
                 walk_words.words.begin() + std::ptrdiff_t(walk_words.start[k + 1]),
                 kept.words.begin() + std::ptrdiff_t(kept.start[i]));
       TStrAndClusterDetailsRec& r = items[i].data;
-      r = made[k].data;
-      r.PutAt(std::uint32_t(i));
+      r = std::move(made[k].data);
       r.KeepFirstGroup();
       if (fill_info_in_walk_) r.set_details_filled(true);
     }
@@ -1078,8 +1090,8 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
     }
     if (!all) continue;
     kept_words.push_back(words[std::size_t(i)]);
-    r.PutAt(std::uint32_t(kept));
-    items[kept++] = items[std::size_t(i)];
+    if (kept != std::size_t(i)) items[kept] = std::move(items[std::size_t(i)]);
+    ++kept;
   }
   items.resize(kept);
   items.shrink_to_fit();
@@ -1124,7 +1136,6 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
   for (const TIntegerAnd3CardinalsRec& s : seqs) {
     if (s.count <= 0) continue;
     TStrAndClusterDetailsRec& r = items.emplace_back(&L).data;
-    r.PutAt(std::uint32_t(items.size() - 1));
     r.KeepOwnWords();
     if (s.w3 != kNoThirdWord) lists.push_back({s.w1, s.w2, s.w3});
     else lists.push_back({s.w1, s.w2});

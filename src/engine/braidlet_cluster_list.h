@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -138,7 +139,7 @@ struct TClusterWordStore : TFlatWordLists {
 };
 
 // The places (group records) of one cluster, and with them all that the cluster's record holds
-// itself: 32 bytes, the first place and the number of places kept in the record, anything
+// itself: 24 bytes, the first place and the number of places kept in the record, anything
 // rarer (the places after the first, the last group read when it is not group 0, a links
 // text) in its list beside it. The words of group 0 as read when the cluster was made are the
 // list's store's list at the cluster's index, so that group 0 needs no second read of
@@ -148,9 +149,15 @@ class TClusterDetailsAtList {
   // Left unset, for an array of records filled right after it is made.
   TClusterDetailsAtList() {}  // NOLINT: the members are set by whoever fills the array
   explicit TClusterDetailsAtList(TStrAndClusterDetailsList* list)
-      : list_(list), first_(0), first_place_(0), count_(0), extra_(0), at_(0) {}
+      : list_(list), first_(0), first_place_(0), extra_(0) {}
+  // A record is a slot of its list's array (its index is where it lies there): it moves, but
+  // is never copied out of the array.
+  TClusterDetailsAtList(const TClusterDetailsAtList&) = delete;
+  TClusterDetailsAtList& operator=(const TClusterDetailsAtList&) = delete;
+  TClusterDetailsAtList(TClusterDetailsAtList&&) noexcept = default;
+  TClusterDetailsAtList& operator=(TClusterDetailsAtList&&) noexcept = default;
 
-  int Count() const { return count_; }
+  int Count() const;
   void Add(std::int64_t position);
   std::int64_t Items(int i) const;
 
@@ -179,10 +186,9 @@ class TClusterDetailsAtList {
   // The owning holder, whose .base_pairs and index handler the list reads.
   T_WholeBraidletHolder* pertenceA() const;
 
-  // The cluster's index in its list (set when it is put there); its words are the store's
-  // list of that index.
-  std::uint32_t IndexInList() const { return at_; }
-  void PutAt(std::uint32_t at) { at_ = at; }
+  // The cluster's index in its list's array, where it lies; its words are the store's list of
+  // that index.
+  std::uint32_t IndexInList() const;
   TStrAndClusterDetailsList* List() const { return list_; }
 
  protected:
@@ -193,6 +199,8 @@ class TClusterDetailsAtList {
     kDetailsFilled = 8,  // the word details are filled (on demand)
   };
   bool marked(TMark m) const { return (first_ >> kMarkShift) & m; }
+  // 1 + the index of the rarer parts in the list (0: none yet).
+  std::uint32_t& extra_index() const { return extra_; }
   void mark(TMark m, bool on) {
     if (on) first_ |= std::uint64_t(m) << kMarkShift;
     else first_ &= ~(std::uint64_t(m) << kMarkShift);
@@ -202,18 +210,16 @@ class TClusterDetailsAtList {
   std::int64_t first_position() const { return std::int64_t(first_ & kPositionMask); }
   bool kept() const { return marked(kKeptGroup); }
 
+  // The top 16 bits of first_: 4 marks, then the number of places up to kCountKept (from
+  // there on, 1 + the places after the first that the rarer parts hold).
   static constexpr int kMarkShift = 48;  // .base_pairs positions stay far below 2^48
+  static constexpr int kCountShift = 52;
   static constexpr std::uint64_t kPositionMask = (std::uint64_t(1) << kMarkShift) - 1;
+  static constexpr std::uint64_t kCountKept = 4095;
   TStrAndClusterDetailsList* list_;
-  std::uint64_t first_;       // the position of group 0's record in .base_pairs, and the marks
-  std::int32_t first_place_;  // the corpus place of group 0
-  std::int32_t count_;        // the places
-
- protected:
+  std::uint64_t first_;          // the position of group 0's record in .base_pairs, marks, count
+  std::int32_t first_place_;     // the corpus place of group 0
   mutable std::uint32_t extra_;  // 1 + the index of the rarer parts in the list; 0: none
-
- private:
-  std::uint32_t at_;  // the index in the list
 };
 
 // The word details of a cluster (per word of its first group, base word first), made from the
@@ -322,7 +328,8 @@ class TStrAndClusterDetailsHolder {
   explicit TStrAndClusterDetailsHolder(TStrAndClusterDetailsList* list) : data(list) {}
   TStrAndClusterDetailsRec data;
 };
-static_assert(sizeof(TStrAndClusterDetailsHolder) == 32, "a cluster's record is 32 bytes");
+static_assert(std::is_standard_layout_v<TStrAndClusterDetailsHolder>, "a holder lies where its record does");
+static_assert(sizeof(TStrAndClusterDetailsHolder) == 24, "a cluster's record is 24 bytes");
 
 // The detailed cluster list of the selected words: its records in one array in list order,
 // their words, children and rarer parts in arrays beside them.

@@ -28,7 +28,7 @@ class ClustersTest : public ::testing::Test {
   static std::vector<std::pair<std::string, int>> Clusters(T_WholeBraidletHolder& h) {
     std::vector<std::pair<std::string, int>> v;
     for (int i = 0; i < h.DetailedClusterList->Count(); ++i) {
-      TStrAndClusterDetailsRec r = h.DetailedClusterList->GetOne(i);
+      const TStrAndClusterDetailsRec& r = h.DetailedClusterList->GetOne(i);
       v.push_back({r.cluster(), r.data_list()->Count()});
     }
     return v;
@@ -111,7 +111,7 @@ TEST_F(ClustersTest, FrequentSequencesAndChildClusters) {
       continue;
     }
     ASSERT_EQ(seq, c.clusters);  // appended after the clusters
-    TStrAndClusterDetailsRec s = L.GetOne(seq);
+    const TStrAndClusterDetailsRec& s = L.GetOne(seq);
     EXPECT_EQ(s.data_list()->Count(), 0);
     EXPECT_FALSE(s.keep_from_root());
     ASSERT_EQ(int(s.filhos().size()), c.clusters);  // every a b ? is a child (overlap 1.0)
@@ -125,7 +125,7 @@ TEST_F(ClustersTest, TwoWordClusterParentOfItsExtension) {
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
   TStrAndClusterDetailsList& L = *h->DetailedClusterList;
   ASSERT_EQ(L.Count(), 2);
-  TStrAndClusterDetailsRec ab = L.GetOne(0), abc = L.GetOne(1);
+  const TStrAndClusterDetailsRec &ab = L.GetOne(0), &abc = L.GetOne(1);
   ASSERT_EQ(ab.filhos().size(), 1u);
   EXPECT_EQ(ab.filhos()[0], L.Items(1));
   EXPECT_TRUE(abc.keep_from_root());
@@ -135,7 +135,7 @@ TEST_F(ClustersTest, TwoWordClusterParentOfItsExtension) {
 TEST_F(ClustersTest, PositionsOfAGroup) {
   auto h = Build(kThreeGroups);
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, false));
-  TStrAndClusterDetailsRec abc = h->DetailedClusterList->GetOne(1);
+  const TStrAndClusterDetailsRec& abc = h->DetailedClusterList->GetOne(1);
   // Place 40 is the tenth token of text 2 (the first text has 31): byte 18 of text 2.
   TTokensFileRec tok = h->TokenAtPlace(40);
   TKorvaneJumpTo j{};
@@ -165,7 +165,7 @@ TEST_F(ClustersTest, PositionsOfAGroup) {
 }
 
 // What a record of the tree reads (its text, words, word details) is what its first group
-// gives, and a copy of a record reads the same.
+// gives, and its links text stays beside it.
 TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndKeepTheirLinks) {
   auto h = Build(kThreeGroups);
   ASSERT_TRUE(h->BuildDetailedClusterlist({MainWordIndex(*h, "a")}, true));
@@ -194,10 +194,28 @@ TEST_F(ClustersTest, RecordsReadTheirFirstGroupAndKeepTheirLinks) {
   ab.set_links_str("(a: b)");
   EXPECT_EQ(L.GetOne(0).links_str(), "(a: b)");
   EXPECT_TRUE(L.GetOne(1).links_str().empty());
-  const TStrAndClusterDetailsRec copy = ab;
-  EXPECT_EQ(copy.cluster(), "a b");
-  EXPECT_EQ(copy.links_str(), "(a: b)");
+  EXPECT_EQ(ab.cluster(), "a b");
   EXPECT_EQ(L.GetOne(0).filhos().size(), 1u);  // the list's record keeps its child
+}
+
+// A cluster keeps its number of places in its record up to 4094; from there on its list counts
+// them. Its marks, kept beside the count, stay as set.
+TEST(ClusterPlaces, CountsBeyondWhatTheRecordKeeps) {
+  TStrAndClusterDetailsList L(nullptr, 0);
+  auto& items = L.ItemsVector();
+  items.emplace_back(&L);
+  items.emplace_back(&L);
+  TStrAndClusterDetailsRec& r = items[0].data;
+  r.set_keep_from_root(true);
+  for (int k = 0; k < 5000; ++k) {
+    r.Add(std::int64_t(1) << 40 | std::int64_t(16 * k));
+    ASSERT_EQ(r.Count(), k + 1);
+  }
+  for (int k = 0; k < 5000; ++k) ASSERT_EQ(r.Items(k), std::int64_t(1) << 40 | std::int64_t(16 * k)) << k;
+  EXPECT_TRUE(r.keep_from_root());
+  EXPECT_FALSE(r.details_filled());
+  EXPECT_EQ(items[1].data.Count(), 0);
+  EXPECT_EQ(items[1].data.IndexInList(), 1u);
 }
 
 // ---- relation checks ------------------------------------------------------------------------

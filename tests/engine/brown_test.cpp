@@ -80,7 +80,7 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   TStrAndClusterDetailsList& L = *h->DetailedClusterList;
   int sequences = 0, with_children = 0, places = 0;
   for (int i = 0; i < L.Count(); ++i) {
-    TStrAndClusterDetailsRec r = L.GetOne(i);
+    const TStrAndClusterDetailsRec& r = L.GetOne(i);
     if (r.data_list()->Count() == 0) ++sequences;
     if (!r.filhos().empty()) ++with_children;
     places += r.data_list()->Count();
@@ -103,7 +103,7 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   std::vector<TWordList> lists;
   TStrAndClusterDetailsList& M = *h->DetailedClusterList;
   for (int i = 0; i < M.Count(); ++i) {
-    TStrAndClusterDetailsRec r = M.GetOne(i);
+    const TStrAndClusterDetailsRec& r = M.GetOne(i);
     TWordList w;
     if (r.data_list()->Count() > 0) {
       for (const TClusterData& d : r.cluster_info()) w.push_back(d.wordnumber);
@@ -127,7 +127,7 @@ TEST(Brown, ThreePhasesAndTheMostGroupedWord) {
   EXPECT_EQ(a.keep_from_root, b.keep_from_root);
   // And the holder's own tree is that result.
   for (int i = 0; i < M.Count(); ++i) {
-    TStrAndClusterDetailsRec r = M.GetOne(i);
+    const TStrAndClusterDetailsRec& r = M.GetOne(i);
     ASSERT_EQ(r.filhos().size(), a.filhos[std::size_t(i)].size()) << i;
     for (std::size_t k = 0; k < r.filhos().size(); ++k) EXPECT_EQ(r.filhos()[k], M.Items(a.filhos[std::size_t(i)][k]));
     EXPECT_EQ(r.keep_from_root(), bool(a.keep_from_root[std::size_t(i)]));
