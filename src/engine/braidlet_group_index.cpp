@@ -384,8 +384,10 @@ void T_WholeBraidletHolder::TGroupIndexWriter::plan_pieces() {
 // look-up a node in the words' chains, which no piece has to link afterwards), and a writer on
 // a thread of its own writes them.
 void T_WholeBraidletHolder::TGroupIndexWriter::write_nodes() {
+  // Reading and checking a piece takes the worker threads about half the time the GUI thread
+  // takes to make its nodes: two of them keep ahead of it, and more would only wait.
   const std::size_t per_thread = std::max<std::size_t>(1, h_.group_sharing.groups_per_thread);
-  const std::size_t helpers = pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread) - 1;
+  const std::size_t helpers = pieces_.size() < 2 ? 0 : PartsFor(std::size_t(std::max(0, groups_)), per_thread, 3) - 1;
   TReadyAhead ahead(pieces_.size(), 2 * helpers + 2);
   std::unique_ptr<TWriterBeside> writer;
   try {
