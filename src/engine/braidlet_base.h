@@ -30,6 +30,7 @@
 #include "platform/settings_records.h"
 #include "platform/vx_search_engine.h"
 #include "platform/vx_streamforms.h"
+#include "platform/vx_unfilled_allocator.h"
 
 namespace vx {
 
@@ -201,24 +202,7 @@ class T_WholeBraidletHolder : public TVendraxilholder {
     std::uint32_t base, collocate;
     std::int64_t pos;
   };
-  // An allocator whose resize leaves the new items unset, for a list that parts
-  // then fill in parallel (rather than one thread setting every item first).
-  template <class T>
-  struct TLeftAsFound : std::allocator<T> {
-    template <class U>
-    struct rebind {
-      using other = TLeftAsFound<U>;
-    };
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    template <class U>
-    void construct(U* p) {
-      ::new (static_cast<void*>(p)) U;
-    }
-  };
-  using TPairList = std::vector<PairIdx, TLeftAsFound<PairIdx>>;
+  using TPairList = std::vector<PairIdx, TUnfilledAllocator<PairIdx>>;
   void close_readers();
   TBraidletFileReader& pairs_reader();
   TBraidletFileReader& bl_reader();

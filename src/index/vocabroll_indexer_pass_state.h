@@ -9,6 +9,7 @@
 
 #include "index/vocabroll_indexer.h"
 #include "platform/vx_huge_pages.h"
+#include "platform/vx_unfilled_allocator.h"
 
 namespace vx {
 
@@ -46,26 +47,9 @@ struct TPairCountScratch {
 namespace pair_block {
 // The numbers of a pair's head that keeps the joint frequencies of `gaps` gaps.
 inline std::size_t HeadSize(int gaps) { return kHeadGaps + std::size_t(gaps); }
-// Room for numbers that are written before they are read: growing it leaves the new numbers
-// as they come (no zero fill, which would cost a write of every number).
-template <typename T>
-struct TUnfilledAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = TUnfilledAllocator<U>;
-  };
-  TUnfilledAllocator() = default;
-  template <typename U>
-  TUnfilledAllocator(const TUnfilledAllocator<U>&) noexcept {}
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 }  // namespace pair_block
 // The blocks of one or more base words, one after another.
-using TPairBlocks = std::vector<std::int32_t, pair_block::TUnfilledAllocator<std::int32_t>>;
+using TPairBlocks = std::vector<std::int32_t, TUnfilledAllocator<std::int32_t>>;
 
 struct TPairPipeline;
 

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <memory>
-#include <utility>
 #include <vector>
+
+#include "platform/vx_unfilled_allocator.h"
 
 namespace vx {
 
@@ -42,24 +43,10 @@ struct TLargePageAllocator {
 template <typename T>
 using TLargeVector = std::vector<T, TLargePageAllocator<T>>;
 
-// The same room, where making or growing an array leaves the new items as they come (no fill
-// by the one thread that makes it): for arrays that parts write whole, in parallel, before
-// anything reads them.
+// The same room, where making or growing an array leaves the new items as they come: for
+// arrays that parts write whole, in parallel, before anything reads them.
 template <typename T>
-struct TLargeUnfilledAllocator : TLargePageAllocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = TLargeUnfilledAllocator<U>;
-  };
-  TLargeUnfilledAllocator() = default;
-  template <typename U>
-  TLargeUnfilledAllocator(const TLargeUnfilledAllocator<U>&) noexcept {}
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
-    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+using TLargeUnfilledAllocator = TUnfilledAllocator<T, TLargePageAllocator>;
 
 template <typename T>
 using TLargeUnfilledVector = std::vector<T, TLargeUnfilledAllocator<T>>;
