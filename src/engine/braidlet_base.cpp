@@ -121,6 +121,8 @@ bool T_WholeBraidletHolder::StartAnIndexHandler(const std::string& aFilename, TI
   type_table_.clear();
   type_known_.clear();
   type_cache_.clear();
+  text_numbers_.reset();
+  text_numbers_made_ = false;
   if (g_compare_handler == IndexHandler.get()) g_compare_handler = nullptr;
   IndexHandler = std::make_unique<TIndexHandler>(this, BraidletStats, aFilename, AnIndexMode);
   // The holder opens the index as a step of a phase run: the settings the user chose stay the

@@ -320,7 +320,12 @@ class T_WholeBraidletHolder : public TVendraxilholder {
   std::int32_t span_ = 0;
   // The group pass: where each text of the corpus starts (a group never reaches into the next).
   std::vector<std::int32_t> text_starts_;
-  std::string walk_text_;                   // a made cluster's text, to compare a group's with
+  std::string walk_text_;  // a made cluster's text, to compare a group's with
+  // The text numbers of the index's types, made by the first list that tells its groups apart
+  // by them and kept with the word texts (null where a type's text holds a blank).
+  std::shared_ptr<TTextNumbers> text_numbers_;
+  bool text_numbers_made_ = false;
+  TTextNumbers* text_numbers();
   bool fill_info_in_walk_ = false;          // the walk fills the new clusters' word details
   std::vector<std::int32_t> joint_counts_;  // by word number, during a chain walk
   std::vector<std::uint32_t> joint_order_;  // the words counted, in the order first met

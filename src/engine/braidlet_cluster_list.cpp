@@ -636,6 +636,15 @@ class TTextNumbers {
   std::unordered_map<std::uint32_t, std::uint32_t> of_word_;
 };
 
+TTextNumbers* T_WholeBraidletHolder::text_numbers() {
+  if (!text_numbers_made_) {
+    auto numbers = std::make_shared<TTextNumbers>();
+    if (numbers->Make(*this, std::uint32_t(IndexHandler->overall_index_types))) text_numbers_ = std::move(numbers);
+    text_numbers_made_ = true;
+  }
+  return text_numbers_.get();
+}
+
 namespace {
 
 // Follows a word's chain in .base_index_bl and reads its groups from .base_pairs, checking as
@@ -941,8 +950,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
   // the reader hashes, and otherwise by their texts, made here.
   const bool beside = groups >= cluster_walk.beside_from && IndexHandler && IndexHandler->overall_index_types > 0 &&
                       std::uint32_t(IndexHandler->overall_index_types) <= kWordTableLimit;
-  std::optional<TTextNumbers> numbers;
-  if (beside && !numbers.emplace().Make(*this, std::uint32_t(IndexHandler->overall_index_types))) numbers.reset();
+  TTextNumbers* const numbers = beside ? text_numbers() : nullptr;
   static const std::vector<std::uint32_t> kNoNumbers;
   TGroupChainReader chain(rd, pairs_reader(), L.fBasedOnRec.WordnumAndFreq.word, node, node_pos, nodes_start,
                           numbers ? numbers->OfTypes() : kNoNumbers);
@@ -974,8 +982,7 @@ void T_WholeBraidletHolder::collect_clusters_of_base_word(const TExtraBraidletBa
         }
         hash = std::hash<std::string_view>()(text);
       }
-      add_group_as_cluster(b->position[i], b->place[i], words, text, hash, numbers ? &*numbers : nullptr, by_text, made,
-                           walk_words);
+      add_group_as_cluster(b->position[i], b->place[i], words, text, hash, numbers, by_text, made, walk_words);
     }
     if (stopped || global_panic_state > 0) break;
     if (b->fault) RaiseBraidletFault(b->fault);
