@@ -58,10 +58,11 @@ TEST(Digest, MasksTheNotesTimeStampOnly) {
                        holder);
   }
   const std::string ix = base + ".base_index.staged";
-  const std::string before = vx::NowText();
   RunPhase0(base);
   const std::vector<std::uint8_t> first = vxtest::ReadAll(ix);
-  while (vx::NowText() == before) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The first stamp is at most this second: a later second gives the second run another one.
+  const std::string after_first = vx::NowText();
+  while (vx::NowText() == after_first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   RunPhase0(base);
   const std::vector<std::uint8_t> second = vxtest::ReadAll(ix);
 
