@@ -358,7 +358,6 @@ int run_phase1(const std::vector<std::string>& args) {
 int run_show(const std::vector<std::string>& args) {
   TStepOptions o = parse_options(args);
   if (o.rest.size() != 1) usage();
-  vx::GiveFreedBlocksBack();  // as the program does at start-up
   if (o.memory_limit_mb > 0) {
     // The machine is shared: a cluster list that would need more memory than this fails with
     // an allocation failure, reported as the step's error, instead of pressing everyone's
@@ -511,6 +510,9 @@ int main(int argc, char** argv) {
   if (argc < 2) usage();
   std::string cmd = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
+  // The program's steps run with the heap rules the program sets at start-up; the floor and
+  // the plain writes are not the program.
+  if (cmd == "phase0" || cmd == "phase1" || cmd == "show") vx::GiveFreedBlocksBack();
   try {
     if (cmd == "floor") return run_floor(args);
     if (cmd == "measure") return run_measure(args);
