@@ -977,27 +977,29 @@ TChildrenByParent children_by_parent(const TSubsetParents& parents, const TClust
                                      std::vector<bool>& keep_from_root) {
   const int n = parents.size();
   TChildrenByParent c;
-  c.early_at.assign(std::size_t(n) + 1, 0);
-  c.any_at.assign(std::size_t(n) + 1, 0);
+  // Parent i's count goes to [i + 2], so that after the sums [i + 1] is where its run begins,
+  // and each child placed moves it on: once all are placed, [i] is where i's run begins (no
+  // copy of the places, which would be the child search's largest array at its peak).
+  c.early_at.assign(std::size_t(n) + 2, 0);
+  c.any_at.assign(std::size_t(n) + 2, 0);
   auto bump = [](std::uint32_t& at) {
     return std::atomic_ref<std::uint32_t>(at).fetch_add(1, std::memory_order_relaxed);
   };
   each_child(parents, parts,
-             [&](int, int i, bool early) { bump((early ? c.early_at : c.any_at)[std::size_t(i) + 1]); });
-  for (int i = 0; i < n; ++i) {
-    c.early_at[std::size_t(i) + 1] += c.early_at[std::size_t(i)];
-    c.any_at[std::size_t(i) + 1] += c.any_at[std::size_t(i)];
-    keep_from_root[std::size_t(i)] = parents.of[std::size_t(i)].any >= 0;
+             [&](int, int i, bool early) { bump((early ? c.early_at : c.any_at)[std::size_t(i) + 2]); });
+  for (std::size_t i = 2; i < std::size_t(n) + 2; ++i) {
+    c.early_at[i] += c.early_at[i - 1];
+    c.any_at[i] += c.any_at[i - 1];
   }
-  c.early.resize(c.early_at[std::size_t(n)]);
-  c.any.resize(c.any_at[std::size_t(n)]);
-  {
-    TLargeVector<std::uint32_t> e(c.early_at.begin(), c.early_at.end() - 1), a(c.any_at.begin(), c.any_at.end() - 1);
-    each_child(parents, parts, [&](int j, int i, bool early) {
-      if (early) c.early[bump(e[std::size_t(i)])] = j;
-      else c.any[bump(a[std::size_t(i)])] = j;
-    });
-  }
+  for (int i = 0; i < n; ++i) keep_from_root[std::size_t(i)] = parents.of[std::size_t(i)].any >= 0;
+  c.early.resize(c.early_at[std::size_t(n) + 1]);
+  c.any.resize(c.any_at[std::size_t(n) + 1]);
+  each_child(parents, parts, [&](int j, int i, bool early) {
+    if (early) c.early[bump(c.early_at[std::size_t(i) + 1])] = j;
+    else c.any[bump(c.any_at[std::size_t(i) + 1])] = j;
+  });
+  c.early_at.pop_back();  // the sum of all, as [n] holds it now
+  c.any_at.pop_back();
   parts.Each([&](std::size_t, int from, int to, bool yield) {
     for (int i = from; i < to; ++i) {
       if (yield && (i & 16383) == 0) MyYieldProcess();
