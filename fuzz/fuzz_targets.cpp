@@ -167,13 +167,13 @@ void show_and_group() {
       for (int i = 0; i < words; ++i) {
         h->BuildDetailedClusterlist({i}, true);
         if (h->DetailedClusterList->Count() == 0) continue;
-        TStrAndClusterDetailsRec r;
-        h->DetailedClusterList->GetOne(0, r);
-        if (!r.data_list || r.data_list->Count() == 0) continue;
+        const TStrAndClusterDetailsRec& r = h->DetailedClusterList->GetOne(0);
+        const auto* places = r.data_list();
+        if (places->Count() == 0) continue;
         TClusterInfoArray info;
-        r.data_list->ClusterInfoAt(0, info);
+        places->ClusterInfoAt(0, info);
         TKorvaneJumpTo jump;
-        r.data_list->GetPlaceAndFilePosition(r.data_list->Count() - 1, jump);
+        places->GetPlaceAndFilePosition(places->Count() - 1, jump);
       }
       if (words >= 2) h->BuildDetailedClusterlist({0, 1}, true);
     }
