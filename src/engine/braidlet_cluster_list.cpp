@@ -52,7 +52,7 @@ void TBraidletBaseWordRecList::DoASort(TVXBraidletSort how, TLCID fLCID) {
 // ---- detailed cluster list ------------------------------------------------------------------
 
 TStrAndClusterDetailsList::TStrAndClusterDetailsList(T_WholeBraidletHolder* ABraidletholder, TLCID ALCID)
-    : fLCID(ALCID), Braidletholder(ABraidletholder), first_words(ABraidletholder) {}
+    : fLCID(ALCID), Braidletholder(ABraidletholder) {}
 
 void TStrAndClusterDetailsList::Clear() {
   fBasedOnRec = {};
@@ -61,7 +61,7 @@ void TStrAndClusterDetailsList::Clear() {
   std::vector<TExtra>().swap(extras_);
   std::vector<std::uint32_t>().swap(children_at_);
   std::vector<int>().swap(children_);
-  first_words = TClusterWordStore(Braidletholder);
+  first_words = {};
 }
 
 const TStrAndClusterDetailsRec& TStrAndClusterDetailsList::GetOne(int i) const {
@@ -1025,7 +1025,7 @@ void T_WholeBraidletHolder::put_in_list_order(const std::vector<std::size_t>& or
   // where each list goes is known first, then the lists and the clusters are put in place in
   // parallel parts (this thread, with the yield, taking the first).
   TStrAndClusterDetailsList& L = *DetailedClusterList;
-  TClusterWordStore& kept = L.first_words;
+  TFlatWordLists& kept = L.first_words;
   const std::size_t m = made.size();
   kept.start.assign(m + 1, 0);
   // The lists' lengths in list order (read from anywhere in the walk's lists) in parallel, then
@@ -1070,8 +1070,8 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   TStrAndClusterDetailsList& L = *DetailedClusterList;
   auto& items = L.ItemsVector();
   // The kept clusters move forward in place, their words with them.
-  TClusterWordStore& words = L.first_words;
-  TClusterWordStore kept_words(this);
+  TFlatWordLists& words = L.first_words;
+  TFlatWordLists kept_words;
   std::size_t kept = 0;
   const int groups = L.fBasedOnRec.WordnumAndFreq.freq;
   const int n = int(items.size());
@@ -1102,8 +1102,7 @@ void T_WholeBraidletHolder::keep_clusters_with_all_base_words(const std::vector<
   }
   items.resize(kept);
   items.shrink_to_fit();
-  words.words = std::move(kept_words.words);
-  words.start = std::move(kept_words.start);
+  words = std::move(kept_words);
 }
 
 void T_WholeBraidletHolder::add_frequent_sequences() {
@@ -1162,16 +1161,7 @@ void T_WholeBraidletHolder::add_frequent_sequences() {
     }
   });
   r.keep_from_root = {};
-  if (r.children_at.empty()) {
-    r.children_at.assign(m + 1, 0);
-    for (std::size_t i = 0; i < m; ++i) r.children_at[i + 1] = r.children_at[i] + std::uint32_t(r.filhos[i].size());
-    r.children.reserve(r.children_at[m]);
-    for (std::size_t i = 0; i < m; ++i) {
-      r.children.insert(r.children.end(), r.filhos[i].begin(), r.filhos[i].end());
-      std::vector<int>().swap(r.filhos[i]);
-    }
-    r.filhos = {};
-  }
+  r.Flatten();
   L.SetChildren(std::move(r.children_at), std::move(r.children));
   Progress().OverallPercent(100);
 }

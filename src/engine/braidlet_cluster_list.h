@@ -131,13 +131,6 @@ class TClusterWordTexts {
   const TClusterDetailsAtList* of_;
 };
 
-// The words of the clusters of one detailed list (list k for cluster k, base word first for a
-// cluster's first group; a sequence's own words), and the holder whose files the list reads.
-struct TClusterWordStore : TFlatWordLists {
-  explicit TClusterWordStore(T_WholeBraidletHolder* h) : holder(h) {}
-  T_WholeBraidletHolder* holder;
-};
-
 // The places (group records) of one cluster, and with them all that the cluster's record holds
 // itself: 24 bytes, the first place and the number of places kept in the record, anything
 // rarer (the places after the first, the last group read when it is not group 0, a links
@@ -306,7 +299,6 @@ struct TStrAndClusterDetailsRec : TClusterDetailsAtList {
   // The words in the store are the group 0 the record was made of, or the cluster's own.
   void KeepFirstGroup() { mark(kKeptGroup, true); }
   void KeepOwnWords() { mark(kOwnWords, true); }
-  bool HasOwnWords() const { return marked(kOwnWords); }
   // Child clusters (in the list).
   TClusterChildren filhos() const;
   // The result of the relation checks; empty until set.
@@ -350,7 +342,7 @@ class TStrAndClusterDetailsList {
   int IndexOfWide(const std::string& w) const;
 
   // The records, for the steps that make the list: a record's store list and children follow
-  // its index (PutAt), which they set.
+  // its index, which the steps keep in step with first_words.
   std::vector<TStrAndClusterDetailsHolder>& ItemsVector() { return items_; }
   // The children of every cluster: those of cluster i are children[at[i] .. at[i + 1]).
   void SetChildren(std::vector<std::uint32_t> at, std::vector<int> children);
@@ -360,8 +352,9 @@ class TStrAndClusterDetailsList {
   T_WholeBraidletHolder* Braidletholder;
   TBraidletBaseWordRec fBasedOnRec;
   std::unordered_map<std::uint32_t, std::int32_t> joint_frequency_tree;
-  // The words of the clusters, list i for cluster i (base word first for a first group).
-  TClusterWordStore first_words;
+  // The words of the clusters, list i for cluster i (base word first for a first group; a
+  // sequence's own words).
+  TFlatWordLists first_words;
 
  private:
   friend class TClusterDetailsAtList;

@@ -561,6 +561,19 @@ void TChildClusters::Nest() {
   children = {};
 }
 
+void TChildClusters::Flatten() {
+  if (!children_at.empty()) return;
+  const std::size_t m = filhos.size();
+  children_at.assign(m + 1, 0);
+  for (std::size_t i = 0; i < m; ++i) children_at[i + 1] = children_at[i] + std::uint32_t(filhos[i].size());
+  children.reserve(children_at[m]);
+  for (std::size_t i = 0; i < m; ++i) {
+    children.insert(children.end(), filhos[i].begin(), filhos[i].end());
+    std::vector<int>().swap(filhos[i]);
+  }
+  filhos = {};
+}
+
 namespace {
 
 // The steps over all n clusters of a child search: in parts in parallel from side_by_side_from

@@ -79,6 +79,8 @@ struct TChildClusters {
   }
   // filhos made from the flat form (the flat form let go).
   void Nest();
+  // The flat form made from filhos (filhos let go); nothing when the children are flat already.
+  void Flatten();
 };
 
 // The child search as a plain nested scan of every cluster against every other (quadratic;

@@ -108,6 +108,16 @@ std::vector<TBraidletMove> parse_journal(const TBraidletNames& n, const std::str
   return moves;
 }
 
+// A read-only handle on each target of moves that is there, to be let go of by close_beside.
+std::vector<int> hold_targets(const std::vector<TBraidletMove>& moves) {
+  std::vector<int> fds;
+  for (const TBraidletMove& m : moves) {
+    const int fd = OpenToHold(m.to);
+    if (fd >= 0) fds.push_back(fd);
+  }
+  return fds;
+}
+
 // Closes handles on a thread of its own (here when none can be started): the last handle of a
 // file renamed over takes its blocks with it, which for a file of some gigabytes takes a while.
 // With send_on, each file's writing to the disk is started first (not waited for).
@@ -273,18 +283,14 @@ void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidlet
   for (const TBraidletMove& m : moves) {
     if (AnythingAt(m.to) && !IsRegularFileAt(m.to))
       throw EFOpenError("Cannot replace \"" + m.to + "\": it is not a regular file.");
-    if (sync) SyncFile(m.from, true);
+    if (sync) SyncFile(m.from);
     record += base_name(m.from) + "\t" + base_name(m.to) + "\n";
   }
   WriteFileAtomically(names.journal, record.data(), record.size(), 0644);
   SyncFolder(names.folder);
   call_hook(0);
   // The files replaced are let go of on a worker thread, in parallel with the renames.
-  std::vector<int> replaced;
-  for (const TBraidletMove& m : moves) {
-    const int fd = OpenToHold(m.to);
-    if (fd >= 0) replaced.push_back(fd);
-  }
+  std::vector<int> replaced = hold_targets(moves);
   for (std::size_t k = 0; k < moves.size(); ++k) {
     try {
       if (!sync) RemoveFile(moves[k].to);
@@ -301,12 +307,7 @@ void PutInPlaceTogether(const TBraidletNames& names, const std::vector<TBraidlet
   close_beside(std::move(replaced));
   remove_journal(names);
   if (sync) return;
-  std::vector<int> placed;
-  for (const TBraidletMove& m : moves) {
-    const int fd = OpenToHold(m.to);
-    if (fd >= 0) placed.push_back(fd);
-  }
-  close_beside(std::move(placed), true);
+  close_beside(hold_targets(moves), true);
 }
 
 void FinishPutInPlace(const TBraidletNames& names) {

@@ -220,13 +220,13 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
     auto it = std::lower_bound(words_.begin(), words_.end(), w);
     return (it == words_.end() || *it != w) ? -1 : std::int64_t(it - words_.begin());
   }
-  // The key of word w while the chains are built (below keys_), or -1 when w is none of the
+  // The key of word w while the chains are built (below the number of chains), or -1 when w is none of the
   // words: the word number itself while the numbers are dense with few gaps (its state is
   // then found without a look-up in a table far larger than the caches' share of a thread),
   // else its slot.
   std::int64_t key_of(std::uint32_t w) const {
     if (word_bits_.empty()) return slot_of(w);
-    return w < keys_ && (word_bits_[w / 64] >> (w % 64) & 1) ? std::int64_t(w) : -1;
+    return w < chains_.size() && (word_bits_[w / 64] >> (w % 64) & 1) ? std::int64_t(w) : -1;
   }
   std::uint32_t key_of_slot(std::size_t s) const { return word_bits_.empty() ? std::uint32_t(s) : words_[s]; }
   void find_marks(TGroupScanner& scan);
@@ -250,7 +250,6 @@ class T_WholeBraidletHolder::TGroupIndexWriter {
   std::vector<std::int32_t> slot_table_;
   // The words by number, when the keys are word numbers (see key_of); the keys there are.
   std::vector<std::uint64_t> word_bits_;
-  std::size_t keys_ = 0;
   // Each word's chain so far, by key: its first node and its nodes (on the GUI thread).
   struct TChain {
     std::int64_t start = kNoBPIPosition;
@@ -280,16 +279,16 @@ T_WholeBraidletHolder::TGroupIndexWriter::TGroupIndexWriter(T_WholeBraidletHolde
       n_(words.size()),
       groups_(h.temp_int),
       nodes_start_(kBLSlotsStart + kBLSlotSize * std::int64_t(words.size())) {
-  keys_ = n_;
+  std::size_t keys = n_;
   if (n_ && h.group_sharing.index_keys_by_word && words.back() < 2 * std::uint64_t(n_) + 4096) {
-    keys_ = std::size_t(words.back()) + 1;
-    word_bits_.assign((keys_ + 63) / 64, 0);
+    keys = std::size_t(words.back()) + 1;
+    word_bits_.assign((keys + 63) / 64, 0);
     for (const std::uint32_t w : words) word_bits_[w / 64] |= std::uint64_t(1) << (w % 64);
   } else if (n_ && words.back() < 4 * std::uint64_t(n_) + (1u << 20)) {
     slot_table_.assign(std::size_t(words.back()) + 1, -1);
     for (std::size_t s = 0; s < n_; ++s) slot_table_[words[s]] = std::int32_t(s);
   }
-  chains_.resize(keys_);
+  chains_.resize(keys);
 }
 
 void T_WholeBraidletHolder::TGroupIndexWriter::Run() {

@@ -329,7 +329,6 @@ bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& f
     // Kept in locals through the loop (the reads of the records could change any field).
     bool ascending = true, in_blocks = true;
     std::int64_t min_pos = f.min_pos, max_pos = f.max_pos;
-    std::uint32_t marked_base = 0;
     Block block{};
     const auto end_block = [&] {
       if (in_blocks && block.count > 0) f.blocks.push_back(block);
@@ -350,10 +349,10 @@ bool T_WholeBraidletHolder::scan_pair_index(int n, TPairList* keep, TPairScan& f
       ascending &= cur.pos > max_pos;
       max_pos = std::max(max_pos, cur.pos);
       min_pos = std::min(min_pos, cur.pos);
-      if (i == from || cur.base != marked_base) f.words.Mark(marked_base = cur.base);
       f.words.Mark(cur.collocate);
       if (keep) (*keep)[std::size_t(i)] = {cur.base, cur.collocate, cur.pos};
       if (i == from || cur.base != before.base) {
+        f.words.Mark(cur.base);
         end_block();
         block = {cur.base, std::size_t(i), 1, cur.pos, cur.pos};
       } else {

@@ -41,9 +41,9 @@ using TOnSetOfIndexCollocateTokensHandler =
 // The collocates of one base word handed on together, in ascending collocate type, valid only
 // during the call. Pair k's numbers lie at heads + k * head_size, by TCollocateHead, followed
 // (when gaps were asked for) by its joint frequency at each gap 1 .. span. When places are
-// kept, places holds every
-// pair's places, pair after pair (each pair's joint frequency of them), in ascending order when
-// sorted views are asked for (else in the order met); otherwise it is null.
+// kept, places holds every pair's places, pair after pair (each pair's joint frequency of
+// them), in ascending order when sorted views are asked for (else in the order met); otherwise
+// it is null.
 struct TCollocateBlock {
   std::uint32_t base_word = 0;
   std::int32_t base_freq = 0;
@@ -53,7 +53,7 @@ struct TCollocateBlock {
   const std::int32_t* heads = nullptr;
   const std::int32_t* places = nullptr;
 };
-// The numbers of a pair in a collocate block. kCollocateFreq is the frequency of the type record
+// The numbers of a pair in a collocate block. kHeadCollocateFreq is the frequency of the type record
 // with the collocate's number, negative when the pass has none at hand (the receiver looks the
 // type up itself).
 enum TCollocateHead : std::size_t {

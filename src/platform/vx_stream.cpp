@@ -689,10 +689,10 @@ void StartWritingToDisk(int fd, std::int64_t from, std::int64_t length) noexcept
   ::sync_file_range(fd, from, length, SYNC_FILE_RANGE_WRITE);
 }
 
-void SyncFile(const std::string& name, bool wait) {
+void SyncFile(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) throw FileError("Stream write error: cannot open", name);
-  const bool ok = wait ? ::fsync(fd) == 0 : (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE), true);
+  const bool ok = ::fsync(fd) == 0;
   const int error = errno;
   ::close(fd);
   if (!ok) throw FileError("Stream write error: cannot sync", name, error);

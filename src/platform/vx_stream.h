@@ -289,9 +289,8 @@ void SyncHandle(int fd, const std::string& name);
 // (a later sync then has little left to wait for).
 void StartWritingToDisk(int fd, std::int64_t from, std::int64_t length) noexcept;
 
-// Syncs the file name (opened for the purpose), or only starts the writing of its data when not
-// wait.
-void SyncFile(const std::string& name, bool wait);
+// Syncs the file name (opened for the purpose): its data is on the disk when this returns.
+void SyncFile(const std::string& name);
 // Syncs a folder, so that the renames and removals in it last; a file system that cannot sync
 // folders is let be.
 void SyncFolder(const std::string& folder);
